@@ -1,0 +1,248 @@
+#pragma once
+
+// JSON helpers over RapidJSON: strict readers and a streaming writer.
+//
+// Value forms shared by every file of the library:
+//   dates  — a number: seconds since 2001-01-01 UTC (Date)
+//   bytes  — padded standard Base64 text
+//   UUIDs  — the 36-character hyphenated text, written upper case, read in either case
+//   a non-finite number cannot be written: the writer fails.
+
+#include "platform/Date.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <rapidjson/document.h>
+#include <rapidjson/writer.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sondrel::json {
+
+using Value = rapidjson::Value;
+using Document = rapidjson::Document;
+
+// Parses with full double precision; NaN/Infinity literals and trailing garbage are errors.
+bool parse(const QByteArray& bytes, Document& document);
+
+// UUID text helpers: only the 36-character hyphenated form reads.
+QUuid parseUuid(QStringView text);
+QString uuidString(const QUuid& uuid);  // upper case, no braces
+
+// Padded standard Base64; any other character or a missing pad fails.
+std::optional<QByteArray> decodeBase64(QByteArrayView text);
+
+// ---- decoding single values: false when the JSON value has another type ----
+bool decode(const Value& v, QString& out);
+bool decode(const Value& v, bool& out);
+bool decode(const Value& v, qint64& out);  // a whole number (an integral double is accepted)
+bool decode(const Value& v, int& out);
+bool decode(const Value& v, double& out);
+bool decode(const Value& v, float& out);
+bool decode(const Value& v, Date& out);
+bool decode(const Value& v, QUuid& out);
+bool decode(const Value& v, QByteArray& out);  // Base64
+
+template <typename T>
+bool decode(const Value& v, std::vector<T>& out)
+{
+    if (!v.IsArray())
+        return false;
+    std::vector<T> items;
+    items.reserve(v.Size());
+    for (const auto& element : v.GetArray()) {
+        T item{};
+        if (!decode(element, item))
+            return false;
+        items.push_back(std::move(item));
+    }
+    out = std::move(items);
+    return true;
+}
+
+template <typename T>
+bool decode(const Value& v, QList<T>& out)
+{
+    std::vector<T> items;
+    if (!decode(v, items))
+        return false;
+    out = QList<T>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    return true;
+}
+
+// Reads the fields of one JSON object. The first failure sticks: ok() turns false and stays false.
+//   required  — must be present with the right type
+//   tolerated — missing, null or of another type gives the fallback
+//   optional  — missing or null gives nothing; another type fails
+class ObjectReader {
+public:
+    explicit ObjectReader(const Value& v) : m_object(v.IsObject() ? &v : nullptr), m_ok(m_object != nullptr) {}
+
+    bool ok() const { return m_ok; }
+    void fail() { m_ok = false; }
+    const Value* find(const char* key) const;  // present (null included), or nullptr
+
+    template <typename T>
+    ObjectReader& required(const char* key, T& out)
+    {
+        const Value* v = find(key);
+        if (!v || !decode(*v, out))
+            m_ok = false;
+        return *this;
+    }
+
+    template <typename T, typename U>
+    ObjectReader& tolerated(const char* key, T& out, U&& fallback)
+    {
+        const Value* v = find(key);
+        if (!v || !decode(*v, out))
+            out = std::forward<U>(fallback);
+        return *this;
+    }
+
+    template <typename T>
+    ObjectReader& optional(const char* key, std::optional<T>& out)
+    {
+        out.reset();
+        const Value* v = find(key);
+        if (!v || v->IsNull())
+            return *this;
+        T value{};
+        if (decode(*v, value))
+            out = std::move(value);
+        else
+            m_ok = false;
+        return *this;
+    }
+
+private:
+    const Value* m_object;
+    bool m_ok;
+};
+
+// Decodes a JSON array of records with `decodeOne(const Value&, T&) -> bool`; one bad element fails the whole list.
+template <typename T, typename F>
+bool decodeArray(const Value& v, std::vector<T>& out, F decodeOne)
+{
+    if (!v.IsArray())
+        return false;
+    std::vector<T> items;
+    items.reserve(v.Size());
+    for (const auto& element : v.GetArray()) {
+        T item{};
+        if (!decodeOne(element, item))
+            return false;
+        items.push_back(std::move(item));
+    }
+    out = std::move(items);
+    return true;
+}
+
+// ---- encoding ----
+
+// Output stream for RapidJSON: into a QByteArray, or buffered into a QIODevice.
+class OutputStream {
+public:
+    using Ch = char;
+    explicit OutputStream(QByteArray* target) : m_bytes(target) {}
+    explicit OutputStream(QIODevice* device) : m_device(device) { m_buffer.reserve(kBufferSize); }
+    ~OutputStream() { Flush(); }
+
+    void Put(char c)
+    {
+        if (m_bytes) {
+            m_bytes->append(c);
+            return;
+        }
+        m_buffer.append(c);
+        if (m_buffer.size() >= kBufferSize)
+            Flush();
+    }
+    void Flush();
+    bool failed() const { return m_failed; }
+
+private:
+    static constexpr qsizetype kBufferSize = 1 << 16;
+    QByteArray* m_bytes = nullptr;
+    QIODevice* m_device = nullptr;
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
+
+// A compact JSON writer. ok() is false after a non-finite number or a failed device write.
+class Writer {
+public:
+    explicit Writer(QByteArray* target);
+    explicit Writer(QIODevice* device);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    bool ok() const;
+    void flush();
+
+    Writer& startObject();
+    Writer& endObject();
+    Writer& startArray();
+    Writer& endArray();
+    Writer& key(const char* name);
+
+    Writer& null();
+    Writer& value(const QString& text);
+    Writer& value(const char* text);
+    Writer& value(bool flag);
+    Writer& value(qint64 number);
+    Writer& value(int number) { return value(qint64(number)); }
+    Writer& value(double number);
+    Writer& value(float number);  // shortest text that reads back as the same float
+    Writer& value(Date date);
+    Writer& value(const QUuid& uuid);
+    Writer& value(const QByteArray& bytes);  // Base64
+    Writer& raw(const QByteArray& fragment);  // an already encoded JSON value
+
+    template <typename T>
+    Writer& value(const std::vector<T>& items)
+    {
+        startArray();
+        for (const auto& item : items)
+            value(item);
+        return endArray();
+    }
+    template <typename T>
+    Writer& value(const QList<T>& items)
+    {
+        startArray();
+        for (const auto& item : items)
+            value(item);
+        return endArray();
+    }
+
+    template <typename T>
+    Writer& field(const char* name, const T& v)
+    {
+        key(name);
+        return value(v);
+    }
+    // Writes the field only when present.
+    template <typename T>
+    Writer& field(const char* name, const std::optional<T>& v)
+    {
+        if (v)
+            field(name, *v);
+        return *this;
+    }
+
+private:
+    std::unique_ptr<OutputStream> m_stream;
+    std::unique_ptr<rapidjson::Writer<OutputStream>> m_writer;
+    bool m_valid = true;
+};
+
+}  // namespace sondrel::json

@@ -1,0 +1,49 @@
+#include "platform/Log.h"
+
+#include <cstdio>
+
+namespace sondrel::Log {
+
+namespace {
+bool& silent()
+{
+    static bool value = false;
+    return value;
+}
+}  // namespace
+
+void line(const QString& text)
+{
+    if (silent())
+        return;
+    const QByteArray bytes = text.toUtf8();
+    std::fprintf(stderr, "%s\n", bytes.constData());
+}
+
+void info(const QString& text) { line(QStringLiteral("ℹ️ ") + text); }
+void warning(const QString& text) { line(QStringLiteral("⚠️ ") + text); }
+void error(const QString& text) { line(QStringLiteral("❌ ") + text); }
+
+QString escapeControl(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n')
+            out += QStringLiteral("\\n");
+        else if (u == u'\r')
+            out += QStringLiteral("\\r");
+        else if (u == u'\t')
+            out += QStringLiteral("\\t");
+        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u") + QString::number(uint(u), 16).rightJustified(4, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+void setSilentForTesting(bool value) { silent() = value; }
+
+}  // namespace sondrel::Log

@@ -1,0 +1,337 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/AppPaths.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace sondrel {
+
+namespace {
+
+// Data, dates and dictionaries are tagged objects so that every kind reads back as itself.
+constexpr const char* kDataTag = "$data";
+constexpr const char* kDateTag = "$date";
+constexpr const char* kDictTag = "$dict";
+
+QVariant normalized(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::LongLong:
+        return v;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+        return QVariant::fromValue(v.toLongLong());
+    case QMetaType::Float:
+        return QVariant::fromValue(double(v.toFloat()));
+    case QMetaType::QStringList: {
+        QVariantList list;
+        for (const QString& s : v.toStringList())
+            list.append(s);
+        return list;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list;
+        for (const QVariant& item : v.toList())
+            list.append(normalized(item));
+        return list;
+    }
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash: {
+        QVariantMap map;
+        const QVariantMap source = v.toMap();
+        for (auto it = source.begin(); it != source.end(); ++it)
+            map.insert(it.key(), normalized(it.value()));
+        return map;
+    }
+    case QMetaType::QDateTime:
+        return QVariant::fromValue(Date::fromQDateTime(v.toDateTime()));
+    default:
+        if (v.typeId() == qMetaTypeId<Date>())
+            return v;
+        return v.toString();
+    }
+}
+
+bool writeValue(json::Writer& w, const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        w.value(v.toBool());
+        return true;
+    case QMetaType::LongLong:
+        w.value(v.toLongLong());
+        return true;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return false;
+        w.value(d);
+        return true;
+    }
+    case QMetaType::QString:
+        w.value(v.toString());
+        return true;
+    case QMetaType::QByteArray:
+        w.startObject().field(kDataTag, v.toByteArray()).endObject();
+        return true;
+    case QMetaType::QVariantList:
+        w.startArray();
+        for (const QVariant& item : v.toList())
+            if (!writeValue(w, item))
+                w.null();
+        w.endArray();
+        return true;
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = v.toMap();
+        w.startObject().key(kDictTag).startObject();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            const QByteArray key = it.key().toUtf8();
+            w.key(key.constData());
+            if (!writeValue(w, it.value()))
+                w.null();
+        }
+        w.endObject().endObject();
+        return true;
+    }
+    default:
+        if (v.typeId() == qMetaTypeId<Date>()) {
+            w.startObject().field(kDateTag, v.value<Date>()).endObject();
+            return true;
+        }
+        return false;
+    }
+}
+
+QVariant readValue(const json::Value& v)
+{
+    if (v.IsBool())
+        return v.GetBool();
+    if (v.IsInt64())
+        return QVariant::fromValue(qint64(v.GetInt64()));
+    if (v.IsNumber())
+        return v.GetDouble();
+    if (v.IsString())
+        return QString::fromUtf8(v.GetString(), qsizetype(v.GetStringLength()));
+    if (v.IsArray()) {
+        QVariantList list;
+        for (const auto& item : v.GetArray())
+            list.append(readValue(item));
+        return list;
+    }
+    if (v.IsObject() && v.MemberCount() == 1) {
+        const auto& member = *v.MemberBegin();
+        const QByteArray tag(member.name.GetString(), qsizetype(member.name.GetStringLength()));
+        if (tag == kDataTag) {
+            QByteArray bytes;
+            if (json::decode(member.value, bytes))
+                return bytes;
+        } else if (tag == kDateTag) {
+            Date date;
+            if (json::decode(member.value, date))
+                return QVariant::fromValue(date);
+        } else if (tag == kDictTag && member.value.IsObject()) {
+            QVariantMap map;
+            for (const auto& entry : member.value.GetObject())
+                map.insert(QString::fromUtf8(entry.name.GetString(), qsizetype(entry.name.GetStringLength())),
+                           readValue(entry.value));
+            return map;
+        }
+    }
+    return {};
+}
+
+std::unique_ptr<UserDefaults>& instance();
+
+}  // namespace
+
+UserDefaults::UserDefaults()
+{
+    load();
+}
+
+namespace {
+std::unique_ptr<UserDefaults>& instance()
+{
+    static std::unique_ptr<UserDefaults> defaults;
+    return defaults;
+}
+}  // namespace
+
+UserDefaults& UserDefaults::standard()
+{
+    auto& defaults = instance();
+    if (!defaults)
+        defaults.reset(new UserDefaults());
+    return *defaults;
+}
+
+void UserDefaults::reloadForTesting()
+{
+    auto& defaults = instance();
+    if (!defaults)
+        defaults.reset(new UserDefaults());
+    else
+        defaults->load();
+}
+
+void UserDefaults::load()
+{
+    m_path = configFolder() + QStringLiteral("/Sondrel.json");
+    m_values.clear();
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    json::Document document;
+    if (!json::parse(bytes, document) || !document.IsObject()) {
+        moveAsideUnreadable(m_path);
+        return;
+    }
+    for (const auto& entry : document.GetObject()) {
+        QVariant value = readValue(entry.value);
+        if (value.isValid())
+            m_values.insert(QString::fromUtf8(entry.name.GetString(), qsizetype(entry.name.GetStringLength())), value);
+    }
+}
+
+bool UserDefaults::write() const
+{
+    QByteArray bytes;
+    {
+        json::Writer w(&bytes);
+        w.startObject();
+        for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+            const QByteArray key = it.key().toUtf8();
+            w.key(key.constData());
+            if (!writeValue(w, it.value()))
+                w.null();
+        }
+        w.endObject();
+        if (!w.ok())
+            return false;
+    }
+    configFolder();
+    return writeFileAtomically(m_path, bytes);
+}
+
+void UserDefaults::set(const QString& key, const QVariant& value)
+{
+    if (!value.isValid()) {
+        remove(key);
+        return;
+    }
+    QVariant stored = normalized(value);
+    if (stored.typeId() == QMetaType::Double && !std::isfinite(stored.toDouble()))
+        return;  // a non-finite number is never stored
+    m_values.insert(key, stored);
+    write();
+    Q_EMIT changed(key);
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    if (m_values.remove(key) == 0)
+        return;
+    write();
+    Q_EMIT changed(key);
+}
+
+bool UserDefaults::synchronize() { return write(); }
+
+bool UserDefaults::isBool(const QVariant& v) { return v.typeId() == QMetaType::Bool; }
+bool UserDefaults::isInteger(const QVariant& v) { return v.typeId() == QMetaType::LongLong; }
+bool UserDefaults::isNumber(const QVariant& v) { return isInteger(v) || v.typeId() == QMetaType::Double; }
+
+std::optional<bool> UserDefaults::boolValue(const QString& key) const
+{
+    const QVariant v = object(key);
+    return isBool(v) ? std::optional<bool>(v.toBool()) : std::nullopt;
+}
+
+std::optional<qint64> UserDefaults::integerValue(const QString& key) const
+{
+    const QVariant v = object(key);
+    return isInteger(v) ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+}
+
+std::optional<double> UserDefaults::numberValue(const QString& key) const
+{
+    const QVariant v = object(key);
+    return isNumber(v) ? std::optional<double>(v.toDouble()) : std::nullopt;
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString& key) const
+{
+    const QVariant v = object(key);
+    return v.typeId() == QMetaType::QString ? std::optional<QString>(v.toString()) : std::nullopt;
+}
+
+std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
+{
+    const QVariant v = object(key);
+    return v.typeId() == QMetaType::QByteArray ? std::optional<QByteArray>(v.toByteArray()) : std::nullopt;
+}
+
+std::optional<Date> UserDefaults::dateValue(const QString& key) const
+{
+    const QVariant v = object(key);
+    return v.typeId() == qMetaTypeId<Date>() ? std::optional<Date>(v.value<Date>()) : std::nullopt;
+}
+
+std::optional<QVariantList> UserDefaults::listValue(const QString& key) const
+{
+    const QVariant v = object(key);
+    return v.typeId() == QMetaType::QVariantList ? std::optional<QVariantList>(v.toList()) : std::nullopt;
+}
+
+std::optional<QStringList> UserDefaults::stringListValue(const QString& key) const
+{
+    const auto list = listValue(key);
+    if (!list)
+        return std::nullopt;
+    QStringList out;
+    for (const QVariant& item : *list) {
+        if (item.typeId() != QMetaType::QString)
+            return std::nullopt;
+        out.append(item.toString());
+    }
+    return out;
+}
+
+std::optional<QVariantMap> UserDefaults::dictionaryValue(const QString& key) const
+{
+    const QVariant v = object(key);
+    return v.typeId() == QMetaType::QVariantMap ? std::optional<QVariantMap>(v.toMap()) : std::nullopt;
+}
+
+std::optional<QMap<QString, QString>> UserDefaults::stringMapValue(const QString& key) const
+{
+    const auto map = dictionaryValue(key);
+    if (!map)
+        return std::nullopt;
+    QMap<QString, QString> out;
+    for (auto it = map->begin(); it != map->end(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            return std::nullopt;
+        out.insert(it.key(), it.value().toString());
+    }
+    return out;
+}
+
+}  // namespace sondrel

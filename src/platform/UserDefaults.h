@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/Date.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace sondrel {
+
+// The per-user key-value store. Every value keeps its kind across a restart:
+//   bool, integer (qint64), double, text (QString), data (QByteArray), date (sondrel::Date),
+//   list (QVariantList) and dictionary (QVariantMap), nested freely.
+// Stored as one JSON file, $XDG_CONFIG_HOME/Sondrel/Sondrel.json, rewritten atomically on every change.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    static UserDefaults& standard();
+    // Drops the in-memory state and reads the file again from the current XDG_CONFIG_HOME.
+    static void reloadForTesting();
+
+    QString filePath() const { return m_path; }
+
+    bool contains(const QString& key) const { return m_values.contains(key); }
+    QVariant object(const QString& key) const { return m_values.value(key); }  // invalid when absent
+    QStringList keys() const { return m_values.keys(); }
+
+    // Stores the value; an invalid QVariant removes the key. Integers of any width become integers,
+    // floats become doubles, QStringList becomes a list of texts, QVariantHash a dictionary.
+    void set(const QString& key, const QVariant& value);
+    void remove(const QString& key);
+    bool synchronize();  // writes the file; true when it was written
+
+    // Typed reads: a value only when the stored kind matches.
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<qint64> integerValue(const QString& key) const;  // integer kind only
+    std::optional<double> numberValue(const QString& key) const;   // integer or double
+    std::optional<QString> stringValue(const QString& key) const;
+    std::optional<QByteArray> dataValue(const QString& key) const;
+    std::optional<Date> dateValue(const QString& key) const;
+    std::optional<QVariantList> listValue(const QString& key) const;
+    std::optional<QStringList> stringListValue(const QString& key) const;  // a list whose elements all are texts
+    std::optional<QVariantMap> dictionaryValue(const QString& key) const;
+    std::optional<QMap<QString, QString>> stringMapValue(const QString& key) const;  // all values texts
+
+    // Kind tests on a stored QVariant.
+    static bool isBool(const QVariant& v);
+    static bool isInteger(const QVariant& v);
+    static bool isNumber(const QVariant& v);  // integer or double
+
+Q_SIGNALS:
+    void changed(const QString& key);
+
+private:
+    UserDefaults();
+    void load();
+    bool write() const;
+
+    QString m_path;
+    QVariantMap m_values;
+};
+
+}  // namespace sondrel
