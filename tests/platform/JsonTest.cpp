@@ -1,0 +1,124 @@
+#include "platform/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace sondrel;
+
+namespace {
+
+struct Sample {
+    QString title;
+    double duration = 0;
+    qint64 playCount = 0;
+    std::optional<qint64> year;
+};
+
+bool decodeSample(const json::Value& v, Sample& s)
+{
+    json::ObjectReader r(v);
+    r.required("title", s.title).required("duration", s.duration).tolerated("playCount", s.playCount, 0).optional("year", s.year);
+    return r.ok();
+}
+
+bool decodeSamples(const QByteArray& text, std::vector<Sample>& out)
+{
+    json::Document doc;
+    return json::parse(text, doc) && json::decodeArray(doc, out, decodeSample);
+}
+
+}  // namespace
+
+TEST(Json, DateRoundTripsExactly)
+{
+    const Date date{786297600.123456789};
+    QByteArray bytes;
+    {
+        json::Writer w(&bytes);
+        w.startArray().value(date).endArray();
+        ASSERT_TRUE(w.ok());
+    }
+    json::Document doc;
+    ASSERT_TRUE(json::parse(bytes, doc));
+    Date back;
+    ASSERT_TRUE(json::decode(doc[0], back));
+    EXPECT_EQ(back.seconds, date.seconds);
+}
+
+TEST(Json, UuidWrittenUpperCaseAndReadInEitherCase)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("8a6f0e52-3d1b-4c1e-9f7a-0b1c2d3e4f50"));
+    QByteArray bytes;
+    {
+        json::Writer w(&bytes);
+        w.startArray().value(id).endArray();
+    }
+    EXPECT_EQ(bytes, QByteArray("[\"8A6F0E52-3D1B-4C1E-9F7A-0B1C2D3E4F50\"]"));
+
+    json::Document doc;
+    ASSERT_TRUE(json::parse("[\"8a6f0e52-3d1b-4c1e-9f7a-0b1c2d3e4f50\", \"{8a6f0e52-3d1b-4c1e-9f7a-0b1c2d3e4f50}\"]", doc));
+    QUuid lower, braced;
+    EXPECT_TRUE(json::decode(doc[0], lower));
+    EXPECT_EQ(lower, id);
+    EXPECT_FALSE(json::decode(doc[1], braced));
+}
+
+TEST(Json, Base64IsStrict)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {{"AAEC", true}, {"AAE=", true}, {"", true}, {"AAE", false}, {"AA*C", false}, {"AA EC", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(json::decodeBase64(QByteArrayView(c.text)).has_value(), c.ok) << c.text;
+    EXPECT_EQ(*json::decodeBase64("AAEC"), QByteArray("\x00\x01\x02", 3));
+}
+
+TEST(Json, RequiredToleratedOptionalFields)
+{
+    std::vector<Sample> out;
+    // Tolerated field of the wrong type takes its default; optional null is absent.
+    ASSERT_TRUE(decodeSamples(R"([{"title":"a","duration":1.5,"playCount":"x","year":null}])", out));
+    EXPECT_EQ(out[0].playCount, 0);
+    EXPECT_FALSE(out[0].year.has_value());
+    // Whole numbers accept an integral double; keys in any order; unknown keys ignored.
+    ASSERT_TRUE(decodeSamples(R"([{"year":1999.0,"duration":2,"title":"b","extra":[1]}])", out));
+    EXPECT_EQ(*out[0].year, 1999);
+    // A wrong-typed required field, a missing required field or a wrong-typed optional field fails the whole list.
+    EXPECT_FALSE(decodeSamples(R"([{"title":"a","duration":1},{"title":5,"duration":1}])", out));
+    EXPECT_FALSE(decodeSamples(R"([{"duration":1}])", out));
+    EXPECT_FALSE(decodeSamples(R"([{"title":"a","duration":1,"year":"1999"}])", out));
+    EXPECT_FALSE(decodeSamples(R"([{"title":"a","duration":1,"year":1999.5}])", out));
+    EXPECT_FALSE(decodeSamples(R"([{"title":"a","duration":NaN}])", out));
+}
+
+TEST(Json, NonFiniteNumberFailsTheEncoding)
+{
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        QByteArray bytes;
+        json::Writer w(&bytes);
+        w.startArray().value(1.0).value(bad).endArray();
+        EXPECT_FALSE(w.ok());
+    }
+    QByteArray bytes;
+    json::Writer w(&bytes);
+    w.startArray().value(std::numeric_limits<float>::quiet_NaN()).endArray();
+    EXPECT_FALSE(w.ok());
+}
+
+TEST(Json, FloatWrittenShortestAndReadBack)
+{
+    QByteArray bytes;
+    {
+        json::Writer w(&bytes);
+        w.startObject().field("gain", -6.3f).field("opt", std::optional<qint64>{}).endObject();
+    }
+    EXPECT_EQ(bytes, QByteArray(R"({"gain":-6.3})"));
+    json::Document doc;
+    ASSERT_TRUE(json::parse(bytes, doc));
+    float gain = 0;
+    ASSERT_TRUE(json::decode(doc["gain"], gain));
+    EXPECT_EQ(gain, -6.3f);
+}

@@ -1,0 +1,69 @@
+#include "support/TestEnvironment.h"
+
+#include "platform/Bookmark.h"
+#include "platform/Date.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace sondrel::test {
+
+void isolateXdg(const QString& root)
+{
+    const QString data = root + QStringLiteral("/data");
+    const QString config = root + QStringLiteral("/config");
+    const QString runtime = root + QStringLiteral("/runtime");
+    QDir().mkpath(data);
+    QDir().mkpath(config);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    UserDefaults::reloadForTesting();
+    Bookmark::clearCacheForTesting();
+}
+
+void IsolatedTest::SetUp()
+{
+    ASSERT_TRUE(m_root.isValid());
+    isolateXdg(m_root.path());
+}
+
+void IsolatedTest::TearDown()
+{
+    Clock::setForTesting({});
+}
+
+QString IsolatedTest::dataHome() const { return m_root.path() + QStringLiteral("/data"); }
+
+QString IsolatedTest::tempPath(const QString& name) const { return m_root.filePath(name); }
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!done())
+            QThread::msleep(1);
+    }
+    return true;
+}
+
+void processEventsFor(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+}
+
+}  // namespace sondrel::test

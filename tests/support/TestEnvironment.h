@@ -1,0 +1,33 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace sondrel::test {
+
+// A test with its own XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR under a fresh temporary
+// folder; the user-defaults store is reloaded from there, so each test starts with nothing stored.
+class IsolatedTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString dataHome() const;    // $XDG_DATA_HOME
+    QString tempPath(const QString& name) const;  // a path inside the test's temporary folder
+
+    QTemporaryDir m_root;
+};
+
+// Points the XDG variables at folders under `root` and reloads the user-defaults store.
+void isolateXdg(const QString& root);
+
+// Processes events until `done` is true or the time-out passes. Returns `done()`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+// Processes events for the given time (for negative checks: "nothing happened meanwhile").
+void processEventsFor(int milliseconds);
+
+}  // namespace sondrel::test

@@ -1,0 +1,25 @@
+// Shared main of every test executable: a QApplication on the offscreen platform, GStreamer
+// initialised, and XDG folders under a temporary folder so that no test touches the user's files.
+
+#include "platform/Log.h"
+#include "support/TestEnvironment.h"
+
+#include <gmock/gmock.h>
+#include <gst/gst.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir root;
+    sondrel::test::isolateXdg(root.path());
+    gst_init(&argc, &argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Sondrel"));
+    ::testing::InitGoogleMock(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("SONDREL_TEST_LOG"))
+        sondrel::Log::setSilentForTesting(true);
+    return RUN_ALL_TESTS();
+}
