@@ -1,0 +1,43 @@
+#include "platform/Bookmark.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace sondrel;
+
+class BookmarkTest : public test::IsolatedTest {
+protected:
+    QString makeFile(const QString& relative)
+    {
+        const QString path = tempPath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("audio");
+        return path;
+    }
+};
+
+TEST_F(BookmarkTest, ResolvesInPlaceAfterAMoveToASiblingFolderAndNotAfterDeletion)
+{
+    const QString original = makeFile("music/album/song.mp3");
+    const QByteArray bookmark = Bookmark::make(original);
+    ASSERT_FALSE(bookmark.isEmpty());
+    EXPECT_EQ(Bookmark::resolve(bookmark), original);
+
+    QDir().mkpath(tempPath("music/other"));
+    const QString moved = tempPath("music/other/renamed.mp3");
+    ASSERT_TRUE(QFile::rename(original, moved));
+    EXPECT_EQ(Bookmark::resolve(bookmark), moved);
+
+    ASSERT_TRUE(QFile::remove(moved));
+    EXPECT_FALSE(Bookmark::resolve(bookmark).has_value());
+}
+
+TEST_F(BookmarkTest, NoBookmarkForAMissingFileAndGarbageResolvesToNothing)
+{
+    EXPECT_TRUE(Bookmark::make(tempPath("missing.mp3")).isEmpty());
+    EXPECT_FALSE(Bookmark::resolve(QByteArray()).has_value());
+    EXPECT_FALSE(Bookmark::resolve(QByteArray("not a bookmark")).has_value());
+}

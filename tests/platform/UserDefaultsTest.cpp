@@ -1,0 +1,78 @@
+#include "platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace sondrel;
+
+class UserDefaultsTest : public test::IsolatedTest {};
+
+TEST_F(UserDefaultsTest, EveryKindSurvivesAReload)
+{
+    auto& defaults = UserDefaults::standard();
+    const QByteArray data("\x00\xFF" "bytes", 7);
+    const Date date{123456789.125};
+    defaults.set("flag", true);
+    defaults.set("count", 42);
+    defaults.set("ratio", 2.0);
+    defaults.set("name", QStringLiteral("ñandú \"citado\""));
+    defaults.set("blob", data);
+    defaults.set("when", QVariant::fromValue(date));
+    defaults.set("ids", QStringList{QStringLiteral("a"), QStringLiteral("b")});
+    defaults.set("variants", QVariantMap{{QStringLiteral("x"), QStringLiteral("dark")}, {QStringLiteral("n"), 3}});
+
+    UserDefaults::reloadForTesting();
+    auto& again = UserDefaults::standard();
+    EXPECT_EQ(again.boolValue("flag"), true);
+    EXPECT_EQ(again.integerValue("count"), 42);
+    // A double stays a double even when integral, and is not an integer.
+    EXPECT_EQ(again.numberValue("ratio"), 2.0);
+    EXPECT_FALSE(again.integerValue("ratio").has_value());
+    EXPECT_EQ(again.stringValue("name"), QStringLiteral("ñandú \"citado\""));
+    EXPECT_EQ(again.dataValue("blob"), data);
+    ASSERT_TRUE(again.dateValue("when").has_value());
+    EXPECT_EQ(again.dateValue("when")->seconds, date.seconds);
+    EXPECT_EQ(again.stringListValue("ids"), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    const auto map = again.dictionaryValue("variants");
+    ASSERT_TRUE(map.has_value());
+    EXPECT_EQ(map->value("n").toLongLong(), 3);
+    // Not every value is a text, so it is no map of texts.
+    EXPECT_FALSE(again.stringMapValue("variants").has_value());
+}
+
+TEST_F(UserDefaultsTest, KindsAreExact)
+{
+    auto& defaults = UserDefaults::standard();
+    defaults.set("textTrue", QStringLiteral("true"));
+    defaults.set("one", 1);
+    EXPECT_FALSE(defaults.boolValue("textTrue").has_value());
+    EXPECT_FALSE(defaults.boolValue("one").has_value());
+    EXPECT_FALSE(defaults.stringValue("one").has_value());
+    EXPECT_EQ(defaults.numberValue("one"), 1.0);
+}
+
+TEST_F(UserDefaultsTest, PresenceAndRemovalPersist)
+{
+    auto& defaults = UserDefaults::standard();
+    defaults.set("session.index", 3);
+    EXPECT_TRUE(defaults.contains("session.index"));
+    defaults.remove("session.index");
+    EXPECT_FALSE(defaults.contains("session.index"));
+    UserDefaults::reloadForTesting();
+    EXPECT_FALSE(UserDefaults::standard().contains("session.index"));
+}
+
+TEST_F(UserDefaultsTest, AnUnreadableFileIsMovedAsideNotLost)
+{
+    const QString path = UserDefaults::standard().filePath();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{not json");
+    file.close();
+    UserDefaults::reloadForTesting();
+    EXPECT_TRUE(UserDefaults::standard().keys().isEmpty());
+    const QStringList aside = QDir(QFileInfo(path).path()).entryList({QStringLiteral("Sondrel.json.unreadable-*")});
+    EXPECT_EQ(aside.size(), 1);
+}
