@@ -3,6 +3,7 @@
 #include <rapidjson/error/en.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -100,9 +101,130 @@ bool decode(const Value& v, float& out)
     return true;
 }
 
+namespace {
+thread_local DateForm t_dateForm = DateForm::secondsSince2001;
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's civil algorithms).
+constexpr qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+struct Civil {
+    qint64 year;
+    unsigned month, day;
+};
+
+constexpr Civil civilFromDays(qint64 z)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {qint64(yoe) + era * 400 + (m <= 2), m, d};
+}
+
+constexpr bool isLeapYear(qint64 y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+unsigned daysInMonth(qint64 y, unsigned m)
+{
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// Reads `count` ASCII digits at `pos`; -1 when any is not a digit.
+int digitsAt(std::string_view text, size_t pos, size_t count)
+{
+    int value = 0;
+    for (size_t i = pos; i < pos + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+}  // namespace
+
+DateForm currentDateForm() { return t_dateForm; }
+
+DateFormScope::DateFormScope(DateForm form) : m_previous(t_dateForm) { t_dateForm = form; }
+
+DateFormScope::~DateFormScope() { t_dateForm = m_previous; }
+
+std::optional<Date> parseIsoDate(std::string_view text)
+{
+    // 0123456789012345678
+    // YYYY-MM-DDTHH:MM:SS then Z (20 characters) or ±HH:MM (25 characters)
+    if (text.size() != 20 && text.size() != 25)
+        return std::nullopt;
+    if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2), second = digitsAt(text, 17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || unsigned(day) > daysInMonth(year, unsigned(month)))
+        return std::nullopt;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    int offsetSeconds = 0;
+    if (text.size() == 20) {
+        if (text[19] != 'Z')
+            return std::nullopt;
+    } else {
+        const char sign = text[19];
+        if ((sign != '+' && sign != '-') || text[22] != ':')
+            return std::nullopt;
+        const int offsetHours = digitsAt(text, 20, 2), offsetMinutes = digitsAt(text, 23, 2);
+        if (offsetHours < 0 || offsetHours > 23 || offsetMinutes < 0 || offsetMinutes > 59)
+            return std::nullopt;
+        offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (sign == '-' ? -1 : 1);
+    }
+    const qint64 unixSeconds =
+        daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
+    return Date::fromUnix(double(unixSeconds));
+}
+
+std::optional<QByteArray> isoDateString(Date date)
+{
+    const double unixSeconds = std::floor(date.toUnix());
+    // Years 0000 to 9999 only, so the text keeps its four-digit form.
+    constexpr double kFirst = double(daysFromCivil(0, 1, 1)) * 86400;
+    constexpr double kEnd = double(daysFromCivil(10000, 1, 1)) * 86400;
+    if (!std::isfinite(unixSeconds) || unixSeconds < kFirst || unixSeconds >= kEnd)
+        return std::nullopt;
+    const qint64 whole = qint64(unixSeconds);
+    const qint64 days = whole >= 0 ? whole / 86400 : (whole - 86399) / 86400;
+    const qint64 secondOfDay = whole - days * 86400;
+    const Civil civil = civilFromDays(days);
+    char buffer[32];
+    const int length = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ",
+                                     static_cast<long long>(civil.year), civil.month, civil.day,
+                                     static_cast<long long>(secondOfDay / 3600),
+                                     static_cast<long long>(secondOfDay / 60 % 60),
+                                     static_cast<long long>(secondOfDay % 60));
+    return QByteArray(buffer, length);
+}
+
 bool decode(const Value& v, Date& out)
 {
-    return decode(v, out.seconds);
+    if (t_dateForm == DateForm::secondsSince2001)
+        return decode(v, out.seconds);
+    if (!v.IsString())
+        return false;
+    const auto date = parseIsoDate(std::string_view(v.GetString(), v.GetStringLength()));
+    if (!date)
+        return false;
+    out = *date;
+    return true;
 }
 
 bool decode(const Value& v, QUuid& out)
@@ -252,7 +374,19 @@ Writer& Writer::value(float number)
     return *this;
 }
 
-Writer& Writer::value(Date date) { return value(date.seconds); }
+Writer& Writer::value(Date date)
+{
+    if (t_dateForm == DateForm::secondsSince2001)
+        return value(date.seconds);
+    const auto text = isoDateString(date);
+    if (!text) {
+        m_valid = false;
+        m_writer->Int(0);
+        return *this;
+    }
+    m_writer->String(text->constData(), rapidjson::SizeType(text->size()));
+    return *this;
+}
 
 Writer& Writer::value(const QUuid& uuid) { return value(uuidString(uuid)); }
 

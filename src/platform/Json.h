@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace sondrel::json {
@@ -36,6 +37,27 @@ bool parse(const QByteArray& bytes, Document& document);
 QUuid parseUuid(QStringView text);
 QString uuidString(const QUuid& uuid);  // upper case, no braces
 
+// How dates are written and read. Library files use seconds since 2001 as a number; a file may set
+// ISO-8601 text instead for everything encoded or decoded on this thread while a DateFormScope lives.
+enum class DateForm { secondsSince2001, iso8601 };
+DateForm currentDateForm();
+class DateFormScope {
+public:
+    explicit DateFormScope(DateForm form);
+    ~DateFormScope();
+    DateFormScope(const DateFormScope&) = delete;
+    DateFormScope& operator=(const DateFormScope&) = delete;
+
+private:
+    DateForm m_previous;
+};
+
+// ISO-8601 internet date-time with whole seconds: "YYYY-MM-DDTHH:MM:SS" then "Z" or "+HH:MM"/"-HH:MM".
+// Anything else (fractions, a missing zone, lower-case separators, out-of-range fields) gives nothing.
+std::optional<Date> parseIsoDate(std::string_view text);
+// UTC with "Z", sub-second parts dropped (rounded down); nothing outside the years 0000-9999.
+std::optional<QByteArray> isoDateString(Date date);
+
 // Padded standard Base64; any other character or a missing pad fails.
 std::optional<QByteArray> decodeBase64(QByteArrayView text);
 
@@ -46,7 +68,7 @@ bool decode(const Value& v, qint64& out);  // a whole number (an integral double
 bool decode(const Value& v, int& out);
 bool decode(const Value& v, double& out);
 bool decode(const Value& v, float& out);
-bool decode(const Value& v, Date& out);
+bool decode(const Value& v, Date& out);  // in the current DateForm
 bool decode(const Value& v, QUuid& out);
 bool decode(const Value& v, QByteArray& out);  // Base64
 
@@ -202,7 +224,7 @@ public:
     Writer& value(int number) { return value(qint64(number)); }
     Writer& value(double number);
     Writer& value(float number);  // shortest text that reads back as the same float
-    Writer& value(Date date);
+    Writer& value(Date date);  // in the current DateForm; an unwritable date fails the writer
     Writer& value(const QUuid& uuid);
     Writer& value(const QByteArray& bytes);  // Base64
     Writer& raw(const QByteArray& fragment);  // an already encoded JSON value
