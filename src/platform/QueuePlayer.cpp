@@ -1,0 +1,511 @@
+#include "platform/QueuePlayer.h"
+
+#include "platform/Log.h"
+
+#include <gst/audio/gstaudiobasesink.h>
+#include <gst/gst.h>
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace sondrel {
+
+namespace {
+QueuePlayer::SinkFactory& sinkFactory()
+{
+    static QueuePlayer::SinkFactory factory;
+    return factory;
+}
+
+constexpr int kPlayFlagAudio = 1 << 1;
+constexpr int kPlayFlagSoftVolume = 1 << 4;
+// Small sink buffers, so that what is heard follows volume changes closely (fades are not cut).
+constexpr gint64 kSinkBufferTimeUs = 50000;
+constexpr gint64 kSinkLatencyTimeUs = 10000;
+
+void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
+{
+    if (GST_IS_AUDIO_BASE_SINK(element))
+        g_object_set(element, "buffer-time", kSinkBufferTimeUs, "latency-time", kSinkLatencyTimeUs, nullptr);
+}
+
+double nanosToSeconds(gint64 ns) { return double(ns) / double(GST_SECOND); }
+}  // namespace
+
+// Lives as long as the bus's sync handler; hands each message to the main thread, where the player
+// may be gone already.
+struct QueuePlayerRelay {
+    QPointer<QueuePlayer> player;
+
+    static GstBusSyncReply onMessage(GstBus*, GstMessage* message, gpointer data)
+    {
+        auto* relay = static_cast<QueuePlayerRelay*>(data);
+        QPointer<QueuePlayer> target = relay->player;
+        gst_message_ref(message);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, message]() {
+                if (target)
+                    target->handleMessage(message);
+                gst_message_unref(message);
+            },
+            Qt::QueuedConnection);
+        return GST_BUS_DROP;
+    }
+    static void destroy(gpointer data) { delete static_cast<QueuePlayerRelay*>(data); }
+};
+
+void QueuePlayer::setSinkFactory(SinkFactory factory) { sinkFactory() = std::move(factory); }
+
+GstElement* QueuePlayer::makeAudioSink()
+{
+    if (sinkFactory())
+        return sinkFactory()();
+    const QByteArray description = qgetenv("SONDREL_AUDIO_SINK");
+    if (!description.isEmpty()) {
+        GError* error = nullptr;
+        GstElement* sink = gst_parse_bin_from_description(description.constData(), TRUE, &error);
+        if (sink)
+            return sink;
+        Log::warning(QStringLiteral("Salida de audio inválida en SONDREL_AUDIO_SINK: %1")
+                         .arg(QString::fromUtf8(error ? error->message : "")));
+        g_clear_error(&error);
+    }
+    return gst_element_factory_make("autoaudiosink", nullptr);
+}
+
+QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<PlayerItemPtr>();
+    m_tickTimer.setSingleShot(true);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, [this]() {
+        emitTick();
+        scheduleTick();
+    });
+
+    for (const auto& item : items)
+        if (item)
+            m_items.append(item);
+
+    m_pipeline = gst_element_factory_make("playbin", nullptr);
+    if (!m_pipeline) {
+        m_failed = true;
+        Log::error(QStringLiteral("No se puede crear el reproductor de audio (falta playbin)."));
+        return;
+    }
+    g_object_set(m_pipeline, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    g_object_set(m_pipeline, "video-sink", gst_element_factory_make("fakesink", nullptr), nullptr);
+    if (GstElement* sink = makeAudioSink()) {
+        onDeepElementAdded(nullptr, nullptr, sink, nullptr);
+        g_object_set(m_pipeline, "audio-sink", sink, nullptr);
+    }
+    g_signal_connect(m_pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), nullptr);
+    g_signal_connect(m_pipeline, "about-to-finish", G_CALLBACK(aboutToFinishCallback), this);
+    g_object_set(m_pipeline, "volume", double(m_volume), nullptr);
+
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_sync_handler(bus, &QueuePlayerRelay::onMessage, new QueuePlayerRelay{QPointer<QueuePlayer>(this)},
+                             &QueuePlayerRelay::destroy);
+    gst_object_unref(bus);
+
+    if (!m_items.isEmpty()) {
+        m_current = m_items.first();
+        g_object_set(m_pipeline, "uri", m_current->url().toEncoded().constData(), nullptr);
+        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    }
+}
+
+QueuePlayer::~QueuePlayer()
+{
+    if (!m_pipeline)
+        return;
+    // NULL joins the streaming threads, so about-to-finish no longer runs after this.
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    GstBus* bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+    gst_object_unref(bus);
+    gst_object_unref(m_pipeline);
+}
+
+void QueuePlayer::play()
+{
+    if (!m_pipeline || m_failed || !currentItem())
+        return;
+    m_wantPlaying = true;
+    if (m_status != TimeControlStatus::Playing)
+        setStatus(TimeControlStatus::WaitingToPlay);
+    if (m_prerolled && !m_seekInFlight && !m_pendingSeek)
+        gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+}
+
+void QueuePlayer::pause()
+{
+    m_wantPlaying = false;
+    if (m_pipeline && !m_failed && currentItem())
+        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    const bool changed = m_status != TimeControlStatus::Paused;
+    setStatus(TimeControlStatus::Paused);
+    if (changed)
+        emitTick();
+}
+
+void QueuePlayer::setVolume(float volume)
+{
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    if (m_pipeline)
+        g_object_set(m_pipeline, "volume", double(m_volume), nullptr);
+}
+
+void QueuePlayer::seek(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return;
+    seconds = std::max(0.0, seconds);
+    if (m_inEndEmission)
+        m_restartedAtEnd = true;
+    if (!m_pipeline || m_failed || !currentItem())
+        return;
+    if (!m_prerolled || m_seekInFlight) {
+        m_pendingSeek = seconds;
+        return;
+    }
+    startSeek(seconds);
+}
+
+void QueuePlayer::startSeek(double seconds)
+{
+    m_pendingSeek.reset();
+    m_seekTarget = seconds;
+    m_seekInFlight = true;
+    m_positionStale = false;
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    if (!gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, flags, gint64(std::llround(seconds * GST_SECOND)))) {
+        m_seekInFlight = false;
+        m_lastPosition = seconds;
+        applyPendingSeekOrPlay();
+    }
+}
+
+double QueuePlayer::currentTime() const
+{
+    if (m_pendingSeek)
+        return *m_pendingSeek;
+    if (m_seekInFlight)
+        return m_seekTarget;
+    if (!m_pipeline || m_failed || !m_prerolled)
+        return m_lastPosition;
+    gint64 position = 0;
+    if (gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) && position >= 0) {
+        const double seconds = nanosToSeconds(position);
+        // Just after a gapless switch the query may still answer for the stream that ended.
+        if (m_positionStale) {
+            const auto item = currentItem();
+            if (item && item->hasKnownDuration() && seconds > item->duration() + 0.05)
+                return m_lastPosition;
+        }
+        m_lastPosition = seconds;
+    }
+    return m_lastPosition;
+}
+
+PlayerItemPtr QueuePlayer::currentItem() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_current;
+}
+
+QList<PlayerItemPtr> QueuePlayer::items() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_items;
+}
+
+void QueuePlayer::insert(const PlayerItemPtr& item, const PlayerItemPtr& after)
+{
+    if (!item)
+        return;
+    bool startNow = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_items.contains(item))
+            return;
+        const qsizetype at = after ? m_items.indexOf(after) : -1;
+        if (at >= 0)
+            m_items.insert(at + 1, item);
+        else
+            m_items.append(item);
+        if (!m_current && !m_failed && m_pipeline) {
+            m_current = item;
+            startNow = true;
+        }
+    }
+    if (startNow) {
+        gst_element_set_state(m_pipeline, GST_STATE_READY);
+        m_prerolled = false;
+        m_lastPosition = 0;
+        g_object_set(m_pipeline, "uri", item->url().toEncoded().constData(), nullptr);
+        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+        Q_EMIT currentItemChanged(item, nullptr);
+    }
+}
+
+void QueuePlayer::remove(const PlayerItemPtr& item)
+{
+    PlayerItemPtr removedCurrent;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_items.removeOne(item))
+            return;
+        if (m_switchTarget == item)
+            m_switchTarget.reset();
+        if (m_current == item) {
+            removedCurrent = item;
+            m_current.reset();
+        }
+    }
+    if (removedCurrent) {
+        // Removing the playing item moves to the next one, like the end of the item.
+        PlayerItemPtr next;
+        {
+            std::lock_guard lock(m_mutex);
+            next = m_items.isEmpty() ? nullptr : m_items.first();
+        }
+        gst_element_set_state(m_pipeline, GST_STATE_READY);
+        m_prerolled = false;
+        m_seekInFlight = false;
+        m_pendingSeek.reset();
+        m_lastPosition = 0;
+        if (next) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_current = next;
+            }
+            g_object_set(m_pipeline, "uri", next->url().toEncoded().constData(), nullptr);
+            gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+        } else {
+            m_tickTimer.stop();
+            setStatus(TimeControlStatus::Paused);
+        }
+        Q_EMIT currentItemChanged(next, removedCurrent);
+    }
+}
+
+void QueuePlayer::removeAllItems()
+{
+    const auto all = items();
+    for (qsizetype i = all.size() - 1; i >= 0; --i)
+        remove(all[i]);
+}
+
+void QueuePlayer::setPeriodicTicksEnabled(bool enabled)
+{
+    m_ticksEnabled = enabled;
+    if (enabled)
+        scheduleTick();
+    else
+        m_tickTimer.stop();
+}
+
+void QueuePlayer::setStatus(TimeControlStatus status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    Q_EMIT timeControlStatusChanged(status);
+}
+
+void QueuePlayer::emitTick()
+{
+    if (m_ticksEnabled)
+        Q_EMIT periodicTime(currentTime());
+}
+
+void QueuePlayer::scheduleTick()
+{
+    if (!m_ticksEnabled || m_status != TimeControlStatus::Playing) {
+        m_tickTimer.stop();
+        return;
+    }
+    // The next multiple of the interval that is clearly ahead, so an early wake-up does not tick twice.
+    const double position = currentTime();
+    const double next = (std::floor((position + 0.05) / kPeriodicInterval) + 1) * kPeriodicInterval;
+    m_tickTimer.start(std::max(5, int(std::ceil((next - position) * 1000.0))));
+}
+
+void QueuePlayer::aboutToFinishCallback(GstElement*, void* self) { static_cast<QueuePlayer*>(self)->onAboutToFinish(); }
+
+void QueuePlayer::onAboutToFinish()
+{
+    std::lock_guard lock(m_mutex);
+    const qsizetype at = m_items.indexOf(m_current);
+    if (at < 0 || at + 1 >= m_items.size())
+        return;
+    m_switchTarget = m_items[at + 1];
+    g_object_set(m_pipeline, "uri", m_switchTarget->url().toEncoded().constData(), nullptr);
+}
+
+void QueuePlayer::handleMessage(GstMessage* message)
+{
+    if (!m_pipeline)
+        return;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(m_pipeline))
+            handleAsyncDone();
+        break;
+    case GST_MESSAGE_STATE_CHANGED:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(m_pipeline)) {
+            GstState oldState, newState, pending;
+            gst_message_parse_state_changed(message, &oldState, &newState, &pending);
+            if (newState == GST_STATE_PLAYING && m_wantPlaying && !m_failed) {
+                const bool changed = m_status != TimeControlStatus::Playing;
+                setStatus(TimeControlStatus::Playing);
+                if (changed) {
+                    emitTick();
+                    scheduleTick();
+                }
+            }
+        }
+        break;
+    case GST_MESSAGE_STREAM_START:
+        handleStreamStart();
+        break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        updateDuration();
+        break;
+    case GST_MESSAGE_EOS:
+        handleEndOfStream();
+        break;
+    case GST_MESSAGE_ERROR: {
+        GError* error = nullptr;
+        gchar* debug = nullptr;
+        gst_message_parse_error(message, &error, &debug);
+        const QString text = QString::fromUtf8(error ? error->message : "error");
+        g_clear_error(&error);
+        g_free(debug);
+        handleError(text);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QueuePlayer::handleAsyncDone()
+{
+    if (m_failed)
+        return;
+    if (!m_prerolled) {
+        m_prerolled = true;
+        updateDuration();
+    } else if (m_seekInFlight) {
+        m_seekInFlight = false;
+        m_lastPosition = m_seekTarget;
+        if (!m_pendingSeek) {
+            Q_EMIT seekCompleted(m_seekTarget);
+            emitTick();
+            scheduleTick();
+        }
+    }
+    applyPendingSeekOrPlay();
+}
+
+void QueuePlayer::applyPendingSeekOrPlay()
+{
+    if (m_pendingSeek) {
+        startSeek(*m_pendingSeek);
+        return;
+    }
+    if (m_wantPlaying && m_prerolled && !m_seekInFlight) {
+        GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(m_pipeline, &state, &pending, 0);
+        if (state != GST_STATE_PLAYING || pending != GST_STATE_VOID_PENDING)
+            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+    }
+}
+
+void QueuePlayer::updateDuration()
+{
+    const auto item = currentItem();
+    gint64 duration = 0;
+    if (item && gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &duration) && duration > 0)
+        item->setDuration(nanosToSeconds(duration));
+}
+
+void QueuePlayer::handleStreamStart()
+{
+    PlayerItemPtr oldItem, newItem;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_switchTarget || m_switchTarget == m_current)
+            return;
+        oldItem = m_current;
+        newItem = m_switchTarget;
+        m_switchTarget.reset();
+        m_items.removeOne(oldItem);
+        m_current = newItem;
+    }
+    m_lastPosition = 0;
+    m_positionStale = true;
+    QPointer<QueuePlayer> self(this);
+    updateDuration();
+    Q_EMIT itemDidPlayToEnd(oldItem);
+    if (!self)
+        return;
+    Q_EMIT currentItemChanged(newItem, oldItem);
+    if (self)
+        scheduleTick();
+}
+
+void QueuePlayer::handleEndOfStream()
+{
+    const auto item = currentItem();
+    if (!item)
+        return;
+    QPointer<QueuePlayer> self(this);
+    m_tickTimer.stop();
+    if (item->hasKnownDuration())
+        m_lastPosition = item->duration();
+    // A seek asked for while the end is announced (a loop) keeps the item and restarts it.
+    m_inEndEmission = true;
+    m_restartedAtEnd = false;
+    Q_EMIT itemDidPlayToEnd(item);
+    if (!self)
+        return;
+    m_inEndEmission = false;
+    if (m_restartedAtEnd)
+        return;
+    m_wantPlaying = false;
+    setStatus(TimeControlStatus::Paused);
+    emitTick();
+    if (!self)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_items.removeOne(item);
+        if (m_current == item)
+            m_current.reset();
+    }
+    Q_EMIT currentItemChanged(nullptr, item);
+}
+
+void QueuePlayer::handleError(const QString& text)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_wantPlaying = false;
+    m_tickTimer.stop();
+    const auto item = currentItem();
+    Log::error(QStringLiteral("No se puede reproducir %1: %2")
+                   .arg(Log::escapeControl(item ? item->url().toString() : QString()), Log::escapeControl(text)));
+    gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    QPointer<QueuePlayer> self(this);
+    setStatus(TimeControlStatus::Paused);
+    if (self)
+        Q_EMIT itemFailed(item, text);
+}
+
+}  // namespace sondrel

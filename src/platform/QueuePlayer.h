@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/PlayerItem.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstMessage GstMessage;
+
+namespace sondrel {
+
+// A player of a list of items on one GStreamer playbin. Advances to the next item at the end of an item
+// without a gap (the next URI is handed to playbin before the current stream ends). Everything here
+// runs and signals on the main thread; bus messages are relayed to it.
+//
+// Starts paused: play() waits for the preroll, applies a seek asked for meanwhile (accurate), and only
+// then plays, so a start point never lets the beginning of the file be heard.
+class QueuePlayer : public QObject {
+    Q_OBJECT
+public:
+    enum class TimeControlStatus { Paused, WaitingToPlay, Playing };
+    Q_ENUM(TimeControlStatus)
+
+    // Makes the audio sink of every new player. Default: $SONDREL_AUDIO_SINK (a gst-launch description,
+    // e.g. "fakesink sync=true") when set, else autoaudiosink. An empty function restores the default.
+    using SinkFactory = std::function<GstElement*()>;
+    static void setSinkFactory(SinkFactory factory);
+    static GstElement* makeAudioSink();
+
+    static constexpr double kPeriodicInterval = 0.5;  // seconds of media time between periodic ticks
+
+    explicit QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent = nullptr);
+    ~QueuePlayer() override;
+
+    void play();
+    void pause();
+    TimeControlStatus timeControlStatus() const { return m_status; }
+
+    float volume() const { return m_volume; }
+    void setVolume(float volume);  // linear, 0…1
+
+    // Seconds from the start of the current item's file. Flushing and accurate; queued until prerolled.
+    void seek(double seconds);
+    // The position in the current item; the target of a seek that has not completed yet.
+    double currentTime() const;
+
+    PlayerItemPtr currentItem() const;
+    QList<PlayerItemPtr> items() const;
+    // Inserts after `after` (at the end when null or not in the list). Items behind the current one can
+    // still change until playbin asks for the next one, shortly before the current item ends.
+    void insert(const PlayerItemPtr& item, const PlayerItemPtr& after = {});
+    void remove(const PlayerItemPtr& item);
+    void removeAllItems();
+
+    // Periodic ticks on multiples of the interval in media time while playing, plus one after every
+    // completed seek, every play/pause change and at the end of the last item. On by default.
+    void setPeriodicTicksEnabled(bool enabled);
+
+    bool hasFailed() const { return m_failed; }
+
+Q_SIGNALS:
+    void timeControlStatusChanged(sondrel::QueuePlayer::TimeControlStatus status);
+    // new item, old item (null at the end of the list).
+    void currentItemChanged(const sondrel::PlayerItemPtr& newItem, const sondrel::PlayerItemPtr& oldItem);
+    void itemDidPlayToEnd(const sondrel::PlayerItemPtr& item);
+    // The item cannot be played (missing plugin, undecodable data); the player has stopped.
+    void itemFailed(const sondrel::PlayerItemPtr& item, const QString& message);
+    void periodicTime(double seconds);
+    void seekCompleted(double seconds);
+
+private:
+    friend struct QueuePlayerRelay;
+    void handleMessage(GstMessage* message);
+    void handleAsyncDone();
+    void handleStreamStart();
+    void handleEndOfStream();
+    void handleError(const QString& text);
+    void setStatus(TimeControlStatus status);
+    void applyPendingSeekOrPlay();
+    void startSeek(double seconds);
+    void updateDuration();
+    void emitTick();
+    void scheduleTick();
+    void onAboutToFinish();  // streaming thread
+    static void aboutToFinishCallback(GstElement*, void* self);
+
+    GstElement* m_pipeline = nullptr;
+    TimeControlStatus m_status = TimeControlStatus::Paused;
+    float m_volume = 1.0f;
+    bool m_wantPlaying = false;
+    bool m_prerolled = false;
+    bool m_failed = false;
+    bool m_seekInFlight = false;
+    double m_seekTarget = 0;
+    std::optional<double> m_pendingSeek;
+    mutable double m_lastPosition = 0;
+    bool m_positionStale = false;  // right after a gapless switch, until the new stream reports
+    bool m_inEndEmission = false;
+    bool m_restartedAtEnd = false;
+    bool m_ticksEnabled = true;
+    QTimer m_tickTimer;
+
+    // Shared with the streaming thread that asks for the next URI.
+    mutable std::mutex m_mutex;
+    QList<PlayerItemPtr> m_items;  // the current item first
+    PlayerItemPtr m_current;
+    PlayerItemPtr m_switchTarget;  // handed to playbin, not yet started
+};
+
+}  // namespace sondrel

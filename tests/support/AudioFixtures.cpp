@@ -1,0 +1,148 @@
+#include "support/AudioFixtures.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace sondrel::test {
+
+namespace {
+void putLE(QByteArray& out, quint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+}  // namespace
+
+bool writeSineWav(const QString& path, int sampleRate, qint64 firstSample, qint64 count, double frequency,
+                  double amplitude)
+{
+    std::vector<float> samples;
+    samples.reserve(size_t(count));
+    for (qint64 n = firstSample; n < firstSample + count; ++n)
+        samples.push_back(float(amplitude * std::sin(2 * std::numbers::pi * frequency * double(n) / sampleRate)));
+    return writeWav(path, sampleRate, samples);
+}
+
+bool writeWav(const QString& path, int sampleRate, const std::vector<float>& samples)
+{
+    QByteArray data;
+    data.reserve(int(samples.size() * 2));
+    for (float v : samples) {
+        const double clamped = std::clamp(double(v), -1.0, 1.0);
+        putLE(data, quint32(quint16(qint16(std::lround(clamped * 32767)))), 2);
+    }
+    QByteArray out("RIFF");
+    putLE(out, quint32(36 + data.size()), 4);
+    out.append("WAVEfmt ");
+    putLE(out, 16, 4);
+    putLE(out, 1, 2);  // PCM
+    putLE(out, 1, 2);  // mono
+    putLE(out, quint32(sampleRate), 4);
+    putLE(out, quint32(sampleRate * 2), 4);
+    putLE(out, 2, 2);
+    putLE(out, 16, 2);
+    out.append("data");
+    putLE(out, quint32(data.size()), 4);
+    out.append(data);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
+}
+
+bool encodeTone(const QString& path, double seconds, double frequency, int sampleRate)
+{
+    const QString ext = path.section(QLatin1Char('.'), -1).toLower();
+    QString encoder;
+    if (ext == QLatin1String("wav"))
+        encoder = QStringLiteral("wavenc");
+    else if (ext == QLatin1String("flac"))
+        encoder = QStringLiteral("flacenc");
+    else if (ext == QLatin1String("mp3"))
+        encoder = QStringLiteral("lamemp3enc ! id3v2mux");
+    else if (ext == QLatin1String("ogg"))
+        encoder = QStringLiteral("vorbisenc ! oggmux");
+    else
+        return false;
+    const qint64 samples = qint64(std::llround(seconds * sampleRate));
+    const int perBuffer = 1024;
+    const QString description =
+        QStringLiteral("audiotestsrc wave=sine freq=%1 volume=0.5 samplesperbuffer=%2 num-buffers=%3 ! "
+                       "audio/x-raw,rate=%4,channels=2 ! audioconvert ! %5 ! filesink location=\"%6\"")
+            .arg(frequency)
+            .arg(perBuffer)
+            .arg((samples + perBuffer - 1) / perBuffer)
+            .arg(sampleRate)
+            .arg(encoder, path);
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (!pipeline) {
+        g_clear_error(&error);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message =
+        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok && QFile(path).size() > 0;
+}
+
+RecordingSink::RecordingSink(int sampleRate) : m_state(std::make_shared<State>()) { m_state->rate = sampleRate; }
+
+std::vector<float> RecordingSink::samples() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->samples;
+}
+
+GstElement* RecordingSink::makeElement()
+{
+    const QString description = QStringLiteral(
+                                    "audioconvert ! audioresample ! audio/x-raw,format=F32LE,channels=1,rate=%1,"
+                                    "layout=interleaved ! appsink name=recorder sync=true")
+                                    .arg(m_state->rate);
+    GError* error = nullptr;
+    GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+    if (!bin) {
+        g_clear_error(&error);
+        return nullptr;
+    }
+    GstElement* appsink = gst_bin_get_by_name(GST_BIN(bin), "recorder");
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink* sink, gpointer data) -> GstFlowReturn {
+        auto& state = **static_cast<std::shared_ptr<State>*>(data);
+        GstSample* sample = gst_app_sink_pull_sample(sink);
+        if (!sample)
+            return GST_FLOW_OK;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        GstMapInfo map;
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const auto* floats = reinterpret_cast<const float*>(map.data);
+            const size_t n = map.size / sizeof(float);
+            {
+                std::lock_guard lock(state.mutex);
+                state.samples.insert(state.samples.end(), floats, floats + n);
+            }
+            state.count += qint64(n);
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new std::shared_ptr<State>(m_state),
+                               [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+    gst_object_unref(appsink);
+    return bin;
+}
+
+}  // namespace sondrel::test

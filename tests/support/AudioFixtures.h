@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+typedef struct _GstElement GstElement;
+
+namespace sondrel::test {
+
+// Audio files made at test time.
+// A mono 16-bit WAV of a sine, samples [firstSample, firstSample + count) of one continuous wave, so two
+// consecutive ranges written to two files join without a step.
+bool writeSineWav(const QString& path, int sampleRate, qint64 firstSample, qint64 count, double frequency,
+                  double amplitude = 0.5);
+// A mono 16-bit WAV of the given samples (-1…1).
+bool writeWav(const QString& path, int sampleRate, const std::vector<float>& samples);
+// A tone of the given length encoded by GStreamer: extension "wav", "flac", "mp3" or "ogg".
+bool encodeTone(const QString& path, double seconds, double frequency = 440.0, int sampleRate = 44100);
+
+// An audio sink that records what it is given as mono 32-bit float samples at `sampleRate`, clocked like
+// a real output (sync=true). Thread-safe reads while recording.
+class RecordingSink {
+public:
+    explicit RecordingSink(int sampleRate = 44100);
+    GstElement* makeElement();  // a new sink bin feeding this recording (floating reference)
+
+    int sampleRate() const { return m_state->rate; }
+    qint64 sampleCount() const { return m_state->count.load(); }
+    std::vector<float> samples() const;
+
+private:
+    struct State {
+        int rate = 44100;
+        std::atomic<qint64> count{0};
+        mutable std::mutex mutex;
+        std::vector<float> samples;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+}  // namespace sondrel::test
