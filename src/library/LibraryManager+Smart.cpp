@@ -1,0 +1,7 @@
+#include "library/LibraryManager.h"
+
+namespace sondrel {
+
+void LibraryManager::loadSmartPlaylists() {}
+
+}  // namespace sondrel

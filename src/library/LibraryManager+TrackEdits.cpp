@@ -1,0 +1,64 @@
+#include "library/LibraryManager.h"
+
+namespace sondrel {
+
+void LibraryManager::setRating(const Track& track, std::optional<qint64> rating)
+{
+    const qsizetype index = indexOfTrack(track.id);
+    if (index < 0)
+        return;
+    modifyTracks([&](QList<Track>& tracks) { tracks[index].rating = rating; });
+    save();
+    playerUpdateTrack(m_tracks[index]);
+}
+
+void LibraryManager::deleteTrack(const Track& track)
+{
+    const QUuid id = track.id;
+    modifyTracks([&](QList<Track>& tracks) { tracks.removeIf([&](const Track& t) { return t.id == id; }); });
+    modifyPlaylists([&](QList<Playlist>& playlists) {
+        for (Playlist& playlist : playlists) {
+            if (playlist.trackIDs.contains(id))
+                playlist.trackIDs.removeAll(id);
+        }
+    });
+    save();
+}
+
+void LibraryManager::recordPlay(const QUuid& trackID)
+{
+    const qsizetype index = indexOfTrack(trackID);
+    if (index < 0)
+        return;
+    modifyTracks([&](QList<Track>& tracks) {
+        Track& track = tracks[index];
+        const Date now = Clock::now();
+        track.playCount += 1;
+        track.lastPlayed = now;
+        track.playHistory.append(now);
+        // One entry per play: a longer history from elsewhere shrinks by one each time.
+        if (track.playHistory.size() > kPlayHistoryLimit)
+            track.playHistory.removeFirst();
+    });
+    save();
+}
+
+void LibraryManager::recordSkip(const QUuid& trackID)
+{
+    const qsizetype index = indexOfTrack(trackID);
+    if (index < 0)
+        return;
+    modifyTracks([&](QList<Track>& tracks) { tracks[index].skipCount += 1; });
+    save();
+}
+
+void LibraryManager::recordBack(const QUuid& trackID)
+{
+    const qsizetype index = indexOfTrack(trackID);
+    if (index < 0)
+        return;
+    modifyTracks([&](QList<Track>& tracks) { tracks[index].backCount += 1; });
+    save();
+}
+
+}  // namespace sondrel

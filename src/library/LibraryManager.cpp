@@ -1,0 +1,242 @@
+#include "library/LibraryManager.h"
+
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "sync/CloudSyncManager.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace sondrel {
+
+namespace {
+
+std::unique_ptr<LibraryManager>& instance()
+{
+    static std::unique_ptr<LibraryManager> manager;
+    return manager;
+}
+
+// Reads one list: from its file; when the file is missing or undecodable, from the legacy user-defaults data.
+// A file that exists but cannot be decoded is moved aside first, so that the next save cannot destroy it.
+template <typename List, typename Decode>
+List loadList(const QString& fileName, const QString& legacyKey, Decode decode, bool& migrated)
+{
+    const QString path = appSupportPath(fileName);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (std::optional<List> list = decode(bytes))
+            return std::move(*list);
+        moveAsideUnreadable(path);
+    }
+    if (const auto legacy = UserDefaults::standard().dataValue(legacyKey)) {
+        if (std::optional<List> list = decode(*legacy)) {
+            migrated = true;
+            return std::move(*list);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+LibraryManager& LibraryManager::shared()
+{
+    auto& manager = instance();
+    if (!manager) {
+        // Construction may reach shared() again (through the sync client); the instance is published first.
+        manager.reset(new LibraryManager());
+        manager->load();
+        manager->loadSmartPlaylists();
+    }
+    return *manager;
+}
+
+void LibraryManager::resetForTesting() { instance().reset(); }
+
+LibraryManager::LibraryManager() = default;
+LibraryManager::~LibraryManager() = default;
+
+// ---- persistence ----
+
+void LibraryManager::load()
+{
+    bool tracksMigrated = false;
+    bool playlistsMigrated = false;
+    m_tracks = loadList<QList<Track>>(tracksFileName, tracksKey, decodeTrackList, tracksMigrated);
+    m_playlists = loadList<QList<Playlist>>(playlistsFileName, playlistsKey, decodePlaylistList, playlistsMigrated);
+    Q_EMIT tracksChanged();
+    Q_EMIT playlistsChanged();
+    if (!tracksMigrated && !playlistsMigrated)
+        return;
+    const SaveResult result = save();
+    // A legacy key goes only once its data is safely in its file.
+    if (tracksMigrated && result.tracksWritten)
+        UserDefaults::standard().remove(tracksKey);
+    if (playlistsMigrated && result.playlistsWritten)
+        UserDefaults::standard().remove(playlistsKey);
+}
+
+LibraryManager::SaveResult LibraryManager::save()
+{
+    appSupportFolder();
+    SaveResult result;
+    result.tracksWritten = writeTracksFile(appSupportPath(tracksFileName));
+    if (const auto bytes = encodePlaylistList(m_playlists))
+        result.playlistsWritten = writeFileAtomically(appSupportPath(playlistsFileName), *bytes);
+    CloudSyncManager::shared().scheduleSync();
+    return result;
+}
+
+// Writes the track array as one sequential stream of the tracks' encoded objects. Only tracks that changed
+// since the last save are encoded again; a track that cannot be encoded leaves the file as it was.
+bool LibraryManager::writeTracksFile(const QString& path)
+{
+    QHash<QUuid, EncodedTrack> encoded;
+    encoded.reserve(m_tracks.size());
+    std::vector<QByteArray> fragments;
+    fragments.reserve(size_t(m_tracks.size()));
+    for (const Track& track : std::as_const(m_tracks)) {
+        const auto known = m_encodedTracks.constFind(track.id);
+        if (known != m_encodedTracks.cend() && known->source == track) {
+            fragments.push_back(known->json);
+            encoded.insert(track.id, *known);
+            continue;
+        }
+        std::optional<QByteArray> json = encodeTrack(track);
+        if (!json)
+            return false;
+        fragments.push_back(*json);
+        encoded.insert(track.id, EncodedTrack{track, std::move(*json)});
+    }
+    m_encodedTracks = std::move(encoded);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    bool ok = file.putChar('[');
+    for (size_t i = 0; ok && i < fragments.size(); ++i) {
+        if (i > 0)
+            ok = file.putChar(',');
+        ok = ok && file.write(fragments[i]) == fragments[i].size();
+    }
+    ok = ok && file.putChar(']');
+    if (!ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// ---- published properties ----
+
+void LibraryManager::setTracks(QList<Track> tracks) { publish(m_tracks, std::move(tracks), &LibraryManager::tracksChanged); }
+void LibraryManager::setPlaylists(QList<Playlist> playlists)
+{
+    publish(m_playlists, std::move(playlists), &LibraryManager::playlistsChanged);
+}
+void LibraryManager::setIsImporting(bool v) { publish(m_isImporting, v, &LibraryManager::isImportingChanged); }
+void LibraryManager::setImportProgress(double v) { publish(m_importProgress, v, &LibraryManager::importProgressChanged); }
+void LibraryManager::setImportedCount(qint64 v) { publish(m_importedCount, v, &LibraryManager::importedCountChanged); }
+void LibraryManager::setImportTotal(qint64 v) { publish(m_importTotal, v, &LibraryManager::importTotalChanged); }
+void LibraryManager::setImportError(std::optional<QString> v)
+{
+    publish(m_importError, std::move(v), &LibraryManager::importErrorChanged);
+}
+void LibraryManager::setImportWarnings(QStringList v)
+{
+    publish(m_importWarnings, std::move(v), &LibraryManager::importWarningsChanged);
+}
+void LibraryManager::setIsAnalyzingVolumes(bool v)
+{
+    publish(m_isAnalyzingVolumes, v, &LibraryManager::isAnalyzingVolumesChanged);
+}
+void LibraryManager::setAnalyzingVolumeProgress(double v)
+{
+    publish(m_analyzingVolumeProgress, v, &LibraryManager::analyzingVolumeProgressChanged);
+}
+void LibraryManager::setAnalyzingVolumeTotal(qint64 v)
+{
+    publish(m_analyzingVolumeTotal, v, &LibraryManager::analyzingVolumeTotalChanged);
+}
+void LibraryManager::setAnalyzingVolumeCurrent(qint64 v)
+{
+    publish(m_analyzingVolumeCurrent, v, &LibraryManager::analyzingVolumeCurrentChanged);
+}
+void LibraryManager::setPendingMetadataTrackIDs(QSet<QUuid> v)
+{
+    publish(m_pendingMetadataTrackIDs, std::move(v), &LibraryManager::pendingMetadataTrackIDsChanged);
+}
+void LibraryManager::setArtworkFetchProgress(double v)
+{
+    publish(m_artworkFetchProgress, v, &LibraryManager::artworkFetchProgressChanged);
+}
+void LibraryManager::setArtworkFetchTotal(qint64 v)
+{
+    publish(m_artworkFetchTotal, v, &LibraryManager::artworkFetchTotalChanged);
+}
+void LibraryManager::setArtworkFetchDone(qint64 v) { publish(m_artworkFetchDone, v, &LibraryManager::artworkFetchDoneChanged); }
+void LibraryManager::setIsFetchingArtwork(bool v)
+{
+    publish(m_isFetchingArtwork, v, &LibraryManager::isFetchingArtworkChanged);
+}
+void LibraryManager::setArtworkFetchStatus(QString v)
+{
+    publish(m_artworkFetchStatus, std::move(v), &LibraryManager::artworkFetchStatusChanged);
+}
+void LibraryManager::setIsFetchingMetadata(bool v)
+{
+    publish(m_isFetchingMetadata, v, &LibraryManager::isFetchingMetadataChanged);
+}
+void LibraryManager::setMetadataFetchProgress(double v)
+{
+    publish(m_metadataFetchProgress, v, &LibraryManager::metadataFetchProgressChanged);
+}
+void LibraryManager::setMetadataFetchTotal(qint64 v)
+{
+    publish(m_metadataFetchTotal, v, &LibraryManager::metadataFetchTotalChanged);
+}
+void LibraryManager::setMetadataFetchDone(qint64 v)
+{
+    publish(m_metadataFetchDone, v, &LibraryManager::metadataFetchDoneChanged);
+}
+void LibraryManager::setMetadataFetchStatus(QString v)
+{
+    publish(m_metadataFetchStatus, std::move(v), &LibraryManager::metadataFetchStatusChanged);
+}
+
+qsizetype LibraryManager::indexOfTrack(const QUuid& id) const
+{
+    for (qsizetype i = 0; i < m_tracks.size(); ++i) {
+        if (m_tracks[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype LibraryManager::indexOfPlaylist(const QUuid& id) const
+{
+    for (qsizetype i = 0; i < m_playlists.size(); ++i) {
+        if (m_playlists[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+// ---- the player ----
+
+void LibraryManager::playerUpdateTrack(const Track& track) const
+{
+    if (m_playerHooks.updateTrack)
+        m_playerHooks.updateTrack(track);
+}
+
+void LibraryManager::playerPause() const
+{
+    if (m_playerHooks.pause)
+        m_playerHooks.pause();
+}
+
+}  // namespace sondrel

@@ -1,0 +1,226 @@
+#pragma once
+
+#include "library/Playlist.h"
+#include "library/Track.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sondrel {
+
+// What the store needs of the player. The player installs it; until then the calls do nothing.
+struct PlayerHooks {
+    std::function<void(const Track&)> updateTrack;  // replace the player's copies of a changed track
+    std::function<void()> pause;                    // immediate pause
+};
+
+// The one library store: tracks, playlists, smart playlists and the progress of long library operations.
+// Main thread only. Writers that change `tracks` or `playlists` in place (modifyTracks / modifyPlaylists or the
+// setters) call save() afterwards; the store's own operations do so themselves.
+class LibraryManager : public QObject {
+    Q_OBJECT
+public:
+    static LibraryManager& shared();
+    // Drops the instance; the next shared() builds a new one that loads from the current folders.
+    static void resetForTesting();
+
+    ~LibraryManager() override;
+
+    // Legacy user-defaults keys, read and removed by the migration.
+    static inline const QString tracksKey = QStringLiteral("saved_tracks");
+    static inline const QString playlistsKey = QStringLiteral("saved_playlists");
+    static inline const QString smartPlaylistsKey = QStringLiteral("saved_smart_playlists");
+    static inline const QString tracksFileName = QStringLiteral("tracks.json");
+    static inline const QString playlistsFileName = QStringLiteral("playlists.json");
+
+    // ---- published collections ----
+    const QList<Track>& tracks() const { return m_tracks; }
+    void setTracks(QList<Track> tracks);
+    // Changes the list in place, then announces the change.
+    template <typename F>
+    void modifyTracks(F&& change)
+    {
+        change(m_tracks);
+        Q_EMIT tracksChanged();
+    }
+
+    const QList<Playlist>& playlists() const { return m_playlists; }
+    void setPlaylists(QList<Playlist> playlists);
+    template <typename F>
+    void modifyPlaylists(F&& change)
+    {
+        change(m_playlists);
+        Q_EMIT playlistsChanged();
+    }
+
+    // Position of the first track / playlist with that identifier, or -1.
+    qsizetype indexOfTrack(const QUuid& id) const;
+    qsizetype indexOfPlaylist(const QUuid& id) const;
+
+    // ---- import progress ----
+    bool isImporting() const { return m_isImporting; }
+    void setIsImporting(bool value);
+    double importProgress() const { return m_importProgress; }
+    void setImportProgress(double value);
+    qint64 importedCount() const { return m_importedCount; }
+    void setImportedCount(qint64 value);
+    qint64 importTotal() const { return m_importTotal; }
+    void setImportTotal(qint64 value);
+    const std::optional<QString>& importError() const { return m_importError; }
+    void setImportError(std::optional<QString> value);
+    const QStringList& importWarnings() const { return m_importWarnings; }
+    void setImportWarnings(QStringList value);
+
+    // ---- volume analysis progress ----
+    bool isAnalyzingVolumes() const { return m_isAnalyzingVolumes; }
+    void setIsAnalyzingVolumes(bool value);
+    double analyzingVolumeProgress() const { return m_analyzingVolumeProgress; }
+    void setAnalyzingVolumeProgress(double value);
+    qint64 analyzingVolumeTotal() const { return m_analyzingVolumeTotal; }
+    void setAnalyzingVolumeTotal(qint64 value);
+    qint64 analyzingVolumeCurrent() const { return m_analyzingVolumeCurrent; }
+    void setAnalyzingVolumeCurrent(qint64 value);
+
+    const QSet<QUuid>& pendingMetadataTrackIDs() const { return m_pendingMetadataTrackIDs; }
+    void setPendingMetadataTrackIDs(QSet<QUuid> value);
+
+    // ---- batch artwork and metadata completion progress ----
+    double artworkFetchProgress() const { return m_artworkFetchProgress; }
+    void setArtworkFetchProgress(double value);
+    qint64 artworkFetchTotal() const { return m_artworkFetchTotal; }
+    void setArtworkFetchTotal(qint64 value);
+    qint64 artworkFetchDone() const { return m_artworkFetchDone; }
+    void setArtworkFetchDone(qint64 value);
+    bool isFetchingArtwork() const { return m_isFetchingArtwork; }
+    void setIsFetchingArtwork(bool value);
+    const QString& artworkFetchStatus() const { return m_artworkFetchStatus; }
+    void setArtworkFetchStatus(QString value);
+    bool isFetchingMetadata() const { return m_isFetchingMetadata; }
+    void setIsFetchingMetadata(bool value);
+    double metadataFetchProgress() const { return m_metadataFetchProgress; }
+    void setMetadataFetchProgress(double value);
+    qint64 metadataFetchTotal() const { return m_metadataFetchTotal; }
+    void setMetadataFetchTotal(qint64 value);
+    qint64 metadataFetchDone() const { return m_metadataFetchDone; }
+    void setMetadataFetchDone(qint64 value);
+    const QString& metadataFetchStatus() const { return m_metadataFetchStatus; }
+    void setMetadataFetchStatus(QString value);
+
+    // ---- persistence ----
+    struct SaveResult {
+        bool tracksWritten = false;
+        bool playlistsWritten = false;
+        bool ok() const { return tracksWritten && playlistsWritten; }
+    };
+    // Writes "tracks.json" and "playlists.json" and then asks the sync client for a delayed pass.
+    // Silent to the user; the result tells the caller which files were written.
+    SaveResult save();
+
+    // ---- playlist operations ----
+    QList<Track> tracksForPlaylist(const Playlist& playlist) const;
+    void renamePlaylist(const QUuid& playlistID, const QString& name);
+    void deletePlaylist(const QUuid& playlistID);
+    void addTrackToPlaylist(const QUuid& trackID, const QUuid& playlistID);
+    void removeTrackFromPlaylist(const QUuid& trackID, const QUuid& playlistID);
+    // Moves the entries at `positions` before the entry at `destination` (a position before the move;
+    // the list's length puts them last), keeping their order.
+    void moveTracksInPlaylist(const QSet<qsizetype>& positions, qsizetype destination, const QUuid& playlistID);
+
+    // ---- track edits and listening records ----
+    void setRating(const Track& track, std::optional<qint64> rating);
+    void deleteTrack(const Track& track);
+    void recordPlay(const QUuid& trackID);
+    void recordSkip(const QUuid& trackID);
+    void recordBack(const QUuid& trackID);
+    static constexpr qsizetype kPlayHistoryLimit = 500;
+
+    // ---- the player, reached through hooks it installs ----
+    void setPlayerHooks(PlayerHooks hooks) { m_playerHooks = std::move(hooks); }
+    void playerUpdateTrack(const Track& track) const;
+    void playerPause() const;
+
+    // ---- smart playlists ----
+    void loadSmartPlaylists();
+
+Q_SIGNALS:
+    void tracksChanged();
+    void playlistsChanged();
+    void isImportingChanged();
+    void importProgressChanged();
+    void importedCountChanged();
+    void importTotalChanged();
+    void importErrorChanged();
+    void importWarningsChanged();
+    void isAnalyzingVolumesChanged();
+    void analyzingVolumeProgressChanged();
+    void analyzingVolumeTotalChanged();
+    void analyzingVolumeCurrentChanged();
+    void pendingMetadataTrackIDsChanged();
+    void artworkFetchProgressChanged();
+    void artworkFetchTotalChanged();
+    void artworkFetchDoneChanged();
+    void isFetchingArtworkChanged();
+    void artworkFetchStatusChanged();
+    void isFetchingMetadataChanged();
+    void metadataFetchProgressChanged();
+    void metadataFetchTotalChanged();
+    void metadataFetchDoneChanged();
+    void metadataFetchStatusChanged();
+
+private:
+    LibraryManager();
+    void load();
+    bool writeTracksFile(const QString& path);
+
+    template <typename T>
+    void publish(T& field, T value, void (LibraryManager::*signal)())
+    {
+        field = std::move(value);
+        Q_EMIT(this->*signal)();
+    }
+
+    QList<Track> m_tracks;
+    QList<Playlist> m_playlists;
+    bool m_isImporting = false;
+    double m_importProgress = 0;
+    qint64 m_importedCount = 0;
+    qint64 m_importTotal = 0;
+    std::optional<QString> m_importError;
+    QStringList m_importWarnings;
+    bool m_isAnalyzingVolumes = false;
+    double m_analyzingVolumeProgress = 0;
+    qint64 m_analyzingVolumeTotal = 0;
+    qint64 m_analyzingVolumeCurrent = 0;
+    QSet<QUuid> m_pendingMetadataTrackIDs;
+    double m_artworkFetchProgress = 0;
+    qint64 m_artworkFetchTotal = 0;
+    qint64 m_artworkFetchDone = 0;
+    bool m_isFetchingArtwork = false;
+    QString m_artworkFetchStatus;
+    bool m_isFetchingMetadata = false;
+    double m_metadataFetchProgress = 0;
+    qint64 m_metadataFetchTotal = 0;
+    qint64 m_metadataFetchDone = 0;
+    QString m_metadataFetchStatus;
+
+    PlayerHooks m_playerHooks;
+
+    // Each track's encoded JSON object, kept with the value it was encoded from, so that a save only
+    // encodes the tracks that changed since the last one.
+    struct EncodedTrack {
+        Track source;
+        QByteArray json;
+    };
+    QHash<QUuid, EncodedTrack> m_encodedTracks;
+};
+
+}  // namespace sondrel

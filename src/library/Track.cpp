@@ -1,0 +1,196 @@
+#include "library/Track.h"
+
+#include "platform/AppPaths.h"
+#include "platform/Bookmark.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace sondrel {
+
+namespace {
+
+// Byte strings are usually shared between copies of a track; compare the pointers before the content.
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+bool sameBytes(const std::optional<QByteArray>& a, const std::optional<QByteArray>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || sameBytes(*a, *b);
+}
+
+bool finite(const std::optional<double>& v) { return !v || std::isfinite(*v); }
+
+// A stored copy is named by a plain file name; anything that could leave the storage folder is ignored.
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+}  // namespace
+
+bool Track::operator==(const Track& o) const
+{
+    return id == o.id && title == o.title && artist == o.artist && album == o.album && duration == o.duration
+        && sameBytes(bookmarkData, o.bookmarkData) && localPath == o.localPath
+        && sameBytes(artworkData, o.artworkData) && genre == o.genre && year == o.year
+        && trackNumber == o.trackNumber && rating == o.rating && replayGain == o.replayGain
+        && startTime == o.startTime && endTime == o.endTime && dateAdded == o.dateAdded
+        && playCount == o.playCount && lastPlayed == o.lastPlayed && playHistory == o.playHistory
+        && skipCount == o.skipCount && backCount == o.backCount && syncID == o.syncID
+        && fingerprint == o.fingerprint;
+}
+
+QString musicStorageFolder()
+{
+    const QString folder = appSupportPath(QStringLiteral("Music"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+std::optional<QUrl> Track::fileURL() const
+{
+    if (localPath && isPlainFileName(*localPath)) {
+        const QString path = musicStorageFolder() + QLatin1Char('/') + *localPath;
+        if (QFileInfo(path).isFile())
+            return QUrl::fromLocalFile(path);
+    }
+    if (bookmarkData.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> resolved = Bookmark::resolve(bookmarkData);
+    if (!resolved || !QFileInfo(*resolved).isFile())
+        return std::nullopt;
+    return QUrl::fromLocalFile(*resolved);
+}
+
+QString Track::formattedDuration() const
+{
+    if (!std::isfinite(duration) || duration < 0)
+        return QStringLiteral("0:00");
+    const qint64 total = duration >= 9.0e18 ? qint64(9.0e18) : qint64(duration);
+    return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool Track::hasFiniteNumbers() const
+{
+    if (!std::isfinite(duration) || !finite(startTime) || !finite(endTime) || !std::isfinite(dateAdded.seconds))
+        return false;
+    if (replayGain && !std::isfinite(*replayGain))
+        return false;
+    if (lastPlayed && !std::isfinite(lastPlayed->seconds))
+        return false;
+    for (const Date& date : playHistory) {
+        if (!std::isfinite(date.seconds))
+            return false;
+    }
+    return true;
+}
+
+// ---- JSON ----
+
+bool decodeTrack(const json::Value& value, Track& t)
+{
+    json::ObjectReader r(value);
+    r.required("id", t.id)
+        .required("title", t.title)
+        .required("artist", t.artist)
+        .required("album", t.album)
+        .required("duration", t.duration)
+        .required("bookmarkData", t.bookmarkData)
+        .optional("localPath", t.localPath)
+        .optional("artworkData", t.artworkData)
+        .optional("genre", t.genre)
+        .optional("year", t.year)
+        .optional("trackNumber", t.trackNumber)
+        .optional("rating", t.rating)
+        .optional("replayGain", t.replayGain)
+        .optional("startTime", t.startTime)
+        .optional("endTime", t.endTime)
+        .tolerated("dateAdded", t.dateAdded, Clock::now())
+        .tolerated("playCount", t.playCount, qint64(0))
+        .optional("lastPlayed", t.lastPlayed)
+        .tolerated("playHistory", t.playHistory, QList<Date>())
+        .tolerated("skipCount", t.skipCount, qint64(0))
+        .tolerated("backCount", t.backCount, qint64(0))
+        .optional("syncID", t.syncID)
+        .optional("fingerprint", t.fingerprint);
+    return r.ok();
+}
+
+void writeTrack(json::Writer& w, const Track& t)
+{
+    w.startObject()
+        .field("id", t.id)
+        .field("title", t.title)
+        .field("artist", t.artist)
+        .field("album", t.album)
+        .field("duration", t.duration)
+        .field("bookmarkData", t.bookmarkData)
+        .field("localPath", t.localPath)
+        .field("artworkData", t.artworkData)
+        .field("genre", t.genre)
+        .field("year", t.year)
+        .field("trackNumber", t.trackNumber)
+        .field("rating", t.rating)
+        .field("replayGain", t.replayGain)
+        .field("startTime", t.startTime)
+        .field("endTime", t.endTime)
+        .field("dateAdded", t.dateAdded)
+        .field("playCount", t.playCount)
+        .field("lastPlayed", t.lastPlayed)
+        .field("playHistory", t.playHistory)
+        .field("skipCount", t.skipCount)
+        .field("backCount", t.backCount)
+        .field("syncID", t.syncID)
+        .field("fingerprint", t.fingerprint)
+        .endObject();
+}
+
+std::optional<QByteArray> encodeTrack(const Track& track)
+{
+    QByteArray bytes;
+    bytes.reserve(512 + (track.artworkData ? track.artworkData->size() * 4 / 3 : 0) + track.bookmarkData.size() * 4 / 3
+                  + track.playHistory.size() * 24);
+    {
+        json::Writer writer(&bytes);
+        writeTrack(writer, track);
+        if (!writer.ok())
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<QList<Track>> decodeTrackList(const QByteArray& bytes)
+{
+    json::Document document;
+    if (!json::parse(bytes, document))
+        return std::nullopt;
+    std::vector<Track> tracks;
+    if (!json::decodeArray(document, tracks, decodeTrack))
+        return std::nullopt;
+    return QList<Track>(std::make_move_iterator(tracks.begin()), std::make_move_iterator(tracks.end()));
+}
+
+std::optional<QByteArray> encodeTrackList(const QList<Track>& tracks)
+{
+    QByteArray bytes;
+    {
+        json::Writer writer(&bytes);
+        writer.startArray();
+        for (const Track& track : tracks)
+            writeTrack(writer, track);
+        writer.endArray();
+        if (!writer.ok())
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace sondrel
