@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace sondrel {
+
+// What a metadata lookup found for a song; each member may be missing.
+struct MetadataLookup {
+    std::optional<QString> album;
+    std::optional<QString> genre;
+    std::optional<int> year;
+    bool operator==(const MetadataLookup&) const = default;
+};
+
+// Looks up cover art, album, genre and year on the web music services of WebServices.
+// Operations are main-thread coroutines over one network manager; they interleave while each waits
+// for the network. Every failure ends in an absent result, never cached.
+class ArtworkFetcher : public QObject {
+    Q_OBJECT
+public:
+    static ArtworkFetcher& shared();
+    // Empties both caches and drops pooled connections.
+    static void resetForTesting();
+
+    // Cover art for a track as JPEG bytes: cached, else album search, song search and (unless strict)
+    // the release search with its front cover.
+    QCoro::Task<std::optional<QByteArray>> fetchArtwork(QString artist, QString album, QString title, bool strict);
+    // Album, genre and year of the best-matching song; nothing when no result matches.
+    QCoro::Task<std::optional<MetadataLookup>> lookupMetadata(QString artist, QString title);
+    // Forgets the cached artwork of a track.
+    void invalidate(const QString& artist, const QString& album, const QString& title);
+    // Release year of an album.
+    QCoro::Task<std::optional<int>> lookupYear(QString artist, QString album);
+
+    // The steps of fetchArtwork.
+    QCoro::Task<std::optional<QByteArray>> searchAlbumArtwork(QString artist, QString album, int minScore);
+    QCoro::Task<std::optional<QByteArray>> searchSongArtwork(QString artist, QString title, int minScore);
+    QCoro::Task<std::optional<QByteArray>> fetchFromMusicBrainz(QString artist, QString albumOrTitle);
+    QCoro::Task<std::optional<QByteArray>> downloadArtwork(QString urlText);
+
+    int cachedArtworkCount() const { return int(m_cache.size()); }
+
+private:
+    explicit ArtworkFetcher(QObject* parent = nullptr);
+
+    struct Answer {
+        int status = 0;  // HTTP status; 0 when the server gave none
+        QByteArray body;
+    };
+    // GET with a time-out; nothing on a transport error (no connection, time-out, no HTTP answer).
+    QCoro::Task<std::optional<Answer>> get(QUrl url, double timeoutSeconds, QByteArray userAgent = {});
+    QCoro::Task<std::optional<QByteArray>> searchArtwork(QString artist, QString name, int minScore, bool album);
+    QCoro::Task<std::optional<QByteArray>> reencoded(QByteArray bytes);
+
+    QNetworkAccessManager* m_network;
+    QHash<QString, QByteArray> m_cache;
+    QHash<QString, int> m_yearCache;
+};
+
+// Decodes the first image of `bytes` and encodes it as JPEG at its own size; nothing when the bytes
+// are no image or the encoder fails. `quality` is 0…1.
+std::optional<QByteArray> reencodeAsJPEG(const QByteArray& bytes, double quality);
+
+}  // namespace sondrel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace sondrel {
+
+// Where the web lookups go. Defaults are the public services; tests point them at a local server.
+struct WebServices {
+    QString iTunesSearchBase = QStringLiteral("https://itunes.apple.com");
+    QString musicBrainzBase = QStringLiteral("https://musicbrainz.org");
+    QString coverArtArchiveBase = QStringLiteral("https://coverartarchive.org");
+    // Contact address sent in the MusicBrainz "User-Agent".
+    QString contactAddress = QStringLiteral("sondrel@example.org");
+    // Time-out of every request without a time-out of its own (seconds without progress).
+    double requestTimeoutSeconds = 60;
+    // Time-out of the MusicBrainz search.
+    double musicBrainzTimeoutSeconds = 60;
+
+    // The process-wide settings (main thread).
+    static WebServices& current();
+    static void resetForTesting();
+};
+
+}  // namespace sondrel
