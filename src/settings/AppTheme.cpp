@@ -1,0 +1,167 @@
+#include "settings/AppTheme.h"
+
+#include "platform/Json.h"
+#include "settings/ThemeColors.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace sondrel {
+
+bool AppTheme::isDark() const
+{
+    if (id.startsWith(QLatin1String("vibrant_")) && !id.endsWith(QLatin1String("_dark")))
+        return false;
+    if (id == QLatin1String("sunny") && backgroundHex == QLatin1String("#4D6A7B"))
+        return true;
+    const QColor bg = colorFromHex(backgroundHex);
+    return (0.2126 * bg.redF() + 0.7152 * bg.greenF()) + 0.0722 * bg.blueF() < 0.35;
+}
+
+AppTheme AppTheme::applying(const std::optional<ThemeVariant>& variant) const
+{
+    if (!variant)
+        return *this;
+    AppTheme theme = *this;
+    if (variant->accentHex)
+        theme.accentHex = variant->accentHex;
+    theme.backgroundHex = variant->backgroundHex;
+    theme.surfaceHex = variant->surfaceHex;
+    theme.primaryTextHex = variant->primaryTextHex;
+    theme.secondaryTextHex = variant->secondaryTextHex;
+    theme.playerBackgroundHex = variant->playerBackgroundHex;
+    theme.playerTextHex = variant->playerTextHex;
+    theme.playerAccentHex = variant->playerAccentHex;
+    return theme;
+}
+
+QString AppTheme::displayName() const
+{
+    static const QRegularExpression claro(QStringLiteral("\\bClaro\\b"));
+    static const QRegularExpression oscuro(QStringLiteral("\\bOscuro\\b"));
+    QString text = name;
+    text.replace(claro, QCoreApplication::translate("sondrel", "Claro"));
+    text.replace(oscuro, QCoreApplication::translate("sondrel", "Oscuro"));
+    return text;
+}
+
+const AppTheme* AppTheme::builtInTheme(const QString& themeID)
+{
+    for (const AppTheme& theme : builtInThemes())
+        if (theme.id == themeID)
+            return &theme;
+    return nullptr;
+}
+
+namespace {
+
+bool decodeVariant(const json::Value& v, ThemeVariant& out)
+{
+    json::ObjectReader r(v);
+    r.required("id", out.id)
+        .required("name", out.name)
+        .optional("accentHex", out.accentHex)
+        .required("backgroundHex", out.backgroundHex)
+        .required("surfaceHex", out.surfaceHex)
+        .required("primaryTextHex", out.primaryTextHex)
+        .required("secondaryTextHex", out.secondaryTextHex)
+        .optional("playerBackgroundHex", out.playerBackgroundHex)
+        .optional("playerTextHex", out.playerTextHex)
+        .optional("playerAccentHex", out.playerAccentHex);
+    return r.ok();
+}
+
+bool decodeTheme(const json::Value& v, AppTheme& out)
+{
+    json::ObjectReader r(v);
+    r.required("id", out.id)
+        .required("name", out.name)
+        .optional("accentHex", out.accentHex)
+        .required("backgroundHex", out.backgroundHex)
+        .required("surfaceHex", out.surfaceHex)
+        .required("primaryTextHex", out.primaryTextHex)
+        .required("secondaryTextHex", out.secondaryTextHex)
+        .optional("playerBackgroundHex", out.playerBackgroundHex)
+        .optional("playerTextHex", out.playerTextHex)
+        .optional("playerAccentHex", out.playerAccentHex);
+    if (!r.ok())
+        return false;
+    out.variants.reset();
+    const json::Value* variants = r.find("variants");
+    if (variants && !variants->IsNull()) {
+        std::vector<ThemeVariant> list;
+        if (!json::decodeArray(*variants, list, decodeVariant))
+            return false;
+        out.variants = QList<ThemeVariant>(list.begin(), list.end());
+    }
+    return true;
+}
+
+void writeVariant(json::Writer& w, const ThemeVariant& v)
+{
+    w.startObject()
+        .field("id", v.id)
+        .field("name", v.name)
+        .field("accentHex", v.accentHex)
+        .field("backgroundHex", v.backgroundHex)
+        .field("surfaceHex", v.surfaceHex)
+        .field("primaryTextHex", v.primaryTextHex)
+        .field("secondaryTextHex", v.secondaryTextHex)
+        .field("playerBackgroundHex", v.playerBackgroundHex)
+        .field("playerTextHex", v.playerTextHex)
+        .field("playerAccentHex", v.playerAccentHex)
+        .endObject();
+}
+
+void writeTheme(json::Writer& w, const AppTheme& t)
+{
+    w.startObject()
+        .field("id", t.id)
+        .field("name", t.name)
+        .field("accentHex", t.accentHex)
+        .field("backgroundHex", t.backgroundHex)
+        .field("surfaceHex", t.surfaceHex)
+        .field("primaryTextHex", t.primaryTextHex)
+        .field("secondaryTextHex", t.secondaryTextHex);
+    if (t.variants) {
+        w.key("variants").startArray();
+        for (const ThemeVariant& v : *t.variants)
+            writeVariant(w, v);
+        w.endArray();
+    }
+    w.field("playerBackgroundHex", t.playerBackgroundHex)
+        .field("playerTextHex", t.playerTextHex)
+        .field("playerAccentHex", t.playerAccentHex)
+        .endObject();
+}
+
+}  // namespace
+
+std::optional<QList<AppTheme>> decodeThemes(const QByteArray& bytes)
+{
+    json::Document document;
+    if (!json::parse(bytes, document))
+        return std::nullopt;
+    std::vector<AppTheme> themes;
+    if (!json::decodeArray(document, themes, decodeTheme))
+        return std::nullopt;
+    return QList<AppTheme>(themes.begin(), themes.end());
+}
+
+std::optional<QByteArray> encodeThemes(const QList<AppTheme>& themes)
+{
+    QByteArray bytes;
+    {
+        json::Writer w(&bytes);
+        w.startArray();
+        for (const AppTheme& theme : themes)
+            writeTheme(w, theme);
+        w.endArray();
+        w.flush();
+        if (!w.ok())
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,128 @@
+#include "settings/ThemeColors.h"
+
+#include "platform/Json.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sondrel {
+
+namespace {
+
+bool isAlphaNumeric(QChar c) { return c.isLetterOrNumber(); }
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+double fraction(double x) { return x - std::floor(x); }
+
+}  // namespace
+
+QColor colorFromHex(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && !isAlphaNumeric(text.at(begin)))
+        ++begin;
+    while (end > begin && !isAlphaNumeric(text.at(end - 1)))
+        --end;
+    QStringView digits = QStringView(text).sliced(begin, end - begin);
+    if (digits.size() > 2 && digits.at(0) == QLatin1Char('0') && (digits.at(1) == QLatin1Char('x') || digits.at(1) == QLatin1Char('X'))
+        && hexDigit(digits.at(2)) >= 0)
+        digits = digits.sliced(2);
+    std::uint64_t value = 0;
+    for (QChar c : digits) {
+        const int d = hexDigit(c);
+        if (d < 0)
+            break;
+        value = (value << 4) | std::uint64_t(d);
+    }
+    const int r = int((value >> 16) & 0xFF);
+    const int g = int((value >> 8) & 0xFF);
+    const int b = int(value & 0xFF);
+    return QColor(r, g, b);
+}
+
+QString hexFromColor(const QColor& color)
+{
+    const QColor c = color.toRgb();
+    return QStringLiteral("#%1%2%3")
+        .arg(c.red(), 2, 16, QLatin1Char('0'))
+        .arg(c.green(), 2, 16, QLatin1Char('0'))
+        .arg(c.blue(), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+Hsb hsbComponents(const QColor& color)
+{
+    float h = 0, s = 0, v = 0, a = 1;
+    color.toRgb().getHsvF(&h, &s, &v, &a);
+    // Qt gives hue −1 for achromatic colours.
+    return Hsb{h < 0 ? 0.0 : double(h), double(s), double(v), double(a)};
+}
+
+Hsb accentHSB(const QColor& color)
+{
+    Hsb hsb = hsbComponents(color);
+    if (hsb.saturation < 0.12) {
+        hsb.hue = 0.6;
+        hsb.saturation = 0.55;
+    }
+    return hsb;
+}
+
+QColor colorFromHsb(double hue, double saturation, double brightness, double alpha)
+{
+    return QColor::fromHsvF(float(fraction(hue)), float(std::clamp(saturation, 0.0, 1.0)),
+                            float(std::clamp(brightness, 0.0, 1.0)), float(std::clamp(alpha, 0.0, 1.0)));
+}
+
+int paletteIndex(const QUuid& playlistID, int count)
+{
+    const QByteArray text = json::uuidString(playlistID).toUtf8();
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (char byte : text) {
+        hash ^= std::uint8_t(byte);
+        hash *= 0x100000001b3ULL;
+    }
+    return int(hash % std::uint64_t(count));
+}
+
+QColor secondaryPlaylistColor(const QColor& accent, const QUuid& playlistID)
+{
+    const Hsb hsb = accentHSB(accent);
+    const auto [saturation, brightness] = kSecondaryTones[std::size_t(paletteIndex(playlistID, 8))];
+    return colorFromHsb(fraction(hsb.hue + 1.0 / 6.0), saturation, brightness);
+}
+
+QColor complementaryPlaylistColor(const QColor& accent, const QUuid& playlistID)
+{
+    const Hsb hsb = accentHSB(accent);
+    const double offset = kComplementaryOffsets[std::size_t(paletteIndex(playlistID, 11))];
+    return colorFromHsb(fraction(hsb.hue + offset / 360.0), std::min(std::max(hsb.saturation, 0.5), 0.8),
+                        std::min(std::max(hsb.brightness, 0.65), 0.9));
+}
+
+DerivedPalette paletteFromAccent(bool dark, const QColor& accent)
+{
+    const Hsb hsb = hsbComponents(accent);
+    const double h = hsb.hue;
+    const double s = hsb.saturation;
+    const double base = std::min(s * 0.18, 0.12);
+    if (dark)
+        return {colorFromHsb(h, base + 0.05, 0.12), colorFromHsb(h, base + 0.06, 0.19),
+                colorFromHsb(h, std::min(s * 0.12, 0.08), 0.97), colorFromHsb(h, base, 0.68)};
+    return {colorFromHsb(h, base, 0.98), colorFromHsb(h, base + 0.02, 0.92), colorFromHsb(h, std::min(s * 0.35, 0.25), 0.13),
+            colorFromHsb(h, std::min(s * 0.25, 0.18), 0.42)};
+}
+
+}  // namespace sondrel

@@ -1,0 +1,62 @@
+#pragma once
+
+// Colour helpers of the themes: colour texts, hue/saturation/brightness, the playlist palettes and
+// the palette derived from an accent.
+
+#include <QColor>
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <cstdint>
+
+namespace sondrel {
+
+// "#RRGGBB" → colour: non-alphanumeric ends trimmed, hexadecimal scan (optional "0x"), the last six
+// digits give red, green and blue; black when nothing scans. Always opaque.
+QColor colorFromHex(const QString& text);
+
+struct Hsb {
+    double hue = 0;         // 0 ... 1, one full turn
+    double saturation = 0;  // 0 ... 1
+    double brightness = 0;  // 0 ... 1
+    double alpha = 1;
+};
+
+// Hue, saturation, brightness and alpha (hue 0 for greys).
+Hsb hsbComponents(const QColor& color);
+// As hsbComponents, with a grey or nearly grey accent (saturation below 0.12) moved to hue 0.6 and
+// saturation 0.55.
+Hsb accentHSB(const QColor& color);
+QColor colorFromHsb(double hue, double saturation, double brightness, double alpha = 1);
+
+// 64-bit FNV-1a of the playlist id's canonical text (upper case, 36 characters), modulo count.
+int paletteIndex(const QUuid& playlistID, int count);
+
+// The eight (saturation, brightness) tones of the secondary palette.
+constexpr std::array<std::pair<double, double>, 8> kSecondaryTones{{
+    {0.55, 0.95}, {0.70, 0.78}, {0.80, 0.62}, {0.45, 0.88}, {0.65, 0.68}, {0.85, 0.90}, {0.50, 0.72}, {0.75, 0.80},
+}};
+// The eleven hue offsets (degrees) of the complementary palette.
+constexpr std::array<double, 11> kComplementaryOffsets{180, 150, 210, 120, 240, 90, 270, 60, 300, 30, 330};
+
+// Secondary palette: the accent's hue turned by 1/6, with the tone picked by the playlist id.
+QColor secondaryPlaylistColor(const QColor& accent, const QUuid& playlistID);
+// Complementary palette: the accent's hue turned by the offset picked by the playlist id, saturation
+// held within 0.5 ... 0.8 and brightness within 0.65 ... 0.9.
+QColor complementaryPlaylistColor(const QColor& accent, const QUuid& playlistID);
+
+struct DerivedPalette {
+    QColor background;
+    QColor surface;
+    QColor primaryText;
+    QColor secondaryText;
+};
+
+// The dark or light palette the theme editor derives from an accent (its hue and saturation).
+DerivedPalette paletteFromAccent(bool dark, const QColor& accent);
+
+// "#RRGGBB" (upper case) of a colour.
+QString hexFromColor(const QColor& color);
+
+}  // namespace sondrel
