@@ -1,0 +1,47 @@
+#pragma once
+
+// The values an import takes from a file's tags, and the rules that pick them from the file's
+// metadata items.
+
+#include "platform/TagReader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace sondrel {
+
+struct ImportTags {
+    double duration = 0;
+    QString title;   // defaults to the source file's name without its extension
+    QString artist;
+    QString album;
+    std::optional<QByteArray> artworkData;
+    std::optional<QString> genre;
+    std::optional<qint64> year;
+    std::optional<qint64> trackNumber;
+
+    bool operator==(const ImportTags&) const = default;
+};
+
+// "Song.name.mp3" → "Song.name".
+QString defaultImportTitle(const QUrl& source);
+
+// First four characters as a whole decimal number ("2003-05-12" → 2003, "c. 1999" → none).
+std::optional<qint64> parseTagYear(const QString& value);
+// The part before the first "/", trimmed of spaces and tabs, as a whole number (" 7 /12" → 7).
+std::optional<qint64> parseTagTrackNumber(const QString& value);
+
+// Applies the items in order onto the defaults (common keys, then the ID3 frame and MP4 atom tables).
+ImportTags importTagsFromItems(const std::vector<MetadataItem>& items, const QString& defaultTitle);
+
+// Reads `file` off the main thread: up to four duration attempts half a second apart, then the tags of
+// the last attempt. Never fails: whatever cannot be read keeps its default.
+QCoro::Task<ImportTags> readImportTags(QString file, QUrl source);
+
+}  // namespace sondrel

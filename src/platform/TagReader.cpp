@@ -1,0 +1,470 @@
+#include "platform/TagReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+
+#include <taglib/aifffile.h>
+#include <taglib/apetag.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mp4atom.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace sondrel {
+
+namespace {
+
+QString qstr(const TagLib::String& s)
+{
+    return QString::fromStdString(s.to8Bit(true));
+}
+
+QByteArray qbytes(const TagLib::ByteVector& v)
+{
+    return QByteArray(v.data(), static_cast<qsizetype>(v.size()));
+}
+
+MetadataItem textItem(MetadataCommonKey common, const QString& key, const QString& value)
+{
+    MetadataItem item;
+    item.commonKey = common;
+    item.key = key;
+    item.stringValue = value;
+    return item;
+}
+
+MetadataItem pictureItem(const QString& key, const QByteArray& data)
+{
+    MetadataItem item;
+    item.commonKey = MetadataCommonKey::Artwork;
+    item.key = key;
+    item.dataValue = data;
+    return item;
+}
+
+// ---- ID3v2 --------------------------------------------------------------------------------------
+
+// TagLib rewrites genre frames on parsing ("(17)" becomes "17"). Renaming the frame before it is parsed
+// keeps the text as the file has it; the items give it back its own id.
+const char* const kRawGenreId = "TCO0";
+
+// The frame header type is protected in TagLib; take it from the hook's signature.
+template <typename>
+struct FirstArgument;
+template <typename R, typename C, typename A>
+struct FirstArgument<R (C::*)(A) const> {
+    using type = A;
+};
+struct FrameFactoryAccess : TagLib::ID3v2::FrameFactory {
+    using HeaderPointer = FirstArgument<decltype(&FrameFactoryAccess::updateFrame)>::type;
+};
+
+class RawGenreFrameFactory : public FrameFactoryAccess {
+public:
+    static RawGenreFrameFactory* instance()
+    {
+        static RawGenreFrameFactory factory;
+        return &factory;
+    }
+
+protected:
+    bool updateFrame(HeaderPointer header) const override
+    {
+        if (!FrameFactory::updateFrame(header))
+            return false;
+        if (header->frameID() == "TCON")
+            header->setFrameID(kRawGenreId);
+        return true;
+    }
+};
+
+MetadataCommonKey id3CommonKey(const QString& id)
+{
+    if (id == QLatin1String("TIT2"))
+        return MetadataCommonKey::Title;
+    if (id == QLatin1String("TPE1"))
+        return MetadataCommonKey::Artist;
+    if (id == QLatin1String("TALB"))
+        return MetadataCommonKey::AlbumName;
+    if (id == QLatin1String("APIC"))
+        return MetadataCommonKey::Artwork;
+    return MetadataCommonKey::None;
+}
+
+void appendId3v2(const TagLib::ID3v2::Tag* tag, std::vector<MetadataItem>& items)
+{
+    if (!tag)
+        return;
+    for (const TagLib::ID3v2::Frame* frame : tag->frameList()) {
+        QString id = QString::fromLatin1(frame->frameID().data(), static_cast<qsizetype>(frame->frameID().size()));
+        if (id == QLatin1String(kRawGenreId))
+            id = QStringLiteral("TCON");
+        if (auto picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
+            items.push_back(pictureItem(id, qbytes(picture->picture())));
+            continue;
+        }
+        if (auto user = dynamic_cast<const TagLib::ID3v2::UserTextIdentificationFrame*>(frame)) {
+            // Keyed by description (REPLAYGAIN_TRACK_GAIN …); the values follow the description.
+            const TagLib::StringList fields = user->fieldList();
+            MetadataItem item;
+            item.key = qstr(user->description());
+            if (fields.size() > 1)
+                item.stringValue = qstr(fields[1]);
+            items.push_back(item);
+            continue;
+        }
+        MetadataItem item;
+        item.commonKey = id3CommonKey(id);
+        item.key = id;
+        if (auto text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frame)) {
+            const TagLib::StringList fields = text->fieldList();
+            if (!fields.isEmpty())
+                item.stringValue = qstr(fields.toString("/"));
+        } else {
+            const TagLib::String s = frame->toString();
+            if (!s.isEmpty())
+                item.stringValue = qstr(s);
+        }
+        items.push_back(item);
+    }
+}
+
+// ID3v1 only stands in when there is no ID3v2 tag: its truncated title would otherwise override.
+void appendId3v1(const TagLib::ID3v1::Tag* tag, std::vector<MetadataItem>& items)
+{
+    if (!tag)
+        return;
+    const std::pair<MetadataCommonKey, TagLib::String> fields[] = {
+        {MetadataCommonKey::Title, tag->title()},
+        {MetadataCommonKey::Artist, tag->artist()},
+        {MetadataCommonKey::AlbumName, tag->album()},
+    };
+    for (const auto& [common, value] : fields) {
+        if (value.isEmpty())
+            continue;
+        MetadataItem item;
+        item.commonKey = common;
+        item.stringValue = qstr(value);
+        items.push_back(item);
+    }
+}
+
+// ---- Xiph, APE, RIFF INFO ------------------------------------------------------------------------
+
+void appendXiph(TagLib::Ogg::XiphComment* tag, std::vector<MetadataItem>& items)
+{
+    if (!tag)
+        return;
+    for (const auto& [name, values] : tag->fieldListMap()) {
+        const QString field = qstr(name);
+        const QString upper = field.toUpper();
+        MetadataCommonKey common = MetadataCommonKey::None;
+        QString key = field;
+        if (upper == QLatin1String("TITLE"))
+            common = MetadataCommonKey::Title;
+        else if (upper == QLatin1String("ARTIST"))
+            common = MetadataCommonKey::Artist;
+        else if (upper == QLatin1String("ALBUM"))
+            common = MetadataCommonKey::AlbumName;
+        else if (upper == QLatin1String("GENRE"))
+            key = QStringLiteral("TCON");
+        else if (upper == QLatin1String("DATE"))
+            key = QStringLiteral("TDRC");
+        else if (upper == QLatin1String("TRACKNUMBER"))
+            key = QStringLiteral("TRCK");
+        for (const TagLib::String& value : values)
+            items.push_back(textItem(common, key, qstr(value)));
+    }
+    for (const TagLib::FLAC::Picture* picture : tag->pictureList())
+        items.push_back(pictureItem(QStringLiteral("METADATA_BLOCK_PICTURE"), qbytes(picture->data())));
+}
+
+void appendApe(const TagLib::APE::Tag* tag, std::vector<MetadataItem>& items)
+{
+    if (!tag)
+        return;
+    for (const auto& [name, value] : tag->itemListMap()) {
+        MetadataItem item;
+        item.key = qstr(name);
+        if (value.type() == TagLib::APE::Item::Text) {
+            for (const TagLib::String& s : value.values()) {
+                item.stringValue = qstr(s);
+                items.push_back(item);
+            }
+        } else {
+            item.dataValue = qbytes(value.binaryData());
+            items.push_back(item);
+        }
+    }
+}
+
+void appendInfo(const TagLib::RIFF::Info::Tag* tag, std::vector<MetadataItem>& items)
+{
+    if (!tag)
+        return;
+    for (const auto& [id, value] : tag->fieldListMap()) {
+        const QString key = QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
+        MetadataCommonKey common = MetadataCommonKey::None;
+        if (key == QLatin1String("INAM"))
+            common = MetadataCommonKey::Title;
+        else if (key == QLatin1String("IART"))
+            common = MetadataCommonKey::Artist;
+        else if (key == QLatin1String("IPRD"))
+            common = MetadataCommonKey::AlbumName;
+        items.push_back(textItem(common, key, qstr(value)));
+    }
+}
+
+// ---- MP4 ----------------------------------------------------------------------------------------
+
+// TagLib keeps MP4 items in a sorted map; the order of the atoms under ilst comes from the atom tree.
+// A freeform atom ("----") is named "----:<mean>:<name>" as TagLib names it.
+QStringList mp4AtomOrder(TagLib::MP4::File& file)
+{
+    QStringList order;
+    TagLib::MP4::Atoms atoms(&file);
+    TagLib::MP4::Atom* ilst = atoms.find("moov", "udta", "meta", "ilst");
+    if (!ilst)
+        return order;
+    for (TagLib::MP4::Atom* atom : ilst->children) {
+        const QString name = QString::fromLatin1(atom->name.data(), static_cast<qsizetype>(atom->name.size()));
+        if (name != QLatin1String("----")) {
+            order.append(name);
+            continue;
+        }
+        if (atom->length <= 8)
+            continue;
+        file.seek(atom->offset + 8);
+        const TagLib::ByteVector body = file.readBlock(static_cast<size_t>(atom->length - 8));
+        QString mean, label;
+        unsigned int pos = 0;
+        while (pos + 12 <= body.size()) {
+            const unsigned int size = body.toUInt(pos);
+            if (size < 12 || pos + size > body.size())
+                break;
+            const TagLib::ByteVector type = body.mid(pos + 4, 4);
+            const QString text = QString::fromUtf8(body.data() + pos + 12, static_cast<qsizetype>(size - 12));
+            if (type == "mean")
+                mean = text;
+            else if (type == "name")
+                label = text;
+            pos += size;
+        }
+        order.append(QStringLiteral("----:") + mean + QLatin1Char(':') + label);
+    }
+    return order;
+}
+
+MetadataCommonKey mp4CommonKey(const QString& name)
+{
+    if (name == QStringLiteral("©nam"))
+        return MetadataCommonKey::Title;
+    if (name == QStringLiteral("©ART"))
+        return MetadataCommonKey::Artist;
+    if (name == QStringLiteral("©alb"))
+        return MetadataCommonKey::AlbumName;
+    return MetadataCommonKey::None;
+}
+
+void appendMp4Item(const QString& name, const TagLib::MP4::Item& value, std::vector<MetadataItem>& items)
+{
+    if (name == QLatin1String("covr")) {
+        for (const TagLib::MP4::CoverArt& art : value.toCoverArtList())
+            items.push_back(pictureItem(name, qbytes(art.data())));
+        return;
+    }
+    if (name == QLatin1String("trkn") || name == QLatin1String("disk")) {
+        const auto pair = value.toIntPair();
+        QString text = QString::number(pair.first);
+        if (pair.second > 0)
+            text += QLatin1Char('/') + QString::number(pair.second);
+        items.push_back(textItem(MetadataCommonKey::None, name, text));
+        return;
+    }
+    if (name == QLatin1String("gnre") || name == QLatin1String("tmpo")) {
+        items.push_back(textItem(MetadataCommonKey::None, name, QString::number(value.toInt())));
+        return;
+    }
+    const TagLib::StringList strings = value.toStringList();
+    if (strings.isEmpty()) {
+        MetadataItem item;
+        item.key = name;
+        items.push_back(item);
+        return;
+    }
+    for (const TagLib::String& s : strings)
+        items.push_back(textItem(mp4CommonKey(name), name, qstr(s)));
+}
+
+void appendMp4(TagLib::MP4::File& file, std::vector<MetadataItem>& items)
+{
+    const TagLib::MP4::Tag* tag = file.tag();
+    if (!tag)
+        return;
+    const TagLib::MP4::ItemMap& map = tag->itemMap();
+    QStringList order = mp4AtomOrder(file);
+    // Anything the walk missed still counts, after the walked atoms.
+    for (const auto& [name, value] : map) {
+        const QString key = qstr(name);
+        if (!order.contains(key))
+            order.append(key);
+    }
+    order.removeDuplicates();  // TagLib keeps the first of repeated atoms only
+    for (const QString& key : order) {
+        const TagLib::String name(key.toStdString(), TagLib::String::UTF8);
+        if (map.contains(name))
+            appendMp4Item(key, map[name], items);
+    }
+}
+
+// ---- Dispatch -----------------------------------------------------------------------------------
+
+std::vector<MetadataItem> itemsOf(TagLib::File* file)
+{
+    std::vector<MetadataItem> items;
+    if (auto mpeg = dynamic_cast<TagLib::MPEG::File*>(file)) {
+        if (mpeg->hasID3v2Tag())
+            appendId3v2(mpeg->ID3v2Tag(), items);
+        else if (mpeg->hasID3v1Tag())
+            appendId3v1(mpeg->ID3v1Tag(), items);
+        if (mpeg->hasAPETag())
+            appendApe(mpeg->APETag(), items);
+    } else if (auto mp4 = dynamic_cast<TagLib::MP4::File*>(file)) {
+        appendMp4(*mp4, items);
+    } else if (auto flac = dynamic_cast<TagLib::FLAC::File*>(file)) {
+        if (flac->hasXiphComment())
+            appendXiph(flac->xiphComment(), items);
+        for (const TagLib::FLAC::Picture* picture : flac->pictureList())
+            items.push_back(pictureItem(QStringLiteral("METADATA_BLOCK_PICTURE"), qbytes(picture->data())));
+    } else if (auto vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File*>(file)) {
+        appendXiph(vorbis->tag(), items);
+    } else if (auto opus = dynamic_cast<TagLib::Ogg::Opus::File*>(file)) {
+        appendXiph(opus->tag(), items);
+    } else if (auto wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+        if (wav->hasID3v2Tag())
+            appendId3v2(wav->ID3v2Tag(), items);
+        if (wav->hasInfoTag())
+            appendInfo(wav->InfoTag(), items);
+    } else if (auto aiff = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) {
+        if (aiff->hasID3v2Tag())
+            appendId3v2(aiff->tag(), items);
+    } else if (auto xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(file->tag())) {
+        appendXiph(xiph, items);
+    } else if (auto ape = dynamic_cast<TagLib::APE::Tag*>(file->tag())) {
+        appendApe(ape, items);
+    }
+    return items;
+}
+
+struct OpenFile {
+    std::unique_ptr<TagLib::FileRef> ref;
+    std::unique_ptr<TagLib::MPEG::File> mpeg;  // MPEG files are reopened with the raw-genre factory
+    TagLib::File* file() const { return mpeg ? static_cast<TagLib::File*>(mpeg.get()) : ref->file(); }
+    TagLib::AudioProperties* audioProperties() const { return file()->audioProperties(); }
+};
+
+std::optional<OpenFile> open(const QString& path, bool readProperties)
+{
+    const QByteArray name = QFile::encodeName(path);
+    OpenFile opened;
+    opened.ref = std::make_unique<TagLib::FileRef>(name.constData(), readProperties, TagLib::AudioProperties::Accurate);
+    if (opened.ref->isNull() || !opened.ref->file()->isValid())
+        return std::nullopt;
+    if (dynamic_cast<TagLib::MPEG::File*>(opened.ref->file())) {
+        opened.ref.reset();
+        opened.mpeg = std::make_unique<TagLib::MPEG::File>(name.constData(), RawGenreFrameFactory::instance(),
+                                                           readProperties, TagLib::AudioProperties::Accurate);
+        if (!opened.mpeg->isValid())
+            return std::nullopt;
+    }
+    return opened;
+}
+
+}  // namespace
+
+namespace TagReader {
+
+MediaInfo read(const QString& path)
+{
+    MediaInfo info;
+    if (auto ref = open(path, true)) {
+        info.metadataLoaded = true;
+        info.items = itemsOf(ref->file());
+        if (const TagLib::AudioProperties* props = ref->audioProperties()) {
+            const int ms = props->lengthInMilliseconds();
+            if (ms > 0)
+                info.duration = ms / 1000.0;
+        }
+    }
+    if (!info.duration)
+        info.duration = discoverDuration(path);
+    return info;
+}
+
+QCoro::Task<MediaInfo> readAsync(QString path)
+{
+    // The future lives in a named local: GCC 12 mishandles temporaries inside co_await expressions.
+    QFuture<MediaInfo> future = QtConcurrent::run(&read, path);
+    MediaInfo info = co_await future;
+    co_return info;
+}
+
+std::optional<std::vector<MetadataItem>> readItems(const QString& path)
+{
+    auto ref = open(path, false);
+    if (!ref)
+        return std::nullopt;
+    return itemsOf(ref->file());
+}
+
+std::optional<double> discoverDuration(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    GError* error = nullptr;
+    GstDiscoverer* discoverer = gst_discoverer_new(10 * GST_SECOND, &error);
+    if (!discoverer) {
+        g_clear_error(&error);
+        return std::nullopt;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
+    std::optional<double> seconds;
+    if (info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK) {
+        const GstClockTime d = gst_discoverer_info_get_duration(info);
+        if (GST_CLOCK_TIME_IS_VALID(d) && d > 0)
+            seconds = static_cast<double>(d) / GST_SECOND;
+    }
+    if (info)
+        gst_discoverer_info_unref(info);
+    g_clear_error(&error);
+    g_object_unref(discoverer);
+    return seconds;
+}
+
+}  // namespace TagReader
+
+}  // namespace sondrel

@@ -1,0 +1,52 @@
+#pragma once
+
+// Duration and metadata items of an audio file, read with TagLib (GStreamer's discoverer gives the
+// duration of files TagLib cannot measure).
+//
+// Items come in the file's order, one per value, each with:
+//   - a common key (title, artist, album name, artwork) where the item carries one of those;
+//   - its format's own key as text: ID3v2 frame ids ("TPE1", "APIC"; a TXXX frame is keyed by its
+//     description), MP4 atom names ("©ART", "trkn", "----:com.apple.iTunes:replaygain_track_gain"),
+//     Xiph and APE field names, RIFF INFO ids. Xiph GENRE, DATE and TRACKNUMBER are given the ID3v2 ids
+//     "TCON", "TDRC" and "TRCK" so that they read like their ID3v2 counterparts;
+//   - a text value and/or a data value (picture bytes as stored in the file).
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+namespace sondrel {
+
+enum class MetadataCommonKey { None, Title, Artist, AlbumName, Artwork };
+
+struct MetadataItem {
+    MetadataCommonKey commonKey = MetadataCommonKey::None;
+    std::optional<QString> key;          // absent when the item's key is not a text
+    std::optional<QString> stringValue;  // absent when the item has no text value
+    std::optional<QByteArray> dataValue; // absent when the item has no binary value
+
+    bool operator==(const MetadataItem&) const = default;
+};
+
+struct MediaInfo {
+    std::optional<double> duration;   // seconds; absent when no reader could measure the file
+    bool metadataLoaded = false;      // false when the file could not be opened for its tags
+    std::vector<MetadataItem> items;  // in file order
+};
+
+namespace TagReader {
+// Blocking; safe on any thread.
+MediaInfo read(const QString& path);
+// Reads on a worker thread; the awaiting coroutine resumes on its own thread.
+QCoro::Task<MediaInfo> readAsync(QString path);
+// Metadata items only (no duration); blocking.
+std::optional<std::vector<MetadataItem>> readItems(const QString& path);
+// GStreamer's discoverer: the duration in seconds, or nothing. Blocking.
+std::optional<double> discoverDuration(const QString& path);
+}  // namespace TagReader
+
+}  // namespace sondrel

@@ -1,0 +1,115 @@
+#include "EncodedAudio.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sondrel::test {
+
+QString extensionOf(AudioFormat format)
+{
+    switch (format) {
+    case AudioFormat::Mp3: return QStringLiteral("mp3");
+    case AudioFormat::M4a: return QStringLiteral("m4a");
+    case AudioFormat::Flac: return QStringLiteral("flac");
+    case AudioFormat::Ogg: return QStringLiteral("ogg");
+    case AudioFormat::Opus: return QStringLiteral("opus");
+    case AudioFormat::Wav: return QStringLiteral("wav");
+    case AudioFormat::Aiff: return QStringLiteral("aiff");
+    }
+    return {};
+}
+
+namespace {
+
+QString encoderOf(AudioFormat format)
+{
+    switch (format) {
+    case AudioFormat::Mp3: return QStringLiteral("lamemp3enc target=bitrate bitrate=128 cbr=true");
+    case AudioFormat::M4a: return QStringLiteral("avenc_aac ! mp4mux");
+    case AudioFormat::Flac: return QStringLiteral("flacenc");
+    case AudioFormat::Ogg: return QStringLiteral("vorbisenc ! oggmux");
+    case AudioFormat::Opus: return QStringLiteral("audioresample ! opusenc ! oggmux");
+    case AudioFormat::Wav: return QStringLiteral("wavenc");
+    case AudioFormat::Aiff: return QStringLiteral("aiffmux");
+    }
+    return {};
+}
+
+}  // namespace
+
+bool encodeSine(const QString& path, AudioFormat format, double seconds, double amplitude, int sampleRate,
+               int channels)
+{
+    constexpr int kSamplesPerBuffer = 1024;
+    const int buffers = static_cast<int>(std::ceil(seconds * sampleRate / kSamplesPerBuffer));
+    QString location = path;
+    location.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    const QString description =
+        QStringLiteral("audiotestsrc wave=sine freq=440 volume=%1 samplesperbuffer=%2 num-buffers=%3 ! "
+                       "audio/x-raw,format=S16LE,rate=%4,channels=%5 ! audioconvert ! %6 ! filesink location=\"%7\"")
+            .arg(amplitude)
+            .arg(kSamplesPerBuffer)
+            .arg(buffers)
+            .arg(sampleRate)
+            .arg(channels)
+            .arg(encoderOf(format), location);
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (!pipeline || error) {
+        g_clear_error(&error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok && QFile(path).size() > 0;
+}
+
+bool writeMultichannelWav(const QString& path, int sampleRate, int channels, qint64 frames,
+              const std::function<double(qint64 frame, int channel)>& sample)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const quint32 dataSize = static_cast<quint32>(frames * channels * 2);
+    QByteArray header;
+    auto u32 = [&header](quint32 v) { header.append(reinterpret_cast<const char*>(&(v = qToLittleEndian(v))), 4); };
+    auto u16 = [&header](quint16 v) { header.append(reinterpret_cast<const char*>(&(v = qToLittleEndian(v))), 2); };
+    header.append("RIFF");
+    u32(36 + dataSize);
+    header.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(static_cast<quint16>(channels));
+    u32(static_cast<quint32>(sampleRate));
+    u32(static_cast<quint32>(sampleRate * channels * 2));
+    u16(static_cast<quint16>(channels * 2));
+    u16(16);
+    header.append("data");
+    u32(dataSize);
+    file.write(header);
+    QByteArray data(static_cast<qsizetype>(dataSize), Qt::Uninitialized);
+    auto* out = reinterpret_cast<qint16*>(data.data());
+    for (qint64 f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) {
+            const double v = std::clamp(sample(f, c), -1.0, 1.0) * 32767.0;
+            *out++ = qToLittleEndian(static_cast<qint16>(std::lround(v)));
+        }
+    return file.write(data) == data.size();
+}
+
+}  // namespace sondrel::test

@@ -1,0 +1,25 @@
+#pragma once
+
+// Audio files made at test time: GStreamer encoders for compressed formats, a plain PCM writer for
+// exact sample values.
+
+#include <QString>
+
+#include <functional>
+
+namespace sondrel::test {
+
+enum class AudioFormat { Mp3, M4a, Flac, Ogg, Opus, Wav, Aiff };
+
+QString extensionOf(AudioFormat format);  // "mp3", "m4a", …
+
+// Encodes `seconds` of a sine (440 Hz, peak `amplitude` in 0…1) into `path`. Returns false when the
+// pipeline fails.
+bool encodeSine(const QString& path, AudioFormat format, double seconds, double amplitude = 0.5,
+               int sampleRate = 44100, int channels = 2);
+
+// 16-bit PCM WAV with each sample given by `sample(frame, channel)` in -1…1.
+bool writeMultichannelWav(const QString& path, int sampleRate, int channels, qint64 frames,
+              const std::function<double(qint64 frame, int channel)>& sample);
+
+}  // namespace sondrel::test
