@@ -199,11 +199,12 @@ double QueuePlayer::currentTime() const
     gint64 position = 0;
     if (gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) && position >= 0) {
         const double seconds = nanosToSeconds(position);
-        // Just after a gapless switch the query may still answer for the stream that ended.
+        // Just after a gapless switch the query may still answer for the stream that ended: until the
+        // position drops below where that stream stopped, the new item is at its start.
         if (m_positionStale) {
-            const auto item = currentItem();
-            if (item && item->hasKnownDuration() && seconds > item->duration() + 0.05)
-                return m_lastPosition;
+            if (seconds > m_staleFloor - 0.2 && m_sinceSwitch.elapsed() < 1000)
+                return 0;
+            m_positionStale = false;
         }
         m_lastPosition = seconds;
     }
@@ -318,6 +319,8 @@ void QueuePlayer::setStatus(TimeControlStatus status)
 
 void QueuePlayer::emitTick()
 {
+    if (const auto item = currentItem(); item && !item->hasKnownDuration() && m_prerolled && !m_failed)
+        updateDuration();
     if (m_ticksEnabled)
         Q_EMIT periodicTime(currentTime());
 }
@@ -447,10 +450,11 @@ void QueuePlayer::handleStreamStart()
         m_items.removeOne(oldItem);
         m_current = newItem;
     }
+    m_staleFloor = oldItem && oldItem->hasKnownDuration() ? oldItem->duration() : m_lastPosition;
     m_lastPosition = 0;
     m_positionStale = true;
+    m_sinceSwitch.start();
     QPointer<QueuePlayer> self(this);
-    updateDuration();
     Q_EMIT itemDidPlayToEnd(oldItem);
     if (!self)
         return;

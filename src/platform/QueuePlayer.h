@@ -2,6 +2,7 @@
 
 #include "platform/PlayerItem.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -101,7 +102,9 @@ private:
     double m_seekTarget = 0;
     std::optional<double> m_pendingSeek;
     mutable double m_lastPosition = 0;
-    bool m_positionStale = false;  // right after a gapless switch, until the new stream reports
+    mutable bool m_positionStale = false;  // right after a gapless switch, until the new stream reports
+    double m_staleFloor = 0;
+    QElapsedTimer m_sinceSwitch;
     bool m_inEndEmission = false;
     bool m_restartedAtEnd = false;
     bool m_ticksEnabled = true;
