@@ -1,0 +1,236 @@
+// What runs while a track plays: the periodic ticks, play counting, the end of items in the three
+// transition modes, and the gapless advance.
+
+#include "library/LibraryManager.h"
+#include "playback/PlayerManager.h"
+#include "playback/PlayerProgress.h"
+#include "playback/PlayerStateProxy.h"
+#include "playback/QueueOrder.h"
+#include "playback/SleepTimer.h"
+#include "platform/UserDefaults.h"
+
+#include <algorithm>
+
+namespace sondrel {
+
+bool PlayerManager::isGaplessMode()
+{
+    return UserDefaults::standard().stringValue(QStringLiteral("transitionMode")) == QStringLiteral("gapless");
+}
+
+bool PlayerManager::isCrossfadeMode()
+{
+    return UserDefaults::standard().stringValue(QStringLiteral("transitionMode")) == QStringLiteral("crossfade");
+}
+
+double PlayerManager::crossfadeDuration()
+{
+    double seconds = UserDefaults::standard().numberValue(QStringLiteral("crossfadeDuration")).value_or(0);
+    if (seconds == 0 || !std::isfinite(seconds))
+        seconds = 3;
+    return std::clamp(seconds, 1.0, 12.0);
+}
+
+double PlayerManager::playedThreshold()
+{
+    const auto value = UserDefaults::standard().numberValue(QStringLiteral("playedThreshold"));
+    return value && std::isfinite(*value) ? *value : 0.5;
+}
+
+void PlayerManager::countPlay(const Track& track)
+{
+    m_playedThresholdReached = true;
+    LibraryManager::shared().recordPlay(track.id);
+}
+
+bool PlayerManager::fireSleepTimerAtEndOfSong()
+{
+    auto& timer = SleepTimer::shared();
+    if (!timer.isEndOfSongMode())
+        return false;
+    timer.fire();
+    return true;
+}
+
+// ---- periodic ticks ----
+
+void PlayerManager::addTimeObserver()
+{
+    if (!m_player)
+        return;
+    m_timeObserver = connect(m_player, &QueuePlayer::periodicTime, this, [this](double t) { handleTimeTick(t); });
+}
+
+void PlayerManager::removeTimeObserver() { disconnect(m_timeObserver); }
+
+void PlayerManager::handleTimeTick(double t)
+{
+    auto& progress = PlayerProgress::shared();
+    progress.setCurrentTime(t);
+    if (m_currentTrack && m_isPlaying)
+        checkPlayedThreshold(*m_currentTrack, t);
+
+    // A track that is still loading does not show as paused.
+    const bool playing = m_player && m_player->timeControlStatus() == QueuePlayer::TimeControlStatus::Playing;
+    if (playing != m_isPlaying && !(m_isTransitioning && !playing))
+        setPlaying(playing);
+    updateNowPlayingInfo();
+
+    if (m_player)
+        if (const auto item = m_player->currentItem(); item && item->hasKnownDuration())
+            progress.setDuration(m_currentTrack && m_currentTrack->endTime ? *m_currentTrack->endTime : item->duration());
+
+    if (m_repeatMode == RepeatMode::one && !m_isHandlingEndTime) {
+        const double end = m_currentTrack && m_currentTrack->endTime ? *m_currentTrack->endTime : progress.duration();
+        if (end > 0 && t >= end - kEndMargin)
+            loopCurrentTrack();
+    }
+
+    if (m_repeatMode != RepeatMode::one && m_currentTrack && m_currentTrack->endTime &&
+        t >= *m_currentTrack->endTime - kEndMargin && !m_isHandlingEndTime) {
+        m_isHandlingEndTime = true;
+        handleItemEnd();
+    }
+
+    if (isCrossfadeMode() && !m_isHandlingEndTime) {
+        const double fade = crossfadeDuration();
+        const double remaining = progress.duration() - t;
+        if (remaining > 0 && remaining <= fade) {
+            if (m_player)
+                m_player->setVolume(float(double(m_normalizedVolume) * (remaining / fade)));
+            if (remaining <= kCrossfadeTrigger && !m_isCrossfading) {
+                m_isCrossfading = true;
+                if (m_currentTrack && !m_playedThresholdReached && t >= playedThreshold() * progress.duration())
+                    countPlay(*m_currentTrack);
+                if (!fireSleepTimerAtEndOfSong())
+                    next(false);
+            }
+        } else {
+            m_isCrossfading = false;
+            if (m_player)
+                m_player->setVolume(m_normalizedVolume);
+        }
+    }
+}
+
+void PlayerManager::checkPlayedThreshold(const Track& track, double position)
+{
+    if (m_playedThresholdReached)
+        return;
+    if (QueueOrder::reachesPlayedPosition(position, playedThreshold(), track.duration))
+        countPlay(track);
+}
+
+// Back to the start point and playing on; the played flag stays, so a looping track counts once.
+// In end-of-song mode the sleep timer fires instead.
+void PlayerManager::loopCurrentTrack()
+{
+    m_isHandlingEndTime = true;
+    if (fireSleepTimerAtEndOfSong())
+        return;
+    const double start = m_currentTrack && m_currentTrack->startTime ? *m_currentTrack->startTime : 0;
+    if (m_player)
+        m_player->seek(start);
+    PlayerProgress::shared().setCurrentTime(start);
+    updateNowPlayingInfo();
+    if (m_player)
+        m_player->play();
+    setPlaying(true);
+    QPointer<PlayerManager> self(this);
+    runAfter(kRepeatOneFlagDelay, this, [self]() {
+        if (self)
+            self->m_isHandlingEndTime = false;
+    });
+}
+
+// ---- end of an item ----
+
+void PlayerManager::observeItemEnd()
+{
+    disconnect(m_itemEndObserver);
+    if (!m_player)
+        return;
+    m_itemEndObserver = connect(m_player, &QueuePlayer::itemDidPlayToEnd, this,
+                                [this](const PlayerItemPtr& item) { handlePlayerItemEnd(item); });
+}
+
+void PlayerManager::handlePlayerItemEnd(const PlayerItemPtr& item)
+{
+    // Repeat one loops at the real end too: the ticks do not always land in the last 0.3 s.
+    if (m_repeatMode == RepeatMode::one) {
+        if (m_player && item && m_player->currentItem() == item)
+            loopCurrentTrack();
+        return;
+    }
+    if (isGaplessMode())
+        return;
+    if (m_player && item && m_player->currentItem() == item)
+        handleItemEnd();
+}
+
+void PlayerManager::handleItemEnd()
+{
+    if (fireSleepTimerAtEndOfSong())
+        return;
+    if (m_repeatMode == RepeatMode::off && !nextIndex(true)) {
+        stop();
+        return;
+    }
+    next(false);
+}
+
+// ---- gapless advance ----
+
+void PlayerManager::handleCurrentItemChange()
+{
+    if (!isGaplessMode())
+        return;
+    if (fireSleepTimerAtEndOfSong())
+        return;
+    const PlayerItemPtr item = m_player ? m_player->currentItem() : nullptr;
+    if (!item) {
+        setPlaying(false);
+        return;
+    }
+    // The entry the item was built for, while it still holds that file; else the first entry with it.
+    qint64 position = -1;
+    const qint64 built = item->queuePosition();
+    if (built >= 0 && built < m_queue.size() && m_queue[qsizetype(built)].fileURL() == std::optional<QUrl>(item->url()))
+        position = built;
+    for (qsizetype i = 0; position < 0 && i < m_queue.size(); ++i)
+        if (m_queue[i].fileURL() == std::optional<QUrl>(item->url()))
+            position = i;
+    if (position < 0 || position == m_currentIndex)
+        return;
+
+    const Track track = m_queue[qsizetype(position)];
+    setCurrentIndex(position);
+    setCurrentTrack(track);
+    PlayerStateProxy::shared().setCurrentTrackID(track.id);
+    PlayerProgress::shared().setDuration(track.endTime ? *track.endTime : track.duration);
+    PlayerProgress::shared().setCurrentTime(0);
+    m_playedThresholdReached = false;
+    saveSession();
+    updateNowPlayingInfo();
+
+    if (const auto next = peekNextEntry()) {
+        if (auto nextItem = makeItem(next->second, next->first)) {
+            const auto items = m_player->items();
+            const bool queued = std::any_of(items.begin(), items.end(), [&](const PlayerItemPtr& queuedItem) {
+                return queuedItem->url() == nextItem->url() && queuedItem->queuePosition() == nextItem->queuePosition();
+            });
+            if (!queued)
+                m_player->insert(nextItem, items.isEmpty() ? nullptr : items.last());
+        }
+    }
+
+    const double delay = std::max(playedThreshold() * track.duration, kMinimumCountedPosition);
+    QPointer<PlayerManager> self(this);
+    runAfter(delay, this, [self, track]() {
+        if (self && self->m_currentTrack && self->m_currentTrack->id == track.id && self->m_isPlaying &&
+            !self->m_playedThresholdReached)
+            self->countPlay(track);
+    });
+}
+
+}  // namespace sondrel

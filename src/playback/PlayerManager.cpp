@@ -1,0 +1,492 @@
+#include "playback/PlayerManager.h"
+
+#include "library/LibraryManager.h"
+#include "playback/PlayerProgress.h"
+#include "playback/PlayerStateProxy.h"
+#include "playback/QueueOrder.h"
+#include "platform/Date.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <memory>
+
+namespace sondrel {
+
+namespace {
+std::unique_ptr<PlayerManager>& instance()
+{
+    static std::unique_ptr<PlayerManager> shared;
+    return shared;
+}
+
+bool isToday(const Date& date)
+{
+    return date.toQDateTime().toLocalTime().date() == Clock::now().toQDateTime().toLocalTime().date();
+}
+}  // namespace
+
+PlayerManager& PlayerManager::shared()
+{
+    auto& held = instance();
+    if (!held)
+        held.reset(new PlayerManager());
+    return *held;
+}
+
+bool PlayerManager::exists() { return instance() != nullptr; }
+
+void PlayerManager::resetForTesting()
+{
+    instance().reset();
+    PlayerProgress::resetForTesting();
+    PlayerStateProxy::resetForTesting();
+}
+
+PlayerManager::PlayerManager()
+{
+    setupRemoteCommands();
+    NotificationCenter::shared().observe(Notifications::transitionModeChanged, this,
+                                         [this](const QVariant&) { handleTransitionModeChanged(); });
+    PlayerHooks hooks;
+    hooks.updateTrack = [](const Track& track) {
+        if (exists())
+            shared().updateTrack(track);
+    };
+    hooks.pause = []() {
+        if (exists())
+            shared().pause();
+    };
+    LibraryManager::shared().setPlayerHooks(std::move(hooks));
+}
+
+PlayerManager::~PlayerManager()
+{
+    cancelFadeOut();
+    if (m_player) {
+        m_player->disconnect(this);
+        delete m_player.data();
+    }
+}
+
+// ---- published state ----
+
+#define SONDREL_PUBLISH(signal) \
+    Q_EMIT signal();            \
+    Q_EMIT changed()
+
+void PlayerManager::setCurrentTrack(std::optional<Track> track)
+{
+    m_currentTrack = std::move(track);
+    SONDREL_PUBLISH(currentTrackChanged);
+}
+void PlayerManager::setCurrentSourceID(std::optional<QString> id)
+{
+    m_currentSourceID = std::move(id);
+    SONDREL_PUBLISH(currentSourceIDChanged);
+}
+void PlayerManager::setScrollToCurrentTrack(std::optional<QUuid> id)
+{
+    m_scrollToCurrentTrack = id;
+    SONDREL_PUBLISH(scrollToCurrentTrackChanged);
+}
+void PlayerManager::setQueue(QList<Track> queue)
+{
+    m_queue = std::move(queue);
+    SONDREL_PUBLISH(queueChanged);
+}
+void PlayerManager::setCurrentIndex(qint64 index)
+{
+    m_currentIndex = index;
+    SONDREL_PUBLISH(currentIndexChanged);
+}
+void PlayerManager::setShowQueuedToast(bool show)
+{
+    m_showQueuedToast = show;
+    SONDREL_PUBLISH(showQueuedToastChanged);
+}
+void PlayerManager::setRepeatMode(RepeatMode mode)
+{
+    m_repeatMode = mode;
+    SONDREL_PUBLISH(repeatModeChanged);
+}
+void PlayerManager::setIsShuffle(bool shuffle)
+{
+    m_isShuffle = shuffle;
+    SONDREL_PUBLISH(isShuffleChanged);
+}
+void PlayerManager::setUnavailableTrackError(std::optional<QString> message)
+{
+    m_unavailableTrackError = std::move(message);
+    SONDREL_PUBLISH(unavailableTrackErrorChanged);
+}
+void PlayerManager::setPlaying(bool playing)
+{
+    m_isPlaying = playing;
+    SONDREL_PUBLISH(isPlayingChanged);
+    PlayerStateProxy::shared().setIsPlaying(playing);
+}
+
+#undef SONDREL_PUBLISH
+
+// ---- starting playback ----
+
+void PlayerManager::playFromList(const Track& track, const QList<Track>& list, qint64 index,
+                                 const std::optional<QString>& sourceID)
+{
+    setOriginalQueue(list);
+    setQueue(list);
+    setCurrentIndex(index);
+    setCurrentSourceID(sourceID);
+    if (m_isShuffle && index >= 0 && index < list.size()) {
+        setQueue(QueueOrder::shuffledStartingWith(list, qsizetype(index)));
+        setCurrentIndex(0);
+    }
+    playTrack(track);
+}
+
+PlayerItemPtr PlayerManager::makeItem(const Track& track, qint64 queuePosition)
+{
+    const auto url = track.fileURL();
+    return url ? makePlayerItem(*url, queuePosition) : nullptr;
+}
+
+std::optional<std::pair<qint64, Track>> PlayerManager::peekNextEntry()
+{
+    if (m_queue.isEmpty())
+        return std::nullopt;
+    const auto index = nextIndex(true);
+    if (!index || *index < 0 || *index >= m_queue.size())
+        return std::nullopt;
+    return std::make_pair(*index, m_queue[qsizetype(*index)]);
+}
+
+void PlayerManager::replacePlayer(const QList<PlayerItemPtr>& items)
+{
+    for (const auto& connection : std::as_const(m_playerObservations))
+        disconnect(connection);
+    m_playerObservations.clear();
+    disconnect(m_timeObserver);
+    disconnect(m_itemEndObserver);
+    if (m_player) {
+        m_player->disconnect(this);
+        m_player->pause();
+        m_player->deleteLater();
+    }
+    m_player = new QueuePlayer(items);
+    connect(m_player, &QueuePlayer::itemFailed, this,
+            [this](const PlayerItemPtr& item, const QString&) { handleItemFailed(item); });
+}
+
+void PlayerManager::playTrack(const Track& track)
+{
+    const auto item = makeItem(track, m_currentIndex);
+    if (!item) {
+        setUnavailableTrackError(unavailableFormat.arg(track.title));
+        return;
+    }
+    m_isTransitioning = true;
+    setPlaying(true);
+    removeTimeObserver();
+    if (m_player)
+        m_player->pause();
+    cancelFadeOut();
+
+    QList<PlayerItemPtr> items{item};
+    m_nextItem.reset();
+    if (isGaplessMode() && m_repeatMode != RepeatMode::one) {
+        if (const auto next = peekNextEntry())
+            if (auto nextItem = makeItem(next->second, next->first)) {
+                items.append(nextItem);
+                m_nextItem = nextItem;
+            }
+    }
+    replacePlayer(items);
+
+    setCurrentTrack(track);
+    PlayerProgress::shared().setDuration(track.endTime ? *track.endTime : track.duration);
+    PlayerProgress::shared().setCurrentTime(0);
+    m_isHandlingEndTime = false;
+    m_playedThresholdReached = false;
+    saveSession();
+    applyNormalization(track);
+    addTimeObserver();
+    observePlayer();
+    observeItemEnd();
+    resume();
+    updateNowPlayingInfo();
+    PlayerStateProxy::shared().setCurrentTrackID(track.id);
+    if (track.startTime && *track.startTime > 0) {
+        if (m_player)
+            m_player->seek(*track.startTime);
+        PlayerProgress::shared().setCurrentTime(*track.startTime);
+        updateNowPlayingInfo();
+    }
+}
+
+void PlayerManager::observePlayer()
+{
+    for (const auto& connection : std::as_const(m_playerObservations))
+        disconnect(connection);
+    m_playerObservations.clear();
+    if (!m_player)
+        return;
+    QPointer<PlayerManager> self(this);
+    m_playerObservations.append(connect(m_player, &QueuePlayer::timeControlStatusChanged, this, [self]() {
+        postToMain(self, [self]() {
+            if (self)
+                self->syncPlayingState();
+        });
+    }));
+    m_playerObservations.append(connect(
+        m_player, &QueuePlayer::currentItemChanged, this,
+        [self](const PlayerItemPtr& newItem, const PlayerItemPtr& oldItem) {
+            if (newItem == oldItem || !self || !isGaplessMode())
+                return;
+            postToMain(self, [self]() {
+                if (!self)
+                    return;
+                spawn([self]() -> QCoro::Task<> {
+                    if (self)
+                        self->handleCurrentItemChange();
+                    co_return;
+                });
+            });
+        }));
+}
+
+void PlayerManager::syncPlayingState()
+{
+    using Status = QueuePlayer::TimeControlStatus;
+    if (m_player && m_player->timeControlStatus() == Status::WaitingToPlay)
+        return;
+    const bool playing = m_player && m_player->timeControlStatus() == Status::Playing;
+    if (m_isTransitioning) {
+        if (!playing)
+            return;
+        m_isTransitioning = false;
+        if (!m_isPlaying)
+            setPlaying(true);
+        return;
+    }
+    if (playing != m_isPlaying)
+        setPlaying(playing);
+}
+
+// A file that cannot be played is reported like a missing one, and playback of it ends.
+void PlayerManager::handleItemFailed(const PlayerItemPtr& item)
+{
+    if (!item || !m_player)
+        return;
+    const bool isCurrent = m_currentTrack && m_currentTrack->fileURL() == std::optional<QUrl>(item->url());
+    const QString title = isCurrent ? m_currentTrack->title : item->url().fileName();
+    setUnavailableTrackError(unavailableFormat.arg(title));
+    cancelFadeOut();
+    m_isTransitioning = false;
+    setPlaying(false);
+    updateNowPlayingInfo();
+}
+
+void PlayerManager::resume()
+{
+    cancelFadeOut();
+    if (m_player) {
+        m_player->setVolume(m_normalizedVolume);
+        m_player->play();
+    }
+    setPlaying(true);
+    updateNowPlayingInfo();
+}
+
+void PlayerManager::pause()
+{
+    cancelFadeOut();
+    if (m_player)
+        m_player->setVolume(m_normalizedVolume);
+    m_isTransitioning = false;
+    if (m_player)
+        m_player->pause();
+    setPlaying(false);
+    updateNowPlayingInfo();
+    saveSession();
+}
+
+void PlayerManager::seek(double fraction)
+{
+    const double duration = PlayerProgress::shared().duration();
+    if (!(duration > 0))
+        return;
+    const double target = fraction * duration;
+    const double threshold = playedThreshold();
+    if (QueueOrder::reachesPlayedPosition(target, threshold, duration) && m_currentTrack &&
+        !m_playedThresholdReached && (!m_currentTrack->lastPlayed || !isToday(*m_currentTrack->lastPlayed))) {
+        LibraryManager::shared().recordPlay(m_currentTrack->id);
+        m_playedThresholdReached = true;
+    }
+    if (m_player)
+        m_player->seek(target);
+    PlayerProgress::shared().setCurrentTime(target);
+    updateNowPlayingInfo();
+}
+
+void PlayerManager::stop()
+{
+    pause();
+    disconnect(m_timeObserver);
+    for (const auto& connection : std::as_const(m_playerObservations))
+        disconnect(connection);
+    m_playerObservations.clear();
+    if (m_player) {
+        m_player->disconnect(this);
+        m_player->removeAllItems();
+        m_player->deleteLater();
+        m_player.clear();
+    }
+    setCurrentTrack(std::nullopt);
+    setQueue({});
+    setOriginalQueue({});
+    setCurrentIndex(0);
+    PlayerProgress::shared().setCurrentTime(0);
+    PlayerProgress::shared().setDuration(0);
+    m_isHandlingEndTime = false;
+    m_isCrossfading = false;
+    m_playedThresholdReached = false;
+    PlayerProgress::shared().setCurrentTime(0);
+    PlayerProgress::shared().setDuration(0);
+    PlayerStateProxy::shared().setCurrentTrackID(std::nullopt);
+    PlayerStateProxy::shared().setIsPlaying(false);
+    clearNowPlayingInfo();
+}
+
+// ---- queue order ----
+
+std::optional<qint64> PlayerManager::nextIndex(bool peek)
+{
+    QueueOrder::Modes modes;
+    modes.repeat = m_repeatMode;
+    modes.shuffle = m_isShuffle;
+    modes.bingo = m_isShuffle && UserDefaults::standard().boolValue(QStringLiteral("shuffleBingo")).value_or(false);
+    QList<Track> queue = m_queue;
+    qint64 index = m_currentIndex;
+    const auto result = QueueOrder::nextIndex(queue, index, m_currentTrack, modes, peek);
+    // The order changes only at the end of a repeated shuffled queue: it grows, or (bingo) the index resets.
+    if (queue.size() != m_queue.size() || index != m_currentIndex)
+        setQueue(std::move(queue));
+    if (index != m_currentIndex)
+        setCurrentIndex(index);
+    return result;
+}
+
+qint64 PlayerManager::previousIndex() const { return QueueOrder::previousIndex(m_queue.size(), m_currentIndex, m_repeatMode); }
+
+std::optional<Track> PlayerManager::peekNextTrack()
+{
+    const auto entry = peekNextEntry();
+    return entry ? std::optional<Track>(entry->second) : std::nullopt;
+}
+
+void PlayerManager::next(bool userInitiated)
+{
+    if (m_queue.isEmpty())
+        return;
+    const auto& progress = PlayerProgress::shared();
+    if (userInitiated && m_currentTrack && progress.duration() > 0 &&
+        QueueOrder::isSkip(progress.currentTime(), progress.duration(), playedThreshold()))
+        LibraryManager::shared().recordSkip(m_currentTrack->id);
+    const auto index = nextIndex(false);
+    if (index && *index >= 0 && *index < m_queue.size()) {
+        setCurrentIndex(*index);
+        playTrack(m_queue[qsizetype(*index)]);
+    } else {
+        stop();
+    }
+}
+
+void PlayerManager::previous()
+{
+    if (QueueOrder::restartsOnPrevious(PlayerProgress::shared().currentTime())) {
+        if (m_player)
+            m_player->seek(0);
+        PlayerProgress::shared().setCurrentTime(0);
+        updateNowPlayingInfo();
+        return;
+    }
+    if (m_queue.isEmpty())
+        return;
+    if (m_currentTrack)
+        LibraryManager::shared().recordBack(m_currentTrack->id);
+    const qint64 index = previousIndex();
+    setCurrentIndex(index);
+    if (index >= 0 && index < m_queue.size())
+        playTrack(m_queue[qsizetype(index)]);
+}
+
+// ---- soft pause and gain ----
+
+void PlayerManager::cancelFadeOut()
+{
+    if (m_fadeOutTask) {
+        m_fadeOutTask->cancel();
+        m_fadeOutTask.reset();
+    }
+}
+
+void PlayerManager::togglePlayPause()
+{
+    if (!m_isPlaying) {
+        resume();
+        return;
+    }
+    const QString key = QStringLiteral("softPauseEnabled");
+    if (UserDefaults::standard().contains(key) && !UserDefaults::standard().boolValue(key).value_or(false))
+        pause();
+    else
+        softPause();
+}
+
+void PlayerManager::softPause()
+{
+    if (!m_player) {
+        pause();
+        return;
+    }
+    const float start = m_player->volume();
+    cancelFadeOut();
+    const float step = start / float(kSoftPauseSteps);
+    QPointer<PlayerManager> self(this);
+    QPointer<QueuePlayer> player = m_player;
+    // Each step is due at a deadline from the start, so slow passes of the loop do not stretch the fade.
+    m_fadeOutTask = spawn([self, player, start, step](CancelToken token) -> QCoro::Task<> {
+        QElapsedTimer clock;
+        clock.start();
+        for (int k = 1; k <= kSoftPauseSteps; ++k) {
+            if (token.isCancelled())
+                co_return;
+            const double due = kSoftPauseDuration * k / kSoftPauseSteps;
+            const bool cancelled = co_await sleepFor(std::max(0.0, due - clock.nsecsElapsed() / 1e9), token);
+            if (cancelled || token.isCancelled())
+                co_return;
+            if (player)
+                player->setVolume(std::max(player->volume() - step, 0.0f));
+        }
+        if (token.isCancelled() || !self)
+            co_return;
+        self->pause();
+        if (self->m_player)
+            self->m_player->setVolume(start);
+    });
+}
+
+void PlayerManager::applyNormalization(const Track& track)
+{
+    float volume = 1.0f;
+    if (UserDefaults::standard().boolValue(QStringLiteral("normalizeVolume")).value_or(false) && track.replayGain)
+        volume = std::min(std::max(std::pow(10.0f, *track.replayGain / 20.0f), 0.05f), 1.0f);
+    m_normalizedVolume = volume;
+    if (m_player)
+        m_player->setVolume(volume);
+}
+
+}  // namespace sondrel

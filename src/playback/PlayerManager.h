@@ -1,0 +1,176 @@
+#pragma once
+
+#include "library/RepeatMode.h"
+#include "library/Track.h"
+#include "platform/PlayerItem.h"
+#include "platform/QueuePlayer.h"
+#include "platform/Task.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace sondrel {
+
+// The one playback engine: the play queue, its order under shuffle and repeat, the queue player of the
+// current track, play counting and the transitions between tracks. Main thread only.
+//
+// Every published property has a …Changed signal, emitted after each assignment (also of an unchanged
+// value), followed by changed().
+//
+// Files: PlayerManager.cpp (state, starting, pause/resume/seek/stop, queue order, soft pause and gain),
+// PlayerManager+Observers.cpp (periodic ticks, play counting, end of items, gapless advance),
+// PlayerManager+Session.cpp, +QueueEditing.cpp and +SystemIntegration.cpp (session, queue edits,
+// now-playing information and remote commands).
+class PlayerManager : public QObject {
+    Q_OBJECT
+public:
+    static PlayerManager& shared();
+    static bool exists();  // whether shared() has been created
+    static void resetForTesting();
+    ~PlayerManager() override;
+
+    // ---- published state ----
+    const std::optional<Track>& currentTrack() const { return m_currentTrack; }
+    const std::optional<QString>& currentSourceID() const { return m_currentSourceID; }
+    const std::optional<QUuid>& scrollToCurrentTrack() const { return m_scrollToCurrentTrack; }
+    const QList<Track>& queue() const { return m_queue; }
+    const QList<Track>& originalQueue() const { return m_originalQueue; }
+    qint64 currentIndex() const { return m_currentIndex; }
+    bool isPlaying() const { return m_isPlaying; }
+    bool showQueuedToast() const { return m_showQueuedToast; }
+    RepeatMode repeatMode() const { return m_repeatMode; }
+    bool isShuffle() const { return m_isShuffle; }
+    const std::optional<QString>& unavailableTrackError() const { return m_unavailableTrackError; }
+    void setScrollToCurrentTrack(std::optional<QUuid> id);
+
+    float normalizedVolume() const { return m_normalizedVolume; }  // the current track's gain as a volume
+    // The queue player of the current track (none when idle). Tests and the system integration read it.
+    QueuePlayer* player() const { return m_player; }
+
+    // ---- playback ----
+    void playFromList(const Track& track, const QList<Track>& list, qint64 index,
+                      const std::optional<QString>& sourceID);
+    void playTrack(const Track& track);
+    void resume();
+    void pause();                 // immediate
+    void softPause();             // fades out over 0.4 s, then pauses
+    void togglePlayPause();
+    void seek(double fraction);   // share of the shown duration
+    void applyNormalization(const Track& track);
+    void next(bool userInitiated);
+    void previous();
+    std::optional<qint64> nextIndex(bool peek);
+    qint64 previousIndex() const;
+    std::optional<Track> peekNextTrack();
+    void stop();
+
+    // ---- while a track plays (PlayerManager+Observers.cpp) ----
+    void checkPlayedThreshold(const Track& track, double position);
+    void addTimeObserver();
+    void removeTimeObserver();
+    void handleTimeTick(double position);
+    void observeItemEnd();
+    void handleItemEnd();
+    void handleCurrentItemChange();
+    static bool isGaplessMode();
+    static bool isCrossfadeMode();
+    static double crossfadeDuration();
+    // "playedThreshold": the share of a track that counts as a play (0.5 when absent or not a number).
+    static double playedThreshold();
+
+    // ---- session, queue edits, system integration (their own files) ----
+    void saveSession();
+    void updateNowPlayingInfo();
+    void clearNowPlayingInfo();
+    void setupRemoteCommands();
+    void handleTransitionModeChanged();
+    void updateTrack(const Track& track);
+
+    static inline const QString unavailableFormat =
+        QStringLiteral("No se encontró el archivo de \"%1\". Puede haber sido movido o eliminado.");
+    static constexpr int kSoftPauseSteps = 15;
+    static constexpr double kSoftPauseDuration = 0.4;
+    static constexpr double kPreviousRestartAfter = 3.0;
+    static constexpr double kEndMargin = 0.3;
+    static constexpr double kCrossfadeTrigger = 0.1;
+    static constexpr double kMinimumCountedPosition = 5.0;
+    static constexpr double kRepeatOneFlagDelay = 0.5;
+
+Q_SIGNALS:
+    void currentTrackChanged();
+    void currentSourceIDChanged();
+    void scrollToCurrentTrackChanged();
+    void queueChanged();
+    void currentIndexChanged();
+    void isPlayingChanged();
+    void showQueuedToastChanged();
+    void repeatModeChanged();
+    void isShuffleChanged();
+    void unavailableTrackErrorChanged();
+    void changed();
+
+protected:
+    PlayerManager();
+
+    // Setters of the published state: store, then announce.
+    void setCurrentTrack(std::optional<Track> track);
+    void setCurrentSourceID(std::optional<QString> id);
+    void setQueue(QList<Track> queue);
+    void setOriginalQueue(QList<Track> queue) { m_originalQueue = std::move(queue); }
+    void setCurrentIndex(qint64 index);
+    void setShowQueuedToast(bool show);
+    void setRepeatMode(RepeatMode mode);
+    void setIsShuffle(bool shuffle);
+    void setUnavailableTrackError(std::optional<QString> message);
+    // Sets isPlaying and the state proxy's flag together.
+    void setPlaying(bool playing);
+
+    // A player item for the track's file, carrying the queue position it was built for; none when the
+    // file cannot be resolved.
+    static PlayerItemPtr makeItem(const Track& track, qint64 queuePosition);
+    // The next entry as the gapless preload takes it: its position (after any end-of-queue reshuffle) and track.
+    std::optional<std::pair<qint64, Track>> peekNextEntry();
+    // Replaces the player with a new one over `items` (the old one is paused and released).
+    void replacePlayer(const QList<PlayerItemPtr>& items);
+    // Observes the player's time-control status and current item, replacing earlier observations.
+    void observePlayer();
+    void syncPlayingState();
+    void handleItemFailed(const PlayerItemPtr& item);
+    void handlePlayerItemEnd(const PlayerItemPtr& item);
+    // The repeat-one loop: back to the start point, playing on, the end flag held for 0.5 s.
+    void loopCurrentTrack();
+    // Whether the sleep timer waits for the end of this song; fires it when so.
+    static bool fireSleepTimerAtEndOfSong();
+    void countPlay(const Track& track);
+    void cancelFadeOut();
+
+    std::optional<Track> m_currentTrack;
+    std::optional<QString> m_currentSourceID;
+    std::optional<QUuid> m_scrollToCurrentTrack;
+    QList<Track> m_queue;
+    QList<Track> m_originalQueue;
+    qint64 m_currentIndex = 0;
+    bool m_isPlaying = false;
+    bool m_showQueuedToast = false;
+    RepeatMode m_repeatMode = RepeatMode::off;
+    bool m_isShuffle = false;
+    QPointer<QueuePlayer> m_player;
+    PlayerItemPtr m_nextItem;
+    QMetaObject::Connection m_timeObserver;
+    QList<QMetaObject::Connection> m_playerObservations;
+    QMetaObject::Connection m_itemEndObserver;
+    bool m_isHandlingEndTime = false;
+    bool m_isCrossfading = false;
+    bool m_isTransitioning = false;
+    std::optional<CancelToken> m_fadeOutTask;
+    float m_normalizedVolume = 1.0f;
+    std::optional<QString> m_unavailableTrackError;
+    bool m_playedThresholdReached = false;
+};
+
+}  // namespace sondrel
