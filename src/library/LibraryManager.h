@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +91,13 @@ public:
     void setAnalyzingVolumeTotal(qint64 value);
     qint64 analyzingVolumeCurrent() const { return m_analyzingVolumeCurrent; }
     void setAnalyzingVolumeCurrent(qint64 value);
+
+    // ---- volume analysis (LibraryManager+VolumeAnalysis.cpp) ----
+    // Gives every track without a normalisation gain one (tag replay gain, else measured loudness),
+    // pausing the player first; one save at the end.
+    QCoro::Task<> analyzeVolumes();
+    // The same over every track; a track keeps its old gain unless a new one was obtained.
+    QCoro::Task<> recalculateAllVolumes();
 
     const QSet<QUuid>& pendingMetadataTrackIDs() const { return m_pendingMetadataTrackIDs; }
     void setPendingMetadataTrackIDs(QSet<QUuid> value);
@@ -180,6 +189,7 @@ private:
     LibraryManager();
     void load();
     bool writeTracksFile(const QString& path);
+    QCoro::Task<> analyzeVolumesOf(QList<Track> snapshot);
 
     template <typename T>
     void publish(T& field, T value, void (LibraryManager::*signal)())
