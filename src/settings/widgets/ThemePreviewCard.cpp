@@ -1,0 +1,101 @@
+#include "settings/widgets/ThemePreviewCard.h"
+
+#include "settings/ThemeManager.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace sondrel {
+
+namespace {
+
+constexpr double kCalloutSize = 12;
+constexpr double kMinimumScale = 0.8;
+
+QFont baseNameFont(double size)
+{
+    QFont font = ThemeManager::shared() ? ThemeManager::shared()->font(false, size) : QFont();
+    if (!ThemeManager::shared())
+        font.setPixelSize(int(size));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+}  // namespace
+
+ThemePreviewCard::ThemePreviewCard(ThemeGalleryCard card, QWidget* parent) : QWidget(parent), m_card(std::move(card))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    updateAccessibility();
+}
+
+void ThemePreviewCard::setCard(const ThemeGalleryCard& card)
+{
+    if (card == m_card)
+        return;
+    m_card = card;
+    updateAccessibility();
+    update();
+}
+
+void ThemePreviewCard::updateAccessibility()
+{
+    const QString name = m_card.theme.displayName();
+    setAccessibleName(name);
+    setAccessibleDescription(m_card.isSelected ? tr("Seleccionado") : QString());
+}
+
+QFont ThemePreviewCard::nameFont(const QString& text, double width) const
+{
+    QFont font = baseNameFont(kCalloutSize);
+    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    if (natural > width && natural > 0) {
+        const double scale = std::max(kMinimumScale, width / natural);
+        font.setPixelSize(std::max(1, int(kCalloutSize * scale)));
+    }
+    return font;
+}
+
+double ThemePreviewCard::nameHeight() const { return QFontMetricsF(baseNameFont(kCalloutSize)).height(); }
+
+QRectF ThemePreviewCard::previewArea() const
+{
+    const double nameBlock = nameHeight() + ThemeGalleryCard::kSpacing;
+    const QRectF available(0, 0, width(), std::max(0.0, height() - nameBlock));
+    QRectF preview = ThemeGalleryCard::previewRect(available);
+    // The stack is centred vertically.
+    const double used = preview.height() + nameBlock;
+    preview.moveTop((height() - used) / 2);
+    return preview;
+}
+
+void ThemePreviewCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF preview = previewArea();
+
+    QPainterPath shape;
+    shape.addRoundedRect(preview, ThemeGalleryCard::kCornerRadius, ThemeGalleryCard::kCornerRadius);
+    p.save();
+    p.setClipPath(shape);
+    m_card.drawPreview(p, preview);
+    p.restore();
+
+    const double border = m_card.borderWidth();
+    const QRectF inset = preview.adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    QPainterPath outline;
+    outline.addRoundedRect(inset, ThemeGalleryCard::kCornerRadius - border / 2, ThemeGalleryCard::kCornerRadius - border / 2);
+    p.strokePath(outline, QPen(m_card.borderColor(), border));
+
+    const QString name = m_card.theme.displayName();
+    const QFont font = nameFont(name, width());
+    p.setFont(font);
+    p.setPen(m_card.nameColor());
+    const QRectF nameRect(0, preview.bottom() + ThemeGalleryCard::kSpacing, width(), QFontMetricsF(font).height());
+    const QString shown = QFontMetricsF(font).elidedText(name, Qt::ElideRight, width());
+    p.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+}
+
+}  // namespace sondrel
