@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/Playlist.h"
+#include "library/SmartPlaylist.h"
 #include "library/Track.h"
 
 #include <QHash>
@@ -43,6 +44,9 @@ public:
     static inline const QString smartPlaylistsKey = QStringLiteral("saved_smart_playlists");
     static inline const QString tracksFileName = QStringLiteral("tracks.json");
     static inline const QString playlistsFileName = QStringLiteral("playlists.json");
+    static inline const QString smartPlaylistsFileName = QStringLiteral("smart_playlists.json");
+    // Set once the default smart playlists have been offered; they are never offered again.
+    static inline const QString defaultSmartPlaylistsSeededKey = QStringLiteral("defaultSmartPlaylistsSeeded_v10");
 
     // ---- published collections ----
     const QList<Track>& tracks() const { return m_tracks; }
@@ -158,7 +162,34 @@ public:
     void playerPause() const;
 
     // ---- smart playlists ----
+    const QList<SmartPlaylist>& smartPlaylists() const { return m_smartPlaylists; }
+    void setSmartPlaylists(QList<SmartPlaylist> smartPlaylists);
+    // Changes the list in place, then announces the change. The caller saves (saveSmartPlaylists).
+    template <typename F>
+    void modifySmartPlaylists(F&& change)
+    {
+        change(m_smartPlaylists);
+        Q_EMIT smartPlaylistsChanged();
+    }
+
+    // The smart playlist's tracks over the current tracks, playlists and smart playlists (it need not be one
+    // of the store's).
+    QList<Track> tracksForSmartPlaylist(const SmartPlaylist& smartPlaylist) const;
+    // Appends a copy modified now, then saves.
+    void addSmartPlaylist(const SmartPlaylist& smartPlaylist);
+    // Replaces the first one with the same id by a copy modified now, then saves; an unknown id does nothing.
+    void updateSmartPlaylist(const SmartPlaylist& smartPlaylist);
+    // Removes every smart playlist with that id, then saves.
+    void deleteSmartPlaylist(const QUuid& smartPlaylistID);
+    // Writes "smart_playlists.json", flushes the user-defaults store and asks the sync client for a delayed
+    // pass. True when the file was written.
+    bool saveSmartPlaylists();
+    // Reads the file (else the legacy user-defaults data), rewrites old rules and icons, then seeds.
     void loadSmartPlaylists();
+    // Offers the five default smart playlists once per user-defaults store.
+    void seedDefaultSmartPlaylists();
+    // The five defaults, with new ids, made at `now`.
+    static QList<SmartPlaylist> defaultSmartPlaylists(Date now);
 
 Q_SIGNALS:
     void tracksChanged();
@@ -184,6 +215,7 @@ Q_SIGNALS:
     void metadataFetchTotalChanged();
     void metadataFetchDoneChanged();
     void metadataFetchStatusChanged();
+    void smartPlaylistsChanged();
 
 private:
     LibraryManager();
@@ -200,6 +232,7 @@ private:
 
     QList<Track> m_tracks;
     QList<Playlist> m_playlists;
+    QList<SmartPlaylist> m_smartPlaylists;
     bool m_isImporting = false;
     double m_importProgress = 0;
     qint64 m_importedCount = 0;

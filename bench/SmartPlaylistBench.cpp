@@ -1,0 +1,183 @@
+// Smart-playlist evaluation over a 50,000-track library: each default smart playlist and a list that reaches
+// three smart playlists nested one inside the other, each timed against one plain pass over the same tracks
+// that reads the fields the rules use (measured in the same run).
+
+#include "library/LibraryManager.h"
+#include "library/SmartEvaluator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+using namespace sondrel;
+
+namespace {
+
+constexpr int kTrackCount = 50000;
+const Date kNow{790000000.0};
+
+struct Library {
+    QList<Track> tracks;
+    QList<Playlist> playlists;
+    QList<SmartPlaylist> smartPlaylists;  // the defaults and the nested chain
+    SmartPlaylist nestedTop;
+};
+
+const Library& library()
+{
+    static const Library lib = [] {
+        Library l;
+        std::mt19937_64 random(42);
+        const auto below = [&](int n) { return int(random() % unsigned(n)); };
+        const QStringList genres{"Rock", "Pop", "Jazz", "Tango", "Folklore", "Cumbia", "Electrónica"};
+        l.tracks.reserve(kTrackCount);
+        for (int i = 0; i < kTrackCount; ++i) {
+            Track t;
+            t.id = QUuid::createUuid();
+            t.title = QStringLiteral("Canción %1").arg(below(100000));
+            t.artist = QStringLiteral("Artista %1").arg(below(3000));
+            t.album = QStringLiteral("Álbum %1").arg(below(5000));
+            t.duration = 60 + below(400);
+            if (below(10) > 0)
+                t.genre = genres[below(int(genres.size()))];
+            if (below(10) > 1)
+                t.year = 1950 + below(75);
+            t.trackNumber = 1 + below(15);
+            if (below(3) > 0)
+                t.rating = below(6);
+            t.playCount = below(4) == 0 ? 0 : below(40);
+            t.skipCount = below(5);
+            if (t.playCount > 0)
+                t.lastPlayed = kNow - below(400) * 86400.0;
+            t.dateAdded = kNow - below(1000) * 86400.0;
+            l.tracks.append(std::move(t));
+        }
+        for (int p = 0; p < 20; ++p) {
+            Playlist playlist;
+            playlist.id = QUuid::createUuid();
+            for (int k = 0; k < 200; ++k)
+                playlist.trackIDs.append(l.tracks[below(kTrackCount)].id);
+            l.playlists.append(std::move(playlist));
+        }
+        l.smartPlaylists = LibraryManager::defaultSmartPlaylists(kNow);
+
+        // innermost: rated 3 or more; middle: in innermost and played at least twice; outer: in middle and
+        // not skipped more than 3 times; the measured list: in outer, or in a plain playlist.
+        const auto makeList = [](const QString& name, QList<SmartRule> rules, bool matchAll) {
+            SmartPlaylist s;
+            s.id = QUuid::createUuid();
+            s.name = name;
+            s.rules = std::move(rules);
+            s.matchAll = matchAll;
+            return s;
+        };
+        const auto rule = [](RuleType type, QString value, QString subMode = {}, bool negated = false) {
+            return SmartRule{QUuid::createUuid(), type, std::move(value), negated, std::move(subMode)};
+        };
+        const SmartPlaylist inner = makeList(QStringLiteral("inner"), {rule(RuleType::ratingAtLeast, QStringLiteral("3"))}, true);
+        const SmartPlaylist middle = makeList(QStringLiteral("middle"),
+                                              {rule(RuleType::inPlaylist, json::uuidString(inner.id)),
+                                               rule(RuleType::mostPlayed, QStringLiteral("2"))},
+                                              true);
+        const SmartPlaylist outer = makeList(QStringLiteral("outer"),
+                                             {rule(RuleType::inPlaylist, json::uuidString(middle.id)),
+                                              rule(RuleType::mostSkipped, QStringLiteral("3"), {}, true)},
+                                             true);
+        l.smartPlaylists << inner << middle << outer;
+        l.nestedTop = makeList(QStringLiteral("nested"),
+                               {rule(RuleType::inPlaylist, json::uuidString(outer.id)),
+                                rule(RuleType::inPlaylist, json::uuidString(l.playlists[0].id))},
+                               false);
+        return l;
+    }();
+    return lib;
+}
+
+void PlainPass(benchmark::State& state)
+{
+    const Library& l = library();
+    for (auto _ : state) {
+        qint64 sum = 0;
+        double seconds = 0;
+        for (const Track& t : l.tracks) {
+            sum += t.rating.value_or(0) + t.playCount + t.skipCount + t.year.value_or(0) + t.artist.size()
+                + (t.genre ? t.genre->size() : 0) + qint64(t.id.data1);
+            seconds += t.duration + t.dateAdded.seconds + (t.lastPlayed ? t.lastPlayed->seconds : 0);
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(seconds);
+    }
+}
+BENCHMARK(PlainPass)->Unit(benchmark::kMillisecond);
+
+void Evaluate(benchmark::State& state, const SmartPlaylist& list)
+{
+    const Library& l = library();
+    qsizetype count = 0;
+    for (auto _ : state) {
+        SmartEvaluator evaluator(l.tracks, l.playlists, l.smartPlaylists, kNow);
+        count = evaluator.evaluate(list, l.tracks).size();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["tracks"] = double(count);
+}
+
+// Prints each evaluation's time as a multiple of the plain pass's, after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                m_times.emplace_back(run.benchmark_name(), run.GetAdjustedRealTime());
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        double plain = 0;
+        for (const auto& [name, time] : m_times) {
+            if (name.rfind("PlainPass", 0) == 0)
+                plain = time;
+        }
+        if (plain <= 0)
+            return;
+        std::printf("\nTime against one plain pass over %d tracks:\n", kTrackCount);
+        for (const auto& [name, time] : m_times)
+            std::printf("  %-40s %8.2fx\n", name.c_str(), time / plain);
+    }
+
+private:
+    std::vector<std::pair<std::string, double>> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const Library& l = library();
+    for (const SmartPlaylist& list : l.smartPlaylists.mid(0, 5)) {
+        benchmark::RegisterBenchmark(("Default/" + list.name.toStdString()).c_str(),
+                                     [list](benchmark::State& state) { Evaluate(state, list); })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("NestedThreeDeep", [&l](benchmark::State& state) { Evaluate(state, l.nestedTop); })
+        ->Unit(benchmark::kMillisecond);
+    // The same, with its result also sorted by artist and title (locale-aware text comparison).
+    SmartPlaylist byArtist = l.nestedTop;
+    byArtist.sortOrder = SmartSortOrder::artist;
+    benchmark::RegisterBenchmark("NestedThreeDeep/sortedByArtist", [byArtist](benchmark::State& state) { Evaluate(state, byArtist); })
+        ->Unit(benchmark::kMillisecond);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,586 @@
+#include "library/SmartEvaluator.h"
+
+#include "library/LibraryManager.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <numeric>
+
+namespace sondrel {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+enum class Test {
+    all,
+    none,
+    artistNames,
+    genreNames,
+    durationBelow,
+    durationAbove,
+    playsAtLeast,
+    playsBelow,
+    addedSince,
+    notPlayedSince,
+    neverPlayed,
+    yearEquals,
+    yearAbove,
+    yearBelow,
+    ratingAtLeast,
+    ratingBetween,  // rated and 1 ≤ rating ≤ N
+    unrated,
+    skipsAbove,
+    neverSkipped,
+    inNoPlaylist,
+    inNamedLists,
+};
+
+// Spaces and tabs, not line breaks.
+bool isTrimmable(QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; }
+
+QString trimmedPiece(QStringView piece)
+{
+    qsizetype begin = 0, end = piece.size();
+    while (begin < end && isTrimmable(piece[begin]))
+        ++begin;
+    while (end > begin && isTrimmable(piece[end - 1]))
+        --end;
+    return piece.mid(begin, end - begin).toString();
+}
+
+bool containsAnyName(const QString& text, const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (!name.isEmpty() && text.contains(name, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool isRated(const Track& track) { return track.rating.has_value() && *track.rating != 0; }
+
+locale_t posixNumericLocale()
+{
+    static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+    return locale;
+}
+
+}  // namespace
+
+struct SmartEvaluator::CompiledRule {
+    Test test = Test::none;
+    double number = 0;   // seconds or a cut-off date in seconds
+    qint64 whole = 0;
+    QStringList names;
+    std::vector<std::shared_ptr<const TrackIDSet>> playlists;  // the named plain lists' tracks
+    std::vector<std::shared_ptr<const NestedResult>> nested;     // the named smart lists' results
+    bool byPosition = false;  // the tested list is the library's: look smart results up by position
+    bool invert = false;      // "isNot"
+};
+
+// A referenced smart playlist's result over the library's tracks.
+struct SmartEvaluator::NestedResult {
+    std::vector<bool> atPosition;     // per library track
+    std::optional<TrackIDSet> ids;    // built when tracks of another list are tested
+};
+
+SmartEvaluator::SmartEvaluator(QList<Track> libraryTracks, QList<Playlist> playlists, QList<SmartPlaylist> smartPlaylists,
+                               Date now)
+    : m_now(now)
+{
+    m_libraryTracks.value = std::move(libraryTracks);
+    m_playlists.value = std::move(playlists);
+    m_smartPlaylists.value = std::move(smartPlaylists);
+}
+
+SmartEvaluator::SmartEvaluator(Source<Track> libraryTracks, Source<Playlist> playlists,
+                               Source<SmartPlaylist> smartPlaylists, Date now)
+    : m_now(now)
+{
+    m_libraryTracks.source = std::move(libraryTracks);
+    m_playlists.source = std::move(playlists);
+    m_smartPlaylists.source = std::move(smartPlaylists);
+}
+
+SmartEvaluator::~SmartEvaluator() = default;
+
+const QList<Track>& SmartEvaluator::libraryTracks() { return m_libraryTracks.get(); }
+const QList<Playlist>& SmartEvaluator::playlists() { return m_playlists.get(); }
+const QList<SmartPlaylist>& SmartEvaluator::smartPlaylists() { return m_smartPlaylists.get(); }
+
+// ---- value readers ----
+
+std::optional<qint64> SmartEvaluator::parseWholeNumber(const QString& text)
+{
+    qsizetype start = 0;
+    if (!text.isEmpty() && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-')))
+        start = 1;
+    if (start == text.size())
+        return std::nullopt;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const QByteArray digits = text.mid(text[0] == QLatin1Char('+') ? 1 : 0).toLatin1();
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
+    if (error != std::errc() || end != digits.constData() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> SmartEvaluator::parseDecimalNumber(const QString& text)
+{
+    if (text.isEmpty() || text[0].isSpace())
+        return std::nullopt;
+    const QByteArray bytes = text.toUtf8();
+    char* end = nullptr;
+    const double value = strtod_l(bytes.constData(), &end, posixNumericLocale());
+    if (end != bytes.constData() + bytes.size() || end == bytes.constData())
+        return std::nullopt;
+    return value;
+}
+
+QStringList SmartEvaluator::parseNames(const QString& text)
+{
+    QStringList names;
+    for (const QStringView piece : QStringView(text).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        names.append(trimmedPiece(piece));
+    return names;
+}
+
+QList<QUuid> SmartEvaluator::parseListIDs(const QString& text)
+{
+    static const QString nilText = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    QList<QUuid> ids;
+    for (const QString& piece : parseNames(text)) {
+        const QUuid id = json::parseUuid(piece);
+        if (!id.isNull() || piece == nilText)
+            ids.append(id);
+    }
+    return ids;
+}
+
+// ---- lookups over the lists ----
+
+const Playlist* SmartEvaluator::firstPlaylist(const QUuid& id)
+{
+    if (!m_playlistIndex) {
+        m_playlistIndex.emplace();
+        const auto& lists = playlists();
+        for (qsizetype i = 0; i < lists.size(); ++i)
+            m_playlistIndex->insert(lists[i].id, m_playlistIndex->value(lists[i].id, i));
+    }
+    const auto found = m_playlistIndex->constFind(id);
+    return found == m_playlistIndex->constEnd() ? nullptr : &playlists()[*found];
+}
+
+const SmartPlaylist* SmartEvaluator::firstSmartPlaylist(const QUuid& id)
+{
+    if (!m_smartIndex) {
+        m_smartIndex.emplace();
+        const auto& lists = smartPlaylists();
+        for (qsizetype i = 0; i < lists.size(); ++i)
+            m_smartIndex->insert(lists[i].id, m_smartIndex->value(lists[i].id, i));
+    }
+    const auto found = m_smartIndex->constFind(id);
+    return found == m_smartIndex->constEnd() ? nullptr : &smartPlaylists()[*found];
+}
+
+const SmartEvaluator::TrackIDSet& SmartEvaluator::tracksInAnyPlaylist()
+{
+    if (!m_inAnyPlaylist) {
+        m_inAnyPlaylist.emplace();
+        for (const Playlist& playlist : playlists()) {
+            for (const QUuid& id : playlist.trackIDs)
+                m_inAnyPlaylist->insert(id);
+        }
+    }
+    return *m_inAnyPlaylist;
+}
+
+namespace {
+bool namesLists(const SmartRule& rule)
+{
+    return (rule.type == RuleType::inPlaylist || rule.type == RuleType::notInPlaylist) && rule.subMode != SmartSubMode::none
+        && !rule.value.isEmpty();
+}
+}  // namespace
+
+// The smart playlists that `smartID` can reach through its rules' named lists, one step or more.
+const QSet<QUuid>& SmartEvaluator::reachableFrom(const QUuid& smartID)
+{
+    if (const auto found = m_reachable.constFind(smartID); found != m_reachable.constEnd())
+        return *found;
+    QSet<QUuid> reached;
+    QList<QUuid> pending{smartID};
+    while (!pending.isEmpty()) {
+        const SmartPlaylist* current = firstSmartPlaylist(pending.takeLast());
+        if (!current)
+            continue;
+        for (const SmartRule& rule : current->rules) {
+            if (!namesLists(rule))
+                continue;
+            for (const QUuid& id : parseListIDs(rule.value)) {
+                if (firstSmartPlaylist(id) && !reached.contains(id)) {
+                    reached.insert(id);
+                    pending.append(id);
+                }
+            }
+        }
+    }
+    return *m_reachable.insert(smartID, std::move(reached));
+}
+
+std::shared_ptr<SmartEvaluator::NestedResult> SmartEvaluator::nestedResult(const SmartPlaylist& referenced,
+                                                                           const QSet<QUuid>& visited)
+{
+    // Only the visited lists that the referenced one can reach change its result.
+    std::vector<QUuid> relevant;
+    for (const QUuid& id : reachableFrom(referenced.id)) {
+        if (visited.contains(id))
+            relevant.push_back(id);
+    }
+    std::sort(relevant.begin(), relevant.end());
+    auto key = std::make_pair(referenced.id, std::move(relevant));
+    if (const auto found = m_nested.find(key); found != m_nested.end())
+        return found->second;
+
+    const QList<Track>& tracks = libraryTracks();
+    auto result = std::make_shared<NestedResult>();
+    result->atPosition.assign(std::size_t(tracks.size()), false);
+    for (const qsizetype position : resultPositions(referenced, tracks, visited))
+        result->atPosition[std::size_t(position)] = true;
+    m_nested.emplace(std::move(key), result);
+    return result;
+}
+
+// ---- rules ----
+
+SmartEvaluator::CompiledRule SmartEvaluator::compile(const SmartRule& rule, const QSet<QUuid>& visited,
+                                                     const QList<Track>* tested)
+{
+    CompiledRule c;
+    const QString& mode = rule.subMode;
+    const auto whole = [&](qint64 fallback) { return parseWholeNumber(rule.value).value_or(fallback); };
+    const auto daysAgo = [&] { return m_now.seconds - parseDecimalNumber(rule.value).value_or(30) * kSecondsPerDay; };
+    const auto year = [&](Test test) {
+        if (const auto y = parseWholeNumber(rule.value)) {
+            c.test = test;
+            c.whole = *y;
+        } else {
+            c.test = Test::none;
+        }
+    };
+
+    switch (rule.type) {
+    case RuleType::artist:
+    case RuleType::genre:
+        if (rule.value.isEmpty()) {
+            c.test = Test::all;
+        } else {
+            c.names = parseNames(rule.value);
+            c.test = c.names.isEmpty() ? Test::none : rule.type == RuleType::artist ? Test::artistNames : Test::genreNames;
+        }
+        break;
+    case RuleType::durationLessThan:
+    case RuleType::durationGreaterThan:
+        c.number = parseDecimalNumber(rule.value).value_or(0) * 60.0;
+        c.test = rule.type == RuleType::durationGreaterThan || mode == SmartSubMode::gt ? Test::durationAbove
+                                                                                         : Test::durationBelow;
+        break;
+    case RuleType::mostPlayed:
+        c.whole = whole(1);
+        c.test = mode == SmartSubMode::lt ? Test::playsBelow : Test::playsAtLeast;
+        break;
+    case RuleType::recentlyAdded:
+        c.number = daysAgo();
+        c.test = Test::addedSince;
+        break;
+    case RuleType::notPlayedInDays:
+        if (mode == SmartSubMode::never) {
+            c.test = Test::neverPlayed;
+        } else {
+            c.number = daysAgo();
+            c.test = Test::notPlayedSince;
+        }
+        break;
+    case RuleType::neverPlayed:
+        c.test = Test::neverPlayed;
+        break;
+    case RuleType::yearIs:
+        year(mode == SmartSubMode::after ? Test::yearAbove : mode == SmartSubMode::before ? Test::yearBelow : Test::yearEquals);
+        break;
+    case RuleType::yearBefore:
+        year(Test::yearBelow);
+        break;
+    case RuleType::yearAfter:
+        year(Test::yearAbove);
+        break;
+    case RuleType::ratingAtLeast:
+        if (mode == SmartSubMode::unrated) {
+            c.test = Test::unrated;
+        } else {
+            c.whole = whole(1);
+            c.test = mode == SmartSubMode::atMost ? Test::ratingBetween : Test::ratingAtLeast;
+        }
+        break;
+    case RuleType::ratingAtMost:
+        c.whole = whole(5);
+        c.test = Test::ratingBetween;
+        break;
+    case RuleType::unrated:
+        c.test = Test::unrated;
+        break;
+    case RuleType::mostSkipped:
+        if (mode == SmartSubMode::never) {
+            c.test = Test::neverSkipped;
+        } else {
+            c.whole = whole(3);
+            c.test = Test::skipsAbove;
+        }
+        break;
+    case RuleType::neverSkipped:
+        c.test = Test::neverSkipped;
+        break;
+    case RuleType::notInAnyPlaylist:
+        c.test = Test::inNoPlaylist;
+        break;
+    case RuleType::inPlaylist:
+    case RuleType::notInPlaylist:
+        if (mode == SmartSubMode::none) {
+            c.test = Test::inNoPlaylist;
+        } else if (rule.value.isEmpty()) {
+            c.test = Test::none;  // not inverted by "isNot"
+        } else {
+            c.test = Test::inNamedLists;
+            c.invert = mode == SmartSubMode::isNot;
+            std::vector<std::shared_ptr<NestedResult>> nested;
+            for (const QUuid& id : parseListIDs(rule.value)) {
+                if (const Playlist* playlist = firstPlaylist(id))
+                    c.playlists.push_back(std::make_shared<TrackIDSet>(playlist->trackIDs.begin(), playlist->trackIDs.end()));
+                // A smart playlist never contains itself, directly or through a chain of references.
+                if (const SmartPlaylist* smart = firstSmartPlaylist(id); smart && !visited.contains(id))
+                    nested.push_back(nestedResult(*smart, visited));
+            }
+            if (!nested.empty()) {
+                const QList<Track>& library = libraryTracks();
+                c.byPosition = tested && tested->constData() == library.constData() && tested->size() == library.size();
+                for (const auto& result : nested) {
+                    if (!c.byPosition && !result->ids) {
+                        result->ids.emplace();
+                        for (std::size_t i = 0; i < result->atPosition.size(); ++i) {
+                            if (result->atPosition[i])
+                                result->ids->insert(library[qsizetype(i)].id);
+                        }
+                    }
+                    c.nested.push_back(result);
+                }
+            }
+        }
+        break;
+    }
+    return c;
+}
+
+bool SmartEvaluator::test(const CompiledRule& c, const Track& track, qsizetype position)
+{
+    switch (c.test) {
+    case Test::all:
+        return true;
+    case Test::none:
+        return false;
+    case Test::artistNames:
+        return containsAnyName(track.artist, c.names);
+    case Test::genreNames:
+        return track.genre && containsAnyName(*track.genre, c.names);
+    case Test::durationBelow:
+        return track.duration < c.number;
+    case Test::durationAbove:
+        return track.duration > c.number;
+    case Test::playsAtLeast:
+        return track.playCount >= c.whole;
+    case Test::playsBelow:
+        return track.playCount < c.whole;
+    case Test::addedSince:
+        return track.dateAdded.seconds >= c.number;
+    case Test::notPlayedSince:
+        return !track.lastPlayed || track.lastPlayed->seconds < c.number;
+    case Test::neverPlayed:
+        return track.playCount == 0;
+    case Test::yearEquals:
+        return track.year && *track.year == c.whole;
+    case Test::yearAbove:
+        return track.year && *track.year > c.whole;
+    case Test::yearBelow:
+        return track.year && *track.year < c.whole;
+    case Test::ratingAtLeast:
+        return track.rating.value_or(0) >= c.whole;
+    case Test::ratingBetween:
+        return track.rating && *track.rating >= 1 && *track.rating <= c.whole;
+    case Test::unrated:
+        return !isRated(track);
+    case Test::skipsAbove:
+        return track.skipCount > c.whole;
+    case Test::neverSkipped:
+        return track.skipCount == 0;
+    case Test::inNoPlaylist:
+        return !tracksInAnyPlaylist().contains(track.id);
+    case Test::inNamedLists: {
+        const bool found =
+            std::any_of(c.playlists.begin(), c.playlists.end(), [&](const auto& ids) { return ids->contains(track.id); })
+            || std::any_of(c.nested.begin(), c.nested.end(), [&](const auto& result) {
+                   return c.byPosition ? bool(result->atPosition[std::size_t(position)]) : result->ids->contains(track.id);
+               });
+        return found != c.invert;
+    }
+    }
+    return false;
+}
+
+bool SmartEvaluator::matches(const SmartRule& rule, const Track& track, const QSet<QUuid>& visited)
+{
+    return test(compile(rule, visited, nullptr), track, -1);
+}
+
+// ---- evaluation ----
+
+QList<Track> SmartEvaluator::evaluate(const SmartPlaylist& smartPlaylist, const QList<Track>& tracks,
+                                      const QSet<QUuid>& visited)
+{
+    QList<Track> result;
+    const Positions positions = resultPositions(smartPlaylist, tracks, visited);
+    result.reserve(qsizetype(positions.size()));
+    for (const qsizetype position : positions)
+        result.append(tracks[position]);
+    return result;
+}
+
+SmartEvaluator::Positions SmartEvaluator::resultPositions(const SmartPlaylist& smartPlaylist, const QList<Track>& tracks,
+                                                          const QSet<QUuid>& visited)
+{
+    QSet<QUuid> chain = visited;
+    chain.insert(smartPlaylist.id);
+
+    Positions kept;
+    if (smartPlaylist.rules.isEmpty()) {
+        kept.resize(std::size_t(tracks.size()));
+        std::iota(kept.begin(), kept.end(), 0);
+    } else {
+        struct Compiled {
+            CompiledRule rule;
+            bool negated;
+        };
+        std::vector<Compiled> rules;
+        rules.reserve(std::size_t(smartPlaylist.rules.size()));
+        for (const SmartRule& rule : smartPlaylist.rules)
+            rules.push_back({compile(rule, chain, &tracks), rule.isNegated});
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            const auto passes = [&](const Compiled& c) { return test(c.rule, tracks[i], i) != c.negated; };
+            const bool keep = smartPlaylist.matchAll ? std::all_of(rules.begin(), rules.end(), passes)
+                                                     : std::any_of(rules.begin(), rules.end(), passes);
+            if (keep)
+                kept.push_back(i);
+        }
+    }
+
+    sortPositions(tracks, kept, smartPlaylist.sortOrder);
+    // A negative limit counts as none.
+    if (smartPlaylist.limit && std::max<qint64>(*smartPlaylist.limit, 0) < qint64(kept.size()))
+        kept.resize(std::size_t(std::max<qint64>(*smartPlaylist.limit, 0)));
+    return kept;
+}
+
+QList<Track> SmartEvaluator::sortTracks(const QList<Track>& tracks, SmartSortOrder order)
+{
+    Positions positions(std::size_t(tracks.size()));
+    std::iota(positions.begin(), positions.end(), 0);
+    sortPositions(tracks, positions, order);
+    QList<Track> sorted;
+    sorted.reserve(tracks.size());
+    for (const qsizetype position : positions)
+        sorted.append(tracks[position]);
+    return sorted;
+}
+
+void SmartEvaluator::sortPositions(const QList<Track>& tracks, Positions& positions, SmartSortOrder order)
+{
+    if (order == SmartSortOrder::smart || positions.size() < 2)
+        return;
+
+    if (order == SmartSortOrder::rating) {
+        std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
+            return tracks[a].rating.value_or(0) > tracks[b].rating.value_or(0);
+        });
+        return;
+    }
+
+    QCollator collator;  // the user's locale; case and accents count
+    // Sort keys by rank in `positions`, computed once per track.
+    const auto keysOf = [&](auto field) {
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(positions.size());
+        for (const qsizetype position : positions)
+            keys.push_back(collator.sortKey(field(tracks[position])));
+        return keys;
+    };
+    const auto primary = keysOf([&](const Track& t) -> const QString& {
+        return order == SmartSortOrder::title ? t.title : order == SmartSortOrder::artist ? t.artist : t.album;
+    });
+    std::vector<QCollatorSortKey> titles;
+    if (order == SmartSortOrder::artist)
+        titles = keysOf([](const Track& t) -> const QString& { return t.title; });
+
+    std::vector<std::size_t> ranks(positions.size());
+    std::iota(ranks.begin(), ranks.end(), 0);
+    std::stable_sort(ranks.begin(), ranks.end(), [&](std::size_t a, std::size_t b) {
+        const int first = primary[a].compare(primary[b]);
+        if (first != 0)
+            return first < 0;
+        if (order == SmartSortOrder::artist)
+            return titles[a].compare(titles[b]) < 0;
+        if (order == SmartSortOrder::album)
+            return tracks[positions[a]].trackNumber.value_or(999) < tracks[positions[b]].trackNumber.value_or(999);
+        return false;
+    });
+    Positions sorted;
+    sorted.reserve(positions.size());
+    for (const std::size_t rank : ranks)
+        sorted.push_back(positions[rank]);
+    positions = std::move(sorted);
+}
+
+// ---- the records' entry points: empty lists stand for the shared store's ----
+
+namespace {
+SmartEvaluator evaluatorOverTheStore(const QList<Playlist>& playlists, const QList<SmartPlaylist>& smartPlaylists)
+{
+    return SmartEvaluator(
+        [] { return LibraryManager::shared().tracks(); },
+        [playlists] { return playlists.isEmpty() ? LibraryManager::shared().playlists() : playlists; },
+        [smartPlaylists] { return smartPlaylists.isEmpty() ? LibraryManager::shared().smartPlaylists() : smartPlaylists; },
+        Clock::now());
+}
+}  // namespace
+
+QList<Track> SmartPlaylist::evaluate(const QList<Track>& tracks, const QList<Playlist>& playlists,
+                                     const QList<SmartPlaylist>& smartPlaylists, const QSet<QUuid>& visited) const
+{
+    return evaluatorOverTheStore(playlists, smartPlaylists).evaluate(*this, tracks, visited);
+}
+
+bool SmartRule::matches(const Track& track, const QList<Playlist>& playlists, const QList<SmartPlaylist>& smartPlaylists,
+                        const QSet<QUuid>& visited) const
+{
+    return evaluatorOverTheStore(playlists, smartPlaylists).matches(*this, track, visited);
+}
+
+QList<Track> SmartPlaylist::sortTracks(const QList<Track>& tracks) const { return SmartEvaluator::sortTracks(tracks, sortOrder); }
+
+}  // namespace sondrel

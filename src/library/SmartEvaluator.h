@@ -1,0 +1,105 @@
+#pragma once
+
+// The rule engine of smart playlists: a pure computation over the lists it is given.
+//
+// One evaluator serves one evaluation (or several over unchanged lists): a smart playlist reached through
+// "in playlist" rules is evaluated once and its result reused, for every track and every rule that names
+// it. The reused result is exactly what a fresh evaluation would give: it is keyed by the part of the
+// chain of lists being evaluated that the referenced list can reach, so a cycle of references gives the
+// same answer as following it step by step, and ends.
+
+#include "library/Playlist.h"
+#include "library/SmartPlaylist.h"
+#include "library/Track.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sondrel {
+
+class SmartEvaluator {
+public:
+    // A list handed in later, on first need (the shared store's lists, read only when a rule asks).
+    template <typename T>
+    using Source = std::function<QList<T>()>;
+
+    // `libraryTracks`: what a referenced smart playlist is evaluated over. `now`: the moment time-based
+    // rules compare with.
+    SmartEvaluator(QList<Track> libraryTracks, QList<Playlist> playlists, QList<SmartPlaylist> smartPlaylists, Date now);
+    SmartEvaluator(Source<Track> libraryTracks, Source<Playlist> playlists, Source<SmartPlaylist> smartPlaylists, Date now);
+    ~SmartEvaluator();
+    SmartEvaluator(const SmartEvaluator&) = delete;
+    SmartEvaluator& operator=(const SmartEvaluator&) = delete;
+
+    // The tracks of `tracks` that pass the smart playlist's rules, sorted and cut to its limit. `visited`:
+    // smart playlists already being evaluated further up a chain of references.
+    QList<Track> evaluate(const SmartPlaylist& smartPlaylist, const QList<Track>& tracks, const QSet<QUuid>& visited = {});
+    // The rule's test for one track, before negation. `visited` as for evaluate (the evaluating list included).
+    bool matches(const SmartRule& rule, const Track& track, const QSet<QUuid>& visited);
+
+    // `tracks` ordered by `order`, stable; texts compared in the user's locale.
+    static QList<Track> sortTracks(const QList<Track>& tracks, SmartSortOrder order);
+
+    // Value readers, exposed for the editor and tests.
+    static std::optional<qint64> parseWholeNumber(const QString& text);
+    static std::optional<double> parseDecimalNumber(const QString& text);
+    static QStringList parseNames(const QString& text);       // split at ",", empty pieces dropped, trimmed
+    static QList<QUuid> parseListIDs(const QString& text);    // as names, pieces that are not UUIDs skipped
+
+    struct CompiledRule;
+    struct NestedResult;
+
+private:
+    using TrackIDSet = QSet<QUuid>;
+    using Positions = std::vector<qsizetype>;  // into the evaluated track list
+
+    // The positions of the result: kept, sorted and cut to the limit (tracks are copied only at the end).
+    Positions resultPositions(const SmartPlaylist& smartPlaylist, const QList<Track>& tracks, const QSet<QUuid>& visited);
+    static void sortPositions(const QList<Track>& tracks, Positions& positions, SmartSortOrder order);
+
+    // `tested`: the list whose tracks the rule will test (by position), or nullptr for single tracks.
+    CompiledRule compile(const SmartRule& rule, const QSet<QUuid>& visited, const QList<Track>* tested);
+    bool test(const CompiledRule& rule, const Track& track, qsizetype position);
+    std::shared_ptr<NestedResult> nestedResult(const SmartPlaylist& referenced, const QSet<QUuid>& visited);
+    const QSet<QUuid>& reachableFrom(const QUuid& smartID);
+    const TrackIDSet& tracksInAnyPlaylist();
+    const QList<Track>& libraryTracks();
+    const QList<Playlist>& playlists();
+    const QList<SmartPlaylist>& smartPlaylists();
+    const Playlist* firstPlaylist(const QUuid& id);
+    const SmartPlaylist* firstSmartPlaylist(const QUuid& id);
+
+    template <typename T>
+    struct Lazy {
+        Source<T> source;
+        std::optional<QList<T>> value;
+        const QList<T>& get()
+        {
+            if (!value)
+                value = source ? source() : QList<T>{};
+            return *value;
+        }
+    };
+
+    Lazy<Track> m_libraryTracks;
+    Lazy<Playlist> m_playlists;
+    Lazy<SmartPlaylist> m_smartPlaylists;
+    Date m_now;
+
+    std::optional<TrackIDSet> m_inAnyPlaylist;
+    std::optional<QHash<QUuid, qsizetype>> m_playlistIndex;  // first playlist per id
+    std::optional<QHash<QUuid, qsizetype>> m_smartIndex;     // first smart playlist per id
+    QHash<QUuid, QSet<QUuid>> m_reachable;
+    // Results of referenced smart playlists, by id and the visited ids they can reach.
+    std::map<std::pair<QUuid, std::vector<QUuid>>, std::shared_ptr<NestedResult>> m_nested;
+};
+
+}  // namespace sondrel

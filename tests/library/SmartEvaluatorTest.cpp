@@ -1,0 +1,403 @@
+#include "library/SmartEvaluator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace sondrel;
+
+namespace {
+
+constexpr double kDay = 86400.0;
+const Date kNow{800000000.0};
+
+const QUuid kRockList = QUuid::fromString(QLatin1String("0A000000-0000-0000-0000-000000000001"));
+const QUuid kPopList = QUuid::fromString(QLatin1String("0A000000-0000-0000-0000-000000000002"));
+const QString kRockText = QStringLiteral("0A000000-0000-0000-0000-000000000001");
+const QString kPopTextLower = QStringLiteral("0a000000-0000-0000-0000-000000000002");
+
+Track makeTrack(int n, const char* title, const char* artist, const char* album)
+{
+    Track t;
+    t.id = QUuid::fromString(QStringLiteral("7E000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')));
+    t.title = QString::fromUtf8(title);
+    t.artist = QString::fromUtf8(artist);
+    t.album = QString::fromUtf8(album);
+    return t;
+}
+
+// Five tracks in library order, chosen so that each rule's edges show.
+QList<Track> library()
+{
+    Track alpha = makeTrack(1, "Alpha", "Los Piojos", "B");
+    alpha.genre = QStringLiteral("Rock");
+    alpha.year = 1990;
+    alpha.trackNumber = 2;
+    alpha.rating = 5;
+    alpha.duration = 200;
+    alpha.playCount = 5;
+    alpha.lastPlayed = kNow - 2 * kDay;
+    alpha.dateAdded = kNow - 1 * kDay;
+
+    Track delta = makeTrack(2, "Delta", "Soda Stereo", "A");
+    delta.genre = QStringLiteral("Pop Rock");
+    delta.year = 2000;
+    delta.trackNumber = 1;
+    delta.rating = 3;
+    delta.duration = 59.5;
+    delta.skipCount = 4;
+    delta.dateAdded = kNow - 30 * kDay;  // exactly at the default cut-off
+
+    Track charlie = makeTrack(3, "Charlie", "Charly García", "A");
+    charlie.rating = 0;
+    charlie.playCount = 1;
+    charlie.lastPlayed = kNow - 40 * kDay;
+    charlie.skipCount = 3;
+    charlie.dateAdded = kNow - 31 * kDay;
+
+    Track bravo = makeTrack(4, "Bravo", "Fito Páez", "B");
+    bravo.genre = QStringLiteral("Rock Nacional");
+    bravo.year = 2001;
+    bravo.trackNumber = 1;
+    bravo.duration = 600;
+    bravo.playCount = 2;
+    bravo.lastPlayed = kNow - 10 * kDay;
+    bravo.skipCount = 1;
+    bravo.dateAdded = kNow - 100 * kDay;
+
+    Track beta = makeTrack(5, "Beta", "Soda Stereo", "C");
+    beta.genre = QStringLiteral("Jazz");
+    beta.year = 1999;
+    beta.trackNumber = 3;
+    beta.rating = 1;
+    beta.duration = 61;
+    beta.playCount = 10;
+    beta.lastPlayed = kNow - 31 * kDay;
+    beta.dateAdded = kNow;
+
+    return {alpha, delta, charlie, bravo, beta};
+}
+
+QList<Playlist> playlists()
+{
+    const QList<Track> tracks = library();
+    Playlist rock;
+    rock.id = kRockList;
+    rock.name = QStringLiteral("Rock");
+    rock.trackIDs = {tracks[0].id, tracks[3].id, QUuid::createUuid()};
+    Playlist pop;
+    pop.id = kPopList;
+    pop.name = QStringLiteral("Pop");
+    pop.trackIDs = {tracks[1].id};
+    return {rock, pop};
+}
+
+QString titles(const QList<Track>& tracks)
+{
+    QStringList names;
+    for (const Track& t : tracks)
+        names << t.title;
+    return names.join(QLatin1Char(' '));
+}
+
+SmartPlaylist listOf(QList<SmartRule> rules, bool matchAll = true)
+{
+    SmartPlaylist list;
+    list.id = QUuid::createUuid();
+    list.name = QStringLiteral("prueba");
+    list.rules = std::move(rules);
+    list.matchAll = matchAll;
+    return list;
+}
+
+SmartRule rule(RuleType type, QString value = {}, QString subMode = {}, bool negated = false)
+{
+    return SmartRule{QUuid::createUuid(), type, std::move(value), negated, std::move(subMode)};
+}
+
+// Evaluates over the library's own list and over an equal copy of it (referenced results are then looked
+// up by position and by id); both must agree.
+QString evaluate(const SmartPlaylist& list, const QList<SmartPlaylist>& smart = {})
+{
+    const QList<Track> tracks = library();
+    SmartEvaluator sameList(tracks, playlists(), smart, kNow);
+    const QString result = titles(sameList.evaluate(list, tracks));
+    SmartEvaluator otherList(library(), playlists(), smart, kNow);
+    EXPECT_EQ(titles(otherList.evaluate(list, tracks)), result);
+    return result;
+}
+
+struct RuleCase {
+    RuleType type;
+    QString value;
+    QString subMode;
+    bool negated;
+    QString expected;  // titles in library order
+};
+
+std::ostream& operator<<(std::ostream& out, const RuleCase& c)
+{
+    return out << RuleTypes::rawValue(c.type).toStdString() << " value '" << c.value.toStdString() << "' subMode '"
+               << c.subMode.toStdString() << "'" << (c.negated ? " negated" : "");
+}
+
+class EveryRuleKind : public ::testing::TestWithParam<RuleCase> {};
+
+}  // namespace
+
+TEST_P(EveryRuleKind, KeepsTheTracksItsTestSelects)
+{
+    const RuleCase& c = GetParam();
+    EXPECT_EQ(evaluate(listOf({rule(c.type, c.value, c.subMode, c.negated)})), c.expected);
+}
+
+#define CASE(type, value, subMode, negated, expected) \
+    RuleCase { RuleType::type, QString::fromUtf8(value), QStringLiteral(subMode), negated, QStringLiteral(expected) }
+
+namespace {
+const std::vector<RuleCase>& ruleCases()
+{
+    static const std::vector<RuleCase> cases{
+        // names: substring, case-insensitive, accents significant
+        CASE(artist, "", "", false, "Alpha Delta Charlie Bravo Beta"),
+        CASE(artist, "soda", "", false, "Delta Beta"),
+        CASE(artist, "piojos,  fito\t", "", false, "Alpha Bravo"),
+        CASE(artist, ",,", "", false, ""),
+        CASE(artist, " ", "", false, ""),
+        CASE(artist, "Paez", "", false, ""),
+        CASE(artist, "soda", "", true, "Alpha Charlie Bravo"),
+        CASE(genre, "rock", "", false, "Alpha Delta Bravo"),
+        CASE(genre, "", "", false, "Alpha Delta Charlie Bravo Beta"),
+        CASE(genre, "rock", "", true, "Charlie Beta"),
+        // durations in minutes
+        CASE(durationLessThan, "1", "", false, "Delta Charlie"),
+        CASE(durationLessThan, "1e0", "", false, "Delta Charlie"),
+        CASE(durationLessThan, "1", "gt", false, "Alpha Bravo Beta"),
+        CASE(durationLessThan, "abc", "", false, ""),
+        CASE(durationLessThan, " 1", "", false, ""),
+        CASE(durationLessThan, "abc", "gt", false, "Alpha Delta Bravo Beta"),
+        CASE(durationGreaterThan, "1", "", false, "Alpha Bravo Beta"),
+        CASE(durationGreaterThan, "1", "lt", false, "Alpha Bravo Beta"),
+        // play counts
+        CASE(mostPlayed, "2", "", false, "Alpha Bravo Beta"),
+        CASE(mostPlayed, "2", "lt", false, "Delta Charlie"),
+        CASE(mostPlayed, "abc", "", false, "Alpha Charlie Bravo Beta"),
+        CASE(mostPlayed, " 5", "", false, "Alpha Charlie Bravo Beta"),
+        CASE(mostPlayed, "+5", "", false, "Alpha Beta"),
+        CASE(mostPlayed, "99999999999999999999", "", false, "Alpha Charlie Bravo Beta"),
+        // dates, in spans of 86,400 s
+        CASE(recentlyAdded, "", "", false, "Alpha Delta Beta"),
+        CASE(recentlyAdded, "0.5", "", false, "Beta"),
+        CASE(recentlyAdded, "100", "", false, "Alpha Delta Charlie Bravo Beta"),
+        CASE(notPlayedInDays, "", "", false, "Delta Charlie Beta"),
+        CASE(notPlayedInDays, "5", "days", false, "Delta Charlie Bravo Beta"),
+        CASE(notPlayedInDays, "5", "never", false, "Delta"),
+        CASE(neverPlayed, "7", "", false, "Delta"),
+        // years
+        CASE(yearIs, "2000", "", false, "Delta"),
+        CASE(yearIs, "2000", "after", false, "Bravo"),
+        CASE(yearIs, "2000", "before", false, "Alpha Beta"),
+        CASE(yearIs, "2000", "is", false, "Delta"),
+        CASE(yearIs, "abc", "after", false, ""),
+        CASE(yearIs, "2000", "", true, "Alpha Charlie Bravo Beta"),
+        CASE(yearBefore, "2000", "", false, "Alpha Beta"),
+        CASE(yearBefore, "", "", false, ""),
+        CASE(yearAfter, "2000", "", false, "Bravo"),
+        // ratings: 0 and absent are unrated
+        CASE(ratingAtLeast, "0", "", false, "Alpha Delta Charlie Bravo Beta"),
+        CASE(ratingAtLeast, "4", "", false, "Alpha"),
+        CASE(ratingAtLeast, "3", "atLeast", false, "Alpha Delta"),
+        CASE(ratingAtLeast, "abc", "", false, "Alpha Delta Beta"),
+        CASE(ratingAtLeast, "3", "atMost", false, "Delta Beta"),
+        CASE(ratingAtLeast, "abc", "atMost", false, "Beta"),
+        CASE(ratingAtLeast, "5", "unrated", false, "Charlie Bravo"),
+        CASE(ratingAtMost, "3", "", false, "Delta Beta"),
+        CASE(ratingAtMost, "abc", "", false, "Alpha Delta Beta"),
+        CASE(unrated, "", "", false, "Charlie Bravo"),
+        CASE(unrated, "", "", true, "Alpha Delta Beta"),
+        // skips
+        CASE(mostSkipped, "3", "", false, "Delta"),
+        CASE(mostSkipped, "abc", "", false, "Delta"),
+        CASE(mostSkipped, "1", "moreThan", false, "Delta Charlie"),
+        CASE(mostSkipped, "1", "never", false, "Alpha Beta"),
+        CASE(neverSkipped, "", "", false, "Alpha Beta"),
+        // lists (the Rock list holds Alpha, Bravo and a missing track; Pop holds Delta)
+        CASE(inPlaylist, "0A000000-0000-0000-0000-000000000001", "", false, "Alpha Bravo"),
+        CASE(inPlaylist, " 0A000000-0000-0000-0000-000000000001 , 0a000000-0000-0000-0000-000000000002", "", false,
+             "Alpha Delta Bravo"),
+        CASE(inPlaylist, "0A000000-0000-0000-0000-000000000001", "isNot", false, "Delta Charlie Beta"),
+        CASE(inPlaylist, "0A000000-0000-0000-0000-000000000001", "", true, "Delta Charlie Beta"),
+        CASE(inPlaylist, "", "", false, ""),
+        CASE(inPlaylist, "", "isNot", false, ""),
+        CASE(inPlaylist, "FFFFFFFF-0000-0000-0000-000000000009", "isNot", false, "Alpha Delta Charlie Bravo Beta"),
+        CASE(inPlaylist, "no es un id", "isNot", false, "Alpha Delta Charlie Bravo Beta"),
+        CASE(inPlaylist, "0A000000-0000-0000-0000-000000000001", "none", false, "Charlie Beta"),
+        CASE(notInPlaylist, "0A000000-0000-0000-0000-000000000001", "is", false, "Alpha Bravo"),
+        CASE(notInPlaylist, "0A000000-0000-0000-0000-000000000001", "", false, "Alpha Bravo"),
+        CASE(notInPlaylist, "0A000000-0000-0000-0000-000000000001", "isNot", false, "Delta Charlie Beta"),
+        CASE(notInPlaylist, "", "none", false, "Charlie Beta"),
+        CASE(notInAnyPlaylist, "0A000000-0000-0000-0000-000000000001", "", false, "Charlie Beta"),
+        CASE(notInAnyPlaylist, "", "isNot", true, "Alpha Delta Bravo"),
+    };
+    return cases;
+}
+}  // namespace
+
+#undef CASE
+
+INSTANTIATE_TEST_SUITE_P(SmartRules, EveryRuleKind, ::testing::ValuesIn(ruleCases()));
+
+TEST(SmartEvaluation, TheTableCoversEveryKind)
+{
+    QSet<RuleType> covered;
+    for (const RuleCase& c : ruleCases())
+        covered.insert(c.type);
+    EXPECT_EQ(covered.size(), RuleTypes::count);
+}
+
+TEST(SmartEvaluation, RulesWithoutAnyRulesKeepEveryTrackEitherWay)
+{
+    SmartPlaylist all = listOf({}, true);
+    SmartPlaylist any = listOf({}, false);
+    EXPECT_EQ(evaluate(all), "Alpha Delta Charlie Bravo Beta");
+    EXPECT_EQ(evaluate(any), "Alpha Delta Charlie Bravo Beta");
+    any.sortOrder = SmartSortOrder::title;
+    any.limit = 2;
+    EXPECT_EQ(evaluate(any), "Alpha Beta");
+}
+
+TEST(SmartEvaluation, MatchAllNeedsEveryRuleAndMatchAnyOne)
+{
+    const QList<SmartRule> rules{rule(RuleType::genre, QStringLiteral("rock")),
+                                rule(RuleType::yearIs, QStringLiteral("2000"), QStringLiteral("before"))};
+    EXPECT_EQ(evaluate(listOf(rules, true)), "Alpha");
+    EXPECT_EQ(evaluate(listOf(rules, false)), "Alpha Delta Bravo Beta");
+
+    const QList<SmartRule> neverPass{rule(RuleType::yearIs, QStringLiteral("1800")),
+                                     rule(RuleType::artist, QStringLiteral("nadie"))};
+    EXPECT_EQ(evaluate(listOf(neverPass, false)), "");
+    // A negated rule whose test fails passes.
+    EXPECT_EQ(evaluate(listOf({neverPass[0], rule(RuleType::artist, QStringLiteral("nadie"), {}, true)}, false)),
+              "Alpha Delta Charlie Bravo Beta");
+}
+
+TEST(SmartEvaluation, EachSortOrder)
+{
+    const std::pair<SmartSortOrder, const char*> rows[] = {
+        {SmartSortOrder::smart, "Alpha Delta Charlie Bravo Beta"},
+        {SmartSortOrder::title, "Alpha Beta Bravo Charlie Delta"},
+        // equal artists by title
+        {SmartSortOrder::artist, "Charlie Bravo Alpha Beta Delta"},
+        // equal albums by track number, none counting as 999
+        {SmartSortOrder::album, "Delta Charlie Bravo Alpha Beta"},
+        // unrated (0 or none) last, in library order
+        {SmartSortOrder::rating, "Alpha Delta Beta Charlie Bravo"},
+    };
+    for (const auto& [order, expected] : rows) {
+        SCOPED_TRACE(SmartSortOrders::rawValue(order).toStdString());
+        SmartPlaylist list = listOf({});
+        list.sortOrder = order;
+        EXPECT_EQ(evaluate(list), QLatin1String(expected));
+        EXPECT_EQ(titles(SmartEvaluator::sortTracks(library(), order)), QLatin1String(expected));
+    }
+}
+
+TEST(SmartEvaluation, LimitCutsTheSortedResult)
+{
+    const std::pair<std::optional<qint64>, const char*> rows[] = {
+        {std::nullopt, "Alpha Charlie Bravo Beta"},
+        {0, ""},
+        {-3, ""},  // a negative limit counts as 0
+        {2, "Alpha Charlie"},
+        {4, "Alpha Charlie Bravo Beta"},
+        {99, "Alpha Charlie Bravo Beta"},
+        {std::numeric_limits<qint64>::max(), "Alpha Charlie Bravo Beta"},
+        {std::numeric_limits<qint64>::min(), ""},
+    };
+    for (const auto& [limit, expected] : rows) {
+        SmartPlaylist list = listOf({rule(RuleType::mostPlayed, QStringLiteral("1"), QStringLiteral("lt"), true)});
+        list.limit = limit;
+        EXPECT_EQ(evaluate(list), QLatin1String(expected)) << (limit ? *limit : -999);
+    }
+    SmartPlaylist byRating = listOf({});
+    byRating.sortOrder = SmartSortOrder::rating;
+    byRating.limit = 3;
+    EXPECT_EQ(evaluate(byRating), "Alpha Delta Beta");
+}
+
+TEST(SmartEvaluation, NumberReaders)
+{
+    EXPECT_EQ(SmartEvaluator::parseWholeNumber(QStringLiteral("-12")), -12);
+    EXPECT_EQ(SmartEvaluator::parseWholeNumber(QStringLiteral("+7")), 7);
+    for (const char* bad : {"", "+", "-", "1.0", " 1", "1 ", "+-1", "1e3", "9223372036854775808", "٣"})
+        EXPECT_EQ(SmartEvaluator::parseWholeNumber(QString::fromUtf8(bad)), std::nullopt) << bad;
+    EXPECT_EQ(SmartEvaluator::parseWholeNumber(QStringLiteral("-9223372036854775808")), std::numeric_limits<qint64>::min());
+
+    EXPECT_EQ(SmartEvaluator::parseDecimalNumber(QStringLiteral("2.5")), 2.5);
+    EXPECT_EQ(SmartEvaluator::parseDecimalNumber(QStringLiteral("-1e2")), -100.0);
+    EXPECT_TRUE(std::isinf(*SmartEvaluator::parseDecimalNumber(QStringLiteral("inf"))));
+    for (const char* bad : {"", " 2", "2 ", "2,5", "abc", "2.5x"})
+        EXPECT_EQ(SmartEvaluator::parseDecimalNumber(QString::fromUtf8(bad)), std::nullopt) << bad;
+}
+
+// ---- referenced smart playlists ----
+
+namespace {
+
+SmartPlaylist referencing(const char* id, QList<QUuid> targets, bool negated = false, QList<SmartRule> more = {})
+{
+    QStringList texts;
+    for (const QUuid& t : targets)
+        texts << json::uuidString(t);
+    SmartPlaylist list = listOf({rule(RuleType::inPlaylist, texts.join(QLatin1Char(',')), {}, negated)}, false);
+    list.id = QUuid::fromString(QLatin1String(id));
+    list.rules += more;
+    return list;
+}
+
+}  // namespace
+
+TEST(SmartEvaluation, ReferencedSmartPlaylistsAndPlaylistsCombine)
+{
+    SmartPlaylist unrated = listOf({rule(RuleType::unrated)});
+    unrated.limit = 1;  // its own limit applies: Charlie only
+    SmartPlaylist list = listOf({rule(RuleType::inPlaylist, json::uuidString(unrated.id) + QStringLiteral(",") + kPopTextLower)});
+    EXPECT_EQ(evaluate(list, {unrated}), "Delta Charlie");
+}
+
+TEST(SmartEvaluation, SelfReferenceAndCyclesEnd)
+{
+    const SmartPlaylist self = referencing("5E000000-0000-0000-0000-000000000001",
+                                           {QUuid::fromString(QLatin1String("5E000000-0000-0000-0000-000000000001"))});
+    EXPECT_EQ(evaluate(self, {self}), "");
+
+    // x: tracks not in y.  y: tracks in x, or by Soda Stereo.
+    const QUuid xID = QUuid::fromString(QLatin1String("5E000000-0000-0000-0000-00000000000A"));
+    const QUuid yID = QUuid::fromString(QLatin1String("5E000000-0000-0000-0000-00000000000B"));
+    SmartPlaylist x = referencing("5E000000-0000-0000-0000-00000000000A", {yID}, true);
+    x.matchAll = true;
+    const SmartPlaylist y = referencing("5E000000-0000-0000-0000-00000000000B", {xID}, false,
+                                        {rule(RuleType::artist, QStringLiteral("Soda"))});
+    const QList<SmartPlaylist> both{x, y};
+    // From x: y skips x, so y is the Soda Stereo tracks and x the others.
+    EXPECT_EQ(evaluate(x, both), "Alpha Charlie Bravo");
+    // From y: x skips y, so x keeps every track and so does y.
+    EXPECT_EQ(evaluate(y, both), "Alpha Delta Charlie Bravo Beta");
+
+    // One evaluation reaching y twice, once through x and once directly, must not reuse the first answer:
+    // in x (y seen from x: Soda Stereo) and in y (seen from the top: everything).
+    SmartPlaylist top = listOf({rule(RuleType::inPlaylist, json::uuidString(xID)), rule(RuleType::inPlaylist, json::uuidString(yID))});
+    EXPECT_EQ(evaluate(top, both), "Alpha Charlie Bravo");
+    // The other order of the rules gives the same.
+    std::swap(top.rules[0], top.rules[1]);
+    EXPECT_EQ(evaluate(top, both), "Alpha Charlie Bravo");
+}
+
+TEST(SmartEvaluation, SingleRuleMatchesBeforeNegation)
+{
+    SmartEvaluator evaluator(library(), playlists(), {}, kNow);
+    const Track delta = library()[1];
+    EXPECT_TRUE(evaluator.matches(rule(RuleType::artist, QStringLiteral("soda"), {}, true), delta, {}));
+    EXPECT_FALSE(evaluator.matches(rule(RuleType::artist, QStringLiteral("piojos")), delta, {}));
+}

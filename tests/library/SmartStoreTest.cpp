@@ -1,0 +1,378 @@
+#include "library/LibraryManager.h"
+#include "library/SmartEvaluator.h"
+
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "support/TestEnvironment.h"
+#include "sync/CloudSyncManager.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace sondrel;
+
+namespace {
+
+const Date kNow{790000000.0};
+const QString kSeededKey = QStringLiteral("defaultSmartPlaylistsSeeded_v10");
+
+SmartRule rule(RuleType type, QString value = {}, QString subMode = {}, bool negated = false)
+{
+    return SmartRule{QUuid::createUuid(), type, std::move(value), negated, std::move(subMode)};
+}
+
+SmartPlaylist smartList(const QString& name, QList<SmartRule> rules = {}, const QString& symbol = QStringLiteral("music.note"))
+{
+    SmartPlaylist list;
+    list.id = QUuid::createUuid();
+    list.name = name;
+    list.rules = std::move(rules);
+    list.symbolName = symbol;
+    list.colorHex = QStringLiteral("#123456");
+    list.dateCreated = Date{1000.25};
+    return list;
+}
+
+QStringList names(const QList<SmartPlaylist>& lists)
+{
+    QStringList out;
+    for (const auto& l : lists)
+        out << l.name;
+    return out;
+}
+
+class SmartStore : public test::IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        LibraryManager::resetForTesting();
+        CloudSyncManager::resetForTesting();
+        Clock::setForTesting([] { return kNow; });
+    }
+    void TearDown() override
+    {
+        LibraryManager::resetForTesting();
+        CloudSyncManager::resetForTesting();
+        IsolatedTest::TearDown();
+    }
+
+    static QString filePath() { return appSupportPath(QStringLiteral("smart_playlists.json")); }
+
+    static void writeFile(const QByteArray& bytes) { ASSERT_TRUE(writeFileAtomically(filePath(), bytes)); }
+    static void writeFile(const QList<SmartPlaylist>& lists) { writeFile(*encodeSmartPlaylists(lists)); }
+
+    static std::optional<QList<SmartPlaylist>> readFile()
+    {
+        QFile file(filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return decodeSmartPlaylists(file.readAll());
+    }
+
+    static void markSeeded() { UserDefaults::standard().set(kSeededKey, true); }
+
+    // A fresh store, loaded from the current files, as at a launch.
+    static LibraryManager& launch()
+    {
+        LibraryManager::resetForTesting();
+        return LibraryManager::shared();
+    }
+};
+
+}  // namespace
+
+TEST_F(SmartStore, FirstLaunchSeedsTheFiveDefaultsIntoTheFile)
+{
+    LibraryManager& store = launch();
+    const QList<SmartPlaylist>& lists = store.smartPlaylists();
+    ASSERT_EQ(names(lists), (QStringList{QStringLiteral("Mejor puntuadas"), QStringLiteral("Más salteadas"),
+                                         QStringLiteral("Más reproducidas"), QStringLiteral("Sin calificar"),
+                                         QStringLiteral("Nunca escuchadas")}));
+    struct Expected {
+        RuleType type;
+        const char* value;
+        const char* subMode;
+        std::optional<qint64> limit;
+        const char* symbol;
+        const char* color;
+    };
+    const Expected expected[] = {
+        {RuleType::ratingAtLeast, "4", "", std::nullopt, "star.fill", "#F59E0B"},
+        {RuleType::mostSkipped, "1", "moreThan", 50, "bolt.fill", "#EF4444"},
+        {RuleType::mostPlayed, "2", "", 50, "flame.fill", "#10B981"},
+        {RuleType::ratingAtLeast, "", "unrated", std::nullopt, "sparkle", "#94A3B8"},
+        {RuleType::notPlayedInDays, "", "never", std::nullopt, "moon.fill", "#8B5CF6"},
+    };
+    QSet<QUuid> ids;
+    for (int i = 0; i < 5; ++i) {
+        const SmartPlaylist& l = lists[i];
+        SCOPED_TRACE(l.name.toStdString());
+        ASSERT_EQ(l.rules.size(), 1);
+        EXPECT_EQ(l.rules[0].type, expected[i].type);
+        EXPECT_EQ(l.rules[0].value, QLatin1String(expected[i].value));
+        EXPECT_EQ(l.rules[0].subMode, QLatin1String(expected[i].subMode));
+        EXPECT_FALSE(l.rules[0].isNegated);
+        EXPECT_TRUE(l.matchAll);
+        EXPECT_EQ(l.limit, expected[i].limit);
+        EXPECT_EQ(l.sortOrder, SmartSortOrder::smart);
+        EXPECT_EQ(l.symbolName, QLatin1String(expected[i].symbol));
+        EXPECT_EQ(l.colorHex, QLatin1String(expected[i].color));
+        EXPECT_EQ(l.dateCreated, kNow);
+        EXPECT_EQ(l.dateModified, kNow);
+        ids << l.id << l.rules[0].id;
+    }
+    EXPECT_EQ(ids.size(), 10);
+    EXPECT_EQ(readFile(), lists);
+    EXPECT_EQ(UserDefaults::standard().boolValue(kSeededKey), true);
+}
+
+TEST_F(SmartStore, DefaultsAreOfferedOnceOnly)
+{
+    const QUuid deleted = launch().smartPlaylists()[1].id;
+    LibraryManager::shared().deleteSmartPlaylist(deleted);
+    ASSERT_EQ(LibraryManager::shared().smartPlaylists().size(), 4);
+
+    EXPECT_EQ(launch().smartPlaylists().size(), 4);
+    // Even an empty library with no file does not bring them back.
+    QFile::remove(filePath());
+    EXPECT_TRUE(launch().smartPlaylists().isEmpty());
+    EXPECT_FALSE(QFile::exists(filePath())) << "without a readable file only the first seeding saves";
+}
+
+TEST_F(SmartStore, SeedingSkipsNamesInUseAndGoesFirst)
+{
+    writeFile({smartList(QStringLiteral("Mejor puntuadas")), smartList(QStringLiteral("Mías"))});
+    const QList<SmartPlaylist>& lists = launch().smartPlaylists();
+    EXPECT_EQ(names(lists), (QStringList{QStringLiteral("Más salteadas"), QStringLiteral("Más reproducidas"),
+                                         QStringLiteral("Sin calificar"), QStringLiteral("Nunca escuchadas"),
+                                         QStringLiteral("Mejor puntuadas"), QStringLiteral("Mías")}));
+    EXPECT_EQ(lists[4].symbolName, QStringLiteral("music.note"));
+    EXPECT_EQ(readFile(), lists);
+    EXPECT_EQ(UserDefaults::standard().boolValue(kSeededKey), true);
+}
+
+TEST_F(SmartStore, LoadRewritesOldRulesAndIcons)
+{
+    markSeeded();
+    struct Case {
+        SmartRule before;
+        RuleType type;
+        const char* value;
+        const char* subMode;
+    };
+    const Case cases[] = {
+        {rule(RuleType::unrated, QStringLiteral("3")), RuleType::ratingAtLeast, "", "unrated"},
+        {rule(RuleType::unrated, QStringLiteral("3"), {}, true), RuleType::ratingAtLeast, "", "unrated"},
+        {rule(RuleType::neverPlayed, QStringLiteral("7")), RuleType::notPlayedInDays, "", "never"},
+        {rule(RuleType::mostSkipped, QStringLiteral("2")), RuleType::mostSkipped, "2", "moreThan"},
+        {rule(RuleType::mostSkipped, QStringLiteral("2"), QStringLiteral("never")), RuleType::mostSkipped, "2", "never"},
+        {rule(RuleType::unrated, QStringLiteral("3"), QStringLiteral("atMost")), RuleType::unrated, "3", "atMost"},
+        {rule(RuleType::neverSkipped), RuleType::neverSkipped, "", ""},
+        {rule(RuleType::mostPlayed, QStringLiteral("4")), RuleType::mostPlayed, "4", ""},
+    };
+    QList<SmartRule> before;
+    for (const Case& c : cases)
+        before << c.before;
+
+    const QList<SmartPlaylist> written{
+        smartList(QStringLiteral("Sin calificar"), before, QStringLiteral("questionmark.circle")),
+        smartList(QStringLiteral("Más salteadas"), {}, QStringLiteral("play.circle.fill")),
+        smartList(QStringLiteral("Más reproducidas"), {}, QStringLiteral("ear.trianglebadge.exclamationmark")),
+        smartList(QStringLiteral("Nunca escuchadas"), {}, QStringLiteral("forward.fill")),
+        smartList(QStringLiteral("Sin calificar"), {}, QStringLiteral("star.fill")),
+        smartList(QStringLiteral("Otra"), {}, QStringLiteral("forward.fill")),
+        smartList(QStringLiteral("sin calificar"), {}, QStringLiteral("questionmark.circle")),
+    };
+    writeFile(written);
+
+    const QList<SmartPlaylist> loaded = launch().smartPlaylists();
+    ASSERT_EQ(loaded.size(), written.size());
+    const SmartPlaylist& first = loaded[0];
+    ASSERT_EQ(first.rules.size(), qsizetype(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const SmartRule& after = first.rules[qsizetype(i)];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after.id, cases[i].before.id);
+        EXPECT_EQ(after.isNegated, cases[i].before.isNegated);
+        EXPECT_EQ(after.type, cases[i].type);
+        EXPECT_EQ(after.value, QLatin1String(cases[i].value));
+        EXPECT_EQ(after.subMode, QLatin1String(cases[i].subMode));
+    }
+    const char* symbols[] = {"sparkle", "bolt.fill", "flame.fill", "moon.fill", "star.fill", "forward.fill",
+                             "questionmark.circle"};
+    for (int i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ(loaded[i].symbolName, QLatin1String(symbols[i])) << i;
+    EXPECT_EQ(readFile(), loaded) << "the file is rewritten at every launch that could read it";
+}
+
+TEST_F(SmartStore, RewrittenRulesSelectTheSameTracks)
+{
+    QList<Track> tracks;
+    for (int i = 0; i < 6; ++i) {
+        Track t;
+        t.id = QUuid::createUuid();
+        t.rating = i == 5 ? std::nullopt : std::optional<qint64>(i);
+        t.playCount = i % 3;
+        t.skipCount = i;
+        t.lastPlayed = kNow - i * 86400.0;
+        tracks << t;
+    }
+    for (const RuleType type : {RuleType::unrated, RuleType::neverPlayed, RuleType::mostSkipped}) {
+        for (const bool negated : {false, true}) {
+            markSeeded();
+            const SmartPlaylist old = smartList(QStringLiteral("x"), {rule(type, QStringLiteral("2"), {}, negated)});
+            writeFile({old});
+            const SmartPlaylist rewritten = launch().smartPlaylists().first();
+            ASSERT_NE(rewritten.rules.first().subMode, QString());
+            SmartEvaluator evaluator(tracks, {}, {}, kNow);
+            EXPECT_EQ(evaluator.evaluate(old, tracks), evaluator.evaluate(rewritten, tracks))
+                << RuleTypes::rawValue(type).toStdString() << negated;
+        }
+    }
+}
+
+TEST_F(SmartStore, LegacyDataMovesIntoTheFileUnchanged)
+{
+    const QList<SmartPlaylist> legacy{
+        smartList(QStringLiteral("Sin calificar"), {rule(RuleType::unrated)}, QStringLiteral("questionmark.circle"))};
+    UserDefaults::standard().set(LibraryManager::smartPlaylistsKey, *encodeSmartPlaylists(legacy));
+    markSeeded();
+
+    EXPECT_EQ(launch().smartPlaylists(), legacy);
+    EXPECT_EQ(readFile(), legacy);
+    EXPECT_FALSE(UserDefaults::standard().contains(LibraryManager::smartPlaylistsKey));
+
+    // From then on the file is read (and rewritten).
+    EXPECT_EQ(launch().smartPlaylists().first().symbolName, QStringLiteral("sparkle"));
+}
+
+TEST_F(SmartStore, UndecodableLegacyDataIsIgnoredAndKept)
+{
+    UserDefaults::standard().set(LibraryManager::smartPlaylistsKey, QByteArray("[{\"id\":1}]"));
+    markSeeded();
+    EXPECT_TRUE(launch().smartPlaylists().isEmpty());
+    EXPECT_TRUE(UserDefaults::standard().contains(LibraryManager::smartPlaylistsKey));
+    EXPECT_FALSE(QFile::exists(filePath()));
+}
+
+TEST_F(SmartStore, UndecodableFileIsMovedAsideThenLegacyDataAndSeedingApply)
+{
+    QByteArray bad = *encodeSmartPlaylists({smartList(QStringLiteral("Mía"), {rule(RuleType::artist)})});
+    bad.replace("Artista", "artist");
+    writeFile(bad);
+    const QList<SmartPlaylist> legacy{smartList(QStringLiteral("Vieja"))};
+    UserDefaults::standard().set(LibraryManager::smartPlaylistsKey, *encodeSmartPlaylists(legacy));
+
+    const QList<SmartPlaylist> lists = launch().smartPlaylists();
+    EXPECT_EQ(names(lists).last(), QStringLiteral("Vieja"));
+    EXPECT_EQ(lists.size(), 6);
+    EXPECT_EQ(readFile(), lists);
+
+    const QStringList aside = QDir(appSupportFolder()).entryList({QStringLiteral("smart_playlists.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(appSupportPath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bad);
+}
+
+TEST_F(SmartStore, AddUpdateAndDelete)
+{
+    markSeeded();
+    LibraryManager& store = launch();
+    int changes = 0;
+    QObject::connect(&store, &LibraryManager::smartPlaylistsChanged, &store, [&] { ++changes; });
+
+    SmartPlaylist a = smartList(QStringLiteral("A"));
+    const SmartPlaylist b = smartList(QStringLiteral("B"));
+    store.addSmartPlaylist(a);
+    store.addSmartPlaylist(b);
+    store.addSmartPlaylist(a);  // no check for a duplicate id
+    EXPECT_EQ(changes, 3);
+    ASSERT_EQ(names(store.smartPlaylists()), (QStringList{"A", "B", "A"}));
+    EXPECT_EQ(store.smartPlaylists()[0].dateModified, kNow);
+    EXPECT_EQ(readFile(), store.smartPlaylists());
+
+    // Unknown id: nothing changes and nothing is written.
+    QFile::remove(filePath());
+    store.updateSmartPlaylist(smartList(QStringLiteral("Z")));
+    EXPECT_EQ(changes, 3);
+    EXPECT_FALSE(QFile::exists(filePath()));
+
+    Clock::setForTesting([] { return kNow + 60; });
+    a.name = QStringLiteral("A2");
+    store.updateSmartPlaylist(a);
+    EXPECT_EQ(changes, 4);
+    ASSERT_EQ(names(store.smartPlaylists()), (QStringList{"A2", "B", "A"}));
+    EXPECT_EQ(store.smartPlaylists()[0].dateModified, kNow + 60);
+    EXPECT_EQ(store.smartPlaylists()[2].dateModified, kNow);
+    EXPECT_EQ(readFile(), store.smartPlaylists());
+
+    store.deleteSmartPlaylist(a.id);  // both entries with that id go
+    EXPECT_EQ(names(store.smartPlaylists()), QStringList{"B"});
+    QFile::remove(filePath());
+    store.deleteSmartPlaylist(QUuid::createUuid());  // saves also when nothing was removed
+    EXPECT_EQ(readFile(), store.smartPlaylists());
+}
+
+TEST_F(SmartStore, EverySaveCallsTheSyncHook)
+{
+    UserDefaults::standard().set(CloudSyncManager::enabledKey, true);
+    CloudSyncManager::resetForTesting();
+    ASSERT_TRUE(CloudSyncManager::shared().isEnabled());
+
+    launch();  // the seeding saves
+    EXPECT_TRUE(CloudSyncManager::shared().hasPendingPass());
+
+    CloudSyncManager::resetForTesting();
+    launch();  // a readable file is rewritten, and the hook runs again
+    EXPECT_TRUE(CloudSyncManager::shared().hasPendingPass());
+
+    CloudSyncManager::resetForTesting();
+    QFile::remove(filePath());
+    launch();  // nothing read, nothing seeded: no save
+    EXPECT_FALSE(CloudSyncManager::shared().hasPendingPass());
+
+    // A failed write still calls the hook.
+    QDir().mkpath(filePath() + QStringLiteral("/blocker"));
+    EXPECT_FALSE(LibraryManager::shared().saveSmartPlaylists());
+    EXPECT_TRUE(CloudSyncManager::shared().hasPendingPass());
+}
+
+TEST_F(SmartStore, EvaluationUsesTheStoresLists)
+{
+    markSeeded();
+    LibraryManager& store = launch();
+    QList<Track> tracks;
+    for (const char* title : {"Uno", "Dos", "Tres"}) {
+        Track t;
+        t.id = QUuid::createUuid();
+        t.title = QString::fromUtf8(title);
+        t.rating = title[0] == 'T' ? 5 : 1;
+        tracks << t;
+    }
+    store.setTracks(tracks);
+    Playlist playlist;
+    playlist.id = QUuid::createUuid();
+    playlist.trackIDs = {tracks[0].id};
+    store.setPlaylists({playlist});
+    SmartPlaylist best = smartList(QStringLiteral("Mejores"), {rule(RuleType::ratingAtLeast, QStringLiteral("5"))});
+    store.addSmartPlaylist(best);
+
+    const SmartPlaylist either = smartList(
+        QStringLiteral("Una u otra"),
+        {rule(RuleType::inPlaylist, json::uuidString(playlist.id) + QStringLiteral(",") + json::uuidString(best.id))});
+    const auto titles = [](const QList<Track>& list) {
+        QStringList out;
+        for (const Track& t : list)
+            out << t.title;
+        return out;
+    };
+    EXPECT_EQ(titles(store.tracksForSmartPlaylist(either)), (QStringList{"Uno", "Tres"}));
+    // The records' own entry point falls back to the store's lists when handed none.
+    EXPECT_EQ(titles(either.evaluate(tracks, {}, {})), (QStringList{"Uno", "Tres"}));
+    EXPECT_TRUE(either.rules[0].matches(tracks[2], {}, {}, {}));
+    EXPECT_FALSE(either.rules[0].matches(tracks[1], {}, {}, {}));
+}
