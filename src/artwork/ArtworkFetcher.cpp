@@ -92,7 +92,9 @@ QCoro::Task<std::optional<ArtworkFetcher::Answer>> ArtworkFetcher::get(QUrl url,
 
 QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::reencoded(QByteArray bytes)
 {
-    co_return co_await QtConcurrent::run([bytes]() { return reencodeAsJPEG(bytes, kJpegQuality); });
+    // The future is named: GCC 12 destroys a capturing lambda temporary twice inside a co_await expression.
+    QFuture<std::optional<QByteArray>> encoding = QtConcurrent::run(reencodeAsJPEG, bytes, kJpegQuality);
+    co_return co_await encoding;
 }
 
 QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::fetchArtwork(QString artist, QString album, QString title,

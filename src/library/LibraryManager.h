@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -160,6 +161,21 @@ public:
     void setPlayerHooks(PlayerHooks hooks) { m_playerHooks = std::move(hooks); }
     void playerUpdateTrack(const Track& track) const;
     void playerPause() const;
+
+    // ---- import ----
+    // Turns audio files and folders (searched to any depth) into new tracks, skipping files the library
+    // already holds; copies them into the storage folder when "importStorageMode" is "copy". Adds the new
+    // tracks to `targetPlaylistID` when given, and gives each the rating when given. Progress and outcome go
+    // to the import properties. Returns the new tracks' identifiers in import order.
+    QCoro::Task<QList<QUuid>> importURLs(QList<QUrl> urls, std::optional<QUuid> targetPlaylistID = std::nullopt,
+                                         std::optional<qint64> rating = std::nullopt);
+    // Looks up album and year of each candidate on the web, one at a time, and writes them into the library;
+    // saves once at the end.
+    QCoro::Task<> completeAlbumsAndYears(QList<Track> candidates);
+    // Lower-case file extensions the import takes.
+    static const QStringList& supportedImportExtensions();
+    // The outcome text for a list of import warnings.
+    static QString importWarningsSummary(const QStringList& warnings);
 
     // ---- smart playlists ----
     const QList<SmartPlaylist>& smartPlaylists() const { return m_smartPlaylists; }

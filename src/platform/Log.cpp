@@ -10,10 +10,20 @@ bool& silent()
     static bool value = false;
     return value;
 }
+
+std::function<void(const QString&)>& sink()
+{
+    static std::function<void(const QString&)> value;
+    return value;
+}
 }  // namespace
 
 void line(const QString& text)
 {
+    if (sink()) {
+        sink()(text);
+        return;
+    }
     if (silent())
         return;
     const QByteArray bytes = text.toUtf8();
@@ -45,5 +55,7 @@ QString escapeControl(const QString& text)
 }
 
 void setSilentForTesting(bool value) { silent() = value; }
+
+void setSinkForTesting(std::function<void(const QString&)> value) { sink() = std::move(value); }
 
 }  // namespace sondrel::Log

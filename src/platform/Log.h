@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace sondrel {
 
 // Console lines with an emoji prefix telling their kind. Text from outside (tags, paths, answers)
@@ -13,6 +15,8 @@ void warning(const QString& text);               // "⚠️ "
 void error(const QString& text);                 // "❌ "
 QString escapeControl(const QString& text);      // control characters as \n, \t, \u001B …
 void setSilentForTesting(bool silent);
+// Hands every line to `sink` instead of the console (an empty function restores the console).
+void setSinkForTesting(std::function<void(const QString&)> sink);
 }
 
 }  // namespace sondrel

@@ -1,0 +1,333 @@
+#include "ImportFixture.h"
+
+#include "platform/Bookmark.h"
+#include "platform/Date.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace sondrel;
+using sondrel::test::ImportFixture;
+
+namespace {
+
+const QString kNoAudio = QStringLiteral("No se encontraron archivos de audio.\nFormatos soportados: MP3, M4A, AAC, WAV, FLAC, AIFF.");
+
+class ImportTest : public ImportFixture {};
+
+TEST_F(ImportTest, NothingAudioEndsWithTheNoAudioText)
+{
+    // A first import leaves counts behind that a fruitless one does not touch.
+    import({audio(QStringLiteral("one.wav"))});
+    ASSERT_EQ(library().importedCount(), 1);
+
+    const QString text = tempPath(QStringLiteral("notes.txt"));
+    QFile(text).open(QIODevice::WriteOnly);
+    for (const QStringList& given : {QStringList{}, QStringList{text, audio(QStringLiteral("a.m4b")), audio(QStringLiteral("a.ogg")),
+                                                                  audio(QStringLiteral("cover.png"))}}) {
+        console.clear();
+        std::vector<double> progress;
+        auto connection = QObject::connect(&library(), &LibraryManager::importProgressChanged, [&] {
+            progress.push_back(library().importProgress());
+        });
+        EXPECT_TRUE(import(given).isEmpty());
+        QObject::disconnect(connection);
+        EXPECT_EQ(library().importError(), kNoAudio);
+        EXPECT_FALSE(library().isImporting());
+        EXPECT_EQ(progress, std::vector<double>{0.0});
+        EXPECT_EQ(library().importedCount(), 1);
+        EXPECT_EQ(library().importTotal(), 1);
+        EXPECT_TRUE(consoleHas(QStringLiteral("🎵 Total audio URLs: 0")));
+    }
+    EXPECT_TRUE(consoleHas(QStringLiteral("⏭️ Not audio (txt): notes.txt")));
+    EXPECT_TRUE(consoleHas(QStringLiteral("⏭️ Not audio (m4b): a.m4b")));
+    EXPECT_EQ(library().tracks().size(), 1);
+}
+
+TEST_F(ImportTest, ExtensionsAreComparedInLowerCase)
+{
+    const auto ids = import({audio(QStringLiteral("SONG.MP3"), "mp3"), audio(QStringLiteral("a.Flac"), "flac"),
+                             audio(QStringLiteral("b.WAV"))});
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("SONG"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_FALSE(library().importError());
+    EXPECT_TRUE(consoleHas(QStringLiteral("🎵 Audio file: SONG.MP3")));
+}
+
+TEST_F(ImportTest, FoldersAreScannedDeeplyWithoutHiddenEntries)
+{
+    const QString root = folder(QStringLiteral("music"));
+    audio(QStringLiteral("music/a.wav"));
+    audio(QStringLiteral("music/sub/deeper/b.wav"));
+    audio(QStringLiteral("music/sub/c.mp3"), "mp3");
+    audio(QStringLiteral("music/.hidden.wav"));
+    audio(QStringLiteral("music/.cache/d.wav"));
+    audio(QStringLiteral("music/sub/readme.txt"));
+    const QString hiddenGiven = audio(QStringLiteral(".given.wav"));
+
+    const auto ids = import({root, hiddenGiven});
+    EXPECT_EQ(ids.size(), 4);
+    QStringList found = titles();
+    EXPECT_EQ(found.takeLast(), QStringLiteral(".given"));  // a hidden file given directly is taken
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_TRUE(consoleHas(QStringLiteral("📁 Directory — scanning recursively…")));
+    EXPECT_TRUE(consoleHas(QStringLiteral("   → 3 audio file(s) found")));
+    EXPECT_TRUE(consoleHas(QStringLiteral("🎵 Audio file: .given.wav")));
+    EXPECT_TRUE(consoleHas(QStringLiteral("🎵 Total audio URLs: 4")));
+    EXPECT_TRUE(consoleHas(QStringLiteral("🏁 Done: 4 new track(s)")));
+}
+
+TEST_F(ImportTest, SubfoldersComeBeforeTheEntriesThatFollowThem)
+{
+    const QString root = folder(QStringLiteral("music"));
+    for (const char* name : {"x1.wav", "sub/y1.wav", "sub/y2.wav", "x2.wav", "other/z.wav"})
+        audio(QStringLiteral("music/") + QLatin1String(name));
+    import({root});
+    // Depth first: the files of one subfolder stay together, whatever the listing order.
+    const QStringList found = titles();
+    ASSERT_EQ(found.size(), 5);
+    const qsizetype y = found.indexOf(QStringLiteral("y1"));
+    ASSERT_GE(y, 0);
+    EXPECT_TRUE(found.value(y + 1) == QStringLiteral("y2") || found.value(y - 1) == QStringLiteral("y2"));
+}
+
+TEST_F(ImportTest, SymbolicLinkLoopsEnd)
+{
+    const QString root = folder(QStringLiteral("loop"));
+    audio(QStringLiteral("loop/a.wav"));
+    audio(QStringLiteral("loop/inner/b.wav"));
+    ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/inner/up")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/inner"), root + QStringLiteral("/inner/self")));
+    const auto ids = import({root});
+    EXPECT_EQ(ids.size(), 2);
+    EXPECT_TRUE(consoleHas(QStringLiteral("   → 2 audio file(s) found")));
+}
+
+TEST_F(ImportTest, TracksCarryTagsGainRatingAndDefaults)
+{
+    Clock::setForTesting([] { return Date{800000000.5}; });
+    const QString song = tagged(QStringLiteral("song.mp3"), QStringLiteral("Título"), QStringLiteral("Artista"),
+                                QStringLiteral("Disco"), QStringLiteral("1999"));
+    const auto ids = import({song}, std::nullopt, 4);
+    ASSERT_EQ(ids.size(), 1);
+    const Track* t = track(ids[0]);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->title, QStringLiteral("Título"));
+    EXPECT_EQ(t->artist, QStringLiteral("Artista"));
+    EXPECT_EQ(t->album, QStringLiteral("Disco"));
+    EXPECT_EQ(t->year, 1999);
+    EXPECT_GT(t->duration, 0.0);
+    EXPECT_EQ(t->rating, 4);
+    EXPECT_TRUE(t->replayGain);
+    EXPECT_FALSE(t->localPath);
+    EXPECT_EQ(Bookmark::resolve(t->bookmarkData), song);
+    EXPECT_EQ(t->fileURL(), QUrl::fromLocalFile(song));
+    EXPECT_EQ(t->dateAdded, Date{800000000.5});
+    EXPECT_EQ(t->playCount, 0);
+    EXPECT_TRUE(t->playHistory.isEmpty());
+    EXPECT_FALSE(t->lastPlayed || t->startTime || t->endTime || t->syncID || t->fingerprint);
+    EXPECT_FALSE(library().importError());
+    EXPECT_TRUE(consoleHas(QStringLiteral("✅ 'Título' — Artista (") + QString::asprintf("%.1f", t->duration) + QStringLiteral("s)")));
+
+    // Saved: a fresh store reads the track back.
+    LibraryManager::resetForTesting();
+    ASSERT_EQ(library().tracks().size(), 1);
+    EXPECT_EQ(library().tracks()[0].title, QStringLiteral("Título"));
+
+    // Without a rating no track gets one.
+    const auto more = import({audio(QStringLiteral("plain.wav"))});
+    ASSERT_EQ(more.size(), 1);
+    EXPECT_FALSE(track(more[0])->rating);
+}
+
+TEST_F(ImportTest, ReimportingFindsEveryFileKnown)
+{
+    const QStringList files{audio(QStringLiteral("a.wav")), audio(QStringLiteral("b.wav"))};
+    ASSERT_EQ(import(files).size(), 2);
+    console.clear();
+    EXPECT_TRUE(import(files).isEmpty());
+    EXPECT_EQ(library().tracks().size(), 2);
+    EXPECT_EQ(library().importError(), QStringLiteral("Todos los archivos ya estaban en la biblioteca."));
+    EXPECT_TRUE(library().importWarnings().isEmpty());
+    EXPECT_EQ(library().importedCount(), 2);
+    EXPECT_EQ(library().importProgress(), 1.0);
+    EXPECT_TRUE(consoleHas(QStringLiteral("⏭️ Already imported: a.wav")));
+    EXPECT_TRUE(consoleHas(QStringLiteral("🏁 Done: 0 new track(s)")));
+}
+
+TEST_F(ImportTest, ProgressCountsEveryCollectedFile)
+{
+    const QStringList files{audio(QStringLiteral("a.wav")), audio(QStringLiteral("b.wav")), audio(QStringLiteral("c.wav"))};
+    import({files[0]});
+    std::vector<double> progress;
+    std::vector<bool> importing;
+    QObject::connect(&library(), &LibraryManager::importProgressChanged, &library(), [&] {
+        progress.push_back(library().importProgress());
+        importing.push_back(library().isImporting());
+    });
+    EXPECT_EQ(import(files).size(), 2);
+    EXPECT_EQ(progress, (std::vector<double>{0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0, 1.0}));
+    EXPECT_EQ(importing, (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_FALSE(library().isImporting());
+    EXPECT_EQ(library().importTotal(), 3);
+    EXPECT_EQ(library().importedCount(), 3);
+}
+
+TEST_F(ImportTest, CopyModeStoresCopiesUnderFreeNames)
+{
+    setCopyMode(true);
+    const QString root = folder(QStringLiteral("copy"));
+    const QString song = audio(QStringLiteral("copy/song.wav"));
+    // The same file given directly and inside a given folder is imported twice.
+    const auto ids = import({song, root});
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(track(ids[0])->localPath, QStringLiteral("song.wav"));
+    const QString second = track(ids[1])->localPath.value_or(QString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}-song\\.wav$"))
+                    .match(second)
+                    .hasMatch())
+        << second.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(storageFolder() + QStringLiteral("/song.wav")));
+    EXPECT_TRUE(QFileInfo::exists(storageFolder() + QLatin1Char('/') + second));
+    EXPECT_EQ(track(ids[0])->fileURL(), QUrl::fromLocalFile(storageFolder() + QStringLiteral("/song.wav")));
+    EXPECT_EQ(Bookmark::resolve(track(ids[0])->bookmarkData), song);  // the source stays referenced
+    EXPECT_EQ(track(ids[0])->title, QStringLiteral("song"));
+    EXPECT_TRUE(consoleHas(QStringLiteral("📦 Copied to sandbox: song.wav")));
+
+    // The known path of a copied track is its stored copy, so the source imports again.
+    EXPECT_EQ(import({song}).size(), 1);
+}
+
+TEST_F(ImportTest, DefaultTitleComesFromTheSourceNotTheStoredCopy)
+{
+    setCopyMode(true);
+    const QString first = audio(QStringLiteral("one/Song.name.wav"));
+    const QString second = audio(QStringLiteral("two/Song.name.wav"));
+    import({first, second});
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Song.name"), QStringLiteral("Song.name")}));
+}
+
+TEST_F(ImportTest, MissingFileInReferenceModeIsAWarning)
+{
+    const QString missing = tempPath(QStringLiteral("gone.mp3"));
+    const auto ids = import({missing, audio(QStringLiteral("ok.wav"))});
+    EXPECT_EQ(ids.size(), 1);
+    EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("gone.mp3: no se pudo crear la referencia al archivo")});
+    EXPECT_EQ(library().importError(),
+              QStringLiteral("1 archivo con problemas:\ngone.mp3: no se pudo crear la referencia al archivo"));
+    EXPECT_TRUE(consoleHas(QStringLiteral("🔐 startAccess 'gone.mp3': false")));
+    EXPECT_TRUE(consoleHas(QStringLiteral("🔐 startAccess 'ok.wav': true")));
+    EXPECT_TRUE(consoleHas(QStringLiteral("⚠️ Bookmark failed: gone.mp3")));
+}
+
+TEST_F(ImportTest, FileWithNeitherCopyNorReferenceIsNotAdded)
+{
+    setCopyMode(true);
+    const QString missing = tempPath(QStringLiteral("gone.mp3"));
+    EXPECT_TRUE(import({missing}).isEmpty());
+    EXPECT_TRUE(library().tracks().isEmpty());
+    EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("gone.mp3: no se pudo crear la referencia al archivo")});
+    EXPECT_EQ(library().importError(),
+              QStringLiteral("1 archivo con problemas:\ngone.mp3: no se pudo crear la referencia al archivo"));
+    EXPECT_TRUE(consoleHas(QStringLiteral("🏁 Done: 0 new track(s)")));
+}
+
+TEST_F(ImportTest, FailedCopyKeepsTheReference)
+{
+    setCopyMode(true);
+    // A plain file where the storage folder should be makes every copy fail.
+    QDir().mkpath(dataHome() + QStringLiteral("/Sondrel"));
+    QFile blocker(storageFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString song = audio(QStringLiteral("song.wav"));
+    const auto ids = import({song, audio(QStringLiteral("other.wav"))});
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_FALSE(track(ids[0])->localPath);
+    EXPECT_EQ(track(ids[0])->fileURL(), QUrl::fromLocalFile(song));
+    EXPECT_EQ(library().importWarnings(),
+              (QStringList{QStringLiteral("song.wav: se importó sin copia local (podría no estar disponible offline)"),
+                           QStringLiteral("other.wav: se importó sin copia local (podría no estar disponible offline)")}));
+    EXPECT_EQ(library().importError(),
+              QStringLiteral("2 archivos con problemas:\nsong.wav: se importó sin copia local (podría no estar disponible "
+                             "offline)\nother.wav: se importó sin copia local (podría no estar disponible offline)"));
+    EXPECT_TRUE(consoleHas(QStringLiteral("⚠️ Copy failed, using bookmark: song.wav")));
+}
+
+TEST_F(ImportTest, WarningsSummaryReplacesTheOutcomeText)
+{
+    // One file known, one that cannot be kept: not all known, and the warnings replace the text.
+    const QString known = audio(QStringLiteral("known.wav"));
+    import({known});
+    import({known, tempPath(QStringLiteral("gone.wav"))});
+    EXPECT_EQ(library().importError(),
+              QStringLiteral("1 archivo con problemas:\ngone.wav: no se pudo crear la referencia al archivo"));
+}
+
+TEST(ImportWarningsSummary, CountsAndCutsAfterFive)
+{
+    const auto warnings = [](int count) {
+        QStringList list;
+        for (int i = 1; i <= count; ++i)
+            list.append(QStringLiteral("w%1").arg(i));
+        return list;
+    };
+    EXPECT_EQ(LibraryManager::importWarningsSummary(warnings(1)), QStringLiteral("1 archivo con problemas:\nw1"));
+    EXPECT_EQ(LibraryManager::importWarningsSummary(warnings(2)), QStringLiteral("2 archivos con problemas:\nw1\nw2"));
+    EXPECT_EQ(LibraryManager::importWarningsSummary(warnings(5)),
+              QStringLiteral("5 archivos con problemas:\nw1\nw2\nw3\nw4\nw5"));
+    EXPECT_EQ(LibraryManager::importWarningsSummary(warnings(7)),
+              QStringLiteral("7 archivos con problemas:\nw1\nw2\nw3\nw4\nw5\n… y 2 más."));
+}
+
+TEST_F(ImportTest, NewTracksJoinTheTargetPlaylistInOrder)
+{
+    const auto existing = import({audio(QStringLiteral("old.wav"))});
+    Playlist playlist;
+    playlist.id = QUuid::createUuid();
+    playlist.name = QStringLiteral("Lista");
+    playlist.trackIDs = existing;
+    library().setPlaylists({playlist});
+
+    const auto ids = import({audio(QStringLiteral("a.wav")), audio(QStringLiteral("b.wav"))}, playlist.id);
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(library().playlists()[0].trackIDs, (QList<QUuid>{existing[0], ids[0], ids[1]}));
+
+    // An unknown playlist changes nothing, and the tracks still come in.
+    const auto more = import({audio(QStringLiteral("c.wav"))}, QUuid::createUuid());
+    EXPECT_EQ(more.size(), 1);
+    EXPECT_EQ(library().playlists()[0].trackIDs.size(), 3);
+    EXPECT_EQ(library().tracks().size(), 4);
+}
+
+TEST_F(ImportTest, ControlCharactersFromTagsAreEscapedOnTheConsole)
+{
+    import({tagged(QStringLiteral("evil.mp3"), QStringLiteral("Line\nbreak"), QStringLiteral("Esc\x1b[31mred"))});
+    EXPECT_TRUE(consoleHas(QStringLiteral("✅ 'Line\\nbreak' — Esc\\u001B[31mred (") +
+                           QString::asprintf("%.1f", library().tracks()[0].duration) + QStringLiteral("s)")));
+    for (const QString& line : std::as_const(console))
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')) || line.contains(QChar(0x1b))) << line.toStdString();
+    // The track keeps the text as the file gives it.
+    EXPECT_EQ(library().tracks()[0].title, QStringLiteral("Line\nbreak"));
+}
+
+TEST_F(ImportTest, TwoImportsAtOnceAddEachFileOnce)
+{
+    const QString root = folder(QStringLiteral("shared"));
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        audio(QStringLiteral("shared/") + QLatin1String(name));
+    auto first = library().importURLs(urls({root}));
+    auto second = library().importURLs(urls({root}));
+    const auto firstIds = QCoro::waitFor(std::move(first));
+    const auto secondIds = QCoro::waitFor(std::move(second));
+    EXPECT_EQ(firstIds.size() + secondIds.size(), 3);
+    EXPECT_EQ(library().tracks().size(), 3);
+    QSet<QString> paths;
+    for (const Track& t : library().tracks())
+        paths.insert(t.fileURL()->toLocalFile());
+    EXPECT_EQ(paths.size(), 3);
+    EXPECT_FALSE(library().isImporting());
+}
+
+}  // namespace
