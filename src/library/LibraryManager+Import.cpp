@@ -212,12 +212,11 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         Log::line(QStringLiteral("✅ '") + shown(tags.title) + QStringLiteral("' — ") + shown(tags.artist) +
                   QStringLiteral(" (") + QString::asprintf("%.1f", duration) + QStringLiteral("s)"));
 
-        const QUrl readUrl = QUrl::fromLocalFile(kept.fileToRead);
-        std::optional<float> gain = co_await VolumeNormalizer::shared().readReplayGain(readUrl);
+        std::optional<float> gain = co_await VolumeNormalizer::shared().readReplayGain(kept.fileToRead);
         if (!self)
             co_return {};
         if (!gain) {
-            gain = co_await VolumeNormalizer::shared().analyzeLoudness(readUrl);
+            gain = co_await VolumeNormalizer::shared().analyzeLoudness(kept.fileToRead);
             if (!self)
                 co_return {};
         }
