@@ -25,9 +25,8 @@ QVariant unwrapped(QVariant value)
     return value;
 }
 
-std::optional<uint> readPortalColorScheme()
+std::optional<uint> readPortalColorScheme(QDBusConnection bus)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
@@ -68,7 +67,7 @@ std::optional<ColorScheme> colorSchemeFromPortalValue(uint value)
 
 SystemAppearance& SystemAppearance::shared()
 {
-    static SystemAppearance* appearance = new SystemAppearance();
+    static SystemAppearance* appearance = new SystemAppearance(QDBusConnection::sessionBus());
     return *appearance;
 }
 
@@ -78,11 +77,11 @@ void SystemAppearance::setSourceForTesting(Source source)
     shared().refresh();
 }
 
-SystemAppearance::SystemAppearance()
+SystemAppearance::SystemAppearance(const QDBusConnection& bus, QObject* parent) : QObject(parent)
 {
-    if (const auto value = readPortalColorScheme())
+    if (const auto value = readPortalColorScheme(bus))
         m_portalScheme = colorSchemeFromPortalValue(*value);
-    QDBusConnection::sessionBus().connect(kPortalService, kPortalPath, kSettingsInterface,
+    QDBusConnection(bus).connect(kPortalService, kPortalPath, kSettingsInterface,
                                           QStringLiteral("SettingChanged"), this,
                                           SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     if (qGuiApp)

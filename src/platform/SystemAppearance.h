@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,10 @@ public:
     // Reads the current scheme; an empty result means "unknown here".
     using Source = std::function<std::optional<ColorScheme>()>;
 
+    // The appearance of the user's session bus, read at first use.
     static SystemAppearance& shared();
+    // Follows the portal on `bus` (the session bus normally; a private bus in tests).
+    explicit SystemAppearance(const QDBusConnection& bus, QObject* parent = nullptr);
     // A fake source for tests: the scheme comes from `source`; call `refresh()` after changing it.
     // Pass nothing to go back to the desktop.
     static void setSourceForTesting(Source source);
@@ -37,7 +41,6 @@ private Q_SLOTS:
     void portalSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
 private:
-    SystemAppearance();
     ColorScheme read() const;
 
     Source m_testSource;

@@ -55,9 +55,10 @@ const AppTheme* AppTheme::builtInTheme(const QString& themeID)
 
 namespace {
 
-bool decodeVariant(const json::Value& v, ThemeVariant& out)
+// Both records share their field names; these read and write the shared ones.
+template <typename Record>
+bool readFields(json::ObjectReader& r, Record& out)
 {
-    json::ObjectReader r(v);
     r.required("id", out.id)
         .required("name", out.name)
         .optional("accentHex", out.accentHex)
@@ -71,20 +72,36 @@ bool decodeVariant(const json::Value& v, ThemeVariant& out)
     return r.ok();
 }
 
+template <typename Record>
+void writePalette(json::Writer& w, const Record& v)
+{
+    w.field("id", v.id)
+        .field("name", v.name)
+        .field("accentHex", v.accentHex)
+        .field("backgroundHex", v.backgroundHex)
+        .field("surfaceHex", v.surfaceHex)
+        .field("primaryTextHex", v.primaryTextHex)
+        .field("secondaryTextHex", v.secondaryTextHex);
+}
+
+template <typename Record>
+void writePlayerColours(json::Writer& w, const Record& v)
+{
+    w.field("playerBackgroundHex", v.playerBackgroundHex)
+        .field("playerTextHex", v.playerTextHex)
+        .field("playerAccentHex", v.playerAccentHex);
+}
+
+bool decodeVariant(const json::Value& v, ThemeVariant& out)
+{
+    json::ObjectReader r(v);
+    return readFields(r, out);
+}
+
 bool decodeTheme(const json::Value& v, AppTheme& out)
 {
     json::ObjectReader r(v);
-    r.required("id", out.id)
-        .required("name", out.name)
-        .optional("accentHex", out.accentHex)
-        .required("backgroundHex", out.backgroundHex)
-        .required("surfaceHex", out.surfaceHex)
-        .required("primaryTextHex", out.primaryTextHex)
-        .required("secondaryTextHex", out.secondaryTextHex)
-        .optional("playerBackgroundHex", out.playerBackgroundHex)
-        .optional("playerTextHex", out.playerTextHex)
-        .optional("playerAccentHex", out.playerAccentHex);
-    if (!r.ok())
+    if (!readFields(r, out))
         return false;
     out.variants.reset();
     const json::Value* variants = r.find("variants");
@@ -97,42 +114,23 @@ bool decodeTheme(const json::Value& v, AppTheme& out)
     return true;
 }
 
-void writeVariant(json::Writer& w, const ThemeVariant& v)
-{
-    w.startObject()
-        .field("id", v.id)
-        .field("name", v.name)
-        .field("accentHex", v.accentHex)
-        .field("backgroundHex", v.backgroundHex)
-        .field("surfaceHex", v.surfaceHex)
-        .field("primaryTextHex", v.primaryTextHex)
-        .field("secondaryTextHex", v.secondaryTextHex)
-        .field("playerBackgroundHex", v.playerBackgroundHex)
-        .field("playerTextHex", v.playerTextHex)
-        .field("playerAccentHex", v.playerAccentHex)
-        .endObject();
-}
-
+// Keys in declaration order; absent optional fields are left out.
 void writeTheme(json::Writer& w, const AppTheme& t)
 {
-    w.startObject()
-        .field("id", t.id)
-        .field("name", t.name)
-        .field("accentHex", t.accentHex)
-        .field("backgroundHex", t.backgroundHex)
-        .field("surfaceHex", t.surfaceHex)
-        .field("primaryTextHex", t.primaryTextHex)
-        .field("secondaryTextHex", t.secondaryTextHex);
+    w.startObject();
+    writePalette(w, t);
     if (t.variants) {
         w.key("variants").startArray();
-        for (const ThemeVariant& v : *t.variants)
-            writeVariant(w, v);
+        for (const ThemeVariant& v : *t.variants) {
+            w.startObject();
+            writePalette(w, v);
+            writePlayerColours(w, v);
+            w.endObject();
+        }
         w.endArray();
     }
-    w.field("playerBackgroundHex", t.playerBackgroundHex)
-        .field("playerTextHex", t.playerTextHex)
-        .field("playerAccentHex", t.playerAccentHex)
-        .endObject();
+    writePlayerColours(w, t);
+    w.endObject();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 
 using namespace sondrel;
@@ -200,4 +201,16 @@ TEST_F(ThemePreviewCardTest, OptionsAreASnapshotOfTheStore)
     EXPECT_FALSE(o.playerUsesTheme);
     EXPECT_EQ(o.playlistPaletteMode, PlaylistPaletteMode::secondary);
     EXPECT_EQ(o.miniPlayerDividerColorMode, MiniPlayerDividerColorMode::inverse);
+}
+
+TEST_F(ThemePreviewCardTest, IsOneAccessibleButtonNamedByTheTheme)
+{
+    ThemePreviewCard widget(ThemeGalleryCard{resolved("paper"), false, {}});
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Paper");
+    EXPECT_FALSE(accessible->state().selected);
+    widget.setCard(ThemeGalleryCard{resolved("paper"), true, {}});
+    EXPECT_TRUE(accessible->state().selected);
 }

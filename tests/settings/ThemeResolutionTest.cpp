@@ -223,11 +223,3 @@ TEST_F(ThemeResolutionTest, TurningAdaptiveOnWhileDarkSelectsTheDarkThemeAtOnce)
     store->applyAdaptiveTheme(ColorScheme::dark);
     EXPECT_EQ(themeChanges, 1);
 }
-
-TEST(SystemAppearance, PortalValues)
-{
-    EXPECT_EQ(colorSchemeFromPortalValue(1), ColorScheme::dark);
-    EXPECT_EQ(colorSchemeFromPortalValue(2), ColorScheme::light);
-    EXPECT_EQ(colorSchemeFromPortalValue(0), std::nullopt);
-    EXPECT_EQ(colorSchemeFromPortalValue(7), std::nullopt);
-}

@@ -2,6 +2,7 @@
 
 #include "settings/ThemeManager.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,12 +23,46 @@ QFont baseNameFont(double size)
     return font;
 }
 
+// The card is one accessible button named by the theme, selected when it is the current theme.
+class CardAccessible : public QAccessibleWidget {
+public:
+    explicit CardAccessible(ThemePreviewCard* card) : QAccessibleWidget(card, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return card()->card().theme.displayName();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = card()->card().isSelected;
+        return s;
+    }
+    int childCount() const override { return 0; }
+
+private:
+    ThemePreviewCard* card() const { return static_cast<ThemePreviewCard*>(widget()); }
+};
+
+QAccessibleInterface* accessibleCard(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(ThemePreviewCard::staticMetaObject.className()) && object && object->isWidgetType())
+        return new CardAccessible(static_cast<ThemePreviewCard*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 ThemePreviewCard::ThemePreviewCard(ThemeGalleryCard card, QWidget* parent) : QWidget(parent), m_card(std::move(card))
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    updateAccessibility();
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleCard);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 void ThemePreviewCard::setCard(const ThemeGalleryCard& card)
@@ -35,15 +70,7 @@ void ThemePreviewCard::setCard(const ThemeGalleryCard& card)
     if (card == m_card)
         return;
     m_card = card;
-    updateAccessibility();
     update();
-}
-
-void ThemePreviewCard::updateAccessibility()
-{
-    const QString name = m_card.theme.displayName();
-    setAccessibleName(name);
-    setAccessibleDescription(m_card.isSelected ? tr("Seleccionado") : QString());
 }
 
 QFont ThemePreviewCard::nameFont(const QString& text, double width) const

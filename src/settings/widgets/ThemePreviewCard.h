@@ -27,7 +27,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void updateAccessibility();
     double nameHeight() const;
 
     ThemeGalleryCard m_card;
