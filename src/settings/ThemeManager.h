@@ -103,6 +103,11 @@ using ThemeList = QList<AppTheme>;
 
 class ThemeManager : public QObject {
     Q_OBJECT
+    // Every setting is also a property, so that preference panes can bind controls by name.
+#define SONDREL_SETTING_PROPERTY(Type, name, Name, key, def) \
+    Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)
+    SONDREL_THEME_SETTINGS(SONDREL_SETTING_PROPERTY)
+#undef SONDREL_SETTING_PROPERTY
 public:
     enum class Setting {
 #define SONDREL_SETTING_ENUM(Type, name, Name, key, def) name,

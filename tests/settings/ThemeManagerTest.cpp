@@ -361,3 +361,16 @@ TEST_F(ThemeManagerTest, SharedReferenceIsWeak)
     store.reset();
     EXPECT_EQ(ThemeManager::shared(), nullptr);
 }
+
+TEST_F(ThemeManagerTest, SettingsAreWritablePropertiesByName)
+{
+    ThemeManager& s = launch();
+    EXPECT_EQ(s.property("largeCovers"), QVariant(false));
+    ASSERT_TRUE(s.setProperty("largeCovers", true));
+    EXPECT_TRUE(s.largeCovers());
+    EXPECT_EQ(ud().boolValue("largeCovers"), true);
+    ASSERT_TRUE(s.setProperty("progressLineThickness", 3.5));
+    EXPECT_EQ(ud().numberValue("progressLineThickness"), 3.5);
+    ASSERT_TRUE(s.setProperty("miniPlayerStyle", QVariant::fromValue(MiniPlayerStyle::compact)));
+    EXPECT_EQ(ud().stringValue("miniPlayerStyle"), "compact");
+}
