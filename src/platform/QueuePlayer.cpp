@@ -112,6 +112,7 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
 
     if (!m_items.isEmpty()) {
         m_current = m_items.first();
+        m_currentStreamStarted = false;
         g_object_set(m_pipeline, "uri", m_current->url().toEncoded().constData(), nullptr);
         gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
     }
@@ -246,6 +247,7 @@ void QueuePlayer::insert(const PlayerItemPtr& item, const PlayerItemPtr& after)
         gst_element_set_state(m_pipeline, GST_STATE_READY);
         m_prerolled = false;
         m_lastPosition = 0;
+        m_currentStreamStarted = false;
         g_object_set(m_pipeline, "uri", item->url().toEncoded().constData(), nullptr);
         gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
         Q_EMIT currentItemChanged(item, nullptr);
@@ -283,6 +285,7 @@ void QueuePlayer::remove(const PlayerItemPtr& item)
                 std::lock_guard lock(m_mutex);
                 m_current = next;
             }
+            m_currentStreamStarted = false;
             g_object_set(m_pipeline, "uri", next->url().toEncoded().constData(), nullptr);
             gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
         } else {
@@ -439,6 +442,12 @@ void QueuePlayer::updateDuration()
 
 void QueuePlayer::handleStreamStart()
 {
+    // The first stream start after a URI was set belongs to that item; a short file may already have
+    // asked for the next URI by then.
+    if (!m_currentStreamStarted) {
+        m_currentStreamStarted = true;
+        return;
+    }
     PlayerItemPtr oldItem, newItem;
     {
         std::lock_guard lock(m_mutex);
@@ -466,7 +475,8 @@ void QueuePlayer::handleStreamStart()
 void QueuePlayer::handleEndOfStream()
 {
     const auto item = currentItem();
-    if (!item)
+    // An end reported before a flushing seek took effect is stale: the seek restarts the item.
+    if (!item || m_seekInFlight || m_pendingSeek)
         return;
     QPointer<QueuePlayer> self(this);
     m_tickTimer.stop();

@@ -105,6 +105,7 @@ private:
     mutable bool m_positionStale = false;  // right after a gapless switch, until the new stream reports
     double m_staleFloor = 0;
     QElapsedTimer m_sinceSwitch;
+    bool m_currentStreamStarted = false;
     bool m_inEndEmission = false;
     bool m_restartedAtEnd = false;
     bool m_ticksEnabled = true;

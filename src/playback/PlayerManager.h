@@ -47,6 +47,9 @@ public:
     bool isShuffle() const { return m_isShuffle; }
     const std::optional<QString>& unavailableTrackError() const { return m_unavailableTrackError; }
     void setScrollToCurrentTrack(std::optional<QUuid> id);
+    // Plain stores of the two modes; the user's switches are toggleShuffle and cycleRepeatMode.
+    void setRepeatMode(RepeatMode mode);
+    void setIsShuffle(bool shuffle);
 
     float normalizedVolume() const { return m_normalizedVolume; }  // the current track's gain as a volume
     // The queue player of the current track (none when idle). Tests and the system integration read it.
@@ -124,8 +127,6 @@ protected:
     void setOriginalQueue(QList<Track> queue) { m_originalQueue = std::move(queue); }
     void setCurrentIndex(qint64 index);
     void setShowQueuedToast(bool show);
-    void setRepeatMode(RepeatMode mode);
-    void setIsShuffle(bool shuffle);
     void setUnavailableTrackError(std::optional<QString> message);
     // Sets isPlaying and the state proxy's flag together.
     void setPlaying(bool playing);

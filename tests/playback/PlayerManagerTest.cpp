@@ -1,0 +1,312 @@
+#include "PlayerTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+class PlayerManagerTest : public PlayerTest {};
+
+TEST_F(PlayerManagerTest, MirrorsStartEmpty)
+{
+    EXPECT_EQ(progress().currentTime(), 0);
+    EXPECT_EQ(progress().duration(), 0);
+    EXPECT_FALSE(PlayerStateProxy::shared().currentTrackID());
+    EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
+    EXPECT_FALSE(engine().isPlaying());
+}
+
+TEST_F(PlayerManagerTest, PlaysAListFromTheClickedRowAndPublishesTimeAndState)
+{
+    QList<Track> list;
+    for (int i = 0; i < 5; ++i)
+        list << addSineTrack(QStringLiteral("t%1").arg(i), 2.0);
+    std::vector<double> times;
+    QObject::connect(&progress(), &PlayerProgress::currentTimeChanged, [&](double t) { times.push_back(t); });
+    engine().playFromList(list[3], list, 3, QStringLiteral("library"));
+    EXPECT_EQ(engine().queue().size(), 5);
+    EXPECT_EQ(engine().currentIndex(), 3);
+    EXPECT_EQ(engine().currentSourceID(), QStringLiteral("library"));
+    EXPECT_EQ(engine().currentTrack()->id, list[3].id);
+    EXPECT_TRUE(engine().isPlaying());
+    EXPECT_TRUE(PlayerStateProxy::shared().isPlaying());
+    EXPECT_EQ(PlayerStateProxy::shared().currentTrackID(), list[3].id);
+    EXPECT_EQ(progress().duration(), 2.0);
+    ASSERT_TRUE(waitUntil(isHeard));
+    ASSERT_TRUE(waitUntil([&] { return progress().currentTime() >= 0.5; }));
+    EXPECT_TRUE(std::any_of(times.begin(), times.end(), [](double t) { return std::abs(t - 0.5) < 0.06; }));
+    // At the end the next row plays.
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 4; }, 6000));
+    EXPECT_EQ(engine().currentTrack()->id, list[4].id);
+    EXPECT_EQ(PlayerStateProxy::shared().currentTrackID(), list[4].id);
+}
+
+TEST_F(PlayerManagerTest, ShuffledStartPutsTheClickedTrackFirst)
+{
+    QList<Track> list;
+    for (int i = 0; i < 10; ++i)
+        list << addSineTrack(QStringLiteral("s%1").arg(i), 1.0);
+    engine().setIsShuffle(true);
+    engine().playFromList(list[3], list, 3, QStringLiteral("playlist-x"));
+    ASSERT_EQ(engine().queue().size(), 10);
+    EXPECT_EQ(engine().queue()[0].id, list[3].id);
+    EXPECT_EQ(engine().currentIndex(), 0);
+    QSet<QUuid> rest, expected;
+    for (int i = 1; i < 10; ++i)
+        rest << engine().queue()[i].id;
+    for (int i = 0; i < 10; ++i)
+        if (i != 3)
+            expected << list[i].id;
+    EXPECT_EQ(rest, expected);
+    ASSERT_EQ(engine().originalQueue().size(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(engine().originalQueue()[i].id, list[i].id);
+}
+
+TEST_F(PlayerManagerTest, StartsAtTheStartTrimWithoutPlayingTheIntro)
+{
+    // A loud first second, then silence; the track starts at 1.2 s.
+    const int rate = 22050;
+    std::vector<float> samples(size_t(rate * 2.5), 0.0f);
+    for (int n = 0; n < rate; ++n)
+        samples[size_t(n)] = float(0.5 * std::sin(2 * M_PI * 440 * n / rate));
+    ASSERT_TRUE(writeWav(musicStorageFolder() + "/intro.wav", rate, samples));
+    Track track = addTrack("Intro", "intro.wav", 2.5);
+    track.startTime = 1.2;
+    track.endTime = 2.4;
+    RecordingSink recorder(rate);
+    QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
+    engine().playFromList(track, {track}, 0, std::nullopt);
+    EXPECT_DOUBLE_EQ(progress().currentTime(), 1.2);
+    EXPECT_DOUBLE_EQ(progress().duration(), 2.4);
+    ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > rate / 2; }));
+    float peak = 0;
+    for (float v : recorder.samples())
+        peak = std::max(peak, std::abs(v));
+    EXPECT_LT(peak, 0.01f);
+    EXPECT_GE(progress().currentTime(), 1.2);
+    EXPECT_DOUBLE_EQ(progress().duration(), 2.4);
+}
+
+TEST_F(PlayerManagerTest, SeekPastThePlayedPositionCountsOnceUnlessPlayedToday)
+{
+    UserDefaults::standard().set(QStringLiteral("playedThreshold"), 0.5);
+    const Track fresh = addSineTrack("Fresh", 12.0, 440, 8000);
+    Track today = addSineTrack("Today", 12.0, 440, 8000);
+    LibraryManager::shared().recordPlay(today.id);
+    today = stored(today);
+    ASSERT_EQ(today.playCount, 1);
+
+    engine().playFromList(fresh, {fresh, today}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(isHeard));
+    engine().seek(0.3);  // 3.6 s: short of max(6, 5)
+    EXPECT_EQ(stored(fresh).playCount, 0);
+    EXPECT_DOUBLE_EQ(progress().currentTime(), 3.6);
+    engine().seek(0.9);  // 10.8 s
+    EXPECT_EQ(stored(fresh).playCount, 1);
+    ASSERT_TRUE(waitUntil([&] { return progress().currentTime() > 11.2; }));
+    EXPECT_EQ(stored(fresh).playCount, 1);  // the ticks past the threshold count nothing more
+
+    engine().playTrack(today);
+    ASSERT_TRUE(waitUntil(isHeard));
+    engine().seek(0.9);
+    EXPECT_EQ(stored(today).playCount, 1);  // played today: the seek counts nothing
+    // …but the next tick past the threshold does.
+    ASSERT_TRUE(waitUntil([&] { return stored(today).playCount == 2; }, 3000));
+
+    engine().stop();
+    engine().seek(0.5);  // nothing loaded: no effect at all
+    EXPECT_EQ(progress().currentTime(), 0);
+}
+
+TEST_F(PlayerManagerTest, PausesResumesAndStops)
+{
+    const Track a = addSineTrack("A", 3.0);
+    engine().playFromList(a, {a}, 0, QStringLiteral("library"));
+    ASSERT_TRUE(waitUntil([&] { return progress().currentTime() >= 0.5; }));
+    engine().pause();
+    EXPECT_FALSE(engine().isPlaying());
+    EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
+    EXPECT_EQ(engine().player()->timeControlStatus(), QueuePlayer::TimeControlStatus::Paused);
+    const double pausedAt = engine().player()->currentTime();
+    processEventsFor(300);
+    EXPECT_NEAR(engine().player()->currentTime(), pausedAt, 0.05);
+    EXPECT_FALSE(engine().isPlaying());
+    engine().resume();
+    EXPECT_TRUE(engine().isPlaying());
+    ASSERT_TRUE(waitUntil(isHeard));
+    ASSERT_TRUE(waitUntil([&] { return engine().player()->currentTime() > pausedAt + 0.2; }));
+
+    engine().stop();
+    EXPECT_FALSE(engine().player());
+    EXPECT_FALSE(engine().currentTrack());
+    EXPECT_TRUE(engine().queue().isEmpty());
+    EXPECT_TRUE(engine().originalQueue().isEmpty());
+    EXPECT_EQ(engine().currentIndex(), 0);
+    EXPECT_EQ(progress().currentTime(), 0);
+    EXPECT_EQ(progress().duration(), 0);
+    EXPECT_FALSE(PlayerStateProxy::shared().currentTrackID());
+    EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
+    EXPECT_EQ(engine().currentSourceID(), QStringLiteral("library"));
+    // Late reports of the released player change nothing.
+    processEventsFor(200);
+    EXPECT_FALSE(engine().isPlaying());
+}
+
+TEST_F(PlayerManagerTest, AMissingFileLeavesThePlayingTrackAndSetsTheMessage)
+{
+    const Track a = addSineTrack("A", 3.0);
+    Track gone = addSineTrack("Gone", 2.0);
+    QFile::remove(musicStorageFolder() + "/Gone.wav");
+    engine().playFromList(a, {a}, 0, QStringLiteral("library"));
+    ASSERT_TRUE(waitUntil(isHeard));
+    engine().playFromList(gone, {gone, a}, 0, QStringLiteral("playlist-1"));
+    EXPECT_EQ(engine().unavailableTrackError(),
+              QStringLiteral("No se encontró el archivo de \"Gone\". Puede haber sido movido o eliminado."));
+    EXPECT_EQ(engine().currentTrack()->id, a.id);
+    EXPECT_EQ(engine().queue().size(), 2);
+    EXPECT_EQ(engine().queue()[0].id, gone.id);
+    EXPECT_EQ(engine().currentSourceID(), QStringLiteral("playlist-1"));
+    EXPECT_TRUE(engine().isPlaying());
+    EXPECT_TRUE(isHeard());
+}
+
+TEST_F(PlayerManagerTest, AnUndecodableFileIsReportedAndDoesNotStayPlaying)
+{
+    QFile file(musicStorageFolder() + "/broken.mp3");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, '\x33'));
+    file.close();
+    const Track broken = addTrack("Roto", "broken.mp3", 120);
+    engine().playFromList(broken, {broken}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().unavailableTrackError().has_value(); }));
+    EXPECT_EQ(engine().unavailableTrackError(),
+              QStringLiteral("No se encontró el archivo de \"Roto\". Puede haber sido movido o eliminado."));
+    EXPECT_FALSE(engine().isPlaying());
+    EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
+    processEventsFor(200);
+    EXPECT_FALSE(engine().isPlaying());
+}
+
+TEST_F(PlayerManagerTest, NextRecordsASkipOnlyBeforeThePlayedShare)
+{
+    const Track a = addSineTrack("A", 10.0, 440, 8000);
+    const Track b = addSineTrack("B", 10.0, 440, 8000);
+    const Track c = addSineTrack("C", 10.0, 440, 8000);
+    engine().playFromList(a, {a, b, c}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(isHeard));
+    engine().next(true);  // at about 0 s of 10: a skip
+    EXPECT_EQ(stored(a).skipCount, 1);
+    EXPECT_EQ(engine().currentIndex(), 1);
+    ASSERT_TRUE(waitUntil(isHeard));
+    engine().seek(0.6);
+    engine().next(true);  // past half: no skip
+    EXPECT_EQ(stored(b).skipCount, 0);
+    EXPECT_EQ(engine().currentIndex(), 2);
+    engine().next(false);  // the end of the queue with repeat off: stop, never a skip
+    EXPECT_EQ(stored(c).skipCount, 0);
+    EXPECT_FALSE(engine().currentTrack());
+    EXPECT_TRUE(engine().queue().isEmpty());
+    engine().next(true);  // empty queue: nothing
+    EXPECT_FALSE(engine().currentTrack());
+}
+
+TEST_F(PlayerManagerTest, PreviousRestartsAfterThreeSecondsElseRecordsABack)
+{
+    const Track a = addSineTrack("A", 10.0, 440, 8000);
+    const Track b = addSineTrack("B", 10.0, 440, 8000);
+    engine().playFromList(b, {a, b}, 1, std::nullopt);
+    ASSERT_TRUE(waitUntil(isHeard));
+    engine().seek(0.32);  // 3.2 s
+    engine().previous();
+    EXPECT_EQ(progress().currentTime(), 0);
+    EXPECT_EQ(engine().currentIndex(), 1);
+    EXPECT_EQ(stored(b).backCount, 0);
+    ASSERT_TRUE(waitUntil([&] { return engine().player()->currentTime() < 1.0 && isHeard(); }));
+    engine().seek(0.29);  // 2.9 s
+    engine().previous();
+    EXPECT_EQ(stored(b).backCount, 1);
+    EXPECT_EQ(engine().currentIndex(), 0);
+    EXPECT_EQ(engine().currentTrack()->id, a.id);
+    // At the first entry with repeat off: a back, and the first entry again.
+    engine().previous();
+    EXPECT_EQ(stored(a).backCount, 1);
+    EXPECT_EQ(engine().currentIndex(), 0);
+    EXPECT_EQ(engine().currentTrack()->id, a.id);
+}
+
+TEST_F(PlayerManagerTest, SoftPauseFadesOverFifteenStepsThenPauses)
+{
+    const Track a = addSineTrack("A", 3.0);
+    engine().playFromList(a, {a}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(isHeard));
+    std::vector<std::pair<qint64, float>> steps;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer sampler;
+    sampler.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (engine().player() && (steps.empty() || steps.back().second != engine().player()->volume()))
+            steps.emplace_back(clock.elapsed(), engine().player()->volume());
+    });
+    sampler.start(2);
+    engine().togglePlayPause();
+    EXPECT_TRUE(engine().isPlaying());  // still playing while it fades
+    ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 3000));
+    const qint64 took = clock.elapsed();
+    sampler.stop();
+    EXPECT_GE(took, 380);
+    EXPECT_LT(took, 1500);
+    EXPECT_EQ(engine().player()->volume(), 1.0f);  // back at the start volume once paused
+    EXPECT_EQ(engine().player()->timeControlStatus(), QueuePlayer::TimeControlStatus::Paused);
+    int falling = 0;
+    for (size_t i = 1; i < steps.size(); ++i)
+        if (steps[i].second < steps[i - 1].second)
+            ++falling;
+    EXPECT_GE(falling, 10);  // the sampler may merge a few of the 15 steps on a loaded machine
+
+    // A resume during a fade cancels it at the normalised volume.
+    engine().resume();
+    ASSERT_TRUE(waitUntil(isHeard));
+    engine().togglePlayPause();
+    processEventsFor(150);
+    EXPECT_LT(engine().player()->volume(), 1.0f);
+    engine().resume();
+    EXPECT_EQ(engine().player()->volume(), 1.0f);
+    processEventsFor(500);
+    EXPECT_TRUE(engine().isPlaying());
+    EXPECT_EQ(engine().player()->volume(), 1.0f);
+
+    // Stored as false: the toggle pauses at once.
+    UserDefaults::standard().set(QStringLiteral("softPauseEnabled"), false);
+    engine().togglePlayPause();
+    EXPECT_FALSE(engine().isPlaying());
+}
+
+TEST_F(PlayerManagerTest, NormalisationGainBecomesThePlayerVolume)
+{
+    const Track base = addSineTrack("G", 2.0);
+    struct Case {
+        bool normalize;
+        std::optional<float> gain;
+        float volume;
+    };
+    const Case cases[] = {
+        {true, -6.0f, 0.501f}, {true, -40.0f, 0.05f}, {true, 3.0f, 1.0f},
+        {true, std::nullopt, 1.0f}, {false, -6.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        UserDefaults::standard().set(QStringLiteral("normalizeVolume"), c.normalize);
+        Track track = base;
+        track.replayGain = c.gain;
+        engine().playTrack(track);
+        EXPECT_NEAR(engine().normalizedVolume(), c.volume, 0.001);
+        EXPECT_NEAR(engine().player()->volume(), c.volume, 0.001);
+    }
+}
+
+}  // namespace

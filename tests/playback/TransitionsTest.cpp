@@ -1,0 +1,246 @@
+// The end of tracks in the three transition modes, judged on recorded output where it matters.
+
+#include "PlayerTestSupport.h"
+
+#include <QElapsedTimer>
+
+#include <cmath>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+double rms(const std::vector<float>& samples, size_t from, size_t to)
+{
+    double sum = 0;
+    to = std::min(to, samples.size());
+    if (from >= to)
+        return 0;
+    for (size_t i = from; i < to; ++i)
+        sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(to - from));
+}
+
+class TransitionsTest : public PlayerTest {
+protected:
+    void setMode(const char* mode) { UserDefaults::standard().set(QStringLiteral("transitionMode"), QString::fromLatin1(mode)); }
+    // Two files of one continuous sine, split at sample `split`.
+    std::pair<Track, Track> splitSine(int rate, qint64 split, qint64 total, double frequency)
+    {
+        EXPECT_TRUE(writeSineWav(musicStorageFolder() + "/first.wav", rate, 0, split, frequency));
+        EXPECT_TRUE(writeSineWav(musicStorageFolder() + "/second.wav", rate, split, total - split, frequency));
+        return {addTrack("First", "first.wav", double(split) / rate),
+                addTrack("Second", "second.wav", double(total - split) / rate)};
+    }
+};
+
+TEST_F(TransitionsTest, GaplessJoinHasNoSilenceNorStepAndSwitchesOnTime)
+{
+    const int rate = 44100;
+    const double frequency = 440, amplitude = 0.5;
+    const qint64 split = 44100 + 123, total = 2 * 44100;
+    const auto [first, second] = splitSine(rate, split, total, frequency);
+    setMode("gapless");
+    RecordingSink recorder(rate);
+    QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
+    qint64 heardAtSwitch = -1;
+    QObject::connect(&engine(), &PlayerManager::currentTrackChanged, [&, id = second.id] {
+        if (engine().currentTrack() && engine().currentTrack()->id == id && heardAtSwitch < 0)
+            heardAtSwitch = recorder.sampleCount();
+    });
+    engine().playFromList(first, {first, second}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 8000));  // the end of the queue
+    EXPECT_EQ(engine().currentTrack()->id, second.id);  // kept as current
+
+    const auto samples = recorder.samples();
+    ASSERT_GE(qint64(samples.size()), total - 64);
+    // The recording is the one sine: no gap, no repeated or lost samples, no step at the join.
+    const double oneSampleStep = amplitude * 2 * M_PI * frequency / rate;
+    double worstStep = 0, worstError = 0;
+    for (qint64 n = split - 4000; n < split + 4000; ++n) {
+        worstStep = std::max(worstStep, double(std::abs(samples[size_t(n + 1)] - samples[size_t(n)])));
+        worstError = std::max(worstError, std::abs(samples[size_t(n)] - amplitude * std::sin(2 * M_PI * frequency * n / rate)));
+    }
+    EXPECT_LE(worstStep, oneSampleStep * 1.01 + 1e-4);
+    EXPECT_LT(worstError, 1e-3);
+    ASSERT_GE(heardAtSwitch, 0);
+    EXPECT_LT(std::abs(double(heardAtSwitch - split)) / rate, 0.1);
+}
+
+TEST_F(TransitionsTest, GaplessAdvanceTakesTheEntryTheItemWasBuiltFor)
+{
+    const Track a = addSineTrack("A", 1.0);
+    const Track b = addSineTrack("B", 1.0);
+    setMode("gapless");
+    engine().playFromList(b, {a, b, a}, 1, std::nullopt);
+    ASSERT_EQ(engine().player()->items().size(), 2);
+    EXPECT_EQ(engine().player()->items()[1]->queuePosition(), 2);
+    ASSERT_TRUE(waitUntil([&] { return engine().currentTrack()->id == a.id; }, 5000));
+    EXPECT_EQ(engine().currentIndex(), 2);
+    EXPECT_EQ(PlayerStateProxy::shared().currentTrackID(), a.id);
+    EXPECT_EQ(progress().duration(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
+    EXPECT_EQ(engine().currentIndex(), 2);
+    EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
+}
+
+TEST_F(TransitionsTest, GaplessAdvanceCountsTheNextTrackOnce)
+{
+    UserDefaults::standard().set(QStringLiteral("playedThreshold"), 0.5);
+    const Track a = addSineTrack("A", 1.0, 440, 8000);
+    const Track b = addSineTrack("B", 6.5, 440, 8000);
+    setMode("gapless");
+    engine().playFromList(a, {a, b}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 4000));
+    // Both the tick's check and the delayed check after the advance are due 5 s into B.
+    ASSERT_TRUE(waitUntil([&] { return stored(b).playCount > 0; }, 8000));
+    processEventsFor(800);
+    EXPECT_EQ(stored(b).playCount, 1);
+    EXPECT_EQ(stored(a).playCount, 0);
+}
+
+TEST_F(TransitionsTest, CrossfadeLevelFallsAsTheFormulaSaysAndTheNextTrackStartsAtFullVolume)
+{
+    const int rate = 22050;
+    const double amplitude = 0.5, full = amplitude / std::sqrt(2.0);
+    const Track a = addSineTrack("A", 3.0, 440, rate);
+    const Track b = addSineTrack("B", 2.5, 440, rate);  // starts outside its own fade window
+    setMode("crossfade");
+    UserDefaults::standard().set(QStringLiteral("crossfadeDuration"), 2.0);
+    RecordingSink recorder(rate);
+    QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
+    engine().playFromList(a, {a, b}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 8000));
+    const qint64 bStart = 3 * rate;
+    ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() >= bStart + rate * 0.5; }, 5000)) << recorder.sampleCount();
+    const auto samples = recorder.samples();
+    auto level = [&](double from, double to) { return rms(samples, size_t(from * rate), size_t(to * rate)); };
+    // Ticks at 1.0, 1.5, 2.0 and 2.5 s set normalizedVolume × remaining / 2.
+    EXPECT_NEAR(level(0.2, 0.9), full, 0.02);
+    EXPECT_NEAR(level(1.1, 1.4), full * 1.0, 0.03);
+    EXPECT_NEAR(level(1.6, 1.9), full * 0.75, 0.03);
+    EXPECT_NEAR(level(2.1, 2.4), full * 0.5, 0.03);
+    EXPECT_NEAR(level(2.6, 2.9), full * 0.25, 0.03);
+    EXPECT_NEAR(rms(samples, size_t(bStart + 0.05 * rate), size_t(bStart + 0.45 * rate)), full, 0.02);
+}
+
+TEST_F(TransitionsTest, CrossfadeAdvanceCountsThePlayOnce)
+{
+    UserDefaults::standard().set(QStringLiteral("playedThreshold"), 0.5);
+    const Track a = addSineTrack("A", 2.55);
+    const Track b = addSineTrack("B", 1.0);
+    setMode("crossfade");
+    engine().playFromList(a, {a, b}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 6000));
+    EXPECT_EQ(stored(a).playCount, 1);  // by the advance at the 2.5 s tick, no 5 s floor there
+    ASSERT_TRUE(waitUntil([&] { return !engine().currentTrack(); }, 4000));
+    EXPECT_EQ(stored(a).playCount, 1);
+    EXPECT_EQ(stored(b).playCount, 0);  // shorter than 5 s and ended without a crossfade tick
+}
+
+TEST_F(TransitionsTest, EndTrimAdvancesBeforeTheFileEnds)
+{
+    Track a = addSineTrack("A", 3.0);
+    a.endTime = 1.0;
+    const Track b = addSineTrack("B", 1.0);
+    std::vector<double> durations;
+    QObject::connect(&progress(), &PlayerProgress::durationChanged, [&](double d) { durations.push_back(d); });
+    engine().playFromList(a, {a, b}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(isHeard));
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 5000));
+    EXPECT_LT(clock.elapsed(), 1700);
+    ASSERT_GE(durations.size(), 2u);
+    for (size_t i = 0; i + 1 < durations.size(); ++i)
+        EXPECT_EQ(durations[i], 1.0);  // the end trim is the shown duration, also on ticks
+}
+
+TEST_F(TransitionsTest, RepeatOneLoopsAtTheRealEndWhenNoTickLandsNearIt)
+{
+    // 1.45 s: ticks at 0.5 and 1.0 s miss the last 0.3 s; the end of the item loops it.
+    const Track a = addSineTrack("A", 1.45);
+    const Track b = addSineTrack("B", 1.0);
+    engine().setRepeatMode(RepeatMode::one);
+    int loops = 0;
+    double last = 0;
+    bool everPaused = false;
+    QObject::connect(&progress(), &PlayerProgress::currentTimeChanged, [&](double t) {
+        if (t < 0.2 && last > 1.0)
+            ++loops;
+        last = t;
+    });
+    QObject::connect(&PlayerStateProxy::shared(), &PlayerStateProxy::isPlayingChanged,
+                     [&](bool playing) { everPaused = everPaused || !playing; });
+    engine().playFromList(a, {a, b}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return loops >= 2; }, 8000));
+    EXPECT_EQ(engine().currentIndex(), 0);
+    EXPECT_EQ(engine().currentTrack()->id, a.id);
+    EXPECT_FALSE(everPaused);
+    EXPECT_TRUE(isHeard());
+}
+
+TEST_F(TransitionsTest, RepeatOneCountsALoopingTrackOnce)
+{
+    UserDefaults::standard().set(QStringLiteral("playedThreshold"), 0.5);
+    const Track a = addSineTrack("A", 6.0, 440, 8000);
+    engine().setRepeatMode(RepeatMode::one);
+    engine().playFromList(a, {a}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return stored(a).playCount == 1; }, 8000));  // at the 5 s tick
+    ASSERT_TRUE(waitUntil([&] { return progress().currentTime() < 1.0; }, 4000));  // looped
+    engine().seek(0.95);
+    ASSERT_TRUE(waitUntil([&] { return progress().currentTime() < 1.0; }, 4000));  // looped again
+    EXPECT_EQ(stored(a).playCount, 1);
+    EXPECT_TRUE(engine().isPlaying());
+}
+
+// ---- the sleep timer at the end of the song ----
+
+TEST_F(TransitionsTest, EndOfSongTimerPausesInsteadOfAdvancing)
+{
+    struct Case {
+        const char* mode;
+        RepeatMode repeat;
+        double length;
+    };
+    // Normal mode; repeat one (loops otherwise); crossfade (its advance at the 2.5 s tick).
+    const Case cases[] = {{"normal", RepeatMode::off, 1.0}, {"normal", RepeatMode::one, 1.45}, {"crossfade", RepeatMode::off, 2.55}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + repeatModeName(c.repeat).toStdString());
+        setMode(c.mode);
+        engine().setRepeatMode(c.repeat);
+        const Track a = addSineTrack(QStringLiteral("A%1").arg(int(c.repeat)) + c.mode, c.length);
+        const Track b = addSineTrack(QStringLiteral("B%1").arg(int(c.repeat)) + c.mode, 1.0);
+        SleepTimer::shared().startAtEndOfSong();
+        engine().playFromList(a, {a, b}, 0, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return SleepTimer::shared().justFinished(); }, 6000));
+        EXPECT_FALSE(engine().isPlaying());
+        EXPECT_EQ(engine().currentIndex(), 0);
+        EXPECT_EQ(engine().currentTrack()->id, a.id);
+        processEventsFor(300);
+        EXPECT_FALSE(isHeard());
+        EXPECT_EQ(engine().currentIndex(), 0);
+        engine().stop();
+        SleepTimer::shared().cancel();
+    }
+}
+
+TEST_F(TransitionsTest, EndOfSongTimerInGaplessModeStopsOnTheNextItem)
+{
+    const Track a = addSineTrack("A", 1.0);
+    const Track b = addSineTrack("B", 1.0);
+    setMode("gapless");
+    SleepTimer::shared().startAtEndOfSong();
+    engine().playFromList(a, {a, b}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return SleepTimer::shared().justFinished(); }, 5000));
+    EXPECT_FALSE(engine().isPlaying());
+    EXPECT_EQ(engine().currentTrack()->id, a.id);  // the engine still shows the track that ended
+    EXPECT_EQ(engine().currentIndex(), 0);
+    ASSERT_TRUE(engine().player()->currentItem());
+    EXPECT_EQ(engine().player()->currentItem()->url(), b.fileURL());
+    EXPECT_EQ(engine().player()->timeControlStatus(), QueuePlayer::TimeControlStatus::Paused);
+}
+
+}  // namespace
