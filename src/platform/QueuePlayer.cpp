@@ -224,6 +224,25 @@ QList<PlayerItemPtr> QueuePlayer::items() const
     return m_items;
 }
 
+void QueuePlayer::loadCurrent(const PlayerItemPtr& item)
+{
+    gst_element_set_state(m_pipeline, GST_STATE_READY);
+    m_prerolled = false;
+    m_seekInFlight = false;
+    m_pendingSeek.reset();
+    m_lastPosition = 0;
+    m_positionStale = false;
+    m_currentStreamStarted = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_switchTarget.reset();
+    }
+    g_object_set(m_pipeline, "uri", item->url().toEncoded().constData(), nullptr);
+    gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    if (m_wantPlaying)
+        setStatus(TimeControlStatus::WaitingToPlay);
+}
+
 void QueuePlayer::insert(const PlayerItemPtr& item, const PlayerItemPtr& after)
 {
     if (!item)
@@ -244,12 +263,7 @@ void QueuePlayer::insert(const PlayerItemPtr& item, const PlayerItemPtr& after)
         }
     }
     if (startNow) {
-        gst_element_set_state(m_pipeline, GST_STATE_READY);
-        m_prerolled = false;
-        m_lastPosition = 0;
-        m_currentStreamStarted = false;
-        g_object_set(m_pipeline, "uri", item->url().toEncoded().constData(), nullptr);
-        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+        loadCurrent(item);
         Q_EMIT currentItemChanged(item, nullptr);
     }
 }
@@ -261,8 +275,7 @@ void QueuePlayer::remove(const PlayerItemPtr& item)
         std::lock_guard lock(m_mutex);
         if (!m_items.removeOne(item))
             return;
-        if (m_switchTarget == item)
-            m_switchTarget.reset();
+        // A next item already handed to playbin plays anyway; the switch to it is still reported.
         if (m_current == item) {
             removedCurrent = item;
             m_current.reset();
@@ -275,21 +288,17 @@ void QueuePlayer::remove(const PlayerItemPtr& item)
             std::lock_guard lock(m_mutex);
             next = m_items.isEmpty() ? nullptr : m_items.first();
         }
-        gst_element_set_state(m_pipeline, GST_STATE_READY);
-        m_prerolled = false;
-        m_seekInFlight = false;
-        m_pendingSeek.reset();
-        m_lastPosition = 0;
+        m_tickTimer.stop();
         if (next) {
             {
                 std::lock_guard lock(m_mutex);
                 m_current = next;
             }
-            m_currentStreamStarted = false;
-            g_object_set(m_pipeline, "uri", next->url().toEncoded().constData(), nullptr);
-            gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+            loadCurrent(next);
         } else {
-            m_tickTimer.stop();
+            gst_element_set_state(m_pipeline, GST_STATE_READY);
+            m_prerolled = false;
+            m_wantPlaying = false;
             setStatus(TimeControlStatus::Paused);
         }
         Q_EMIT currentItemChanged(next, removedCurrent);
@@ -457,6 +466,8 @@ void QueuePlayer::handleStreamStart()
         newItem = m_switchTarget;
         m_switchTarget.reset();
         m_items.removeOne(oldItem);
+        if (!m_items.contains(newItem))
+            m_items.prepend(newItem);
         m_current = newItem;
     }
     m_staleFloor = oldItem && oldItem->hasKnownDuration() ? oldItem->duration() : m_lastPosition;
@@ -491,18 +502,26 @@ void QueuePlayer::handleEndOfStream()
     m_inEndEmission = false;
     if (m_restartedAtEnd)
         return;
+    // An item added behind this one after playbin asked for the next URI plays now, after a short gap.
+    PlayerItemPtr next;
+    {
+        std::lock_guard lock(m_mutex);
+        const qsizetype at = m_items.indexOf(item);
+        if (at >= 0 && at + 1 < m_items.size())
+            next = m_items[at + 1];
+        m_items.removeOne(item);
+        m_current = next;
+    }
+    if (next) {
+        loadCurrent(next);
+        Q_EMIT currentItemChanged(next, item);
+        return;
+    }
     m_wantPlaying = false;
     setStatus(TimeControlStatus::Paused);
     emitTick();
-    if (!self)
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_items.removeOne(item);
-        if (m_current == item)
-            m_current.reset();
-    }
-    Q_EMIT currentItemChanged(nullptr, item);
+    if (self)
+        Q_EMIT currentItemChanged(nullptr, item);
 }
 
 void QueuePlayer::handleError(const QString& text)

@@ -87,6 +87,7 @@ private:
     void applyPendingSeekOrPlay();
     void startSeek(double seconds);
     void updateDuration();
+    void loadCurrent(const PlayerItemPtr& item);  // the pipeline over this item, from its start
     void emitTick();
     void scheduleTick();
     void onAboutToFinish();  // streaming thread

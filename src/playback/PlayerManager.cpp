@@ -291,6 +291,11 @@ void PlayerManager::handleItemFailed(const PlayerItemPtr& item)
 
 void PlayerManager::resume()
 {
+    // A player whose file failed cannot play: report it again rather than show playing.
+    if (m_player && m_player->hasFailed()) {
+        handleItemFailed(m_player->currentItem());
+        return;
+    }
     cancelFadeOut();
     if (m_player) {
         m_player->setVolume(m_normalizedVolume);

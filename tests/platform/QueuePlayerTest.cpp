@@ -96,6 +96,24 @@ TEST_F(QueuePlayerTest, AdvancesToTheNextItemWithoutAGap)
     EXPECT_EQ(changes[1].first, nullptr);
 }
 
+TEST_F(QueuePlayerTest, AnItemInsertedLateStillPlaysNext)
+{
+    auto first = makePlayerItem(tone("late1.wav", 1.0));
+    auto second = makePlayerItem(tone("late2.wav", 0.5));
+    QueuePlayer player({first});
+    std::vector<PlayerItemPtr> ended, current;
+    QObject::connect(&player, &QueuePlayer::itemDidPlayToEnd, [&](const PlayerItemPtr& i) { ended.push_back(i); });
+    QObject::connect(&player, &QueuePlayer::currentItemChanged,
+                     [&](const PlayerItemPtr& n, const PlayerItemPtr&) { current.push_back(n); });
+    player.play();
+    // A short WAV is read at once, so playbin has asked for the next URI before this insert.
+    ASSERT_TRUE(waitUntil([&] { return player.currentTime() > 0.3; }));
+    player.insert(second, first);
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 2; }, 6000));
+    EXPECT_EQ(ended, (std::vector<PlayerItemPtr>{first, second}));
+    EXPECT_EQ(current, (std::vector<PlayerItemPtr>{second, nullptr}));
+}
+
 TEST_F(QueuePlayerTest, StartsAtASeekPointWithoutPlayingTheIntro)
 {
     // One loud second, then silence: starting at 1.0 s must record silence only.

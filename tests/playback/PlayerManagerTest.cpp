@@ -190,6 +190,8 @@ TEST_F(PlayerManagerTest, AnUndecodableFileIsReportedAndDoesNotStayPlaying)
     EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
     processEventsFor(200);
     EXPECT_FALSE(engine().isPlaying());
+    engine().togglePlayPause();  // a resume cannot make it play either
+    EXPECT_FALSE(engine().isPlaying());
 }
 
 TEST_F(PlayerManagerTest, NextRecordsASkipOnlyBeforeThePlayedShare)
