@@ -1,5 +1,7 @@
 #include "playback/PlayerManager.h"
 
+#include "playback/SharedInstance.h"
+
 #include "library/LibraryManager.h"
 #include "playback/PlayerProgress.h"
 #include "playback/PlayerStateProxy.h"
@@ -16,11 +18,6 @@
 namespace sondrel {
 
 namespace {
-std::unique_ptr<PlayerManager>& instance()
-{
-    static std::unique_ptr<PlayerManager> shared;
-    return shared;
-}
 
 bool isToday(const Date& date)
 {
@@ -28,19 +25,13 @@ bool isToday(const Date& date)
 }
 }  // namespace
 
-PlayerManager& PlayerManager::shared()
-{
-    auto& held = instance();
-    if (!held)
-        held.reset(new PlayerManager());
-    return *held;
-}
+PlayerManager& PlayerManager::shared() { return SharedInstance<PlayerManager>::get(); }
 
-bool PlayerManager::exists() { return instance() != nullptr; }
+bool PlayerManager::exists() { return SharedInstance<PlayerManager>::exists(); }
 
 void PlayerManager::resetForTesting()
 {
-    instance().reset();
+    SharedInstance<PlayerManager>::reset();
     PlayerProgress::resetForTesting();
     PlayerStateProxy::resetForTesting();
 }

@@ -16,6 +16,9 @@
 
 namespace sondrel {
 
+template <typename T>
+struct SharedInstance;
+
 // The one playback engine: the play queue, its order under shuffle and repeat, the queue player of the
 // current track, play counting and the transitions between tracks. Main thread only.
 //
@@ -118,6 +121,7 @@ Q_SIGNALS:
     void changed();
 
 protected:
+    friend struct SharedInstance<PlayerManager>;
     PlayerManager();
 
     // Setters of the published state: store, then announce.

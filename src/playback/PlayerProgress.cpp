@@ -1,26 +1,14 @@
 #include "playback/PlayerProgress.h"
 
+#include "playback/SharedInstance.h"
+
 #include <memory>
 
 namespace sondrel {
 
-namespace {
-std::unique_ptr<PlayerProgress>& instance()
-{
-    static std::unique_ptr<PlayerProgress> shared;
-    return shared;
-}
-}  // namespace
+PlayerProgress& PlayerProgress::shared() { return SharedInstance<PlayerProgress>::get(); }
 
-PlayerProgress& PlayerProgress::shared()
-{
-    auto& held = instance();
-    if (!held)
-        held.reset(new PlayerProgress());
-    return *held;
-}
-
-void PlayerProgress::resetForTesting() { instance().reset(); }
+void PlayerProgress::resetForTesting() { SharedInstance<PlayerProgress>::reset(); }
 
 // Every assignment publishes, also of an unchanged value.
 void PlayerProgress::setCurrentTime(double seconds)

@@ -4,6 +4,9 @@
 
 namespace sondrel {
 
+template <typename T>
+struct SharedInstance;
+
 // Position and shown duration of the current track, written by the player twice a second while playing.
 // Views that draw progress follow this instead of the whole player. Main thread only.
 class PlayerProgress : public QObject {
@@ -23,6 +26,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    friend struct SharedInstance<PlayerProgress>;
     PlayerProgress() = default;
     double m_currentTime = 0;
     double m_duration = 0;

@@ -1,26 +1,14 @@
 #include "playback/PlayerStateProxy.h"
 
+#include "playback/SharedInstance.h"
+
 #include <memory>
 
 namespace sondrel {
 
-namespace {
-std::unique_ptr<PlayerStateProxy>& instance()
-{
-    static std::unique_ptr<PlayerStateProxy> shared;
-    return shared;
-}
-}  // namespace
+PlayerStateProxy& PlayerStateProxy::shared() { return SharedInstance<PlayerStateProxy>::get(); }
 
-PlayerStateProxy& PlayerStateProxy::shared()
-{
-    auto& held = instance();
-    if (!held)
-        held.reset(new PlayerStateProxy());
-    return *held;
-}
-
-void PlayerStateProxy::resetForTesting() { instance().reset(); }
+void PlayerStateProxy::resetForTesting() { SharedInstance<PlayerStateProxy>::reset(); }
 
 void PlayerStateProxy::setCurrentTrackID(std::optional<QUuid> id)
 {

@@ -7,6 +7,9 @@
 
 namespace sondrel {
 
+template <typename T>
+struct SharedInstance;
+
 // The current track's identifier and the playing flag, for lists that mark the playing row without
 // following every change of the player. Main thread only.
 class PlayerStateProxy : public QObject {
@@ -26,6 +29,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    friend struct SharedInstance<PlayerStateProxy>;
     PlayerStateProxy() = default;
     std::optional<QUuid> m_currentTrackID;
     bool m_isPlaying = false;

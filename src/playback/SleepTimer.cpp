@@ -1,5 +1,7 @@
 #include "playback/SleepTimer.h"
 
+#include "playback/SharedInstance.h"
+
 #include "playback/PlayerManager.h"
 #include "platform/Task.h"
 
@@ -11,23 +13,9 @@
 
 namespace sondrel {
 
-namespace {
-std::unique_ptr<SleepTimer>& instance()
-{
-    static std::unique_ptr<SleepTimer> shared;
-    return shared;
-}
-}  // namespace
+SleepTimer& SleepTimer::shared() { return SharedInstance<SleepTimer>::get(); }
 
-SleepTimer& SleepTimer::shared()
-{
-    auto& held = instance();
-    if (!held)
-        held.reset(new SleepTimer());
-    return *held;
-}
-
-void SleepTimer::resetForTesting() { instance().reset(); }
+void SleepTimer::resetForTesting() { SharedInstance<SleepTimer>::reset(); }
 
 void SleepTimer::setActive(bool active)
 {

@@ -10,6 +10,9 @@
 
 namespace sondrel {
 
+template <typename T>
+struct SharedInstance;
+
 // Pauses playback after a number of minutes, or at the end of the song that plays. After firing it
 // reads "just finished" for 2.5 s, then returns to idle. Main thread only; time from Clock::now().
 class SleepTimer : public QObject {
@@ -41,6 +44,7 @@ Q_SIGNALS:
     void justFinishedChanged(bool justFinished);
 
 private:
+    friend struct SharedInstance<SleepTimer>;
     SleepTimer() = default;
     void setActive(bool active);
     void setRemainingSeconds(double seconds);
