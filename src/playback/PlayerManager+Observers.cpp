@@ -126,6 +126,11 @@ void PlayerManager::checkPlayedThreshold(const Track& track, double position)
 void PlayerManager::loopCurrentTrack()
 {
     m_isHandlingEndTime = true;
+    QPointer<PlayerManager> self(this);
+    runAfter(kRepeatOneFlagDelay, this, [self]() {
+        if (self)
+            self->m_isHandlingEndTime = false;
+    });
     if (fireSleepTimerAtEndOfSong())
         return;
     const double start = m_currentTrack && m_currentTrack->startTime ? *m_currentTrack->startTime : 0;
@@ -136,11 +141,6 @@ void PlayerManager::loopCurrentTrack()
     if (m_player)
         m_player->play();
     setPlaying(true);
-    QPointer<PlayerManager> self(this);
-    runAfter(kRepeatOneFlagDelay, this, [self]() {
-        if (self)
-            self->m_isHandlingEndTime = false;
-    });
 }
 
 // ---- end of an item ----
