@@ -15,7 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <cmath>
 
@@ -81,11 +86,6 @@ QSet<QString> knownPathsOf(const QList<Track>& tracks)
     return paths;
 }
 
-struct KeptFile {
-    QString fileToRead;
-    std::optional<QString> storedName;
-};
-
 // Copies `path` into the storage folder, under its own name or, when that is taken, a fresh UUID and "-".
 std::optional<QString> copyIntoStorage(const QString& path, const QString& name)
 {
@@ -98,11 +98,88 @@ std::optional<QString> copyIntoStorage(const QString& path, const QString& name)
     return QFileInfo(destination).fileName();
 }
 
+// One collected file after the steps that need no reading: the duplicate test, the bookmark and the copy.
+// Its console lines and warning wait for the file's turn, so that they come in file order.
+struct PreparedFile {
+    QString path;
+    QStringList lines;
+    std::optional<QString> warning;
+    bool keep = false;       // false: a duplicate, or a file that could not be kept
+    QByteArray bookmark;
+    QString fileToRead;
+    std::optional<QString> storedName;
+};
+
+PreparedFile prepareFile(const QString& path, ImportStorageMode mode, const QSet<QString>& knownPaths)
+{
+    PreparedFile file;
+    file.path = path;
+    const QString name = fileName(path);
+    if (knownPaths.contains(path)) {
+        file.lines.append(QStringLiteral("⏭️ Already imported: ") + shown(name));
+        return file;
+    }
+    file.bookmark = Bookmark::make(path);
+    if (file.bookmark.isEmpty()) {
+        file.lines.append(QStringLiteral("⚠️ Bookmark failed: ") + shown(name));
+        if (mode == ImportStorageMode::reference) {
+            file.warning = name + kNoReferenceWarning;
+            return file;
+        }
+    }
+    file.fileToRead = path;
+    if (mode == ImportStorageMode::copy) {
+        if (const auto stored = copyIntoStorage(path, name)) {
+            file.lines.append(QStringLiteral("📦 Copied to sandbox: ") + shown(*stored));
+            file.storedName = stored;
+            file.fileToRead = musicStorageFolder() + QLatin1Char('/') + *stored;
+        } else if (file.bookmark.isEmpty()) {
+            // Neither a copy nor a reference: such a track could never play.
+            file.lines.append(QStringLiteral("⚠️ Copy failed: ") + shown(name));
+            file.warning = name + kNoReferenceWarning;
+            return file;
+        } else {
+            file.lines.append(QStringLiteral("⚠️ Copy failed, using bookmark: ") + shown(name));
+            file.warning = name + kNoCopyWarning;
+        }
+    }
+    file.keep = true;
+    return file;
+}
+
+// What one read of a file gives: its tags when the duration came on the first load, and the replay gain
+// its items carry.
+struct FirstRead {
+    std::optional<ImportTags> tags;
+    std::optional<float> gain;
+};
+
+FirstRead readFirst(const PreparedFile& file)
+{
+    FirstRead read;
+    if (!file.keep)
+        return read;
+    const MediaInfo info = TagReader::read(file.fileToRead);
+    if (info.duration && *info.duration > 0) {
+        ImportTags tags = importTagsFromItems(info.metadataLoaded ? info.items : std::vector<MetadataItem>{},
+                                              defaultImportTitle(QUrl::fromLocalFile(file.path)));
+        tags.duration = *info.duration;
+        read.tags = std::move(tags);
+    }
+    if (info.metadataLoaded)
+        read.gain = VolumeNormalizer::replayGainFromItems(info.items);
+    return read;
+}
+
 // A new track being built, with the file it came from.
 struct NewTrack {
     QString sourcePath;
     Track track;
 };
+
+// Files prepared in one go before their reading: bounded in number and in main-thread time (copies).
+constexpr qsizetype kBatchFiles = 64;
+constexpr qint64 kBatchMilliseconds = 20;
 
 }  // namespace
 
@@ -166,84 +243,90 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
     }
 
     QSet<QString> knownPaths = knownPathsOf(m_tracks);
+    // Whether the library changed while this import waited (another import, an edit, a sync).
+    bool libraryChanged = false;
+    QObject watcher;
+    connect(this, &LibraryManager::tracksChanged, &watcher, [&libraryChanged]() { libraryChanged = true; });
     const qsizetype total = collected.size();
     setImportTotal(total);
 
     std::vector<NewTrack> newTracks;
-    for (qsizetype i = 0; i < total; ++i) {
-        setImportProgress(double(i + 1) / double(total));
-        setImportedCount(i + 1);
-        const QString& path = collected[i];
-        const QString name = fileName(path);
-        if (knownPaths.contains(path)) {
-            Log::line(QStringLiteral("⏭️ Already imported: ") + shown(name));
-            continue;
-        }
+    for (qsizetype start = 0; start < total;) {
+        // Prepare a batch on this thread, then read it off the main thread in one go.
+        QList<PreparedFile> batch;
+        QElapsedTimer preparing;
+        preparing.start();
+        while (start + batch.size() < total && batch.size() < kBatchFiles &&
+               (batch.isEmpty() || preparing.elapsed() < kBatchMilliseconds))
+            batch.append(prepareFile(collected[start + batch.size()], mode, knownPaths));
+        QFuture<QList<FirstRead>> reading = QtConcurrent::run([batch]() {
+            return QtConcurrent::blockingMapped<QList<FirstRead>>(batch, readFirst);
+        });
+        const QList<FirstRead> reads = co_await reading;
+        if (!self)
+            co_return {};
 
-        const QByteArray bookmark = Bookmark::make(path);
-        if (bookmark.isEmpty()) {
-            Log::line(QStringLiteral("⚠️ Bookmark failed: ") + shown(name));
-            if (mode == ImportStorageMode::reference) {
-                setImportWarnings(m_importWarnings + QStringList{name + kNoReferenceWarning});
+        for (qsizetype b = 0; b < batch.size(); ++b) {
+            const qsizetype i = start + b;
+            const PreparedFile& file = batch[b];
+            setImportProgress(double(i + 1) / double(total));
+            setImportedCount(i + 1);
+            for (const QString& line : file.lines)
+                Log::line(line);
+            if (file.warning)
+                setImportWarnings(m_importWarnings + QStringList{*file.warning});
+            if (!file.keep)
                 continue;
-            }
-        }
 
-        KeptFile kept{path, std::nullopt};
-        if (mode == ImportStorageMode::copy) {
-            if (const auto stored = copyIntoStorage(path, name)) {
-                Log::line(QStringLiteral("📦 Copied to sandbox: ") + shown(*stored));
-                kept = KeptFile{musicStorageFolder() + QLatin1Char('/') + *stored, stored};
-            } else if (bookmark.isEmpty()) {
-                // Neither a copy nor a reference: such a track could never play.
-                Log::line(QStringLiteral("⚠️ Copy failed: ") + shown(name));
-                setImportWarnings(m_importWarnings + QStringList{name + kNoReferenceWarning});
-                continue;
+            ImportTags tags;
+            std::optional<float> gain;
+            if (reads[b].tags) {
+                tags = *reads[b].tags;
+                gain = reads[b].gain;
             } else {
-                Log::line(QStringLiteral("⚠️ Copy failed, using bookmark: ") + shown(name));
-                setImportWarnings(m_importWarnings + QStringList{name + kNoCopyWarning});
+                // No duration on the first load: the full reading with its retries.
+                auto slowTags = readImportTags(file.fileToRead, QUrl::fromLocalFile(file.path));
+                tags = co_await slowTags;
+                if (!self)
+                    co_return {};
+                auto slowGain = VolumeNormalizer::shared().readReplayGain(file.fileToRead);
+                gain = co_await slowGain;
+                if (!self)
+                    co_return {};
             }
+            const double duration = std::isfinite(tags.duration) ? tags.duration : 0.0;
+            Log::line(QStringLiteral("✅ '") + shown(tags.title) + QStringLiteral("' — ") + shown(tags.artist) +
+                      QStringLiteral(" (") + QString::asprintf("%.1f", duration) + QStringLiteral("s)"));
+            if (!gain) {
+                auto measuring = VolumeNormalizer::shared().analyzeLoudness(file.fileToRead);
+                gain = co_await measuring;
+                if (!self)
+                    co_return {};
+            }
+
+            Track track;
+            track.id = QUuid::createUuid();
+            track.title = tags.title;
+            track.artist = tags.artist;
+            track.album = tags.album;
+            track.duration = duration;
+            track.bookmarkData = file.bookmark;
+            track.localPath = file.storedName;
+            track.artworkData = tags.artworkData;
+            track.genre = tags.genre;
+            track.year = tags.year;
+            track.trackNumber = tags.trackNumber;
+            track.rating = rating;
+            if (gain && std::isfinite(*gain))
+                track.replayGain = *gain;
+            track.dateAdded = Clock::now();
+            newTracks.push_back(NewTrack{file.path, std::move(track)});
         }
-
-        const ImportTags tags = co_await readImportTags(kept.fileToRead, QUrl::fromLocalFile(path));
-        if (!self)
-            co_return {};
-        const double duration = std::isfinite(tags.duration) ? tags.duration : 0.0;
-        Log::line(QStringLiteral("✅ '") + shown(tags.title) + QStringLiteral("' — ") + shown(tags.artist) +
-                  QStringLiteral(" (") + QString::asprintf("%.1f", duration) + QStringLiteral("s)"));
-
-        std::optional<float> gain = co_await VolumeNormalizer::shared().readReplayGain(kept.fileToRead);
-        if (!self)
-            co_return {};
-        if (!gain) {
-            gain = co_await VolumeNormalizer::shared().analyzeLoudness(kept.fileToRead);
-            if (!self)
-                co_return {};
-        }
-
-        Track track;
-        track.id = QUuid::createUuid();
-        track.title = tags.title;
-        track.artist = tags.artist;
-        track.album = tags.album;
-        track.duration = duration;
-        track.bookmarkData = bookmark;
-        track.localPath = kept.storedName;
-        track.artworkData = tags.artworkData;
-        track.genre = tags.genre;
-        if (tags.year)
-            track.year = *tags.year;
-        if (tags.trackNumber)
-            track.trackNumber = *tags.trackNumber;
-        track.rating = rating;
-        if (gain && std::isfinite(*gain))
-            track.replayGain = *gain;
-        track.dateAdded = Clock::now();
-        newTracks.push_back(NewTrack{path, std::move(track)});
+        start += batch.size();
     }
 
     // Another import may have added some of these files meanwhile.
-    if (!newTracks.empty()) {
+    if (!newTracks.empty() && libraryChanged) {
         const QSet<QString> nowKnown = knownPathsOf(m_tracks);
         std::erase_if(newTracks, [&](const NewTrack& added) {
             if (!nowKnown.contains(added.sourcePath))

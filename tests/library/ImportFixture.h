@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
 
 namespace sondrel::test {
 
@@ -83,7 +84,7 @@ protected:
     }
     // An MP3 with ID3 title, artist and (when given) album and year.
     QString tagged(const QString& relativePath, const QString& title, const QString& artist, const QString& album = {},
-                   const QString& year = {})
+                   const QString& year = {}, const QString& trackGain = {})
     {
         const QString path = audio(relativePath, "mp3");
         TagLib::MPEG::File file(QFile::encodeName(path).constData());
@@ -95,6 +96,9 @@ protected:
             tag->setAlbum(text(album));
         if (!year.isEmpty())
             tag->setYear(year.toUInt());
+        if (!trackGain.isEmpty())
+            tag->addFrame(new TagLib::ID3v2::UserTextIdentificationFrame(text(QStringLiteral("REPLAYGAIN_TRACK_GAIN")),
+                                                                         TagLib::StringList(text(trackGain))));
         EXPECT_TRUE(file.save(TagLib::MPEG::File::ID3v2));
         return path;
     }

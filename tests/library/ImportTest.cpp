@@ -141,6 +141,36 @@ TEST_F(ImportTest, TracksCarryTagsGainRatingAndDefaults)
     EXPECT_FALSE(track(more[0])->rating);
 }
 
+TEST_F(ImportTest, ReplayGainTagsComeBeforeMeasuring)
+{
+    const auto ids = import({tagged(QStringLiteral("gain.mp3"), QStringLiteral("G"), QStringLiteral("A"), QStringLiteral("B"), {},
+                                    QStringLiteral("-6.5 dB")),
+                             audio(QStringLiteral("tone.wav"))});
+    ASSERT_EQ(ids.size(), 2);
+    EXPECT_EQ(track(ids[0])->replayGain, -6.5f);
+    // Without tags the loudness is measured: a sine at half scale is louder than -18 dBFS.
+    ASSERT_TRUE(track(ids[1])->replayGain);
+    EXPECT_LT(*track(ids[1])->replayGain, 0.0f);
+}
+
+TEST_F(ImportTest, UnreadableFileKeepsDefaults)
+{
+    const QString broken = tempPath(QStringLiteral("in/broken.mp3"));
+    QDir().mkpath(tempPath(QStringLiteral("in")));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    const auto ids = import({broken});
+    ASSERT_EQ(ids.size(), 1);
+    const Track* t = track(ids[0]);
+    EXPECT_EQ(t->title, QStringLiteral("broken"));
+    EXPECT_EQ(t->duration, 0.0);
+    EXPECT_TRUE(t->artist.isEmpty());
+    EXPECT_FALSE(t->replayGain);
+    EXPECT_TRUE(consoleHas(QStringLiteral("✅ 'broken' —  (0.0s)")));
+}
+
 TEST_F(ImportTest, ReimportingFindsEveryFileKnown)
 {
     const QStringList files{audio(QStringLiteral("a.wav")), audio(QStringLiteral("b.wav"))};
