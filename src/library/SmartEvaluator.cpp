@@ -118,19 +118,15 @@ const QList<SmartPlaylist>& SmartEvaluator::smartPlaylists() { return m_smartPla
 
 std::optional<qint64> SmartEvaluator::parseWholeNumber(const QString& text)
 {
-    qsizetype start = 0;
-    if (!text.isEmpty() && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-')))
-        start = 1;
-    if (start == text.size())
+    // An optional "+" or "-", then ASCII digits only (other characters turn into '?' and fail).
+    const QByteArray bytes = text.toLatin1();
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (begin != end && *begin == '+' && ++begin != end && *begin == '-')
         return std::nullopt;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    const QByteArray digits = text.mid(text[0] == QLatin1Char('+') ? 1 : 0).toLatin1();
     qint64 value = 0;
-    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
-    if (error != std::errc() || end != digits.constData() + digits.size())
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end)
         return std::nullopt;
     return value;
 }
@@ -169,28 +165,26 @@ QList<QUuid> SmartEvaluator::parseListIDs(const QString& text)
 
 // ---- lookups over the lists ----
 
-const Playlist* SmartEvaluator::firstPlaylist(const QUuid& id)
+namespace {
+// The first element with that id, through an index built on first use.
+template <typename T>
+const T* firstWithID(std::optional<QHash<QUuid, qsizetype>>& index, const QList<T>& lists, const QUuid& id)
 {
-    if (!m_playlistIndex) {
-        m_playlistIndex.emplace();
-        const auto& lists = playlists();
-        for (qsizetype i = 0; i < lists.size(); ++i)
-            m_playlistIndex->insert(lists[i].id, m_playlistIndex->value(lists[i].id, i));
+    if (!index) {
+        index.emplace();
+        for (qsizetype i = lists.size() - 1; i >= 0; --i)
+            index->insert(lists[i].id, i);
     }
-    const auto found = m_playlistIndex->constFind(id);
-    return found == m_playlistIndex->constEnd() ? nullptr : &playlists()[*found];
+    const auto found = index->constFind(id);
+    return found == index->constEnd() ? nullptr : &lists[*found];
 }
+}  // namespace
+
+const Playlist* SmartEvaluator::firstPlaylist(const QUuid& id) { return firstWithID(m_playlistIndex, playlists(), id); }
 
 const SmartPlaylist* SmartEvaluator::firstSmartPlaylist(const QUuid& id)
 {
-    if (!m_smartIndex) {
-        m_smartIndex.emplace();
-        const auto& lists = smartPlaylists();
-        for (qsizetype i = 0; i < lists.size(); ++i)
-            m_smartIndex->insert(lists[i].id, m_smartIndex->value(lists[i].id, i));
-    }
-    const auto found = m_smartIndex->constFind(id);
-    return found == m_smartIndex->constEnd() ? nullptr : &smartPlaylists()[*found];
+    return firstWithID(m_smartIndex, smartPlaylists(), id);
 }
 
 const SmartEvaluator::TrackIDSet& SmartEvaluator::tracksInAnyPlaylist()

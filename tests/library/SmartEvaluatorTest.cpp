@@ -401,3 +401,18 @@ TEST(SmartEvaluation, SingleRuleMatchesBeforeNegation)
     EXPECT_TRUE(evaluator.matches(rule(RuleType::artist, QStringLiteral("soda"), {}, true), delta, {}));
     EXPECT_FALSE(evaluator.matches(rule(RuleType::artist, QStringLiteral("piojos")), delta, {}));
 }
+
+TEST(SmartEvaluation, OnlyTheFirstListWithAnIdCountsThenTheSmartListWithIt)
+{
+    const QList<Track> tracks = library();
+    QList<Playlist> lists = playlists();
+    Playlist later = lists[1];  // the Pop list's id again, holding Beta
+    later.trackIDs = {tracks[4].id};
+    lists.append(later);
+    SmartPlaylist sameID = listOf({rule(RuleType::ratingAtLeast, QStringLiteral("5"))});  // Alpha
+    sameID.id = kPopList;
+
+    SmartEvaluator evaluator(tracks, lists, {sameID}, kNow);
+    const SmartPlaylist pop = listOf({rule(RuleType::inPlaylist, kPopTextLower)});
+    EXPECT_EQ(titles(evaluator.evaluate(pop, tracks)), "Alpha Delta");
+}
