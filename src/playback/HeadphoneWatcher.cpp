@@ -1,5 +1,6 @@
 #include "playback/HeadphoneWatcher.h"
 
+#include "playback/PlayerManager.h"
 #include "platform/AudioOutputMonitor.h"
 #include "platform/UserDefaults.h"
 
@@ -27,6 +28,10 @@ HeadphoneWatcher::HeadphoneWatcher(AudioOutputSource* source, std::function<bool
                                    std::function<void()> pause)
     : m_source(source), m_isPlaying(std::move(isPlaying)), m_pause(std::move(pause))
 {
+    if (!m_isPlaying)
+        m_isPlaying = []() { return PlayerManager::shared().isPlaying(); };
+    if (!m_pause)
+        m_pause = []() { PlayerManager::shared().pause(); };
 }
 
 AudioOutputSource* HeadphoneWatcher::source() const
@@ -74,7 +79,7 @@ bool HeadphoneWatcher::pauseOnUnplugEnabled()
 void HeadphoneWatcher::applyPauseRule(bool nowPrivate)
 {
     // Tested in this order: the setting is read only after an unplug, the player only when it is on.
-    if (m_wasPrivate && !nowPrivate && pauseOnUnplugEnabled() && m_isPlaying && m_isPlaying())
+    if (m_wasPrivate && !nowPrivate && pauseOnUnplugEnabled() && m_isPlaying())
         m_pause();
     m_wasPrivate = nowPrivate;
 }

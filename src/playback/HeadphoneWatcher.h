@@ -17,7 +17,7 @@ class HeadphoneWatcher : public QObject {
 public:
     static HeadphoneWatcher& shared();
     // A fresh, unstarted watcher reading `source` (the system's monitor when null) and acting on the
-    // given player hooks (the shared player when empty).
+    // given player hooks (the shared player's when empty).
     static void resetForTesting(AudioOutputSource* source = nullptr, std::function<bool()> isPlaying = {},
                                 std::function<void()> pause = {});
 

@@ -91,11 +91,27 @@ public:
 
     // ---- session, queue edits, system integration (their own files) ----
     void saveSession();
+    // Puts the stored session back into an idle player, paused, against the library's tracks.
+    void restoreSession(const QList<Track>& libraryTracks);
     void updateNowPlayingInfo();
     void clearNowPlayingInfo();
     void setupRemoteCommands();
     void handleTransitionModeChanged();
+    // The desktop's position command: a plain seek that counts no play.
+    void changePlaybackPosition(double seconds);
+
+    // ---- queue edits (PlayerManager+QueueEditing.cpp); offsets count within upcomingTracks() ----
+    void toggleShuffle();
+    void cycleRepeatMode();
+    void addToQueue(const QList<Track>& tracks);
+    QList<Track> upcomingTracks() const;
+    void moveUpcomingTracks(const QList<qsizetype>& offsets, qsizetype destination);
+    void removeUpcomingTracks(const QList<qsizetype>& offsets);
+    void sortUpcomingByRating();
+    void clearUpcoming();
     void updateTrack(const Track& track);
+    void refreshGaplessNextItem();
+    static constexpr double kQueuedToastDuration = 1.6;
 
     static inline const QString unavailableFormat =
         QStringLiteral("No se encontró el archivo de \"%1\". Puede haber sido movido o eliminado.");
@@ -153,6 +169,12 @@ protected:
     static bool fireSleepTimerAtEndOfSong();
     void countPlay(const Track& track);
     void cancelFadeOut();
+    // Queue positions 0 … currentIndex (empty when the index is negative).
+    QList<Track> playedPart() const;
+    // Replaces the upcoming tracks, keeping the played part, and rebuilds the preloaded item.
+    void setUpcoming(const QList<Track>& upcoming);
+    // Removes every item of the player behind its current one (all when it has none).
+    void dropItemsBehindCurrent();
 
     std::optional<Track> m_currentTrack;
     std::optional<QString> m_currentSourceID;

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir root;
     sondrel::test::isolateXdg(root.path());
+    // No test talks to the user's session bus: D-Bus tests start a bus of their own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root.path() + "/no-session-bus").toUtf8());
     gst_init(&argc, &argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Sondrel"));

@@ -1,0 +1,79 @@
+#include "playback/NowPlayingCache.h"
+
+#include "platform/Mpris.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QIcon>
+
+#include <memory>
+
+namespace sondrel {
+
+namespace {
+std::unique_ptr<NowPlayingCache>& instance()
+{
+    static std::unique_ptr<NowPlayingCache> cache;
+    return cache;
+}
+
+QImage applicationIcon()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return {};
+    const QIcon icon = QGuiApplication::windowIcon();
+    if (icon.isNull())
+        return {};
+    return icon.pixmap(NowPlayingCache::kArtworkSide, NowPlayingCache::kArtworkSide).toImage();
+}
+}  // namespace
+
+NowPlayingCache& NowPlayingCache::shared()
+{
+    auto& held = instance();
+    if (!held)
+        held = std::make_unique<NowPlayingCache>();
+    return *held;
+}
+
+void NowPlayingCache::resetForTesting() { instance().reset(); }
+
+qint64 NowPlayingCache::artworkSignature(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return 0;
+    constexpr qsizetype piece = 32;
+    const qsizetype count = bytes.size();
+    QByteArray input = QByteArray::number(count);
+    input += bytes.left(piece);
+    input += bytes.right(piece);
+    input += bytes.mid(count / 2, piece);
+    const qint64 hash = qint64(qHash(input, qGlobalQHashSeed()));
+    return hash == 0 ? 1 : hash;  // 0 stays "no artwork"
+}
+
+QString NowPlayingCache::artworkURL(const Track& track)
+{
+    const QByteArray bytes = track.artworkData.value_or(QByteArray());
+    const ArtKey key{track.id, artworkSignature(bytes), std::nullopt};
+    if (m_artKey == key)
+        return m_artURL;
+
+    m_artKey = key;
+    m_image = bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+    if (m_image.isNull())
+        m_image = applicationIcon();
+    m_artURL = Mpris::shared().storeArtwork(m_image);
+    ++m_buildCount;
+    return m_artURL;
+}
+
+void NowPlayingCache::clear()
+{
+    m_artKey.reset();
+    m_image = QImage();
+    m_artURL.clear();
+    Mpris::shared().removeArtwork();
+}
+
+}  // namespace sondrel
