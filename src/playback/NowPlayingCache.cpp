@@ -1,22 +1,15 @@
 #include "playback/NowPlayingCache.h"
 
+#include "playback/SharedInstance.h"
 #include "platform/Mpris.h"
 
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
 
-#include <memory>
-
 namespace sondrel {
 
 namespace {
-std::unique_ptr<NowPlayingCache>& instance()
-{
-    static std::unique_ptr<NowPlayingCache> cache;
-    return cache;
-}
-
 QImage applicationIcon()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -28,15 +21,9 @@ QImage applicationIcon()
 }
 }  // namespace
 
-NowPlayingCache& NowPlayingCache::shared()
-{
-    auto& held = instance();
-    if (!held)
-        held = std::make_unique<NowPlayingCache>();
-    return *held;
-}
+NowPlayingCache& NowPlayingCache::shared() { return SharedInstance<NowPlayingCache>::get(); }
 
-void NowPlayingCache::resetForTesting() { instance().reset(); }
+void NowPlayingCache::resetForTesting() { SharedInstance<NowPlayingCache>::reset(); }
 
 qint64 NowPlayingCache::artworkSignature(const QByteArray& bytes)
 {
