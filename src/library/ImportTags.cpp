@@ -1,6 +1,7 @@
 #include "library/ImportTags.h"
 
 #include "platform/Task.h"
+#include "platform/TextTrim.h"
 
 #include <limits>
 
@@ -37,21 +38,6 @@ std::optional<qint64> parseWholeNumber(QStringView text)
         value = -value;
     }
     return value;
-}
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimSpacesAndTabs(QStringView text)
-{
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && isSpaceOrTab(text[begin]))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 enum class Field { Artist, Title, Album, Genre, Year, Track };

@@ -1,6 +1,7 @@
 #include "playback/VolumeNormalizer.h"
 
 #include "platform/PcmReader.h"
+#include "platform/TextTrim.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -14,11 +15,6 @@
 namespace sondrel {
 
 namespace {
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
 
 // strtof in the "C" locale, whatever the process locale.
 std::optional<float> parseFloatWhole(const QByteArray& text)
@@ -52,12 +48,7 @@ std::optional<float> VolumeNormalizer::parseGainText(const QString& text)
     QString cleaned = text;
     cleaned.remove(QStringLiteral("dB"), Qt::CaseInsensitive);
     cleaned.remove(u'+');
-    qsizetype begin = 0, end = cleaned.size();
-    while (begin < end && isSpaceOrTab(cleaned[begin]))
-        ++begin;
-    while (end > begin && isSpaceOrTab(cleaned[end - 1]))
-        --end;
-    const QString trimmed = cleaned.mid(begin, end - begin);
+    const QStringView trimmed = trimSpacesAndTabs(cleaned);
     // Text outside ASCII cannot be part of a number; an embedded NUL would cut the conversion short.
     for (QChar c : trimmed)
         if (c.unicode() == 0 || c.unicode() > 0x7F)

@@ -20,6 +20,7 @@ QString extensionOf(AudioFormat format)
     case AudioFormat::Opus: return QStringLiteral("opus");
     case AudioFormat::Wav: return QStringLiteral("wav");
     case AudioFormat::Aiff: return QStringLiteral("aiff");
+    case AudioFormat::Adts: return QStringLiteral("aac");
     }
     return {};
 }
@@ -36,6 +37,7 @@ QString encoderOf(AudioFormat format)
     case AudioFormat::Opus: return QStringLiteral("audioresample ! opusenc ! oggmux");
     case AudioFormat::Wav: return QStringLiteral("wavenc");
     case AudioFormat::Aiff: return QStringLiteral("aiffmux");
+    case AudioFormat::Adts: return QStringLiteral("avenc_aac ! aacparse ! audio/mpeg,stream-format=adts");
     }
     return {};
 }

@@ -9,9 +9,9 @@
 
 namespace sondrel::test {
 
-enum class AudioFormat { Mp3, M4a, Flac, Ogg, Opus, Wav, Aiff };
+enum class AudioFormat { Mp3, M4a, Flac, Ogg, Opus, Wav, Aiff, Adts };  // Adts: bare AAC stream
 
-QString extensionOf(AudioFormat format);  // "mp3", "m4a", …
+QString extensionOf(AudioFormat format);  // "mp3", "m4a", … "aac"
 
 // Encodes `seconds` of a sine (440 Hz, peak `amplitude` in 0…1) into `path`. Returns false when the
 // pipeline fails.

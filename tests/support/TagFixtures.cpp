@@ -170,6 +170,8 @@ bool writeTags(const QString& path, AudioFormat format, const FixtureTags& tags)
         fillId3v2(file.tag(), tags);
         return file.save(id3);
     }
+    case AudioFormat::Adts:
+        return false;  // a bare stream carries no tags
     }
     return false;
 }

@@ -1,0 +1,84 @@
+#include "platform/TagReader.h"
+
+#include "support/EncodedAudio.h"
+#include "support/TagFixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <algorithm>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+class TagReaderTest : public IsolatedTest {};
+
+TEST_F(TagReaderTest, Id3ItemsKeepFrameOrderCommonKeysAndUserTextDescriptions)
+{
+    const QString path = tempPath("frames.mp3");
+    ASSERT_TRUE(encodeSine(path, AudioFormat::Mp3, 1.0));
+    FixtureTags tags;
+    tags.title = "Título";
+    tags.artist = "Artista";
+    tags.genre = "(17)";
+    tags.pictures = {fakeJpeg('x')};
+    tags.replayGain = {{"REPLAYGAIN_TRACK_GAIN", "-6.5 dB"}};
+    ASSERT_TRUE(writeTags(path, AudioFormat::Mp3, tags));
+
+    const MediaInfo info = TagReader::read(path);
+    ASSERT_TRUE(info.metadataLoaded);
+    ASSERT_TRUE(info.duration);
+    EXPECT_NEAR(*info.duration, 1.0, 0.1);
+
+    auto keys = std::vector<QString>();
+    for (const MetadataItem& item : info.items)
+        keys.push_back(item.key.value_or("?"));
+    EXPECT_EQ(keys, (std::vector<QString>{"TIT2", "TPE1", "TCON", "APIC", "REPLAYGAIN_TRACK_GAIN"}));
+    EXPECT_EQ(info.items[0].commonKey, MetadataCommonKey::Title);
+    EXPECT_EQ(info.items[0].stringValue, QString("Título"));
+    EXPECT_EQ(info.items[1].commonKey, MetadataCommonKey::Artist);
+    EXPECT_EQ(info.items[2].stringValue, QString("(17)"));  // the genre text as the file has it
+    EXPECT_EQ(info.items[3].commonKey, MetadataCommonKey::Artwork);
+    EXPECT_EQ(info.items[3].dataValue, fakeJpeg('x'));
+    EXPECT_EQ(info.items[4].commonKey, MetadataCommonKey::None);
+    EXPECT_EQ(info.items[4].stringValue, QString("-6.5 dB"));
+}
+
+TEST_F(TagReaderTest, XiphDateGenreAndTrackReadAsTheirId3Counterparts)
+{
+    const QString path = tempPath("campos.ogg");
+    ASSERT_TRUE(encodeSine(path, AudioFormat::Ogg, 1.0));
+    FixtureTags tags;
+    tags.genre = "Tango";
+    tags.year = "1999";
+    tags.track = "4";
+    tags.replayGain = {{"REPLAYGAIN_ALBUM_GAIN", "-1 dB"}};
+    ASSERT_TRUE(writeTags(path, AudioFormat::Ogg, tags));
+    const auto items = TagReader::readItems(path);
+    ASSERT_TRUE(items);
+    const auto value = [&](const QString& key) -> std::optional<QString> {
+        const auto it = std::find_if(items->begin(), items->end(), [&](const MetadataItem& i) { return i.key == key; });
+        return it == items->end() ? std::nullopt : it->stringValue;
+    };
+    EXPECT_EQ(value("TCON"), QString("Tango"));
+    EXPECT_EQ(value("TDRC"), QString("1999"));
+    EXPECT_EQ(value("TRCK"), QString("4"));
+    EXPECT_EQ(value("REPLAYGAIN_ALBUM_GAIN"), QString("-1 dB"));
+}
+
+TEST_F(TagReaderTest, DiscovererGivesTheDurationOfAFileTagLibCannotOpen)
+{
+    const QString path = tempPath("crudo.aac");
+    ASSERT_TRUE(encodeSine(path, AudioFormat::Adts, 2.0));
+    const MediaInfo info = TagReader::read(path);
+    EXPECT_FALSE(info.metadataLoaded);
+    EXPECT_TRUE(info.items.empty());
+    ASSERT_TRUE(info.duration);
+    EXPECT_NEAR(*info.duration, 2.0, 0.15);
+}
+
+TEST_F(TagReaderTest, NothingForAMissingFile)
+{
+    const MediaInfo info = TagReader::read(tempPath("no-existe.flac"));
+    EXPECT_FALSE(info.metadataLoaded);
+    EXPECT_FALSE(info.duration);
+    EXPECT_FALSE(TagReader::readItems(tempPath("no-existe.flac")));
+}
