@@ -7,6 +7,8 @@
 #include <QFile>
 
 #include <qcoro/qcorotask.h>
+#include <taglib/apetag.h>
+#include <taglib/mpegfile.h>
 
 #include <cmath>
 #include <limits>
@@ -101,6 +103,8 @@ TEST(LoudnessGain, BringsTheLevelToMinus18dBFSWithinLimits)
 
 // ---- Replay gain found in every container -------------------------------------------------------
 
+class NormalizerFileTest : public IsolatedTest {};
+
 class ReplayGainFileTest : public IsolatedTest, public ::testing::WithParamInterface<AudioFormat> {};
 
 TEST_P(ReplayGainFileTest, ReadsTheTrackGainOfTheTags)
@@ -127,11 +131,25 @@ INSTANTIATE_TEST_SUITE_P(Formats, ReplayGainFileTest,
                                            AudioFormat::Opus, AudioFormat::Wav, AudioFormat::Aiff),
                          [](const ::testing::TestParamInfo<AudioFormat>& info) { return extensionOf(info.param).toStdString(); });
 
+TEST_F(NormalizerFileTest, ReplayGainFromAnApeTagBesideTheId3Tag)
+{
+    const QString path = tempPath("ape.mp3");
+    ASSERT_TRUE(encodeSine(path, AudioFormat::Mp3, 1.0));
+    FixtureTags fixture;
+    fixture.title = "Con APE";
+    ASSERT_TRUE(writeTags(path, AudioFormat::Mp3, fixture));
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        ASSERT_TRUE(file.isValid());
+        file.APETag(true)->addValue("REPLAYGAIN_TRACK_GAIN", "-3.10 dB");
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::APE, TagLib::File::StripNone));
+    }
+    EXPECT_EQ(readGain(path), -3.1f);
+}
+
 // ---- Measured loudness --------------------------------------------------------------------------
 
-class LoudnessTest : public IsolatedTest {};
-
-TEST_F(LoudnessTest, SineOfKnownLevelInLosslessFiles)
+TEST_F(NormalizerFileTest, SineOfKnownLevelInLosslessFiles)
 {
     const QString wav = tempPath("seno.wav");
     ASSERT_TRUE(writeMultichannelWav(wav, 44100, 2, 2 * 44100, [](qint64 f, int) {
@@ -148,7 +166,7 @@ TEST_F(LoudnessTest, SineOfKnownLevelInLosslessFiles)
     EXPECT_NEAR(*flacGain, sineGain(0.25), 0.1);  // about -2.95 dB
 }
 
-TEST_F(LoudnessTest, ASilentChannelHalvesTheMeanSquare)
+TEST_F(NormalizerFileTest, ASilentChannelHalvesTheMeanSquare)
 {
     const auto sine = [](qint64 f) { return 0.5 * std::sin(2 * std::numbers::pi * 440.0 * f / 44100.0); };
     const QString both = tempPath("ambos.wav"), one = tempPath("uno.wav");
@@ -159,7 +177,7 @@ TEST_F(LoudnessTest, ASilentChannelHalvesTheMeanSquare)
     EXPECT_NEAR(*b - *a, 10 * std::log10(2.0), 0.02);
 }
 
-TEST_F(LoudnessTest, SilenceGivesZeroAndAnUndecodableFileNothing)
+TEST_F(NormalizerFileTest, SilenceGivesZeroAndAnUndecodableFileNothing)
 {
     const QString silent = tempPath("silencio.wav");
     ASSERT_TRUE(writeMultichannelWav(silent, 44100, 2, 44100, [](qint64, int) { return 0.0; }));
@@ -174,7 +192,7 @@ TEST_F(LoudnessTest, SilenceGivesZeroAndAnUndecodableFileNothing)
     EXPECT_EQ(readGain(garbage), std::nullopt);
 }
 
-TEST_F(LoudnessTest, RequestsQueueOnTheOneExecutor)
+TEST_F(NormalizerFileTest, RequestsQueueOnTheOneExecutor)
 {
     const QString path = tempPath("cola.flac");
     ASSERT_TRUE(encodeSine(path, AudioFormat::Flac, 1.0, 0.5));
