@@ -38,16 +38,6 @@ int timeoutMilliseconds(double seconds)
     return int(std::min(seconds * 1000.0, 3600000.0));
 }
 
-std::optional<QUrl> searchAddress(const QString& term, const char* entity, int limit)
-{
-    return lookup::serviceAddress(WebServices::current().iTunesSearchBase,
-                                  QStringLiteral("/search?term=") + lookup::encodeQueryValue(term) +
-                                      QStringLiteral("&media=music&entity=") + QLatin1String(entity) +
-                                      QStringLiteral("&limit=") + QString::number(limit));
-}
-
-QString searchTerm(const QString& artist, const QString& name) { return artist + QLatin1Char(' ') + name; }
-
 }  // namespace
 
 ArtworkFetcher::ArtworkFetcher(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
@@ -95,6 +85,23 @@ QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::reencoded(QByteArray byte
     // The future is named: GCC 12 destroys a capturing lambda temporary twice inside a co_await expression.
     QFuture<std::optional<QByteArray>> encoding = QtConcurrent::run(reencodeAsJPEG, bytes, kJpegQuality);
     co_return co_await encoding;
+}
+
+QCoro::Task<std::optional<std::vector<lookup::SearchResult>>> ArtworkFetcher::search(QString artist, QString name,
+                                                                                     const char* entity, int limit)
+{
+    QPointer<ArtworkFetcher> self(this);
+    const auto url = lookup::serviceAddress(WebServices::current().iTunesSearchBase,
+                                            QStringLiteral("/search?term=") +
+                                                lookup::encodeQueryValue(artist + QLatin1Char(' ') + name) +
+                                                QStringLiteral("&media=music&entity=") + QLatin1String(entity) +
+                                                QStringLiteral("&limit=") + QString::number(limit));
+    if (!url)
+        co_return std::nullopt;
+    const auto answer = co_await get(*url, WebServices::current().requestTimeoutSeconds);
+    if (!self || !answer)
+        co_return std::nullopt;
+    co_return lookup::parseSearchResults(answer->body);
 }
 
 QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::fetchArtwork(QString artist, QString album, QString title,
@@ -148,14 +155,8 @@ QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::searchArtwork(QString art
                                                                      bool album)
 {
     QPointer<ArtworkFetcher> self(this);
-    const auto url = searchAddress(searchTerm(artist, name), album ? "album" : "song", 10);
-    if (!url)
-        co_return std::nullopt;
-    const auto answer = co_await get(*url, WebServices::current().requestTimeoutSeconds);
-    if (!self || !answer)
-        co_return std::nullopt;
-    const auto results = lookup::parseSearchResults(answer->body);
-    if (!results)
+    const auto results = co_await search(artist, name, album ? "album" : "song", 10);
+    if (!self || !results)
         co_return std::nullopt;
     const QString artistLower = artist.toLower();
     const QString nameLower = name.toLower();
@@ -225,14 +226,8 @@ QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::fetchFromMusicBrainz(QStr
 QCoro::Task<std::optional<MetadataLookup>> ArtworkFetcher::lookupMetadata(QString artist, QString title)
 {
     QPointer<ArtworkFetcher> self(this);
-    const auto url = searchAddress(searchTerm(artist, title), "song", 10);
-    if (!url)
-        co_return std::nullopt;
-    const auto answer = co_await get(*url, WebServices::current().requestTimeoutSeconds);
-    if (!self || !answer)
-        co_return std::nullopt;
-    const auto results = lookup::parseSearchResults(answer->body);
-    if (!results)
+    const auto results = co_await search(artist, title, "song", 10);
+    if (!self || !results)
         co_return std::nullopt;
     const QString artistLower = artist.toLower();
     const QString titleLower = title.toLower();
@@ -252,20 +247,14 @@ QCoro::Task<std::optional<MetadataLookup>> ArtworkFetcher::lookupMetadata(QStrin
     co_return found;
 }
 
-QCoro::Task<std::optional<int>> ArtworkFetcher::lookupYear(QString artist, QString album)
+QCoro::Task<std::optional<qint64>> ArtworkFetcher::lookupYear(QString artist, QString album)
 {
     QPointer<ArtworkFetcher> self(this);
     const QString key = lookup::yearKey(artist, album);
     if (const auto it = m_yearCache.constFind(key); it != m_yearCache.constEnd())
         co_return *it;
-    const auto url = searchAddress(searchTerm(artist, album), "album", 5);
-    if (!url)
-        co_return std::nullopt;
-    const auto answer = co_await get(*url, WebServices::current().requestTimeoutSeconds);
-    if (!self || !answer)
-        co_return std::nullopt;
-    const auto results = lookup::parseSearchResults(answer->body);
-    if (!results || results->empty())
+    const auto results = co_await search(artist, album, "album", 5);
+    if (!self || !results || results->empty())
         co_return std::nullopt;
     const QString artistLower = artist.toLower();
     const lookup::SearchResult* taken = &results->front();

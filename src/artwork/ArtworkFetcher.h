@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "artwork/ArtworkMatching.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -18,7 +20,7 @@ namespace sondrel {
 struct MetadataLookup {
     std::optional<QString> album;
     std::optional<QString> genre;
-    std::optional<int> year;
+    std::optional<qint64> year;
     bool operator==(const MetadataLookup&) const = default;
 };
 
@@ -40,7 +42,7 @@ public:
     // Forgets the cached artwork of a track.
     void invalidate(const QString& artist, const QString& album, const QString& title);
     // Release year of an album.
-    QCoro::Task<std::optional<int>> lookupYear(QString artist, QString album);
+    QCoro::Task<std::optional<qint64>> lookupYear(QString artist, QString album);
 
     // The steps of fetchArtwork.
     QCoro::Task<std::optional<QByteArray>> searchAlbumArtwork(QString artist, QString album, int minScore);
@@ -59,12 +61,16 @@ private:
     };
     // GET with a time-out; nothing on a transport error (no connection, time-out, no HTTP answer).
     QCoro::Task<std::optional<Answer>> get(QUrl url, double timeoutSeconds, QByteArray userAgent = {});
+    // The results of an iTunes search for "artist name"; nothing when no request could be made or the answer
+    // is unusable.
+    QCoro::Task<std::optional<std::vector<lookup::SearchResult>>> search(QString artist, QString name, const char* entity,
+                                                                         int limit);
     QCoro::Task<std::optional<QByteArray>> searchArtwork(QString artist, QString name, int minScore, bool album);
     QCoro::Task<std::optional<QByteArray>> reencoded(QByteArray bytes);
 
     QNetworkAccessManager* m_network;
     QHash<QString, QByteArray> m_cache;
-    QHash<QString, int> m_yearCache;
+    QHash<QString, qint64> m_yearCache;
 };
 
 // Decodes the first image of `bytes` and encodes it as JPEG at its own size; nothing when the bytes

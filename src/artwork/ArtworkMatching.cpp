@@ -1,5 +1,6 @@
 #include "artwork/ArtworkMatching.h"
 
+#include "library/ImportTags.h"
 #include "platform/Json.h"
 
 #include <QTextBoundaryFinder>
@@ -177,35 +178,7 @@ std::optional<int> scoreMetadataResult(const SearchResult& result, const QString
     return *artist + title;
 }
 
-std::optional<int> parseDecimalInteger(const QString& text)
-{
-    qsizetype start = 0;
-    if (!text.isEmpty() && (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-')))
-        start = 1;
-    if (start == text.size())
-        return std::nullopt;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
-
-std::optional<int> yearOfDate(const QString& date)
-{
-    // First four user-perceived characters.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, date);
-    qsizetype end = 0;
-    for (int i = 0; i < 4; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            break;
-        end = next;
-    }
-    return parseDecimalInteger(date.left(end));
-}
+std::optional<qint64> yearOfDate(const QString& date) { return parseTagYear(date); }
 
 QString artworkKey(bool strict, const QString& artist, const QString& albumOrTitle)
 {

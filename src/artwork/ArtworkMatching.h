@@ -64,9 +64,7 @@ std::optional<std::pair<size_t, int>> bestResult(const std::vector<SearchResult>
 }
 
 // The year of a release date: its first four characters as a decimal integer.
-std::optional<int> yearOfDate(const QString& date);
-// Optional "+"/"-" and digits, nothing else.
-std::optional<int> parseDecimalInteger(const QString& text);
+std::optional<qint64> yearOfDate(const QString& date);
 
 QString artworkKey(bool strict, const QString& artist, const QString& albumOrTitle);
 QString yearKey(const QString& artist, const QString& album);

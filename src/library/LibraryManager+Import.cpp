@@ -13,9 +13,9 @@
 #include "playback/VolumeNormalizer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -268,7 +268,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
 
         for (qsizetype b = 0; b < batch.size(); ++b) {
             const qsizetype i = start + b;
-            const PreparedFile& file = batch[b];
+            const PreparedFile& file = batch.at(b);
             setImportProgress(double(i + 1) / double(total));
             setImportedCount(i + 1);
             for (const QString& line : file.lines)
