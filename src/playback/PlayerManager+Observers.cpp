@@ -56,6 +56,8 @@ bool PlayerManager::fireSleepTimerAtEndOfSong()
 
 void PlayerManager::addTimeObserver()
 {
+    // One observation at a time: a second one would tick twice.
+    disconnect(m_timeObserver);
     if (!m_player)
         return;
     m_timeObserver = connect(m_player, &QueuePlayer::periodicTime, this, [this](double t) { handleTimeTick(t); });

@@ -45,6 +45,18 @@ TEST_F(PlayerManagerTest, PlaysAListFromTheClickedRowAndPublishesTimeAndState)
     EXPECT_EQ(PlayerStateProxy::shared().currentTrackID(), list[4].id);
 }
 
+TEST_F(PlayerManagerTest, OnlyTheLatestStartAdvancesAtTheEnd)
+{
+    const QList<Track> list{addSineTrack("A", 1.0), addSineTrack("B", 2.0), addSineTrack("C", 2.0)};
+    engine().playFromList(list[0], list, 0, std::nullopt);
+    for (int i = 0; i < 9; ++i)
+        engine().playTrack(list[0]);
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 5000));
+    processEventsFor(500);
+    EXPECT_EQ(engine().currentIndex(), 1);
+    EXPECT_EQ(engine().currentTrack()->id, list[1].id);
+}
+
 TEST_F(PlayerManagerTest, ShuffledStartPutsTheClickedTrackFirst)
 {
     QList<Track> list;
