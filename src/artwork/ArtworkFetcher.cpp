@@ -69,6 +69,12 @@ QCoro::Task<std::optional<ArtworkFetcher::Answer>> ArtworkFetcher::get(QUrl url,
         request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(m_network->get(request),
                                                                   [](QNetworkReply* r) { r->deleteLater(); });
+    const qint64 maxBytes = WebServices::current().maxAnswerBytes;
+    QNetworkReply* pending = reply.get();
+    connect(pending, &QNetworkReply::downloadProgress, pending, [pending, maxBytes](qint64 received, qint64) {
+        if (received > maxBytes)
+            pending->abort();
+    });
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -77,6 +83,8 @@ QCoro::Task<std::optional<ArtworkFetcher::Answer>> ArtworkFetcher::get(QUrl url,
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
         co_return std::nullopt;  // connection or proxy failure after a status line
+    if (reply->bytesAvailable() > maxBytes)
+        co_return std::nullopt;
     co_return Answer{status.toInt(), reply->readAll()};
 }
 

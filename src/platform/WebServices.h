@@ -15,6 +15,8 @@ struct WebServices {
     double requestTimeoutSeconds = 60;
     // Time-out of the MusicBrainz search.
     double musicBrainzTimeoutSeconds = 60;
+    // Answers longer than this are dropped as failed.
+    qint64 maxAnswerBytes = 32 * 1024 * 1024;
 
     // The process-wide settings (main thread).
     static WebServices& current();

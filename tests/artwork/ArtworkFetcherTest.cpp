@@ -329,6 +329,14 @@ TEST_F(ArtworkFetcherTest, ServerThatNeverAnswersTimesOut)
     EXPECT_LT(timer.elapsed(), 20000);
 }
 
+TEST_F(ArtworkFetcherTest, OversizedAnswersAreDropped)
+{
+    server.setHandler([](const Request&) { return Response::json(results({songResult("Adele", "Hello", "25")})); });
+    ASSERT_TRUE(QCoro::waitFor(fetcher.lookupMetadata(QStringLiteral("Adele"), QStringLiteral("Hello"))));
+    WebServices::current().maxAnswerBytes = 64;
+    EXPECT_FALSE(QCoro::waitFor(fetcher.lookupMetadata(QStringLiteral("Adele"), QStringLiteral("Hello"))));
+}
+
 TEST_F(ArtworkFetcherTest, NoServerGivesNothing)
 {
     WebServices::current().iTunesSearchBase = QStringLiteral("http://127.0.0.1:1");
