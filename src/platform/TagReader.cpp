@@ -389,17 +389,25 @@ struct OpenFile {
 std::optional<OpenFile> open(const QString& path, bool readProperties)
 {
     const QByteArray name = QFile::encodeName(path);
-    OpenFile opened;
-    opened.ref = std::make_unique<TagLib::FileRef>(name.constData(), readProperties, TagLib::AudioProperties::Accurate);
-    if (opened.ref->isNull() || !opened.ref->file()->isValid())
-        return std::nullopt;
-    if (dynamic_cast<TagLib::MPEG::File*>(opened.ref->file())) {
-        opened.ref.reset();
+    const auto openMpeg = [&]() -> std::optional<OpenFile> {
+        OpenFile opened;
         opened.mpeg = std::make_unique<TagLib::MPEG::File>(name.constData(), RawGenreFrameFactory::instance(),
                                                            readProperties, TagLib::AudioProperties::Accurate);
         if (!opened.mpeg->isValid())
             return std::nullopt;
-    }
+        return opened;
+    };
+    // TagLib takes these names for MPEG files without looking further, so open them that way at once.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("mp3") || suffix == QLatin1String("mp2"))
+        return openMpeg();
+
+    OpenFile opened;
+    opened.ref = std::make_unique<TagLib::FileRef>(name.constData(), readProperties, TagLib::AudioProperties::Accurate);
+    if (opened.ref->isNull() || !opened.ref->file()->isValid())
+        return std::nullopt;
+    if (dynamic_cast<TagLib::MPEG::File*>(opened.ref->file()))
+        return openMpeg();  // recognised by its content: reopened for the raw genre text
     return opened;
 }
 

@@ -4,6 +4,8 @@
 #include "support/TagFixtures.h"
 #include "support/TestEnvironment.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 using namespace sondrel;
@@ -40,6 +42,11 @@ TEST_F(TagReaderTest, Id3ItemsKeepFrameOrderCommonKeysAndUserTextDescriptions)
     EXPECT_EQ(info.items[3].dataValue, fakeJpeg('x'));
     EXPECT_EQ(info.items[4].commonKey, MetadataCommonKey::None);
     EXPECT_EQ(info.items[4].stringValue, QString("-6.5 dB"));
+
+    // Recognised by content rather than by name, the same items come out.
+    const QString unnamed = tempPath("sin-extension");
+    ASSERT_TRUE(QFile::copy(path, unnamed));
+    EXPECT_EQ(TagReader::read(unnamed).items, info.items);
 }
 
 TEST_F(TagReaderTest, XiphDateGenreAndTrackReadAsTheirId3Counterparts)
