@@ -84,10 +84,7 @@ void PlayerManager::cycleRepeatMode()
     if (old != RepeatMode::one || !m_player)
         return;
     // From one to off: preload the next track again unless the player already holds its file.
-    const auto next = peekNextEntry();
-    if (!next)
-        return;
-    const auto item = makeItem(next->second, next->first);
+    const auto item = makeNextItem();
     if (!item)
         return;
     const auto items = m_player->items();
@@ -201,14 +198,17 @@ void PlayerManager::refreshGaplessNextItem()
         return;
     dropItemsBehindCurrent();
     m_nextItem.reset();
-    const auto next = peekNextEntry();
-    if (!next)
-        return;
-    const auto item = makeItem(next->second, next->first);
+    const auto item = makeNextItem();
     if (!item)
         return;
     m_player->insert(item, m_player->currentItem());
     m_nextItem = item;
+}
+
+PlayerItemPtr PlayerManager::makeNextItem()
+{
+    const auto next = peekNextEntry();
+    return next ? makeItem(next->second, next->first) : nullptr;
 }
 
 }  // namespace sondrel

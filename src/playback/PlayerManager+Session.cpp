@@ -125,11 +125,10 @@ void PlayerManager::restoreSession(const QList<Track>& libraryTracks)
     QList<PlayerItemPtr> items{item};
     m_nextItem.reset();
     if (isGaplessMode() && m_repeatMode != RepeatMode::one) {
-        if (const auto next = peekNextEntry())
-            if (auto nextItem = makeItem(next->second, next->first)) {
-                items << nextItem;
-                m_nextItem = nextItem;
-            }
+        if (auto nextItem = makeNextItem()) {
+            items << nextItem;
+            m_nextItem = nextItem;
+        }
     }
     replacePlayer(items);
     m_isTransitioning = false;  // the restored player is paused, not loading

@@ -175,6 +175,8 @@ protected:
     void setUpcoming(const QList<Track>& upcoming);
     // Removes every item of the player behind its current one (all when it has none).
     void dropItemsBehindCurrent();
+    // An item for the entry that would play next (peekNextEntry), or none when there is none or it has no file.
+    PlayerItemPtr makeNextItem();
 
     std::optional<Track> m_currentTrack;
     std::optional<QString> m_currentSourceID;

@@ -1,5 +1,6 @@
 #include "platform/Mpris.h"
 #include "support/PrivateSessionBus.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusArgument>
@@ -12,10 +13,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QUrl>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 using namespace sondrel;
 using sondrel::test::PrivateSessionBus;

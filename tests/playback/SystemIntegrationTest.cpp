@@ -2,16 +2,13 @@
 #include "playback/EngineFixture.h"
 #include "settings/ThemeManager.h"
 #include "support/PrivateSessionBus.h"
+#include "support/QtPrinters.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 using namespace sondrel;
 
