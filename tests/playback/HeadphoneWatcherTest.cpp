@@ -4,6 +4,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 
 using namespace sondrel;
 
@@ -265,4 +267,87 @@ TEST_F(HeadphoneWatcherTest, MonitorAnnouncesDefaultDeviceAndActivePortChanges)
     EXPECT_EQ(monitor.dataSource(1), OutputDataSource::headphones);
     EXPECT_TRUE(monitor.hasDataSource(1));
     EXPECT_FALSE(monitor.hasDataSource(8));
+}
+
+namespace {
+
+// A PulseAudio server of the test's own on its isolated runtime folder, with a built-in output.
+class PrivateSoundServer {
+public:
+    PrivateSoundServer()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+            return;
+        m_available = true;
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                        QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("--log-level=0"),
+                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
+                        QStringLiteral("--load=module-null-sink sink_name=speakers sink_properties=device.bus=pci")});
+        m_running = m_server.waitForStarted(5000)
+            && test::waitUntil([this] { return pactl({QStringLiteral("info")}).has_value(); }, 10000);
+    }
+    ~PrivateSoundServer()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(3000)) {
+            m_server.kill();
+            m_server.waitForFinished(3000);
+        }
+    }
+    bool available() const { return m_available; }
+    bool isRunning() const { return m_running; }
+
+    // Runs pactl against this server; its output, or nothing when it failed.
+    std::optional<QString> pactl(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pactl"), arguments);
+        if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
+private:
+    QProcess m_server;
+    bool m_available = false;
+    bool m_running = false;
+};
+
+}  // namespace
+
+TEST_F(HeadphoneWatcherTest, BluetoothGoingAwayOnARealSoundServerPauses)
+{
+    PrivateSoundServer server;
+    if (!server.available())
+        GTEST_SKIP() << "pulseaudio is not installed";
+    ASSERT_TRUE(server.isRunning());
+    const auto bluetooth = server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                         QStringLiteral("sink_name=bt"), QStringLiteral("sink_properties=device.bus=bluetooth")});
+    ASSERT_TRUE(bluetooth);
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("bt")}));
+
+    AudioOutputMonitor monitor;
+    ASSERT_TRUE(test::waitUntil([&] { return monitor.transportType(monitor.defaultOutputDevice()) == OutputTransport::bluetooth; }));
+    HeadphoneWatcher::resetForTesting(&monitor, [this] { return playing; }, [this] { ++pauses; });
+    watcher().start();
+    EXPECT_TRUE(watcher().wasPrivate());
+
+    // The user picks the speakers: the sound would leave the headphones.
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")}));
+    ASSERT_TRUE(test::waitUntil([&] { return pauses == 1; }));
+    EXPECT_EQ(monitor.transportType(monitor.defaultOutputDevice()), OutputTransport::builtIn);
+    EXPECT_FALSE(watcher().wasPrivate());
+
+    // Back on the headphones, which then disconnect: the server falls back to the speakers.
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("bt")}));
+    ASSERT_TRUE(test::waitUntil([&] { return watcher().wasPrivate(); }));
+    EXPECT_EQ(pauses, 1);
+    ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), *bluetooth}));
+    ASSERT_TRUE(test::waitUntil([&] { return pauses == 2; }));
+    EXPECT_EQ(monitor.transportType(monitor.defaultOutputDevice()), OutputTransport::builtIn);
 }
