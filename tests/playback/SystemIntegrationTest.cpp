@@ -5,12 +5,23 @@
 #include "support/QtPrinters.h"
 
 #include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 
 using namespace sondrel;
+
+// Counts the signals of the player's service as a client on the bus sees them.
+class BusSignalCounter : public QObject {
+    Q_OBJECT
+public:
+    QStringList members;
+public Q_SLOTS:
+    void record(const QDBusMessage& message) { members << message.member(); }
+};
 
 namespace {
 
@@ -192,6 +203,22 @@ TEST_F(NowPlayingTest, PlayerctlDrivesThePlayer)
     EXPECT_GE(engine().player()->currentTime(), 0.45);
     EXPECT_EQ(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
 
+    // Plain playback tells clients nothing: they extrapolate the position themselves.
+    BusSignalCounter counter;
+    QDBusConnection client = bus.connect(QStringLiteral("client"));
+    ASSERT_TRUE(client.connect(QString(), Mpris::objectPath, QString(), QStringLiteral("PropertiesChanged"), &counter,
+                               SLOT(record(QDBusMessage))));
+    ASSERT_TRUE(client.connect(QString(), Mpris::objectPath, QString(), QStringLiteral("Seeked"), &counter,
+                               SLOT(record(QDBusMessage))));
+    const double before = engine().player()->currentTime();
+    test::processEventsFor(1100);
+    EXPECT_GE(engine().player()->currentTime() - before, 0.9);  // ticks went by meanwhile
+    EXPECT_EQ(counter.members, QStringList());
+    // A jump while playing is told once, as Seeked.
+    playerctl({QStringLiteral("position"), QStringLiteral("0.2")});
+    ASSERT_TRUE(test::waitUntil([&] { return !counter.members.isEmpty(); }, 5000));
+    EXPECT_EQ(counter.members, QStringList{QStringLiteral("Seeked")});
+
     const qint64 skipsBefore = LibraryManager::shared().tracks()[0].skipCount;
     playerctl({QStringLiteral("next")});  // before the played half of the track: a skip
     EXPECT_EQ(engine().currentTrack()->id, b.id);
@@ -210,3 +237,5 @@ TEST_F(NowPlayingTest, PlayerctlDrivesThePlayer)
     resetEngine();
     Mpris::resetForTesting();  // unregisters before the bus goes
 }
+
+#include "SystemIntegrationTest.moc"
