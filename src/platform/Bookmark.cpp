@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QIODevice>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace sondrel::Bookmark {
@@ -14,7 +15,7 @@ namespace sondrel::Bookmark {
 namespace {
 
 constexpr quint32 kMagic = 0x534E4442;  // "SNDB"
-constexpr quint16 kVersion = 1;
+constexpr quint16 kVersion = 2;  // 2 adds the birth time
 constexpr int kSearchDepth = 4;
 constexpr int kSearchEntryLimit = 20000;
 
@@ -23,6 +24,18 @@ struct Record {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = 0;
+    qint64 birthSeconds = 0;  // 0: unknown
+    quint32 birthNanoseconds = 0;
+};
+
+// What stat tells about a file, with its birth time where the file system keeps one.
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    bool isDirectory = false;
+    qint64 birthSeconds = 0;
+    quint32 birthNanoseconds = 0;
 };
 
 std::optional<Record> decodeRecord(const QByteArray& bytes)
@@ -35,18 +48,43 @@ std::optional<Record> decodeRecord(const QByteArray& bytes)
     quint16 version = 0;
     Record r;
     in >> magic >> version;
-    if (magic != kMagic || version != kVersion)
+    if (magic != kMagic || version < 1 || version > kVersion)
         return std::nullopt;
     in >> r.path >> r.device >> r.inode >> r.size;
+    if (version >= 2)
+        in >> r.birthSeconds >> r.birthNanoseconds;
     if (in.status() != QDataStream::Ok || r.path.isEmpty())
         return std::nullopt;
     return r;
 }
 
-bool statFile(const QString& path, struct stat& st)
+std::optional<FileId> statFile(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);
-    return ::stat(native.constData(), &st) == 0;
+    struct statx sx {};
+    if (::statx(AT_FDCWD, native.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return std::nullopt;
+    FileId id;
+    id.device = (quint64(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    id.inode = sx.stx_ino;
+    id.size = qint64(sx.stx_size);
+    id.isDirectory = S_ISDIR(sx.stx_mode);
+    if (sx.stx_mask & STATX_BTIME) {
+        id.birthSeconds = sx.stx_btime.tv_sec;
+        id.birthNanoseconds = sx.stx_btime.tv_nsec;
+    }
+    return id;
+}
+
+// The same file, not a later one that reuses a freed inode: device and inode, then the birth time
+// when both sides know it, else the size.
+bool sameFile(const Record& r, const FileId& id)
+{
+    if (id.isDirectory || id.device != r.device || id.inode != r.inode)
+        return false;
+    if (r.birthSeconds != 0 && id.birthSeconds != 0)
+        return id.birthSeconds == r.birthSeconds && id.birthNanoseconds == r.birthNanoseconds;
+    return id.size == r.size;
 }
 
 // Resolved moves, so that a moved file is searched for once per process.
@@ -81,8 +119,7 @@ std::optional<QString> search(const Record& r)
                         pending.append({path, depth + 1});
                     continue;
                 }
-                struct stat st {};
-                if (statFile(path, st) && quint64(st.st_dev) == r.device && quint64(st.st_ino) == r.inode)
+                if (const auto id = statFile(path); id && sameFile(r, *id))
                     return path;
             }
         }
@@ -95,13 +132,14 @@ std::optional<QString> search(const Record& r)
 QByteArray make(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    struct stat st {};
-    if (absolute.isEmpty() || !statFile(absolute, st) || S_ISDIR(st.st_mode))
+    const auto id = absolute.isEmpty() ? std::nullopt : statFile(absolute);
+    if (!id || id->isDirectory)
         return {};
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
-    out << kMagic << kVersion << absolute << quint64(st.st_dev) << quint64(st.st_ino) << qint64(st.st_size);
+    out << kMagic << kVersion << absolute << id->device << id->inode << id->size << id->birthSeconds
+        << id->birthNanoseconds;
     return bytes;
 }
 
@@ -118,13 +156,11 @@ std::optional<QString> resolve(const QByteArray& bytes)
     const auto record = decodeRecord(bytes);
     if (!record)
         return std::nullopt;
-    struct stat st {};
-    if (statFile(record->path, st) && !S_ISDIR(st.st_mode))
+    if (const auto id = statFile(record->path); id && !id->isDirectory)
         return record->path;
     auto& known = cache();
     if (const auto it = known.constFind(bytes); it != known.constEnd()) {
-        struct stat moved {};
-        if (statFile(*it, moved) && quint64(moved.st_ino) == record->inode && quint64(moved.st_dev) == record->device)
+        if (const auto id = statFile(*it); id && sameFile(*record, *id))
             return *it;
         known.erase(it);
     }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace sondrel;
 
 class BookmarkTest : public test::IsolatedTest {
@@ -40,4 +42,26 @@ TEST_F(BookmarkTest, NoBookmarkForAMissingFileAndGarbageResolvesToNothing)
     EXPECT_TRUE(Bookmark::make(tempPath("missing.mp3")).isEmpty());
     EXPECT_FALSE(Bookmark::resolve(QByteArray()).has_value());
     EXPECT_FALSE(Bookmark::resolve(QByteArray("not a bookmark")).has_value());
+}
+
+TEST_F(BookmarkTest, ALaterFileReusingTheInodeIsNotTakenForTheMovedOne)
+{
+    // Free the inode, then create files until one reuses it: the bookmark must not resolve to it.
+    const QString original = makeFile("music/album/song.mp3");
+    const QByteArray bookmark = Bookmark::make(original);
+    const auto inodeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : quint64(0);
+    };
+    const auto inode = inodeOf(original);
+    ASSERT_TRUE(QFile::remove(original));
+    QString reused;
+    for (int i = 0; i < 200 && reused.isEmpty(); ++i) {
+        const QString candidate = makeFile(QStringLiteral("music/other/new-%1.mp3").arg(i));
+        if (inodeOf(candidate) == inode)
+            reused = candidate;
+    }
+    if (reused.isEmpty())
+        GTEST_SKIP() << "the file system did not reuse the inode";
+    EXPECT_FALSE(Bookmark::resolve(bookmark).has_value());
 }
