@@ -52,6 +52,7 @@ struct AudioOutputMonitor::Connection {
             && pa_threaded_mainloop_start(loop) >= 0;
         pa_threaded_mainloop_unlock(loop);
         if (!started) {
+            pa_context_set_state_callback(context, nullptr, nullptr);
             pa_context_unref(context);
             context = nullptr;
         }
@@ -63,6 +64,8 @@ struct AudioOutputMonitor::Connection {
             return;
         pa_threaded_mainloop_stop(loop);
         if (context) {
+            pa_context_set_state_callback(context, nullptr, nullptr);
+            pa_context_set_subscribe_callback(context, nullptr, nullptr);
             pa_context_disconnect(context);
             pa_context_unref(context);
         }
@@ -72,7 +75,20 @@ struct AudioOutputMonitor::Connection {
     static void onState(pa_context* c, void* self)
     {
         auto* connection = static_cast<Connection*>(self);
-        if (pa_context_get_state(c) != PA_CONTEXT_READY)
+        const pa_context_state_t state = pa_context_get_state(c);
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
+            // The server went away (or was never there): try again later from the main thread.
+            QPointer<AudioOutputMonitor> owner = connection->owner;
+            QMetaObject::invokeMethod(
+                owner.data(),
+                [owner]() {
+                    if (owner)
+                        owner->scheduleReconnect();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        if (state != PA_CONTEXT_READY)
             return;
         pa_operation_unref(pa_context_subscribe(
             c, pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK), nullptr, nullptr));
@@ -109,6 +125,10 @@ struct AudioOutputMonitor::Connection {
     static void onSink(pa_context*, const pa_sink_info* info, int eol, void* data)
     {
         auto* picture = static_cast<Picture*>(data);
+        if (eol < 0) {  // the read failed: keep the last picture
+            delete picture;
+            return;
+        }
         if (eol) {
             QPointer<AudioOutputMonitor> owner = picture->connection->owner;
             QMetaObject::invokeMethod(
@@ -147,9 +167,22 @@ AudioOutputMonitor& AudioOutputMonitor::shared()
     return *monitor;
 }
 
-AudioOutputMonitor::AudioOutputMonitor() : m_connection(std::make_unique<Connection>(this)) {}
+AudioOutputMonitor::AudioOutputMonitor() : m_connection(std::make_unique<Connection>(this))
+{
+    m_reconnect.setSingleShot(true);
+    m_reconnect.setInterval(kReconnectDelayMs);
+    connect(&m_reconnect, &QTimer::timeout, this, [this]() { m_connection = std::make_unique<Connection>(this); });
+    if (!m_connection->context)
+        scheduleReconnect();
+}
 
 AudioOutputMonitor::~AudioOutputMonitor() = default;
+
+void AudioOutputMonitor::scheduleReconnect()
+{
+    if (!m_reconnect.isActive())
+        m_reconnect.start();
+}
 
 quint32 AudioOutputMonitor::defaultOutputDevice() const
 {

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -52,7 +53,8 @@ OutputDataSource dataSourceFromPort(unsigned portType, const QString& portName);
 class AudioOutputMonitor : public AudioOutputSource {
     Q_OBJECT
 public:
-    // The process's monitor, connected on first use. Without a sound server it reports no device.
+    // The process's monitor, connected on first use. Without a sound server it reports no device and
+    // keeps trying to connect; after a server restart it reads everything again.
     static AudioOutputMonitor& shared();
 
     AudioOutputMonitor();
@@ -67,9 +69,15 @@ public:
     // the libpulse thread hands every picture over through it.
     void apply(const QString& defaultSinkName, const QList<AudioSinkInfo>& sinks);
 
+    // How long to wait before connecting again when the server is missing or went away.
+    static constexpr int kReconnectDelayMs = 3000;
+
 private:
     struct Connection;
+    void scheduleReconnect();
+
     std::unique_ptr<Connection> m_connection;
+    QTimer m_reconnect;
     QString m_defaultSinkName;
     QHash<quint32, AudioSinkInfo> m_sinks;
 };

@@ -276,9 +276,14 @@ class PrivateSoundServer {
 public:
     PrivateSoundServer()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-            return;
-        m_available = true;
+        m_available = !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty();
+        if (m_available)
+            start();
+    }
+    ~PrivateSoundServer() { stop(); }
+
+    void start()
+    {
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start(QStringLiteral("pulseaudio"),
                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
@@ -289,8 +294,9 @@ public:
         m_running = m_server.waitForStarted(5000)
             && test::waitUntil([this] { return pactl({QStringLiteral("info")}).has_value(); }, 10000);
     }
-    ~PrivateSoundServer()
+    void stop()
     {
+        m_running = false;
         if (m_server.state() == QProcess::NotRunning)
             return;
         m_server.terminate();
@@ -350,4 +356,23 @@ TEST_F(HeadphoneWatcherTest, BluetoothGoingAwayOnARealSoundServerPauses)
     ASSERT_TRUE(server.pactl({QStringLiteral("unload-module"), *bluetooth}));
     ASSERT_TRUE(test::waitUntil([&] { return pauses == 2; }));
     EXPECT_EQ(monitor.transportType(monitor.defaultOutputDevice()), OutputTransport::builtIn);
+}
+
+TEST_F(HeadphoneWatcherTest, TheMonitorFollowsARestartedSoundServer)
+{
+    PrivateSoundServer server;
+    if (!server.available())
+        GTEST_SKIP() << "pulseaudio is not installed";
+    ASSERT_TRUE(server.isRunning());
+    AudioOutputMonitor monitor;
+    ASSERT_TRUE(test::waitUntil([&] { return monitor.transportType(monitor.defaultOutputDevice()) == OutputTransport::builtIn; }));
+
+    server.stop();
+    server.start();
+    ASSERT_TRUE(server.isRunning());
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=bt"),
+                              QStringLiteral("sink_properties=device.bus=bluetooth")}));
+    ASSERT_TRUE(server.pactl({QStringLiteral("set-default-sink"), QStringLiteral("bt")}));
+    EXPECT_TRUE(test::waitUntil([&] { return monitor.transportType(monitor.defaultOutputDevice()) == OutputTransport::bluetooth; },
+                                AudioOutputMonitor::kReconnectDelayMs + 10000));
 }
