@@ -54,10 +54,9 @@ public:
     static QStringList parseNames(const QString& text);       // split at ",", empty pieces dropped, trimmed
     static QList<QUuid> parseListIDs(const QString& text);    // as names, pieces that are not UUIDs skipped
 
+private:
     struct CompiledRule;
     struct NestedResult;
-
-private:
     using TrackIDSet = QSet<QUuid>;
     using Positions = std::vector<qsizetype>;  // into the evaluated track list
 

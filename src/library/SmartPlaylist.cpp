@@ -182,29 +182,47 @@ bool decodeSmartPlaylist(const json::Value& value, SmartPlaylist& playlist)
     return true;
 }
 
-std::optional<QByteArray> encodeSmartPlaylists(const QList<SmartPlaylist>& playlists)
+namespace {
+template <typename T, typename Write>
+std::optional<QByteArray> encodeArray(const QList<T>& items, Write writeOne)
 {
     QByteArray bytes;
-    {
-        json::Writer writer(&bytes);
-        writer.startArray();
-        for (const auto& playlist : playlists)
-            writeSmartPlaylist(writer, playlist);
-        writer.endArray();
-        if (!writer.ok())
-            return std::nullopt;
-    }
+    json::Writer writer(&bytes);
+    writer.startArray();
+    for (const T& item : items)
+        writeOne(writer, item);
+    writer.endArray();
+    if (!writer.ok())
+        return std::nullopt;
     return bytes;
+}
+
+template <typename T, typename Decode>
+std::optional<QList<T>> decodeArray(const QByteArray& bytes, Decode decodeOne)
+{
+    json::Document document;
+    std::vector<T> items;
+    if (!json::parse(bytes, document) || !json::decodeArray(document, items, decodeOne))
+        return std::nullopt;
+    return QList<T>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
+}  // namespace
+
+std::optional<QByteArray> encodeSmartRules(const QList<SmartRule>& rules) { return encodeArray(rules, writeSmartRule); }
+
+std::optional<QList<SmartRule>> decodeSmartRules(const QByteArray& bytes)
+{
+    return decodeArray<SmartRule>(bytes, decodeSmartRule);
+}
+
+std::optional<QByteArray> encodeSmartPlaylists(const QList<SmartPlaylist>& playlists)
+{
+    return encodeArray(playlists, writeSmartPlaylist);
 }
 
 std::optional<QList<SmartPlaylist>> decodeSmartPlaylists(const QByteArray& bytes)
 {
-    json::Document document;
-    std::vector<SmartPlaylist> playlists;
-    if (!json::parse(bytes, document)
-        || !json::decodeArray(document, playlists, decodeSmartPlaylist))
-        return std::nullopt;
-    return QList<SmartPlaylist>(std::make_move_iterator(playlists.begin()), std::make_move_iterator(playlists.end()));
+    return decodeArray<SmartPlaylist>(bytes, decodeSmartPlaylist);
 }
 
 }  // namespace sondrel

@@ -126,6 +126,10 @@ bool decodeSmartRule(const json::Value& value, SmartRule& rule);
 void writeSmartPlaylist(json::Writer& writer, const SmartPlaylist& playlist);
 bool decodeSmartPlaylist(const json::Value& value, SmartPlaylist& playlist);
 
+// A JSON array of rules (compact), as the sync client carries a list's rules; and back.
+std::optional<QByteArray> encodeSmartRules(const QList<SmartRule>& rules);
+std::optional<QList<SmartRule>> decodeSmartRules(const QByteArray& bytes);
+
 // A JSON array of smart playlists (compact). Nothing when the encoding fails.
 std::optional<QByteArray> encodeSmartPlaylists(const QList<SmartPlaylist>& playlists);
 // Nothing when the bytes are not such an array or one element does not decode.

@@ -190,3 +190,14 @@ TEST(SmartRecords, NonFiniteDateFailsTheEncoding)
     list.dateModified = Date{std::numeric_limits<double>::quiet_NaN()};
     EXPECT_FALSE(encodeSmartPlaylists({list}).has_value());
 }
+
+TEST(SmartRecords, RuleListsRoundTripOnTheirOwn)
+{
+    const QList<SmartRule> rules = sampleList().rules;
+    const auto bytes = encodeSmartRules(rules);
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(bytes->startsWith(R"([{"id":"AAAAAAAA-0000-0000-0000-000000000001","type":"Género","value":"rock, pop")"));
+    EXPECT_EQ(decodeSmartRules(*bytes), rules);
+    EXPECT_EQ(decodeSmartRules("[]"), QList<SmartRule>{});
+    EXPECT_EQ(decodeSmartRules(R"([{"id":"AAAAAAAA-0000-0000-0000-000000000001","type":"Artista"}])"), std::nullopt);
+}
