@@ -1,0 +1,179 @@
+// Selective restore of a backup: a merge into the library, never a replacement.
+
+#include "library/LibraryBackup.h"
+#include "library/LibraryManager.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sondrel {
+
+namespace {
+
+// Title and artist trimmed and lower-cased, joined by "|": tracks that differ only in letter case or
+// surrounding white space share it.
+QString matchKey(const QString& title, const QString& artist)
+{
+    return title.trimmed().toLower() + QLatin1Char('|') + artist.trimmed().toLower();
+}
+
+bool isFinite(const std::optional<double>& value) { return !value || std::isfinite(*value); }
+
+void applyTrackMeta(Track& track, const TrackMeta& meta, bool includeArtwork)
+{
+    if (!meta.title.isEmpty())
+        track.title = meta.title;
+    if (!meta.artist.isEmpty())
+        track.artist = meta.artist;
+    if (!meta.album.isEmpty())
+        track.album = meta.album;
+    if (meta.genre)
+        track.genre = meta.genre;
+    if (meta.year)
+        track.year = meta.year;
+    if (meta.trackNumber)
+        track.trackNumber = meta.trackNumber;
+    if (meta.rating)
+        track.rating = meta.rating;
+    if (meta.playCount >= 1)
+        track.playCount = meta.playCount;
+    if (meta.skipCount >= 1)
+        track.skipCount = meta.skipCount;
+    const bool historyFinite =
+        std::all_of(meta.playHistory.begin(), meta.playHistory.end(), [](Date d) { return std::isfinite(d.seconds); });
+    if (!meta.playHistory.isEmpty() && historyFinite)
+        track.playHistory = meta.playHistory;
+    if (meta.artworkData && includeArtwork)
+        track.artworkData = meta.artworkData;
+    // A trim that is not a finite number never enters a track.
+    if (meta.startTime && isFinite(meta.startTime))
+        track.startTime = meta.startTime;
+    if (meta.endTime && isFinite(meta.endTime))
+        track.endTime = meta.endTime;
+}
+
+}  // namespace
+
+void LibraryManager::restoreTrackMeta(const QList<TrackMeta>& entries, bool includeArtwork)
+{
+    QHash<QUuid, qsizetype> positionByID;
+    QHash<QString, qsizetype> positionByKey;  // the last track with a key wins
+    for (qsizetype i = 0; i < m_tracks.size(); ++i) {
+        positionByID.insert(m_tracks[i].id, i);
+        positionByKey.insert(matchKey(m_tracks[i].title, m_tracks[i].artist), i);
+    }
+    modifyTracks([&](QList<Track>& tracks) {
+        for (const TrackMeta& meta : entries) {
+            qsizetype position = positionByID.value(meta.id, -1);
+            if (position < 0)
+                position = positionByKey.value(matchKey(meta.title, meta.artist), -1);
+            if (position >= 0)
+                applyTrackMeta(tracks[position], meta, includeArtwork);
+        }
+    });
+    save();
+}
+
+qint64 LibraryManager::restorePlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs)
+{
+    // Identifiers already in the library; each playlist added joins them, so a backup that names one
+    // identifier twice adds it once.
+    QSet<QUuid> takenIDs;
+    for (const Playlist& playlist : m_playlists)
+        takenIDs.insert(playlist.id);
+
+    QSet<QUuid> libraryTrackIDs;
+    QHash<QString, QUuid> trackIDByKey;  // the last track with a key wins
+    for (const Track& track : m_tracks) {
+        libraryTrackIDs.insert(track.id);
+        trackIDByKey.insert(matchKey(track.title, track.artist), track.id);
+    }
+    QHash<QUuid, QUuid> trackMap;  // backup track identifier → library track identifier
+    for (const TrackMeta& meta : backup.trackMeta) {
+        const auto found = trackIDByKey.constFind(matchKey(meta.title, meta.artist));
+        if (found != trackIDByKey.constEnd())
+            trackMap.insert(meta.id, *found);
+    }
+
+    QList<Playlist> added;
+    for (const Playlist& source : backup.playlists) {
+        if (!selectedIDs.contains(source.id) || takenIDs.contains(source.id))
+            continue;
+        Playlist playlist = source;
+        playlist.trackIDs.clear();
+        for (const QUuid& id : source.trackIDs) {
+            if (const auto mapped = trackMap.constFind(id); mapped != trackMap.constEnd())
+                playlist.trackIDs.append(*mapped);
+            else if (libraryTrackIDs.contains(id))
+                playlist.trackIDs.append(id);
+        }
+        takenIDs.insert(playlist.id);
+        added.append(std::move(playlist));
+    }
+    if (!added.isEmpty())
+        modifyPlaylists([&](QList<Playlist>& playlists) { playlists.append(added); });
+    return added.size();
+}
+
+qint64 LibraryManager::restoreSmartPlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs)
+{
+    qint64 appended = 0;
+    QList<SmartPlaylist> lists = smartPlaylists();
+    bool changed = false;
+    for (const SmartPlaylist& source : backup.smartPlaylists) {
+        if (!selectedIDs.contains(source.id))
+            continue;
+        const auto sameName = std::find_if(lists.begin(), lists.end(), [&](const SmartPlaylist& existing) {
+            return existing.name.compare(source.name, Qt::CaseInsensitive) == 0;
+        });
+        if (sameName != lists.end()) {
+            // Replaced whole, but under the library's identifier, so that rules referring to it still work.
+            const QUuid keptID = sameName->id;
+            *sameName = source;
+            sameName->id = keptID;
+            changed = true;
+            continue;
+        }
+        // A list the library holds under another name keeps its place; a second one with its identifier
+        // is not added.
+        const bool idTaken = std::any_of(lists.begin(), lists.end(),
+                                         [&](const SmartPlaylist& existing) { return existing.id == source.id; });
+        if (idTaken)
+            continue;
+        lists.append(source);
+        ++appended;
+        changed = true;
+    }
+    if (changed)
+        setSmartPlaylists(std::move(lists));
+    return appended;
+}
+
+qint64 LibraryManager::restoreBackup(const LibraryBackup& backup, const BackupSelection& selection)
+{
+    if (selection.includeTrackMeta)
+        restoreTrackMeta(backup.trackMeta, selection.includeArtwork);
+
+    qint64 count = 0;
+    if (selection.includePlaylists)
+        count += restorePlaylists(backup, selection.selectedPlaylistIDs);
+    if (selection.includeSmartPlaylists)
+        count += restoreSmartPlaylists(backup, selection.selectedSmartIDs);
+
+    if (selection.includeUserSettings && backup.userSettings) {
+        const QStringList skipped = backup.userSettings->applyTo(UserDefaults::standard());
+        for (const QString& key : skipped)
+            Log::warning(QStringLiteral("Backup: el valor de \"%1\" no es válido; se conserva el actual").arg(key));
+    }
+
+    save();
+    saveSmartPlaylists();
+    return count;
+}
+
+}  // namespace sondrel
