@@ -5,6 +5,7 @@
 #include "settings/Options.h"
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace sondrel {
@@ -70,7 +71,8 @@ void readDefault(const UserDefaults& d, const QString& key, std::optional<Date>&
 void readDefault(const UserDefaults& d, const QString& key, std::optional<float>& out)
 {
     out.reset();
-    if (const auto number = d.numberValue(key))
+    const auto number = d.numberValue(key);
+    if (number && std::fabs(*number) <= double(std::numeric_limits<float>::max()))
         out = float(*number);
 }
 

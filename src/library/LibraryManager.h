@@ -21,6 +21,10 @@
 
 namespace sondrel {
 
+struct LibraryBackup;
+struct BackupSelection;
+struct TrackMeta;
+
 // What the store needs of the player. The player installs it; until then the calls do nothing.
 struct PlayerHooks {
     std::function<void(const Track&)> updateTrack;  // replace the player's copies of a changed track
@@ -139,6 +143,12 @@ public:
     // Silent to the user; the result tells the caller which files were written.
     SaveResult save();
 
+    // ---- backup restore ----
+    // Merges the chosen parts of a backup into the library (nothing is removed, no track is created), then
+    // saves the library and the smart playlists. Returns the number of playlists and smart playlists added;
+    // a smart playlist that replaced one of the same name is not counted.
+    qint64 restoreBackup(const LibraryBackup& backup, const BackupSelection& selection);
+
     // ---- playlist operations ----
     QList<Track> tracksForPlaylist(const Playlist& playlist) const;
     void renamePlaylist(const QUuid& playlistID, const QString& name);
@@ -245,6 +255,10 @@ private:
         field = std::move(value);
         Q_EMIT(this->*signal)();
     }
+
+    void restoreTrackMeta(const QList<TrackMeta>& entries, bool includeArtwork);
+    qint64 restorePlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs);
+    qint64 restoreSmartPlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs);
 
     QList<Track> m_tracks;
     QList<Playlist> m_playlists;
