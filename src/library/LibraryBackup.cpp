@@ -242,6 +242,31 @@ void writeUserSettings(json::Writer& w, const UserSettings& settings)
     w.endObject();
 }
 
+namespace {
+
+// A required array of records under `key`; one element that does not decode fails it.
+template <typename T, typename F>
+bool decodeList(const json::ObjectReader& reader, const char* key, QList<T>& out, F decodeOne)
+{
+    const json::Value* v = reader.find(key);
+    std::vector<T> items;
+    if (!v || !json::decodeArray(*v, items, decodeOne))
+        return false;
+    out = QList<T>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    return true;
+}
+
+template <typename T, typename F>
+void writeList(json::Writer& w, const char* key, const QList<T>& items, F writeOne)
+{
+    w.key(key).startArray();
+    for (const T& item : items)
+        writeOne(w, item);
+    w.endArray();
+}
+
+}  // namespace
+
 std::optional<QByteArray> encodeLibraryBackup(const LibraryBackup& backup)
 {
     const json::DateFormScope isoDates(json::DateForm::iso8601);
@@ -249,18 +274,9 @@ std::optional<QByteArray> encodeLibraryBackup(const LibraryBackup& backup)
     {
         json::Writer w(&bytes);
         w.startObject();
-        w.key("playlists").startArray();
-        for (const Playlist& playlist : backup.playlists)
-            writePlaylist(w, playlist);
-        w.endArray();
-        w.key("smartPlaylists").startArray();
-        for (const SmartPlaylist& playlist : backup.smartPlaylists)
-            writeSmartPlaylist(w, playlist);
-        w.endArray();
-        w.key("trackMeta").startArray();
-        for (const TrackMeta& meta : backup.trackMeta)
-            writeTrackMeta(w, meta);
-        w.endArray();
+        writeList(w, "playlists", backup.playlists, writePlaylist);
+        writeList(w, "smartPlaylists", backup.smartPlaylists, writeSmartPlaylist);
+        writeList(w, "trackMeta", backup.trackMeta, writeTrackMeta);
         if (backup.userSettings) {
             w.key("userSettings");
             writeUserSettings(w, *backup.userSettings);
@@ -280,31 +296,17 @@ std::optional<LibraryBackup> decodeLibraryBackup(const QByteArray& bytes)
         return std::nullopt;
     json::ObjectReader r(document);
 
-    std::vector<Playlist> playlists;
-    std::vector<SmartPlaylist> smartPlaylists;
-    std::vector<TrackMeta> trackMeta;
-    const json::Value* v = r.find("playlists");
-    if (!v || !json::decodeArray(*v, playlists, decodePlaylist))
-        return std::nullopt;
-    v = r.find("smartPlaylists");
-    if (!v || !json::decodeArray(*v, smartPlaylists,
-                                 [](const json::Value& e, SmartPlaylist& p) { return decodeSmartPlaylist(e, p); }))
-        return std::nullopt;
-    v = r.find("trackMeta");
-    if (!v || !json::decodeArray(*v, trackMeta, decodeTrackMeta))
-        return std::nullopt;
-
     LibraryBackup backup;
-    if (v = r.find("userSettings"); v && !v->IsNull()) {
+    if (!decodeList(r, "playlists", backup.playlists, decodePlaylist)
+        || !decodeList(r, "smartPlaylists", backup.smartPlaylists, decodeSmartPlaylist)
+        || !decodeList(r, "trackMeta", backup.trackMeta, decodeTrackMeta))
+        return std::nullopt;
+    if (const json::Value* v = r.find("userSettings"); v && !v->IsNull()) {
         UserSettings settings;
         if (!decodeUserSettings(*v, settings))
             return std::nullopt;
         backup.userSettings = std::move(settings);
     }
-    backup.playlists = QList<Playlist>(std::make_move_iterator(playlists.begin()), std::make_move_iterator(playlists.end()));
-    backup.smartPlaylists =
-        QList<SmartPlaylist>(std::make_move_iterator(smartPlaylists.begin()), std::make_move_iterator(smartPlaylists.end()));
-    backup.trackMeta = QList<TrackMeta>(std::make_move_iterator(trackMeta.begin()), std::make_move_iterator(trackMeta.end()));
     return backup;
 }
 
