@@ -43,22 +43,20 @@ void LibraryManager::recordPlay(const QUuid& trackID)
     save();
 }
 
-void LibraryManager::recordSkip(const QUuid& trackID)
+namespace {
+// Adds one to a counter of the track with that identifier and saves; an unknown identifier changes nothing.
+void countFor(LibraryManager& library, const QUuid& trackID, qint64 Track::*counter)
 {
-    const qsizetype index = indexOfTrack(trackID);
+    const qsizetype index = library.indexOfTrack(trackID);
     if (index < 0)
         return;
-    modifyTracks([&](QList<Track>& tracks) { tracks[index].skipCount += 1; });
-    save();
+    library.modifyTracks([&](QList<Track>& tracks) { tracks[index].*counter += 1; });
+    library.save();
 }
+}  // namespace
 
-void LibraryManager::recordBack(const QUuid& trackID)
-{
-    const qsizetype index = indexOfTrack(trackID);
-    if (index < 0)
-        return;
-    modifyTracks([&](QList<Track>& tracks) { tracks[index].backCount += 1; });
-    save();
-}
+void LibraryManager::recordSkip(const QUuid& trackID) { countFor(*this, trackID, &Track::skipCount); }
+
+void LibraryManager::recordBack(const QUuid& trackID) { countFor(*this, trackID, &Track::backCount); }
 
 }  // namespace sondrel

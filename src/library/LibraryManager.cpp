@@ -19,20 +19,21 @@ std::unique_ptr<LibraryManager>& instance()
 
 // Reads one list: from its file; when the file is missing or undecodable, from the legacy user-defaults data.
 // A file that exists but cannot be decoded is moved aside first, so that the next save cannot destroy it.
-template <typename List, typename Decode>
-List loadList(const QString& fileName, const QString& legacyKey, Decode decode, bool& migrated)
+template <typename List, typename DecodeFile, typename DecodeLegacy>
+List loadList(const QString& fileName, const QString& legacyKey, DecodeFile decodeFile, DecodeLegacy decodeLegacy,
+              bool& migrated)
 {
     const QString path = appSupportPath(fileName);
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         file.close();
-        if (std::optional<List> list = decode(bytes))
+        if (std::optional<List> list = decodeFile(bytes))
             return std::move(*list);
         moveAsideUnreadable(path);
     }
     if (const auto legacy = UserDefaults::standard().dataValue(legacyKey)) {
-        if (std::optional<List> list = decode(*legacy)) {
+        if (std::optional<List> list = decodeLegacy(*legacy)) {
             migrated = true;
             return std::move(*list);
         }
@@ -65,8 +66,11 @@ void LibraryManager::load()
 {
     bool tracksMigrated = false;
     bool playlistsMigrated = false;
-    m_tracks = loadList<QList<Track>>(tracksFileName, tracksKey, decodeTrackList, tracksMigrated);
-    m_playlists = loadList<QList<Playlist>>(playlistsFileName, playlistsKey, decodePlaylistList, playlistsMigrated);
+    m_tracks = loadList<QList<Track>>(
+        tracksFileName, tracksKey, [this](const QByteArray& bytes) { return decodeLoadedTracks(bytes); },
+        decodeTrackList, tracksMigrated);
+    m_playlists = loadList<QList<Playlist>>(playlistsFileName, playlistsKey, decodePlaylistList, decodePlaylistList,
+                                            playlistsMigrated);
     Q_EMIT tracksChanged();
     Q_EMIT playlistsChanged();
     if (!tracksMigrated && !playlistsMigrated)
@@ -90,6 +94,24 @@ LibraryManager::SaveResult LibraryManager::save()
     return result;
 }
 
+// Decodes "tracks.json" and keeps each track's text from the file as its encoded form, so that the first save
+// writes unchanged tracks without encoding them again.
+std::optional<QList<Track>> LibraryManager::decodeLoadedTracks(const QByteArray& bytes)
+{
+    QList<Track> tracks;
+    QHash<QUuid, EncodedTrack> encoded;
+    const bool ok = decodeTrackElements(bytes, [&](Track&& track, QByteArrayView object, bool exact) {
+        if (exact)
+            encoded.insert(track.id, EncodedTrack{track, QByteArray::fromRawData(object.data(), object.size()), true});
+        tracks.append(std::move(track));
+    });
+    if (!ok)
+        return std::nullopt;
+    m_loadedTracksFile = bytes;
+    m_encodedTracks = std::move(encoded);
+    return tracks;
+}
+
 // Writes the track array as one sequential stream of the tracks' encoded objects. Only tracks that changed
 // since the last save are encoded again; a track that cannot be encoded leaves the file as it was.
 bool LibraryManager::writeTracksFile(const QString& path)
@@ -98,31 +120,38 @@ bool LibraryManager::writeTracksFile(const QString& path)
     encoded.reserve(m_tracks.size());
     std::vector<QByteArray> fragments;
     fragments.reserve(size_t(m_tracks.size()));
+    bool borrowing = false;
     for (const Track& track : std::as_const(m_tracks)) {
         const auto known = m_encodedTracks.constFind(track.id);
         if (known != m_encodedTracks.cend() && known->source == track) {
             fragments.push_back(known->json);
             encoded.insert(track.id, *known);
+            borrowing = borrowing || known->borrowed;
             continue;
         }
         std::optional<QByteArray> json = encodeTrack(track);
         if (!json)
             return false;
         fragments.push_back(*json);
-        encoded.insert(track.id, EncodedTrack{track, std::move(*json)});
+        encoded.insert(track.id, EncodedTrack{track, std::move(*json), false});
     }
     m_encodedTracks = std::move(encoded);
+    if (!borrowing)
+        m_loadedTracksFile.clear();
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    bool ok = file.putChar('[');
-    for (size_t i = 0; ok && i < fragments.size(); ++i) {
-        if (i > 0)
-            ok = file.putChar(',');
-        ok = ok && file.write(fragments[i]) == fragments[i].size();
+    bool ok = false;
+    {
+        json::Writer writer(&file);
+        writer.startArray();
+        for (const QByteArray& fragment : fragments)
+            writer.raw(fragment);
+        writer.endArray();
+        writer.flush();
+        ok = writer.ok();
     }
-    ok = ok && file.putChar(']');
     if (!ok) {
         file.cancelWriting();
         return false;

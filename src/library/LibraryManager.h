@@ -246,6 +246,7 @@ Q_SIGNALS:
 private:
     LibraryManager();
     void load();
+    std::optional<QList<Track>> decodeLoadedTracks(const QByteArray& bytes);
     bool writeTracksFile(const QString& path);
     QCoro::Task<> analyzeVolumesOf(QList<Track> snapshot);
 
@@ -292,7 +293,10 @@ private:
     struct EncodedTrack {
         Track source;
         QByteArray json;
+        bool borrowed = false;  // `json` points into m_loadedTracksFile
     };
+    // The bytes "tracks.json" was loaded from, while encoded forms still point into them.
+    QByteArray m_loadedTracksFile;
     QHash<QUuid, EncodedTrack> m_encodedTracks;
 };
 

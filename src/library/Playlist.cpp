@@ -1,5 +1,7 @@
 #include "library/Playlist.h"
 
+#include "library/RecordList.h"
+
 #include <algorithm>
 
 namespace sondrel {
@@ -85,17 +87,7 @@ std::optional<QList<Playlist>> decodePlaylistList(const QByteArray& bytes)
 
 std::optional<QByteArray> encodePlaylistList(const QList<Playlist>& playlists)
 {
-    QByteArray bytes;
-    {
-        json::Writer writer(&bytes);
-        writer.startArray();
-        for (const Playlist& playlist : playlists)
-            writePlaylist(writer, playlist);
-        writer.endArray();
-        if (!writer.ok())
-            return std::nullopt;
-    }
-    return bytes;
+    return encodeRecordList(playlists, writePlaylist);
 }
 
 }  // namespace sondrel

@@ -1,5 +1,7 @@
 #include "library/Track.h"
 
+#include "library/RecordList.h"
+
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
 
@@ -167,30 +169,92 @@ std::optional<QByteArray> encodeTrack(const Track& track)
     return bytes;
 }
 
+namespace {
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Whether every tolerated field is present with a readable value, so that decoding never falls back to a default.
+bool toleratedFieldsAsStored(const json::Value& object)
+{
+    json::ObjectReader r(object);
+    Date date;
+    qint64 count = 0;
+    QList<Date> history;
+    r.required("dateAdded", date)
+        .required("playCount", count)
+        .required("playHistory", history)
+        .required("skipCount", count)
+        .required("backCount", count);
+    return r.ok();
+}
+
+}  // namespace
+
+bool decodeTrackElements(const QByteArray& bytes,
+                         const std::function<void(Track&& track, QByteArrayView object, bool exact)>& each)
+{
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    const char* p = begin;
+    const auto skipSpace = [&] {
+        while (p < end && isJsonSpace(*p))
+            ++p;
+    };
+    skipSpace();
+    if (p == end || *p != '[')
+        return false;
+    ++p;
+    skipSpace();
+    bool first = true;
+    while (true) {
+        if (p == end)
+            return false;
+        if (*p == ']' && first) {
+            ++p;
+            break;
+        }
+        // One element: parsed on its own, stopping right after its closing brace.
+        json::Document document;
+        rapidjson::StringStream stream(p);
+        document.ParseStream<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag>(stream);
+        if (document.HasParseError())
+            return false;
+        const char* const elementEnd = p + stream.Tell();
+        if (elementEnd > end)
+            return false;
+        Track track;
+        if (!decodeTrack(document, track))
+            return false;
+        each(std::move(track), QByteArrayView(p, elementEnd - p), toleratedFieldsAsStored(document));
+        p = elementEnd;
+        first = false;
+        skipSpace();
+        if (p == end)
+            return false;
+        if (*p == ']') {
+            ++p;
+            break;
+        }
+        if (*p != ',')
+            return false;
+        ++p;
+        skipSpace();
+    }
+    skipSpace();
+    return p == end;
+}
+
 std::optional<QList<Track>> decodeTrackList(const QByteArray& bytes)
 {
-    json::Document document;
-    if (!json::parse(bytes, document))
+    QList<Track> tracks;
+    if (!decodeTrackElements(bytes, [&](Track&& track, QByteArrayView, bool) { tracks.append(std::move(track)); }))
         return std::nullopt;
-    std::vector<Track> tracks;
-    if (!json::decodeArray(document, tracks, decodeTrack))
-        return std::nullopt;
-    return QList<Track>(std::make_move_iterator(tracks.begin()), std::make_move_iterator(tracks.end()));
+    return tracks;
 }
 
 std::optional<QByteArray> encodeTrackList(const QList<Track>& tracks)
 {
-    QByteArray bytes;
-    {
-        json::Writer writer(&bytes);
-        writer.startArray();
-        for (const Track& track : tracks)
-            writeTrack(writer, track);
-        writer.endArray();
-        if (!writer.ok())
-            return std::nullopt;
-    }
-    return bytes;
+    return encodeRecordList(tracks, writeTrack);
 }
 
 }  // namespace sondrel

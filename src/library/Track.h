@@ -68,6 +68,11 @@ void writeTrack(json::Writer& writer, const Track& track);
 // One track's compact JSON object; nothing when a number cannot be encoded.
 std::optional<QByteArray> encodeTrack(const Track& track);
 std::optional<QList<Track>> decodeTrackList(const QByteArray& bytes);
+// Decodes a track array one element at a time, handing `each` every track with the exact text of its JSON object
+// and whether that text holds every tolerated field as stored (so that writing the text again keeps the track).
+// False when the array or any element cannot be decoded. `bytes` must own its data (Qt keeps it '\0'-terminated).
+bool decodeTrackElements(const QByteArray& bytes,
+                         const std::function<void(Track&& track, QByteArrayView object, bool exact)>& each);
 std::optional<QByteArray> encodeTrackList(const QList<Track>& tracks);
 
 }  // namespace sondrel

@@ -1,5 +1,7 @@
 #include "platform/Json.h"
 
+#include <array>
+
 #include <rapidjson/error/en.h>
 
 #include <charconv>
@@ -33,14 +35,51 @@ QUuid parseUuid(QStringView text)
 
 QString uuidString(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
 
+namespace {
+// Value of each standard Base64 character; -1 for every other byte ('=' included).
+constexpr std::array<qint8, 256> kBase64Values = [] {
+    std::array<qint8, 256> table{};
+    table.fill(-1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        table[size_t(static_cast<unsigned char>(alphabet[i]))] = qint8(i);
+    return table;
+}();
+}  // namespace
+
+// Table-driven: artwork makes these texts large, and the library file is decoded at every launch.
 std::optional<QByteArray> decodeBase64(QByteArrayView text)
 {
-    if (text.size() % 4 != 0)
+    const qsizetype size = text.size();
+    if (size % 4 != 0)
         return std::nullopt;
-    auto result = QByteArray::fromBase64Encoding(text.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        return std::nullopt;
-    return std::move(result.decoded);
+    if (size == 0)
+        return QByteArray();
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype padding = in[size - 1] == '=' ? (in[size - 2] == '=' ? 2 : 1) : 0;
+    QByteArray out(size / 4 * 3 - padding, Qt::Uninitialized);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    const qsizetype fullQuads = size / 4 - (padding ? 1 : 0);
+    for (qsizetype q = 0; q < fullQuads; ++q, in += 4) {
+        const int a = kBase64Values[in[0]], b = kBase64Values[in[1]], c = kBase64Values[in[2]], d = kBase64Values[in[3]];
+        if ((a | b | c | d) < 0)
+            return std::nullopt;
+        const quint32 v = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        *o++ = static_cast<unsigned char>(v >> 16);
+        *o++ = static_cast<unsigned char>(v >> 8);
+        *o++ = static_cast<unsigned char>(v);
+    }
+    if (padding) {
+        const int a = kBase64Values[in[0]], b = kBase64Values[in[1]];
+        const int c = padding == 1 ? kBase64Values[in[2]] : 0;
+        if ((a | b | c) < 0)
+            return std::nullopt;
+        const quint32 v = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6;
+        *o++ = static_cast<unsigned char>(v >> 16);
+        if (padding == 1)
+            *o++ = static_cast<unsigned char>(v >> 8);
+    }
+    return out;
 }
 
 bool decode(const Value& v, QString& out)
@@ -258,6 +297,25 @@ const Value* ObjectReader::find(const char* key) const
     return it == m_object->MemberEnd() ? nullptr : &it->value;
 }
 
+void OutputStream::write(const char* data, qsizetype size)
+{
+    if (m_bytes) {
+        m_bytes->append(data, size);
+        return;
+    }
+    if (m_buffer.size() + size <= kBufferSize) {
+        m_buffer.append(data, size);
+        return;
+    }
+    Flush();
+    if (size < kBufferSize) {
+        m_buffer.append(data, size);
+        return;
+    }
+    if (m_device->write(data, size) != size)
+        m_failed = true;
+}
+
 void OutputStream::Flush()
 {
     if (!m_device || m_buffer.isEmpty())
@@ -390,16 +448,22 @@ Writer& Writer::value(Date date)
 
 Writer& Writer::value(const QUuid& uuid) { return value(uuidString(uuid)); }
 
+// Base64 text and raw fragments need no escaping: the writer only places the separator (an empty raw value)
+// and the bytes go to the stream in one run.
 Writer& Writer::value(const QByteArray& bytes)
 {
     const QByteArray encoded = bytes.toBase64();
-    m_writer->String(encoded.constData(), rapidjson::SizeType(encoded.size()));
+    m_writer->RawValue("", 0, rapidjson::kStringType);
+    m_stream->Put('"');
+    m_stream->write(encoded.constData(), encoded.size());
+    m_stream->Put('"');
     return *this;
 }
 
 Writer& Writer::raw(const QByteArray& fragment)
 {
-    m_writer->RawValue(fragment.constData(), size_t(fragment.size()), rapidjson::kObjectType);
+    m_writer->RawValue("", 0, rapidjson::kObjectType);
+    m_stream->write(fragment.constData(), fragment.size());
     return *this;
 }
 

@@ -187,6 +187,8 @@ public:
         if (m_buffer.size() >= kBufferSize)
             Flush();
     }
+    // Appends a run of bytes at once (large runs go straight to the device).
+    void write(const char* data, qsizetype size);
     void Flush();
     bool failed() const { return m_failed; }
 

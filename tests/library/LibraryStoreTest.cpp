@@ -218,3 +218,30 @@ TEST_F(LibraryStore, PublishedPropertiesAnnounceAfterStoring)
     library.modifyTracks([](QList<Track>& tracks) { tracks.append(makeTrack(QStringLiteral("x"))); });
     EXPECT_EQ(changes, 1);
 }
+
+// Text loaded from the file is written back unchanged only when it holds the track exactly as decoded.
+TEST_F(LibraryStore, LoadedTextIsKeptOnlyWhenItHoldsTheTrack)
+{
+    const QByteArray handWritten = R"([
+      {"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","title":"Exacta","artist":"A","album":"","duration":10,
+       "bookmarkData":"","dateAdded":5,"playCount":2,"playHistory":[1,2],"skipCount":0,"backCount":0,"extra":true},
+      {"id":"7f9619ff-8b86-d011-b42d-00c04fc964ff","title":"Sin fecha","artist":"A","album":"","duration":10,
+       "bookmarkData":"","playCount":"dos"}
+    ])";
+    ASSERT_TRUE(writeLibraryFile(QStringLiteral("tracks.json"), handWritten));
+    Clock::setForTesting([] { return Date{1000}; });
+    const QList<Track> first = store().tracks();
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[1].dateAdded, Date{1000});
+    store().save();
+
+    Clock::setForTesting([] { return Date{2000}; });
+    EXPECT_EQ(reloaded().tracks(), first) << "the decoding moment was written for the track without a date";
+    const QByteArray written = readLibraryFile(QStringLiteral("tracks.json"));
+    EXPECT_TRUE(written.contains(R"("title":"Sin fecha")"));
+    EXPECT_FALSE(written.contains(R"("dos")"));
+
+    // A changed track is encoded afresh, the others keep their text.
+    store().recordSkip(first[0].id);
+    EXPECT_EQ(reloaded().tracks()[0].skipCount, 1);
+}

@@ -141,10 +141,19 @@ TEST(TrackJson, UndecodableElementFailsTheWholeList)
         "[" + good.mid(1, good.size() - 2) + ",{\"title\":\"only\"}]",
         "{}",
         "[",
+        "[" + good.mid(1, good.size() - 2) + ",]",
+        "[" + good.mid(1, good.size() - 2) + good.mid(1, good.size() - 2) + "]",
+        good + " x",
+        "[1]",
+        trackArray(R"("startTime":1e999)"),              // would read as infinite
+        trackArray({}, R"("id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","title":"T","artist":"A","album":"","duration":-1e400,"bookmarkData":"")"),
+        "",
     };
     for (const QByteArray& bytes : cases)
         EXPECT_FALSE(decodeTrackList(bytes)) << bytes.constData();
     EXPECT_TRUE(decodeTrackList(good));
+    EXPECT_EQ(decodeTrackList(" \n[ \t]\r\n")->size(), 0);
+    EXPECT_EQ(decodeTrackList("[ " + good.mid(1, good.size() - 2) + " ,\n " + good.mid(1, good.size() - 2) + " ] ")->size(), 2);
     EXPECT_TRUE(decodeTrackList(trackArray(R"("unknownKey":[1,2,3])"))) << "unknown keys are ignored";
 }
 
@@ -304,4 +313,26 @@ TEST_F(RecordsOnDisk, FileURLPrefersStoredCopyThenBookmark)
     t.bookmarkData = Bookmark::make(outside);
     QFile::remove(outside);
     EXPECT_FALSE(t.isAvailable());
+}
+
+// Artwork and bookmarks travel as Base64: every length and byte value must come back exactly.
+TEST(TrackJson, BytesRoundTripAtEveryLength)
+{
+    QByteArray bytes;
+    for (int length = 0; length < 70; ++length) {
+        const QByteArray text = bytes.toBase64();
+        const auto decoded = json::decodeBase64(text);
+        ASSERT_TRUE(decoded) << length;
+        EXPECT_EQ(*decoded, bytes) << length;
+        if (length > 0) {
+            EXPECT_FALSE(json::decodeBase64(text.left(text.size() - 1))) << length;
+            QByteArray broken = text;
+            broken[0] = '-';
+            EXPECT_FALSE(json::decodeBase64(broken)) << length;
+        }
+        bytes.append(char((length * 97 + 13) & 0xFF));
+    }
+    EXPECT_FALSE(json::decodeBase64("A==="));
+    EXPECT_FALSE(json::decodeBase64("AA=A"));
+    EXPECT_FALSE(json::decodeBase64("===="));
 }
