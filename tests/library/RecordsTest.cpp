@@ -286,8 +286,14 @@ TEST_F(RecordsOnDisk, FileURLPrefersStoredCopyThenBookmark)
     EXPECT_EQ(music, dataHome() + QStringLiteral("/Sondrel/Music"));
     EXPECT_TRUE(QDir(music).exists());
 
-    const QString outside = tempPath(QStringLiteral("outside.mp3"));
-    QFile(outside).open(QIODevice::WriteOnly);
+    // Deep inside the test's own folder, so that the bookmark's search for a moved file stays there.
+    const QString outside = tempPath(QStringLiteral("a/b/outside.mp3"));
+    QDir().mkpath(tempPath(QStringLiteral("a/b")));
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not really audio, but a file of its own size");
+    }
     QFile(music + QStringLiteral("/copy.mp3")).open(QIODevice::WriteOnly);
 
     Track t;
