@@ -166,75 +166,32 @@ void LibraryManager::setPlaylists(QList<Playlist> playlists)
 {
     publish(m_playlists, std::move(playlists), &LibraryManager::playlistsChanged);
 }
-void LibraryManager::setIsImporting(bool v) { publish(m_isImporting, v, &LibraryManager::isImportingChanged); }
-void LibraryManager::setImportProgress(double v) { publish(m_importProgress, v, &LibraryManager::importProgressChanged); }
-void LibraryManager::setImportedCount(qint64 v) { publish(m_importedCount, v, &LibraryManager::importedCountChanged); }
-void LibraryManager::setImportTotal(qint64 v) { publish(m_importTotal, v, &LibraryManager::importTotalChanged); }
-void LibraryManager::setImportError(std::optional<QString> v)
-{
-    publish(m_importError, std::move(v), &LibraryManager::importErrorChanged);
-}
-void LibraryManager::setImportWarnings(QStringList v)
-{
-    publish(m_importWarnings, std::move(v), &LibraryManager::importWarningsChanged);
-}
-void LibraryManager::setIsAnalyzingVolumes(bool v)
-{
-    publish(m_isAnalyzingVolumes, v, &LibraryManager::isAnalyzingVolumesChanged);
-}
-void LibraryManager::setAnalyzingVolumeProgress(double v)
-{
-    publish(m_analyzingVolumeProgress, v, &LibraryManager::analyzingVolumeProgressChanged);
-}
-void LibraryManager::setAnalyzingVolumeTotal(qint64 v)
-{
-    publish(m_analyzingVolumeTotal, v, &LibraryManager::analyzingVolumeTotalChanged);
-}
-void LibraryManager::setAnalyzingVolumeCurrent(qint64 v)
-{
-    publish(m_analyzingVolumeCurrent, v, &LibraryManager::analyzingVolumeCurrentChanged);
-}
-void LibraryManager::setPendingMetadataTrackIDs(QSet<QUuid> v)
-{
-    publish(m_pendingMetadataTrackIDs, std::move(v), &LibraryManager::pendingMetadataTrackIDsChanged);
-}
-void LibraryManager::setArtworkFetchProgress(double v)
-{
-    publish(m_artworkFetchProgress, v, &LibraryManager::artworkFetchProgressChanged);
-}
-void LibraryManager::setArtworkFetchTotal(qint64 v)
-{
-    publish(m_artworkFetchTotal, v, &LibraryManager::artworkFetchTotalChanged);
-}
-void LibraryManager::setArtworkFetchDone(qint64 v) { publish(m_artworkFetchDone, v, &LibraryManager::artworkFetchDoneChanged); }
-void LibraryManager::setIsFetchingArtwork(bool v)
-{
-    publish(m_isFetchingArtwork, v, &LibraryManager::isFetchingArtworkChanged);
-}
-void LibraryManager::setArtworkFetchStatus(QString v)
-{
-    publish(m_artworkFetchStatus, std::move(v), &LibraryManager::artworkFetchStatusChanged);
-}
-void LibraryManager::setIsFetchingMetadata(bool v)
-{
-    publish(m_isFetchingMetadata, v, &LibraryManager::isFetchingMetadataChanged);
-}
-void LibraryManager::setMetadataFetchProgress(double v)
-{
-    publish(m_metadataFetchProgress, v, &LibraryManager::metadataFetchProgressChanged);
-}
-void LibraryManager::setMetadataFetchTotal(qint64 v)
-{
-    publish(m_metadataFetchTotal, v, &LibraryManager::metadataFetchTotalChanged);
-}
-void LibraryManager::setMetadataFetchDone(qint64 v)
-{
-    publish(m_metadataFetchDone, v, &LibraryManager::metadataFetchDoneChanged);
-}
-void LibraryManager::setMetadataFetchStatus(QString v)
-{
-    publish(m_metadataFetchStatus, std::move(v), &LibraryManager::metadataFetchStatusChanged);
-}
+
+// The progress properties: store, then announce.
+#define SONDREL_LIBRARY_SETTER(Type, name, Setter) \
+    void LibraryManager::Setter(Type value) { publish(m_##name, std::move(value), &LibraryManager::name##Changed); }
+SONDREL_LIBRARY_SETTER(bool, isImporting, setIsImporting)
+SONDREL_LIBRARY_SETTER(double, importProgress, setImportProgress)
+SONDREL_LIBRARY_SETTER(qint64, importedCount, setImportedCount)
+SONDREL_LIBRARY_SETTER(qint64, importTotal, setImportTotal)
+SONDREL_LIBRARY_SETTER(std::optional<QString>, importError, setImportError)
+SONDREL_LIBRARY_SETTER(QStringList, importWarnings, setImportWarnings)
+SONDREL_LIBRARY_SETTER(bool, isAnalyzingVolumes, setIsAnalyzingVolumes)
+SONDREL_LIBRARY_SETTER(double, analyzingVolumeProgress, setAnalyzingVolumeProgress)
+SONDREL_LIBRARY_SETTER(qint64, analyzingVolumeTotal, setAnalyzingVolumeTotal)
+SONDREL_LIBRARY_SETTER(qint64, analyzingVolumeCurrent, setAnalyzingVolumeCurrent)
+SONDREL_LIBRARY_SETTER(QSet<QUuid>, pendingMetadataTrackIDs, setPendingMetadataTrackIDs)
+SONDREL_LIBRARY_SETTER(double, artworkFetchProgress, setArtworkFetchProgress)
+SONDREL_LIBRARY_SETTER(qint64, artworkFetchTotal, setArtworkFetchTotal)
+SONDREL_LIBRARY_SETTER(qint64, artworkFetchDone, setArtworkFetchDone)
+SONDREL_LIBRARY_SETTER(bool, isFetchingArtwork, setIsFetchingArtwork)
+SONDREL_LIBRARY_SETTER(QString, artworkFetchStatus, setArtworkFetchStatus)
+SONDREL_LIBRARY_SETTER(bool, isFetchingMetadata, setIsFetchingMetadata)
+SONDREL_LIBRARY_SETTER(double, metadataFetchProgress, setMetadataFetchProgress)
+SONDREL_LIBRARY_SETTER(qint64, metadataFetchTotal, setMetadataFetchTotal)
+SONDREL_LIBRARY_SETTER(qint64, metadataFetchDone, setMetadataFetchDone)
+SONDREL_LIBRARY_SETTER(QString, metadataFetchStatus, setMetadataFetchStatus)
+#undef SONDREL_LIBRARY_SETTER
 
 qsizetype LibraryManager::indexOfTrack(const QUuid& id) const
 {
