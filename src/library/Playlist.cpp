@@ -1,6 +1,5 @@
 #include "library/Playlist.h"
 
-#include "library/RecordList.h"
 
 #include <algorithm>
 
@@ -76,18 +75,12 @@ void writePlaylist(json::Writer& w, const Playlist& p)
 
 std::optional<QList<Playlist>> decodePlaylistList(const QByteArray& bytes)
 {
-    json::Document document;
-    if (!json::parse(bytes, document))
-        return std::nullopt;
-    std::vector<Playlist> playlists;
-    if (!json::decodeArray(document, playlists, decodePlaylist))
-        return std::nullopt;
-    return QList<Playlist>(std::make_move_iterator(playlists.begin()), std::make_move_iterator(playlists.end()));
+    return json::decodeList<Playlist>(bytes, decodePlaylist);
 }
 
 std::optional<QByteArray> encodePlaylistList(const QList<Playlist>& playlists)
 {
-    return encodeRecordList(playlists, writePlaylist);
+    return json::encodeList(playlists, writePlaylist);
 }
 
 }  // namespace sondrel

@@ -182,47 +182,21 @@ bool decodeSmartPlaylist(const json::Value& value, SmartPlaylist& playlist)
     return true;
 }
 
-namespace {
-template <typename T, typename Write>
-std::optional<QByteArray> encodeArray(const QList<T>& items, Write writeOne)
-{
-    QByteArray bytes;
-    json::Writer writer(&bytes);
-    writer.startArray();
-    for (const T& item : items)
-        writeOne(writer, item);
-    writer.endArray();
-    if (!writer.ok())
-        return std::nullopt;
-    return bytes;
-}
-
-template <typename T, typename Decode>
-std::optional<QList<T>> decodeArray(const QByteArray& bytes, Decode decodeOne)
-{
-    json::Document document;
-    std::vector<T> items;
-    if (!json::parse(bytes, document) || !json::decodeArray(document, items, decodeOne))
-        return std::nullopt;
-    return QList<T>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-}
-}  // namespace
-
-std::optional<QByteArray> encodeSmartRules(const QList<SmartRule>& rules) { return encodeArray(rules, writeSmartRule); }
+std::optional<QByteArray> encodeSmartRules(const QList<SmartRule>& rules) { return json::encodeList(rules, writeSmartRule); }
 
 std::optional<QList<SmartRule>> decodeSmartRules(const QByteArray& bytes)
 {
-    return decodeArray<SmartRule>(bytes, decodeSmartRule);
+    return json::decodeList<SmartRule>(bytes, decodeSmartRule);
 }
 
 std::optional<QByteArray> encodeSmartPlaylists(const QList<SmartPlaylist>& playlists)
 {
-    return encodeArray(playlists, writeSmartPlaylist);
+    return json::encodeList(playlists, writeSmartPlaylist);
 }
 
 std::optional<QList<SmartPlaylist>> decodeSmartPlaylists(const QByteArray& bytes)
 {
-    return decodeArray<SmartPlaylist>(bytes, decodeSmartPlaylist);
+    return json::decodeList<SmartPlaylist>(bytes, decodeSmartPlaylist);
 }
 
 }  // namespace sondrel

@@ -1,6 +1,5 @@
 #include "library/Track.h"
 
-#include "library/RecordList.h"
 
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
@@ -254,7 +253,7 @@ std::optional<QList<Track>> decodeTrackList(const QByteArray& bytes)
 
 std::optional<QByteArray> encodeTrackList(const QList<Track>& tracks)
 {
-    return encodeRecordList(tracks, writeTrack);
+    return json::encodeList(tracks, writeTrack);
 }
 
 }  // namespace sondrel

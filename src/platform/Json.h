@@ -269,4 +269,34 @@ private:
     bool m_valid = true;
 };
 
+// ---- whole files that hold one JSON array of records ----
+
+// Parses `bytes` and decodes the array with `decodeOne(const Value&, T&) -> bool`; nothing when any element fails.
+template <typename T, typename Decode>
+std::optional<QList<T>> decodeList(const QByteArray& bytes, Decode decodeOne)
+{
+    Document document;
+    std::vector<T> items;
+    if (!parse(bytes, document) || !decodeArray(document, items, decodeOne))
+        return std::nullopt;
+    return QList<T>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
+
+// A JSON array of records written by `writeOne(Writer&, const T&)`; nothing when a number cannot be encoded.
+template <typename T, typename Write>
+std::optional<QByteArray> encodeList(const QList<T>& items, Write writeOne)
+{
+    QByteArray bytes;
+    {
+        Writer writer(&bytes);
+        writer.startArray();
+        for (const T& item : items)
+            writeOne(writer, item);
+        writer.endArray();
+        if (!writer.ok())
+            return std::nullopt;
+    }
+    return bytes;
+}
+
 }  // namespace sondrel::json

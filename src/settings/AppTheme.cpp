@@ -137,29 +137,12 @@ void writeTheme(json::Writer& w, const AppTheme& t)
 
 std::optional<QList<AppTheme>> decodeThemes(const QByteArray& bytes)
 {
-    json::Document document;
-    if (!json::parse(bytes, document))
-        return std::nullopt;
-    std::vector<AppTheme> themes;
-    if (!json::decodeArray(document, themes, decodeTheme))
-        return std::nullopt;
-    return QList<AppTheme>(themes.begin(), themes.end());
+    return json::decodeList<AppTheme>(bytes, decodeTheme);
 }
 
 std::optional<QByteArray> encodeThemes(const QList<AppTheme>& themes)
 {
-    QByteArray bytes;
-    {
-        json::Writer w(&bytes);
-        w.startArray();
-        for (const AppTheme& theme : themes)
-            writeTheme(w, theme);
-        w.endArray();
-        w.flush();
-        if (!w.ok())
-            return std::nullopt;
-    }
-    return bytes;
+    return json::encodeList(themes, writeTheme);
 }
 
 }  // namespace sondrel
