@@ -72,8 +72,9 @@ bool decode(const Value& v, Date& out);  // in the current DateForm
 bool decode(const Value& v, QUuid& out);
 bool decode(const Value& v, QByteArray& out);  // Base64
 
-template <typename T>
-bool decode(const Value& v, std::vector<T>& out)
+// Decodes a JSON array of records with `decodeOne(const Value&, T&) -> bool`; one bad element fails the whole list.
+template <typename T, typename F>
+bool decodeArray(const Value& v, std::vector<T>& out, F decodeOne)
 {
     if (!v.IsArray())
         return false;
@@ -81,12 +82,18 @@ bool decode(const Value& v, std::vector<T>& out)
     items.reserve(v.Size());
     for (const auto& element : v.GetArray()) {
         T item{};
-        if (!decode(element, item))
+        if (!decodeOne(element, item))
             return false;
         items.push_back(std::move(item));
     }
     out = std::move(items);
     return true;
+}
+
+template <typename T>
+bool decode(const Value& v, std::vector<T>& out)
+{
+    return decodeArray(v, out, [](const Value& element, T& item) { return decode(element, item); });
 }
 
 template <typename T>
@@ -148,24 +155,6 @@ private:
     const Value* m_object;
     bool m_ok;
 };
-
-// Decodes a JSON array of records with `decodeOne(const Value&, T&) -> bool`; one bad element fails the whole list.
-template <typename T, typename F>
-bool decodeArray(const Value& v, std::vector<T>& out, F decodeOne)
-{
-    if (!v.IsArray())
-        return false;
-    std::vector<T> items;
-    items.reserve(v.Size());
-    for (const auto& element : v.GetArray()) {
-        T item{};
-        if (!decodeOne(element, item))
-            return false;
-        items.push_back(std::move(item));
-    }
-    out = std::move(items);
-    return true;
-}
 
 // ---- encoding ----
 
