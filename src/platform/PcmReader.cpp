@@ -1,4 +1,5 @@
 #include "platform/PcmReader.h"
+#include "platform/GStreamer.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -188,8 +189,7 @@ std::optional<PcmPower> measure(const QString& path, double maxSeconds, double s
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    if (!gst_is_initialized())
-        gst_init(nullptr, nullptr);
+    ensureGStreamer();
 
     Accumulator acc;
     acc.maxSeconds = maxSeconds;

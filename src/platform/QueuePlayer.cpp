@@ -1,4 +1,5 @@
 #include "platform/QueuePlayer.h"
+#include "platform/GStreamer.h"
 
 #include "platform/Log.h"
 
@@ -89,6 +90,7 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         if (item)
             m_items.append(item);
 
+    ensureGStreamer();
     m_pipeline = gst_element_factory_make("playbin", nullptr);
     if (!m_pipeline) {
         m_failed = true;

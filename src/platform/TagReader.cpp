@@ -1,4 +1,5 @@
 #include "platform/TagReader.h"
+#include "platform/GStreamer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -452,6 +453,7 @@ std::optional<double> discoverDuration(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
+    ensureGStreamer();
     GError* error = nullptr;
     GstDiscoverer* discoverer = gst_discoverer_new(10 * GST_SECOND, &error);
     if (!discoverer) {
