@@ -171,6 +171,8 @@ FirstRead readFirst(const PreparedFile& file)
     return read;
 }
 
+void appendRead(QList<FirstRead>& reads, const FirstRead& read) { reads.append(read); }
+
 // A new track being built, with the file it came from.
 struct NewTrack {
     QString sourcePath;
@@ -259,9 +261,10 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         while (start + batch.size() < total && batch.size() < kBatchFiles &&
                (batch.isEmpty() || preparing.elapsed() < kBatchMilliseconds))
             batch.append(prepareFile(collected[start + batch.size()], mode, knownPaths));
-        QFuture<QList<FirstRead>> reading = QtConcurrent::run([batch]() {
-            return QtConcurrent::blockingMapped<QList<FirstRead>>(batch, readFirst);
-        });
+        // Mapped straight from this thread: a pool thread blocking on work queued to the same pool
+        // deadlocks once every pool thread does so (two imports on two cores, or one on a single core).
+        QFuture<QList<FirstRead>> reading = QtConcurrent::mappedReduced<QList<FirstRead>>(
+            batch, readFirst, appendRead, QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
         const QList<FirstRead> reads = co_await reading;
         if (!self)
             co_return {};

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
 
 using namespace sondrel;
 using sondrel::test::ImportFixture;
@@ -358,6 +359,24 @@ TEST_F(ImportTest, TwoImportsAtOnceAddEachFileOnce)
         paths.insert(t.fileURL()->toLocalFile());
     EXPECT_EQ(paths.size(), 3);
     EXPECT_FALSE(library().isImporting());
+}
+
+// Reading must not block a pool thread on work queued to the same pool: with one worker that never ends.
+TEST_F(ImportTest, FinishesWithASingleWorkerThread)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int savedMax = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const QString root = folder(QStringLiteral("single"));
+    for (const char* name : {"a.wav", "b.wav"})
+        audio(QStringLiteral("single/") + QLatin1String(name));
+    std::optional<QList<QUuid>> ids;
+    auto importing = library().importURLs(urls({root})).then([&](QList<QUuid> added) { ids = added; });
+    const bool finished = test::waitUntil([&] { return ids.has_value(); }, 30000);
+    pool->setMaxThreadCount(savedMax);  // frees a stuck import before the checks can fail
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(ids->size(), 2);
+    EXPECT_EQ(library().tracks().size(), 2);
 }
 
 }  // namespace
