@@ -68,7 +68,8 @@ TEST_F(LibraryStore, InPlaceChangesReachTheFile)
         tracks[1].playHistory.append(Date{5});
     });
     store().save();
-    EXPECT_EQ(reloaded().tracks(), store().tracks());
+    const QList<Track> changed = store().tracks();
+    EXPECT_EQ(reloaded().tracks(), changed);
 
     // Reordered, one removed, one duplicated identifier with other content.
     QList<Track> next = store().tracks();
