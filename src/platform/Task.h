@@ -7,6 +7,11 @@
 // spawn() starts the body on the next pass of the event loop (never before the caller returns) and keeps
 // the callable (and its captures) alive until the body's coroutine has finished. Coroutine bodies that
 // outlive their owner hold it through a QPointer and check it after every co_await.
+//
+// GCC 12 mishandles some temporaries inside a co_await expression: a capturing lambda passed to the
+// awaited call (QtConcurrent::run([x] {...})) is used after it is freed, and a co_await inside an
+// if/while condition crashes when its operand makes a temporary. Keep the future or awaiter in a named
+// local, await it in its own statement, then test the result.
 
 #include <QCoreApplication>
 #include <QObject>

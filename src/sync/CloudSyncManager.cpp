@@ -53,7 +53,10 @@ void CloudSyncManager::scheduleSync()
     QPointer<CloudSyncManager> self(this);
     const double delay = debounceDelay;
     m_debounce = spawn([self, delay](CancelToken token) -> QCoro::Task<> {
-        if (co_await sleepFor(delay, token))
+        // Awaited outside the condition: GCC 12 mishandles temporaries of a co_await inside an if.
+        auto pause = sleepFor(delay, token);
+        const bool cancelled = co_await pause;
+        if (cancelled)
             co_return;
         if (token.isCancelled() || !self)
             co_return;
