@@ -202,8 +202,10 @@ void PlayerManager::handleCurrentItemChange()
     for (qsizetype i = 0; position < 0 && i < m_queue.size(); ++i)
         if (m_queue[i].fileURL() == std::optional<QUrl>(item->url()))
             position = i;
-    if (position < 0 || position == m_currentIndex)
+    // The same entry again (a repeated one-entry queue) is a new playback when the item is a new one.
+    if (position < 0 || (position == m_currentIndex && item == m_shownItem.lock()))
         return;
+    m_shownItem = item;
 
     const Track track = m_queue[qsizetype(position)];
     setCurrentIndex(position);
@@ -218,8 +220,10 @@ void PlayerManager::handleCurrentItemChange()
     if (const auto next = peekNextEntry()) {
         if (auto nextItem = makeItem(next->second, next->first)) {
             const auto items = m_player->items();
+            // Only the items behind the playing one count: the playing one is this playback, not the next.
             const bool queued = std::any_of(items.begin(), items.end(), [&](const PlayerItemPtr& queuedItem) {
-                return queuedItem->url() == nextItem->url() && queuedItem->queuePosition() == nextItem->queuePosition();
+                return queuedItem != item && queuedItem->url() == nextItem->url() &&
+                       queuedItem->queuePosition() == nextItem->queuePosition();
             });
             if (!queued)
                 m_player->insert(nextItem, items.isEmpty() ? nullptr : items.last());

@@ -83,12 +83,14 @@ void PlayerManager::cycleRepeatMode()
     }
     if (old != RepeatMode::one || !m_player)
         return;
-    // From one to off: preload the next track again unless the player already holds its file.
+    // From one to off: preload the next entry again unless the player already holds an item for it.
     const auto item = makeNextItem();
     if (!item)
         return;
     const auto items = m_player->items();
-    if (std::any_of(items.begin(), items.end(), [&](const PlayerItemPtr& held) { return held->url() == item->url(); }))
+    if (std::any_of(items.begin(), items.end(), [&](const PlayerItemPtr& held) {
+            return held->url() == item->url() && held->queuePosition() == item->queuePosition();
+        }))
         return;
     m_player->insert(item, m_player->currentItem());
     m_nextItem = item;

@@ -131,6 +131,7 @@ void PlayerManager::restoreSession(const QList<Track>& libraryTracks)
         }
     }
     replacePlayer(items);
+    m_shownItem = item;
     m_isTransitioning = false;  // the restored player is paused, not loading
     observePlayer();
     addTimeObserver();

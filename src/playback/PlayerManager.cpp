@@ -195,6 +195,7 @@ void PlayerManager::playTrack(const Track& track)
             }
     }
     replacePlayer(items);
+    m_shownItem = item;
 
     setCurrentTrack(track);
     PlayerProgress::shared().setDuration(track.endTime ? *track.endTime : track.duration);

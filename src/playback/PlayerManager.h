@@ -190,6 +190,8 @@ protected:
     bool m_isShuffle = false;
     QPointer<QueuePlayer> m_player;
     PlayerItemPtr m_nextItem;
+    // The player item whose playback the engine's current track and index describe.
+    std::weak_ptr<PlayerItem> m_shownItem;
     QMetaObject::Connection m_timeObserver;
     QList<QMetaObject::Connection> m_playerObservations;
     QMetaObject::Connection m_itemEndObserver;

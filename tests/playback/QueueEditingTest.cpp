@@ -233,3 +233,17 @@ TEST_F(QueueEditingTest, GaplessAdvanceAfterAnEditLandsOnTheRightEntry)
     EXPECT_EQ(engine().currentIndex(), 1);
     EXPECT_EQ(idsOf(engine().queue()), (QList<QUuid>{list[0].id, list[2].id}));
 }
+
+// Leaving repeat one preloads the next entry even when it is the playing track's file again.
+TEST_F(QueueEditingTest, LeavingRepeatOnePreloadsANextEntryOfTheSameFile)
+{
+    setGapless(true);
+    engine().setRepeatMode(RepeatMode::one);
+    engine().playFromList(tracks[0], {tracks[0], tracks[0]}, 0, std::nullopt);
+    ASSERT_TRUE(waitForPlaying());
+    EXPECT_EQ(playerURLs(), urls({0}));
+    engine().cycleRepeatMode();
+    EXPECT_EQ(engine().repeatMode(), RepeatMode::off);
+    ASSERT_EQ(playerURLs(), urls({0, 0}));
+    EXPECT_EQ(engine().player()->items().at(1)->queuePosition(), 1);
+}

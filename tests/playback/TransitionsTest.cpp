@@ -86,6 +86,31 @@ TEST_F(TransitionsTest, GaplessAdvanceTakesTheEntryTheItemWasBuiltFor)
     EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
 }
 
+TEST_F(TransitionsTest, GaplessRepeatAllOfOneTrackKeepsLooping)
+{
+    // The next entry is the current one again: each new playback must queue the one after it.
+    const Track a = addSineTrack("A", 1.0);
+    setMode("gapless");
+    engine().setRepeatMode(RepeatMode::all);
+    int plays = 0;
+    double last = 0;
+    bool everPaused = false;
+    QObject::connect(&progress(), &PlayerProgress::currentTimeChanged, [&](double t) {
+        if (t + 0.3 < last)
+            ++plays;
+        last = t;
+    });
+    engine().playFromList(a, {a}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(isHeard));
+    QObject::connect(&PlayerStateProxy::shared(), &PlayerStateProxy::isPlayingChanged,
+                     [&](bool playing) { everPaused = everPaused || !playing; });
+    ASSERT_TRUE(waitUntil([&] { return plays >= 3 || everPaused; }, 8000));
+    EXPECT_FALSE(everPaused);
+    EXPECT_GE(plays, 3);
+    EXPECT_EQ(engine().currentIndex(), 0);
+    EXPECT_TRUE(waitUntil([&] { return engine().player()->items().size() == 2; }, 2000));  // the next one queued
+}
+
 TEST_F(TransitionsTest, GaplessAdvanceCountsTheNextTrackOnce)
 {
     UserDefaults::standard().set(QStringLiteral("playedThreshold"), 0.5);
