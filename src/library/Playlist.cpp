@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <limits>
 
 namespace sondrel {
 
@@ -31,13 +32,14 @@ bool isLightHexColor(const QString& text)
     if (rest.size() > 2 && rest.at(0) == u'0' && (rest.at(1) == u'x' || rest.at(1) == u'X') && hexDigit(rest.at(2)) >= 0)
         rest = rest.mid(2);
 
-    // Hexadecimal scan up to the first non-digit; an overflow saturates.
+    // Hexadecimal scan up to the first non-digit into 64 bits; an overflow saturates.
     quint64 value = 0;
     for (const QChar c : rest) {
         const int digit = hexDigit(c);
         if (digit < 0)
             break;
-        value = std::min<quint64>(value * 16 + quint64(digit), 0xFFFFFFFFull);
+        value = value > (std::numeric_limits<quint64>::max() >> 4) ? std::numeric_limits<quint64>::max()
+                                                                     : value * 16 + quint64(digit);
     }
     const double r = double((value >> 16) & 0xFF);
     const double g = double((value >> 8) & 0xFF);

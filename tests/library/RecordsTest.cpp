@@ -224,6 +224,8 @@ TEST(Colors, IsLightHexColor)
         {"#FFFFFF", true}, {"#FFFF00", true}, {"#808080", false}, {"", false}, {"zz", false},
         {"ffffff", true}, {"  #ffffff!", true}, {"0xFFFFFF", true}, {"#000000", false}, {"#FFFFFFFFFFFF", true},
         {"#9A9A9A", true}, {"#0000FF", false},
+        // Longer texts scan into 64 bits; the colour is the low 24 bits, white once the scan overflows.
+        {"#123456789", false}, {"#FFFFFFFF000000", false}, {"#1234567890ABCDEF12", true},
     };
     for (const auto& [text, light] : cases)
         EXPECT_EQ(isLightHexColor(QLatin1String(text)), light) << text;
