@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 namespace sondrel {
 
@@ -172,9 +175,24 @@ namespace {
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// Whether every tolerated field is present with a readable value, so that decoding never falls back to a default.
-bool toleratedFieldsAsStored(const json::Value& object)
+// Whether writing the decoded track gives this text again, up to key order and number spelling: every tolerated
+// field present and readable, no null, no key of another record, UUIDs in upper case.
+bool textAsWritten(const json::Value& object)
 {
+    static const std::unordered_set<std::string_view> kKeys{
+        "id",         "title",       "artist",    "album",     "duration",  "bookmarkData", "localPath", "artworkData",
+        "genre",      "year",        "trackNumber", "rating",  "replayGain", "startTime",   "endTime",   "dateAdded",
+        "playCount",  "lastPlayed",  "playHistory", "skipCount", "backCount", "syncID",     "fingerprint"};
+    for (auto member = object.MemberBegin(); member != object.MemberEnd(); ++member) {
+        const std::string_view key(member->name.GetString(), member->name.GetStringLength());
+        if (member->value.IsNull() || !kKeys.contains(key))
+            return false;
+        if ((key == "id" || key == "syncID") && member->value.IsString()) {
+            const std::string_view text(member->value.GetString(), member->value.GetStringLength());
+            if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                return false;
+        }
+    }
     json::ObjectReader r(object);
     Date date;
     qint64 count = 0;
@@ -224,7 +242,7 @@ bool decodeTrackElements(const QByteArray& bytes,
         Track track;
         if (!decodeTrack(document, track))
             return false;
-        each(std::move(track), QByteArrayView(p, elementEnd - p), toleratedFieldsAsStored(document));
+        each(std::move(track), QByteArrayView(p, elementEnd - p), textAsWritten(document));
         p = elementEnd;
         first = false;
         skipSpace();

@@ -69,7 +69,8 @@ void writeTrack(json::Writer& writer, const Track& track);
 std::optional<QByteArray> encodeTrack(const Track& track);
 std::optional<QList<Track>> decodeTrackList(const QByteArray& bytes);
 // Decodes a track array one element at a time, handing `each` every track with the exact text of its JSON object
-// and whether that text holds every tolerated field as stored (so that writing the text again keeps the track).
+// and whether that text is the track's written form (every tolerated field as stored, no null, no other key, UUIDs
+// in upper case), so that writing the text again is writing the track.
 // False when the array or any element cannot be decoded. `bytes` must own its data (Qt keeps it '\0'-terminated).
 bool decodeTrackElements(const QByteArray& bytes,
                          const std::function<void(Track&& track, QByteArrayView object, bool exact)>& each);

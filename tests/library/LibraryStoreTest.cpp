@@ -246,3 +246,23 @@ TEST_F(LibraryStore, LoadedTextIsKeptOnlyWhenItHoldsTheTrack)
     store().recordSkip(first[0].id);
     EXPECT_EQ(reloaded().tracks()[0].skipCount, 1);
 }
+
+TEST_F(LibraryStore, SaveWritesLoadedTracksInTheirWrittenForm)
+{
+    // Readable as it stands, but not the form a track is written in: a null, a key of no field, a lower-case UUID.
+    const QByteArray handWritten = R"([{"id":"6f9619ff-8b86-d011-b42d-00c04fc964ff","title":"T","artist":"A","album":"",
+      "duration":10,"bookmarkData":"","rating":null,"genre":null,"extra":true,"dateAdded":5,"playCount":2,
+      "playHistory":[1,2],"skipCount":0,"backCount":0}])";
+    ASSERT_TRUE(writeLibraryFile(QStringLiteral("tracks.json"), handWritten));
+    const QList<Track> loaded = store().tracks();
+    ASSERT_EQ(loaded.size(), 1);
+    ASSERT_TRUE(store().save().tracksWritten);
+
+    const QByteArray written = readLibraryFile(QStringLiteral("tracks.json"));
+    EXPECT_FALSE(written.contains("rating")) << written.constData();
+    EXPECT_FALSE(written.contains("null")) << written.constData();
+    EXPECT_FALSE(written.contains("extra")) << written.constData();
+    EXPECT_TRUE(written.contains("6F9619FF-8B86-D011-B42D-00C04FC964FF")) << written.constData();
+    EXPECT_EQ(written, encoded(loaded));
+    EXPECT_EQ(reloaded().tracks(), loaded);
+}
