@@ -64,7 +64,8 @@ std::optional<float> VolumeNormalizer::replayGainFromItems(const std::vector<Met
     std::optional<float> track, album;
     for (const MetadataItem& item : items) {
         const QString key = item.key ? item.key->toUpper() : QString();
-        if (!key.contains(QLatin1String("REPLAYGAIN")) || !item.stringValue)
+        // A peak is a sample ratio beside its gain ("REPLAYGAIN_TRACK_PEAK"), not a gain.
+        if (!key.contains(QLatin1String("REPLAYGAIN")) || key.contains(QLatin1String("PEAK")) || !item.stringValue)
             continue;
         const std::optional<float> gain = parseGainText(*item.stringValue);
         if (!gain)

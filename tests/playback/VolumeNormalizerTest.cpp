@@ -92,6 +92,22 @@ TEST(ReplayGainItems, TrackGainBeforeAlbumGainAndLaterItemsWin)
               std::nullopt);
 }
 
+// Taggers write a peak (a sample ratio, not decibels) beside each gain, under a key with "TRACK" or
+// "ALBUM" in it; it must not pass for the gain.
+TEST(ReplayGainItems, PeaksAreNotGains)
+{
+    using Items = std::vector<MetadataItem>;
+    EXPECT_EQ(VolumeNormalizer::replayGainFromItems(
+                  Items{gainItem("REPLAYGAIN_TRACK_GAIN", "-6.50 dB"), gainItem("REPLAYGAIN_TRACK_PEAK", "0.988553"),
+                        gainItem("REPLAYGAIN_ALBUM_GAIN", "-4.00 dB"), gainItem("REPLAYGAIN_ALBUM_PEAK", "0.999969")}),
+              -6.5f);
+    EXPECT_EQ(VolumeNormalizer::replayGainFromItems(
+                  Items{gainItem("----:com.apple.iTunes:replaygain_album_gain", "-4.00 dB"),
+                        gainItem("----:com.apple.iTunes:replaygain_album_peak", "0.95")}),
+              -4.0f);
+    EXPECT_EQ(VolumeNormalizer::replayGainFromItems(Items{gainItem("REPLAYGAIN_TRACK_PEAK", "0.5")}), std::nullopt);
+}
+
 TEST(LoudnessGain, BringsTheLevelToMinus18dBFSWithinLimits)
 {
     EXPECT_NEAR(VolumeNormalizer::gainForMeanSquare(0.01), 2.0, 1e-4);
@@ -117,6 +133,13 @@ TEST_P(ReplayGainFileTest, ReadsTheTrackGainOfTheTags)
     FixtureTags fixture;
     fixture.title = "Con ganancia";
     fixture.replayGain = {{"REPLAYGAIN_ALBUM_GAIN", "-4.00 dB"}, {"REPLAYGAIN_TRACK_GAIN", "-6.50 dB"}};
+    ASSERT_TRUE(writeTags(path, format, fixture));
+    EXPECT_EQ(readGain(path), -6.5f);
+
+    // As taggers write them: each gain with its peak.
+    fixture.replayGain = {{"REPLAYGAIN_TRACK_GAIN", "-6.50 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.988553"},
+                          {"REPLAYGAIN_ALBUM_GAIN", "-4.00 dB"}, {"REPLAYGAIN_ALBUM_PEAK", "0.999969"}};
+    ASSERT_TRUE(encodeSine(path, format, 1.0));
     ASSERT_TRUE(writeTags(path, format, fixture));
     EXPECT_EQ(readGain(path), -6.5f);
 
