@@ -92,6 +92,7 @@ void PlayerManager::handleTimeTick(double t)
         t >= *m_currentTrack->endTime - kEndMargin && !m_isHandlingEndTime) {
         m_isHandlingEndTime = true;
         handleItemEnd();
+        return;  // the position of this tick is not the next track's: it must not fade or skip it
     }
 
     if (isCrossfadeMode() && !m_isHandlingEndTime) {

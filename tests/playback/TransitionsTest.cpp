@@ -183,6 +183,21 @@ TEST_F(TransitionsTest, EndTrimAdvancesBeforeTheFileEnds)
         EXPECT_EQ(durations[i], 1.0);  // the end trim is the shown duration, also on ticks
 }
 
+TEST_F(TransitionsTest, CrossfadeLeavesATrackStartedAtAnEndTrimAlone)
+{
+    // A's end trim is handled at the 2.0 s tick; that position is not B's, so B's crossfade must not skip it.
+    Track a = addSineTrack("A", 3.0);
+    a.endTime = 2.0;
+    const Track b = addSineTrack("B", 2.05);
+    const Track c = addSineTrack("C", 1.0);
+    setMode("crossfade");
+    engine().playFromList(a, {a, b, c}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() >= 1; }, 5000));
+    processEventsFor(300);
+    EXPECT_EQ(engine().currentIndex(), 1);
+    EXPECT_EQ(engine().currentTrack()->id, b.id);
+}
+
 TEST_F(TransitionsTest, RepeatOneLoopsAtTheRealEndWhenNoTickLandsNearIt)
 {
     // 1.45 s: ticks at 0.5 and 1.0 s miss the last 0.3 s; the end of the item loops it.
