@@ -128,6 +128,8 @@ void LibraryManager::loadSmartPlaylists()
         // Kept for the user before any save can replace it.
         if (!fromFile)
             moveAsideUnreadable(path);
+    } else if (file.exists()) {
+        moveAsideUnreadable(path);
     }
 
     if (fromFile) {

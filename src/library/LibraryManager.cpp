@@ -18,7 +18,7 @@ std::unique_ptr<LibraryManager>& instance()
 }
 
 // Reads one list: from its file; when the file is missing or undecodable, from the legacy user-defaults data.
-// A file that exists but cannot be decoded is moved aside first, so that the next save cannot destroy it.
+// A file that exists but cannot be read or decoded is moved aside first, so that the next save cannot destroy it.
 template <typename List, typename DecodeFile, typename DecodeLegacy>
 List loadList(const QString& fileName, const QString& legacyKey, DecodeFile decodeFile, DecodeLegacy decodeLegacy,
               bool& migrated)
@@ -31,6 +31,8 @@ List loadList(const QString& fileName, const QString& legacyKey, DecodeFile deco
         if (std::optional<List> list = decodeFile(bytes))
             return std::move(*list);
         moveAsideUnreadable(path);
+    } else if (file.exists()) {
+        moveAsideUnreadable(path);  // there but unreadable: the next save must not replace it
     }
     if (const auto legacy = UserDefaults::standard().dataValue(legacyKey)) {
         if (std::optional<List> list = decodeLegacy(*legacy)) {

@@ -173,6 +173,21 @@ TEST_F(LibraryStore, UndecodableFileIsMovedAsideBeforeAnySave)
     EXPECT_TRUE(asideFiles(dataHome() + QStringLiteral("/Sondrel"), QStringLiteral("playlists.json")).isEmpty());
 }
 
+TEST_F(LibraryStore, FileThatCannotBeOpenedIsMovedAsideNotReplaced)
+{
+    // Something that exists at the file's name but cannot be opened for reading (here a folder).
+    const QString folder = dataHome() + QStringLiteral("/Sondrel");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/playlists.json/inside")));
+
+    LibraryManager& library = store();
+    EXPECT_TRUE(library.playlists().isEmpty());
+    library.save();
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("playlists.json.unreadable-*")}, QDir::Dirs);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QDir(folder + QLatin1Char('/') + aside[0] + QStringLiteral("/inside")).exists());
+    EXPECT_EQ(readLibraryFile(QStringLiteral("playlists.json")), "[]");
+}
+
 TEST_F(LibraryStore, NonFiniteTrackKeepsTheOldTracksFileButPlaylistsAreWritten)
 {
     const Track good = makeTrack(QStringLiteral("Buena"));
