@@ -132,8 +132,9 @@ TEST_F(LibraryStore, ReadableFileWinsOverLegacyData)
 
 TEST_F(LibraryStore, LegacyKeyStaysWhenItsFileCouldNotBeWritten)
 {
-    // A folder where "tracks.json" should be: it cannot be read as a list nor replaced by a file.
-    ASSERT_TRUE(QDir().mkpath(libraryFile(QStringLiteral("tracks.json"))));
+    // "tracks.json" is a link into a folder that does not exist: nothing to read, and no file can be written there.
+    QDir().mkpath(dataHome() + QStringLiteral("/Sondrel"));
+    ASSERT_TRUE(QFile::link(dataHome() + QStringLiteral("/missing-folder/tracks.json"), libraryFile(QStringLiteral("tracks.json"))));
     const Track legacy = makeTrack(QStringLiteral("Vieja"));
     const Playlist list = makePlaylist(QStringLiteral("Lista"));
     UserDefaults::standard().set(LibraryManager::tracksKey, encoded(QList<Track>{legacy}));
