@@ -449,6 +449,49 @@ std::optional<std::vector<MetadataItem>> readItems(const QString& path)
     return itemsOf(ref->file());
 }
 
+namespace {
+// A raw stream (ADTS AAC) has a duration only once its parser has estimated one from the frames seen, and
+// a discoverer on a busy machine may ask before that. Decoding on without a clock gets there, or to the end.
+std::optional<double> decodedDuration(const QByteArray& uri, GstClockTime timeout)
+{
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin)
+        return std::nullopt;
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(sink, "sync", FALSE, nullptr);
+    constexpr int kAudioOnly = 0x2;
+    g_object_set(playbin, "uri", uri.constData(), "audio-sink", sink, "flags", kAudioOnly, nullptr);
+    GstBus* bus = gst_element_get_bus(playbin);
+    std::optional<double> seconds;
+    if (gst_element_set_state(playbin, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+        const gint64 deadline = g_get_monotonic_time() + gint64(timeout / GST_USECOND);
+        const auto watched = GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_DURATION_CHANGED);
+        bool done = false;
+        while (!done && g_get_monotonic_time() < deadline) {
+            GstMessage* message = gst_bus_timed_pop_filtered(bus, 20 * GST_MSECOND, watched);
+            const GstMessageType type = message ? GST_MESSAGE_TYPE(message) : GST_MESSAGE_UNKNOWN;
+            gint64 value = 0;
+            if (type == GST_MESSAGE_ERROR) {
+                done = true;
+            } else if (type == GST_MESSAGE_EOS) {
+                if (gst_element_query_position(playbin, GST_FORMAT_TIME, &value) && value > 0)
+                    seconds = static_cast<double>(value) / GST_SECOND;
+                done = true;
+            } else if (gst_element_query_duration(playbin, GST_FORMAT_TIME, &value) && value > 0) {
+                seconds = static_cast<double>(value) / GST_SECOND;
+                done = true;
+            }
+            if (message)
+                gst_message_unref(message);
+        }
+    }
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(bus);
+    gst_object_unref(playbin);
+    return seconds;
+}
+}  // namespace
+
 std::optional<double> discoverDuration(const QString& path)
 {
     if (!QFileInfo(path).isFile())
@@ -463,7 +506,8 @@ std::optional<double> discoverDuration(const QString& path)
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
     GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
     std::optional<double> seconds;
-    if (info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK) {
+    const bool readable = info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK;
+    if (readable) {
         const GstClockTime d = gst_discoverer_info_get_duration(info);
         if (GST_CLOCK_TIME_IS_VALID(d) && d > 0)
             seconds = static_cast<double>(d) / GST_SECOND;
@@ -472,6 +516,8 @@ std::optional<double> discoverDuration(const QString& path)
         gst_discoverer_info_unref(info);
     g_clear_error(&error);
     g_object_unref(discoverer);
+    if (readable && !seconds)
+        seconds = decodedDuration(uri, 10 * GST_SECOND);
     return seconds;
 }
 
