@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <memory>
 
 namespace sondrel {
 
@@ -32,6 +33,28 @@ void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
 }
 
 double nanosToSeconds(gint64 ns) { return double(ns) / double(GST_SECOND); }
+
+// The stream an element belongs to: its innermost enclosing bin with a "uri" property (playbin's
+// decoding bin of one item), the pipeline itself left out. None for the sinks.
+struct StreamOf {
+    QByteArray uri;
+    std::shared_ptr<GstElement> bin;
+
+    explicit StreamOf(GstObject* object)
+    {
+        for (; object && GST_OBJECT_PARENT(object); object = GST_OBJECT_PARENT(object)) {
+            const GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), "uri");
+            if (!GST_IS_ELEMENT(object) || !spec || spec->value_type != G_TYPE_STRING)
+                continue;
+            gchar* text = nullptr;
+            g_object_get(object, "uri", &text, nullptr);
+            uri = QByteArray(text);
+            g_free(text);
+            bin.reset(GST_ELEMENT(gst_object_ref(object)), [](GstElement* element) { gst_object_unref(element); });
+            return;
+        }
+    }
+};
 }  // namespace
 
 // Lives as long as the bus's sync handler; hands each message to the main thread, where the player
@@ -43,12 +66,14 @@ struct QueuePlayerRelay {
     {
         auto* relay = static_cast<QueuePlayerRelay*>(data);
         QPointer<QueuePlayer> target = relay->player;
+        // Found here: by the time the main thread sees the message, its source may have left the pipeline.
+        const StreamOf stream(GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR ? GST_MESSAGE_SRC(message) : nullptr);
         gst_message_ref(message);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [target, message]() {
+            [target, message, stream]() {
                 if (target)
-                    target->handleMessage(message);
+                    target->handleMessage(message, stream.uri, stream.bin.get());
                 gst_message_unref(message);
             },
             Qt::QueuedConnection);
@@ -85,6 +110,8 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         emitTick();
         scheduleTick();
     });
+    m_endWatch.setInterval(50);
+    connect(&m_endWatch, &QTimer::timeout, this, &QueuePlayer::watchEndBeforeFailedNext);
 
     for (const auto& item : items)
         if (item)
@@ -235,9 +262,11 @@ void QueuePlayer::loadCurrent(const PlayerItemPtr& item)
     m_lastPosition = 0;
     m_positionStale = false;
     m_currentStreamStarted = false;
+    m_endWatch.stop();
     {
         std::lock_guard lock(m_mutex);
         m_switchTarget.reset();
+        m_failedNext.reset();
     }
     g_object_set(m_pipeline, "uri", item->url().toEncoded().constData(), nullptr);
     gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
@@ -351,19 +380,25 @@ void QueuePlayer::scheduleTick()
     m_tickTimer.start(std::max(5, int(std::ceil((next - position) * 1000.0))));
 }
 
+bool QueuePlayer::hasFailedNext() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failedNext != nullptr;
+}
+
 void QueuePlayer::aboutToFinishCallback(GstElement*, void* self) { static_cast<QueuePlayer*>(self)->onAboutToFinish(); }
 
 void QueuePlayer::onAboutToFinish()
 {
     std::lock_guard lock(m_mutex);
     const qsizetype at = m_items.indexOf(m_current);
-    if (at < 0 || at + 1 >= m_items.size())
+    if (at < 0 || at + 1 >= m_items.size() || m_items[at + 1] == m_failedNext)
         return;
     m_switchTarget = m_items[at + 1];
     g_object_set(m_pipeline, "uri", m_switchTarget->url().toEncoded().constData(), nullptr);
 }
 
-void QueuePlayer::handleMessage(GstMessage* message)
+void QueuePlayer::handleMessage(GstMessage* message, const QByteArray& streamUri, GstElement* streamBin)
 {
     if (!m_pipeline)
         return;
@@ -402,7 +437,7 @@ void QueuePlayer::handleMessage(GstMessage* message)
         const QString text = QString::fromUtf8(error ? error->message : "error");
         g_clear_error(&error);
         g_free(debug);
-        handleError(text);
+        handleError(text, streamUri, streamBin);
         break;
     }
     default:
@@ -526,10 +561,26 @@ void QueuePlayer::handleEndOfStream()
         Q_EMIT currentItemChanged(nullptr, item);
 }
 
-void QueuePlayer::handleError(const QString& text)
+void QueuePlayer::handleError(const QString& text, const QByteArray& streamUri, GstElement* streamBin)
 {
     if (m_failed)
         return;
+    // An error of the next item handed to playbin (or of one that failed so) is that item's.
+    PlayerItemPtr next;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto isOf = [&](const PlayerItemPtr& item) {
+            return item && item != m_current && !streamUri.isEmpty() && streamUri == item->url().toEncoded();
+        };
+        if (isOf(m_switchTarget))
+            next = m_switchTarget;
+        else if (isOf(m_failedNext))
+            next = m_failedNext;
+    }
+    if (next) {
+        holdFailedNext(next, streamBin);
+        return;
+    }
     m_failed = true;
     m_wantPlaying = false;
     m_tickTimer.stop();
@@ -541,6 +592,68 @@ void QueuePlayer::handleError(const QString& text)
     setStatus(TimeControlStatus::Paused);
     if (self)
         Q_EMIT itemFailed(item, text);
+}
+
+void QueuePlayer::holdFailedNext(const PlayerItemPtr& next, GstElement* streamBin)
+{
+    // Out of the pipeline's state changes, so that they neither wait for it nor restart it; playbin
+    // sets it up again for the next URI it is given.
+    if (streamBin) {
+        gst_element_set_locked_state(streamBin, TRUE);
+        gst_element_set_state(streamBin, GST_STATE_NULL);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failedNext == next)
+            return;  // a later error of the same attempt
+    }
+    if (!m_prerolled) {
+        // Nothing of the current item reached the output yet, and now cannot: start it again. Its end
+        // then comes as usual and the failed item is loaded on its own.
+        const auto current = currentItem();
+        const auto pendingSeek = m_pendingSeek;
+        if (current)
+            loadCurrent(current);
+        m_pendingSeek = pendingSeek;
+        std::lock_guard lock(m_mutex);
+        m_failedNext = next;
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_failedNext = next;
+    }
+    if (m_wantPlaying && !m_seekInFlight && !m_pendingSeek)
+        gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+    if (!m_endWatch.isActive()) {
+        m_watchedPosition = -1;
+        m_endWatch.start();
+    }
+}
+
+void QueuePlayer::watchEndBeforeFailedNext()
+{
+    if (!hasFailedNext() || m_failed) {
+        m_endWatch.stop();
+        return;
+    }
+    if (!m_wantPlaying || m_seekInFlight || m_pendingSeek) {
+        m_watchedPosition = -1;
+        return;
+    }
+    const auto item = currentItem();
+    const double position = currentTime();
+    if (position != m_watchedPosition) {
+        m_watchedPosition = position;
+        m_sinceWatchedMove.start();
+    }
+    // At the end of the item, or no longer moving (a duration that was only an estimate).
+    const bool atEnd = item && item->hasKnownDuration() && position >= item->duration() - 0.05;
+    if (!atEnd && m_sinceWatchedMove.elapsed() < 500)
+        return;
+    // Loads the failed item, which ends this watch, unless the item is restarted at its end.
+    m_watchedPosition = -1;
+    handleEndOfStream();
 }
 
 }  // namespace sondrel

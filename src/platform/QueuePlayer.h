@@ -78,11 +78,15 @@ Q_SIGNALS:
 
 private:
     friend struct QueuePlayerRelay;
-    void handleMessage(GstMessage* message);
+    // streamUri/streamBin: for an error, the item's decoding bin it comes from, if any.
+    void handleMessage(GstMessage* message, const QByteArray& streamUri = {}, GstElement* streamBin = nullptr);
     void handleAsyncDone();
     void handleStreamStart();
     void handleEndOfStream();
-    void handleError(const QString& text);
+    void handleError(const QString& text, const QByteArray& streamUri, GstElement* streamBin);
+    void holdFailedNext(const PlayerItemPtr& next, GstElement* streamBin);
+    bool hasFailedNext() const;
+    void watchEndBeforeFailedNext();
     void setStatus(TimeControlStatus status);
     void applyPendingSeekOrPlay();
     void startSeek(double seconds);
@@ -111,12 +115,18 @@ private:
     bool m_restartedAtEnd = false;
     bool m_ticksEnabled = true;
     QTimer m_tickTimer;
+    // The next item handed to playbin failed to start. playbin, still waiting for it, reports no end
+    // of the current stream, so the end is watched here; the failed item is then loaded on its own.
+    QTimer m_endWatch;
+    double m_watchedPosition = -1;
+    QElapsedTimer m_sinceWatchedMove;
 
     // Shared with the streaming thread that asks for the next URI.
     mutable std::mutex m_mutex;
     QList<PlayerItemPtr> m_items;  // the current item first
     PlayerItemPtr m_current;
     PlayerItemPtr m_switchTarget;  // handed to playbin, not yet started
+    PlayerItemPtr m_failedNext;    // handed to playbin, failed to start; not handed again
 };
 
 }  // namespace sondrel

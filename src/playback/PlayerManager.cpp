@@ -272,6 +272,9 @@ void PlayerManager::handleItemFailed(const PlayerItemPtr& item)
 {
     if (!item || !m_player)
         return;
+    // The player moved on to the item without a gap; take that in first, so the message names its track.
+    if (item == m_player->currentItem() && item != m_shownItem.lock())
+        handleCurrentItemChange();
     const bool isCurrent = m_currentTrack && m_currentTrack->fileURL() == std::optional<QUrl>(item->url());
     const QString title = isCurrent ? m_currentTrack->title : item->url().fileName();
     setUnavailableTrackError(unavailableFormat.arg(title));

@@ -179,6 +179,45 @@ TEST_F(QueuePlayerTest, ReportsAnUndecodableFileAndStops)
     EXPECT_TRUE(player.hasFailed());
 }
 
+TEST_F(QueuePlayerTest, AnUndecodableNextItemFailsItselfAfterTheCurrentOnePlaysToItsEnd)
+{
+    const int rate = 44100;
+    const QString goodPath = tempPath("good.wav");
+    ASSERT_TRUE(writeSineWav(goodPath, rate, 0, rate, 440));
+    const QString brokenPath = tempPath("broken-next.mp3");
+    QFile file(brokenPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, '\x5a'));
+    file.close();
+    RecordingSink recorder(rate);
+    QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
+    auto good = makePlayerItem(QUrl::fromLocalFile(goodPath));
+    auto broken = makePlayerItem(QUrl::fromLocalFile(brokenPath));
+    QueuePlayer player({good, broken});
+    std::vector<std::string> events;
+    PlayerItemPtr failed;
+    qint64 heardAtFailure = -1;
+    QObject::connect(&player, &QueuePlayer::itemDidPlayToEnd, [&](const PlayerItemPtr& i) {
+        events.push_back(i == good ? "end good" : "end other");
+    });
+    QObject::connect(&player, &QueuePlayer::currentItemChanged, [&](const PlayerItemPtr& n, const PlayerItemPtr&) {
+        events.push_back(n == broken ? "to broken" : n ? "to other" : "to none");
+    });
+    QObject::connect(&player, &QueuePlayer::itemFailed, [&](const PlayerItemPtr& i, const QString&) {
+        events.push_back(i == broken ? "failed broken" : "failed other");
+        failed = i;
+        heardAtFailure = recorder.sampleCount();
+    });
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return failed != nullptr; }, 10000));
+    // The whole good file was heard before the next one was reported as unplayable.
+    EXPECT_GE(heardAtFailure, rate - rate / 20);
+    EXPECT_EQ(events, (std::vector<std::string>{"end good", "to broken", "failed broken"}));
+    EXPECT_EQ(player.currentItem(), broken);
+    EXPECT_TRUE(player.hasFailed());
+    EXPECT_EQ(player.timeControlStatus(), Status::Paused);
+}
+
 TEST_F(QueuePlayerTest, ASeekWhileTheEndIsAnnouncedLoopsTheItem)
 {
     auto item = makePlayerItem(tone("loop.wav", 1.0));

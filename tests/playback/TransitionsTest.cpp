@@ -3,6 +3,7 @@
 #include "PlayerTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cmath>
 
@@ -124,6 +125,36 @@ TEST_F(TransitionsTest, GaplessAdvanceCountsTheNextTrackOnce)
     processEventsFor(800);
     EXPECT_EQ(stored(b).playCount, 1);
     EXPECT_EQ(stored(a).playCount, 0);
+}
+
+TEST_F(TransitionsTest, GaplessNextTrackThatCannotBePlayedIsReportedAfterTheCurrentOneEnds)
+{
+    const int rate = 22050;
+    const Track good = addSineTrack("Bueno", 1.0, 440, rate);
+    QFile file(musicStorageFolder() + "/broken.mp3");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, '\x33'));
+    file.close();
+    const Track broken = addTrack("Roto", "broken.mp3", 120);
+    setMode("gapless");
+    RecordingSink recorder(rate);
+    QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
+    qint64 heardAtMessage = -1;
+    QObject::connect(&engine(), &PlayerManager::unavailableTrackErrorChanged, [&] {
+        if (heardAtMessage < 0)
+            heardAtMessage = recorder.sampleCount();
+    });
+    engine().playFromList(good, {good, broken}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().unavailableTrackError().has_value(); }, 8000));
+    EXPECT_GE(heardAtMessage, rate - rate / 20);  // the good track was heard to its end
+    EXPECT_EQ(engine().unavailableTrackError(),
+              QStringLiteral("No se encontró el archivo de \"Roto\". Puede haber sido movido o eliminado."));
+    ASSERT_TRUE(waitUntil([&] { return engine().currentTrack() && engine().currentTrack()->id == broken.id; }, 2000));
+    EXPECT_EQ(engine().currentIndex(), 1);
+    EXPECT_FALSE(engine().isPlaying());
+    processEventsFor(300);
+    EXPECT_FALSE(engine().isPlaying());
+    EXPECT_FALSE(isHeard());
 }
 
 TEST_F(TransitionsTest, CrossfadeLevelFallsAsTheFormulaSaysAndTheNextTrackStartsAtFullVolume)
