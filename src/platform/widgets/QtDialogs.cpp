@@ -1,0 +1,139 @@
+#include "platform/widgets/QtDialogs.h"
+
+#include "platform/widgets/FilesAndFoldersDialog.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace sondrel {
+
+namespace {
+
+QString tr(const char* text) { return QCoreApplication::translate("Dialogs", text); }
+
+void makeModal(QDialog& dialog, QWidget* parent)
+{
+    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+QMessageBox::Icon iconFor(AlertStyle style)
+{
+    switch (style) {
+    case AlertStyle::informational: return QMessageBox::Information;
+    case AlertStyle::warning: return QMessageBox::Warning;
+    case AlertStyle::critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::Warning;
+}
+
+void prepareFileDialog(QFileDialog& dialog, const FilePanelRequest& request)
+{
+    if (!request.title.isEmpty())
+        dialog.setWindowTitle(request.title);
+    if (!request.confirmTitle.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, request.confirmTitle);
+    if (!request.directory.isEmpty())
+        dialog.setDirectory(request.directory);
+    if (!request.nameFilters.isEmpty())
+        dialog.setNameFilters(request.nameFilters);
+}
+
+}  // namespace
+
+int QtDialogs::alert(const AlertRequest& request, QWidget* parent)
+{
+    QMessageBox box(parent);
+    makeModal(box, parent);
+    box.setIcon(iconFor(request.style));
+    box.setText(request.message);
+    box.setInformativeText(request.informative);
+    const QStringList titles = request.buttons.isEmpty() ? QStringList{tr("Aceptar")} : request.buttons;
+    QList<QAbstractButton*> buttons;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const auto role = i == 0 ? QMessageBox::AcceptRole
+                                 : (i == titles.size() - 1 ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+        buttons.append(box.addButton(titles[i], role));
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    box.setEscapeButton(buttons.size() > 1 ? buttons.last() : buttons.first());
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
+
+std::optional<QString> QtDialogs::prompt(const TextPromptRequest& request, QWidget* parent)
+{
+    QDialog dialog(parent);
+    makeModal(dialog, parent);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(request.message, &dialog);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    auto* field = new QLineEdit(request.initialText, &dialog);
+    field->setFixedSize(256, 24);
+    field->selectAll();
+    auto* box = new QDialogButtonBox(&dialog);
+    QPushButton* confirm = box->addButton(request.confirmTitle, QDialogButtonBox::AcceptRole);
+    box->addButton(request.cancelTitle.isEmpty() ? tr("Cancelar") : request.cancelTitle,
+                   QDialogButtonBox::RejectRole);
+    confirm->setDefault(true);
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    layout->addWidget(box);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return field->text();
+}
+
+QStringList QtDialogs::openFilesAndFolders(const FilePanelRequest& request, QWidget* parent)
+{
+    FilesAndFoldersDialog dialog(parent);
+    makeModal(dialog, parent);
+    prepareFileDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.chosenPaths();
+}
+
+QStringList QtDialogs::openFiles(const FilePanelRequest& request, QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    makeModal(dialog, parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    prepareFileDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+std::optional<QString> QtDialogs::saveFile(const FilePanelRequest& request, QWidget* parent)
+{
+    QFileDialog dialog(parent);
+    makeModal(dialog, parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    prepareFileDialog(dialog, request);
+    if (!request.proposedName.isEmpty())
+        dialog.selectFile(request.proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+void QtDialogs::installShared()
+{
+    static QtDialogs instance;
+    Dialogs::install(&instance);
+}
+
+}  // namespace sondrel
