@@ -1,11 +1,15 @@
 #include "library/LibraryManager.h"
 
 #include "platform/AppPaths.h"
+#include "platform/Log.h"
+#include "platform/MappedFile.h"
 #include "platform/UserDefaults.h"
 #include "sync/CloudSyncManager.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace sondrel {
 
@@ -24,16 +28,20 @@ List loadList(const QString& fileName, const QString& legacyKey, DecodeFile deco
               bool& migrated)
 {
     const QString path = appSupportPath(fileName);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        file.close();
-        if (std::optional<List> list = decodeFile(bytes))
-            return std::move(*list);
-        moveAsideUnreadable(path);
-    } else if (file.exists()) {
-        moveAsideUnreadable(path);  // there but unreadable: the next save must not replace it
+    std::optional<List> decoded;
+    {
+        // Mapped rather than read: the file's pages are handed back while its records are decoded.
+        MappedFile file(path);
+        if (file.isOpen()) {
+            decoded = decodeFile(file);
+            if (!decoded)
+                moveAsideUnreadable(path);
+        } else if (QFileInfo::exists(path)) {
+            moveAsideUnreadable(path);  // there but unreadable: the next save must not replace it
+        }
     }
+    if (decoded)
+        return std::move(*decoded);
     if (const auto legacy = UserDefaults::standard().dataValue(legacyKey)) {
         if (std::optional<List> list = decodeLegacy(*legacy)) {
             migrated = true;
@@ -41,6 +49,38 @@ List loadList(const QString& fileName, const QString& legacyKey, DecodeFile deco
         }
     }
     return {};
+}
+
+// The tracks of a mapped "tracks.json", letting go of each stretch of the file once its records are decoded.
+std::optional<QList<Track>> decodeTracksFile(MappedFile& file)
+{
+    QList<Track> tracks;
+    const bool ok = decodeTrackElements(file.bytes(), [&](Track&& track, QByteArrayView object, bool) {
+        tracks.append(std::move(track));
+        file.releaseBefore(object.data() + object.size());
+    });
+    if (!ok)
+        return std::nullopt;
+    return tracks;
+}
+
+std::optional<QList<Playlist>> decodePlaylistsFile(MappedFile& file) { return decodePlaylistList(file.bytes()); }
+
+// QSaveFile writes "<name>.XXXXXX" and renames it; a process killed between the two leaves it behind.
+void removeInterruptedSaves(const QString& folder, const QStringList& names)
+{
+    static const QRegularExpression temporary(QStringLiteral("^.+\\.[A-Za-z0-9]{6}$"));
+    QDir dir(folder);
+    for (const QString& name : names) {
+        const QStringList found = dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+        for (const QString& entry : found) {
+            if (!temporary.match(entry).hasMatch())
+                continue;
+            if (dir.remove(entry))
+                Log::info(QStringLiteral("Se borró un archivo temporal de un guardado interrumpido: ") +
+                          Log::escapeControl(entry));
+        }
+    }
 }
 
 }  // namespace
@@ -59,25 +99,39 @@ LibraryManager& LibraryManager::shared()
 
 void LibraryManager::resetForTesting() { instance().reset(); }
 
-LibraryManager::LibraryManager() = default;
-LibraryManager::~LibraryManager() = default;
+void LibraryManager::waitForPendingSaves()
+{
+    if (instance())
+        instance()->waitForSaves();
+}
+
+LibraryManager::LibraryManager() : m_saver(std::make_unique<LibrarySaver>())
+{
+    connect(m_saver.get(), &LibrarySaver::writeFailed, this, &LibraryManager::saveFailed);
+    // Quitting waits for the write in progress and the one requested last.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { waitForSaves(); });
+}
+
+// The saver is stopped first: its last write ends before the lists go.
+LibraryManager::~LibraryManager() { m_saver.reset(); }
 
 // ---- persistence ----
 
 void LibraryManager::load()
 {
+    removeInterruptedSaves(appSupportFolder(), {tracksFileName, playlistsFileName, smartPlaylistsFileName});
     bool tracksMigrated = false;
     bool playlistsMigrated = false;
-    m_tracks = loadList<QList<Track>>(
-        tracksFileName, tracksKey, [this](const QByteArray& bytes) { return decodeLoadedTracks(bytes); },
-        decodeTrackList, tracksMigrated);
-    m_playlists = loadList<QList<Playlist>>(playlistsFileName, playlistsKey, decodePlaylistList, decodePlaylistList,
+    m_tracks = loadList<QList<Track>>(tracksFileName, tracksKey, decodeTracksFile, decodeTrackList, tracksMigrated);
+    m_playlists = loadList<QList<Playlist>>(playlistsFileName, playlistsKey, decodePlaylistsFile, decodePlaylistList,
                                             playlistsMigrated);
     Q_EMIT tracksChanged();
     Q_EMIT playlistsChanged();
     if (!tracksMigrated && !playlistsMigrated)
         return;
-    const SaveResult result = save();
+    save();
+    const SaveResult result = waitForSaves();
     // A legacy key goes only once its data is safely in its file.
     if (tracksMigrated && result.tracksWritten)
         UserDefaults::standard().remove(tracksKey);
@@ -85,81 +139,13 @@ void LibraryManager::load()
         UserDefaults::standard().remove(playlistsKey);
 }
 
-LibraryManager::SaveResult LibraryManager::save()
+void LibraryManager::save()
 {
-    appSupportFolder();
-    SaveResult result;
-    result.tracksWritten = writeTracksFile(appSupportPath(tracksFileName));
-    if (const auto bytes = encodePlaylistList(m_playlists))
-        result.playlistsWritten = writeFileAtomically(appSupportPath(playlistsFileName), *bytes);
+    m_saver->request(LibrarySaver::Snapshot{appSupportFolder(), m_tracks, m_playlists});
     CloudSyncManager::shared().scheduleSync();
-    return result;
 }
 
-// Decodes "tracks.json" and keeps each track's text from the file as its encoded form, so that the first save
-// writes unchanged tracks without encoding them again.
-std::optional<QList<Track>> LibraryManager::decodeLoadedTracks(const QByteArray& bytes)
-{
-    QList<Track> tracks;
-    QHash<QUuid, EncodedTrack> encoded;
-    const bool ok = decodeTrackElements(bytes, [&](Track&& track, QByteArrayView object, bool exact) {
-        if (exact)
-            encoded.insert(track.id, EncodedTrack{track, QByteArray::fromRawData(object.data(), object.size()), true});
-        tracks.append(std::move(track));
-    });
-    if (!ok)
-        return std::nullopt;
-    m_loadedTracksFile = bytes;
-    m_encodedTracks = std::move(encoded);
-    return tracks;
-}
-
-// Writes the track array as one sequential stream of the tracks' encoded objects. Only tracks that changed
-// since the last save are encoded again; a track that cannot be encoded leaves the file as it was.
-bool LibraryManager::writeTracksFile(const QString& path)
-{
-    QHash<QUuid, EncodedTrack> encoded;
-    encoded.reserve(m_tracks.size());
-    std::vector<QByteArray> fragments;
-    fragments.reserve(size_t(m_tracks.size()));
-    bool borrowing = false;
-    for (const Track& track : std::as_const(m_tracks)) {
-        const auto known = m_encodedTracks.constFind(track.id);
-        if (known != m_encodedTracks.cend() && known->source == track) {
-            fragments.push_back(known->json);
-            encoded.insert(track.id, *known);
-            borrowing = borrowing || known->borrowed;
-            continue;
-        }
-        std::optional<QByteArray> json = encodeTrack(track);
-        if (!json)
-            return false;
-        fragments.push_back(*json);
-        encoded.insert(track.id, EncodedTrack{track, std::move(*json), false});
-    }
-    m_encodedTracks = std::move(encoded);
-    if (!borrowing)
-        m_loadedTracksFile.clear();
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    bool ok = false;
-    {
-        json::Writer writer(&file);
-        writer.startArray();
-        for (const QByteArray& fragment : fragments)
-            writer.raw(fragment);
-        writer.endArray();
-        writer.flush();
-        ok = writer.ok();
-    }
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
+LibraryManager::SaveResult LibraryManager::waitForSaves() { return m_saver->waitForIdle(); }
 
 // ---- published properties ----
 

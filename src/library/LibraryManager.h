@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibrarySaver.h"
 #include "library/Playlist.h"
 #include "library/SmartPlaylist.h"
 #include "library/Track.h"
@@ -134,14 +135,16 @@ public:
     void setMetadataFetchStatus(QString value);
 
     // ---- persistence ----
-    struct SaveResult {
-        bool tracksWritten = false;
-        bool playlistsWritten = false;
-        bool ok() const { return tracksWritten && playlistsWritten; }
-    };
-    // Writes "tracks.json" and "playlists.json" and then asks the sync client for a delayed pass.
-    // Silent to the user; the result tells the caller which files were written.
-    SaveResult save();
+    using SaveResult = LibrarySaver::Result;
+    // Writes "tracks.json" and "playlists.json" from the current lists on a worker thread, then asks the
+    // sync client for a delayed pass. Returns at once: requests made while a write runs coalesce into one
+    // more write of the latest state. A file that cannot be written keeps its old content and is reported
+    // through saveFailed.
+    void save();
+    // Blocks until every requested write has ended; the result of the last one. Quitting calls it.
+    SaveResult waitForSaves();
+    // waitForSaves() on the shared store, when it exists.
+    static void waitForPendingSaves();
 
     // ---- backup restore ----
     // Merges the chosen parts of a backup into the library (nothing is removed, no track is created), then
@@ -242,12 +245,12 @@ Q_SIGNALS:
     void metadataFetchDoneChanged();
     void metadataFetchStatusChanged();
     void smartPlaylistsChanged();
+    // A library file could not be written; it keeps its old content. On the main thread.
+    void saveFailed(const QString& fileName, const QString& errorText);
 
 private:
     LibraryManager();
     void load();
-    std::optional<QList<Track>> decodeLoadedTracks(const QByteArray& bytes);
-    bool writeTracksFile(const QString& path);
     QCoro::Task<> analyzeVolumesOf(QList<Track> snapshot);
 
     template <typename T>
@@ -288,16 +291,7 @@ private:
 
     PlayerHooks m_playerHooks;
 
-    // Each track's encoded JSON object, kept with the value it was encoded from, so that a save only
-    // encodes the tracks that changed since the last one.
-    struct EncodedTrack {
-        Track source;
-        QByteArray json;
-        bool borrowed = false;  // `json` points into m_loadedTracksFile
-    };
-    // The bytes "tracks.json" was loaded from, while encoded forms still point into them.
-    QByteArray m_loadedTracksFile;
-    QHash<QUuid, EncodedTrack> m_encodedTracks;
+    std::unique_ptr<LibrarySaver> m_saver;
 };
 
 }  // namespace sondrel

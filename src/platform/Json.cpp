@@ -4,9 +4,11 @@
 
 #include <rapidjson/error/en.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace sondrel::json {
@@ -46,6 +48,38 @@ constexpr std::array<qint8, 256> kBase64Values = [] {
     return table;
 }();
 }  // namespace
+
+namespace {
+// Two Base64 characters for each 12-bit value.
+constexpr std::array<std::array<char, 2>, 4096> kBase64Pairs = [] {
+    constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::array<std::array<char, 2>, 4096> table{};
+    for (int i = 0; i < 4096; ++i)
+        table[size_t(i)] = {alphabet[i >> 6], alphabet[i & 63]};
+    return table;
+}();
+}  // namespace
+
+qsizetype encodeBase64(QByteArrayView bytes, char* out)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype whole = bytes.size() / 3;
+    char* o = out;
+    for (qsizetype g = 0; g < whole; ++g, in += 3, o += 4) {
+        const quint32 v = quint32(in[0]) << 16 | quint32(in[1]) << 8 | quint32(in[2]);
+        std::memcpy(o, kBase64Pairs[v >> 12].data(), 2);
+        std::memcpy(o + 2, kBase64Pairs[v & 0xFFF].data(), 2);
+    }
+    const qsizetype rest = bytes.size() - whole * 3;
+    if (rest > 0) {
+        const quint32 v = quint32(in[0]) << 16 | (rest == 2 ? quint32(in[1]) << 8 : 0);
+        std::memcpy(o, kBase64Pairs[v >> 12].data(), 2);
+        o[2] = rest == 2 ? kBase64Pairs[v & 0xFFF][0] : '=';
+        o[3] = '=';
+        o += 4;
+    }
+    return o - out;
+}
 
 // Table-driven: artwork makes these texts large, and the library file is decoded at every launch.
 std::optional<QByteArray> decodeBase64(QByteArrayView text)
@@ -450,12 +484,17 @@ Writer& Writer::value(const QUuid& uuid) { return value(uuidString(uuid)); }
 
 // Base64 text and raw fragments need no escaping: the writer only places the separator (an empty raw value)
 // and the bytes go to the stream in one run.
+// Artwork makes these texts large: they are encoded chunk by chunk straight into the stream.
 Writer& Writer::value(const QByteArray& bytes)
 {
-    const QByteArray encoded = bytes.toBase64();
     m_writer->RawValue("", 0, rapidjson::kStringType);
     m_stream->Put('"');
-    m_stream->write(encoded.constData(), encoded.size());
+    constexpr qsizetype kChunk = 3 * 16384;  // a multiple of 3: only the last chunk can be padded
+    char out[kChunk / 3 * 4];
+    for (qsizetype done = 0; done < bytes.size(); done += kChunk) {
+        const qsizetype size = std::min(kChunk, bytes.size() - done);
+        m_stream->write(out, encodeBase64(QByteArrayView(bytes.constData() + done, size), out));
+    }
     m_stream->Put('"');
     return *this;
 }

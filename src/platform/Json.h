@@ -58,6 +58,9 @@ std::optional<Date> parseIsoDate(std::string_view text);
 // UTC with "Z", sub-second parts dropped (rounded down); nothing outside the years 0000-9999.
 std::optional<QByteArray> isoDateString(Date date);
 
+// Writes the padded standard Base64 form of `bytes` to `out` (room for 4 per 3 bytes, rounded up);
+// returns the number of characters written.
+qsizetype encodeBase64(QByteArrayView bytes, char* out);
 // Padded standard Base64; any other character or a missing pad fails.
 std::optional<QByteArray> decodeBase64(QByteArrayView text);
 

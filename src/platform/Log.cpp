@@ -1,6 +1,7 @@
 #include "platform/Log.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace sondrel::Log {
 
@@ -18,8 +19,11 @@ std::function<void(const QString&)>& sink()
 }
 }  // namespace
 
+// Any thread may write a line; lines never interleave.
 void line(const QString& text)
 {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     if (sink()) {
         sink()(text);
         return;
@@ -27,7 +31,8 @@ void line(const QString& text)
     if (silent())
         return;
     const QByteArray bytes = text.toUtf8();
-    std::fprintf(stderr, "%s\n", bytes.constData());
+    std::fprintf(stdout, "%s\n", bytes.constData());
+    std::fflush(stdout);
 }
 
 void info(const QString& text) { line(QStringLiteral("ℹ️ ") + text); }

@@ -51,6 +51,7 @@ protected:
     }
     QByteArray tracksFile() const
     {
+        LibraryManager::waitForPendingSaves();
         QFile file(appSupportPath(QStringLiteral("tracks.json")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }

@@ -414,6 +414,7 @@ TEST_F(BackupRestore, AnEmptySelectionStillSavesEveryFileAndCountsNothing)
     ASSERT_TRUE(backup.has_value());
 
     EXPECT_EQ(LibraryManager::shared().restoreBackup(*backup, BackupSelection{}), 0);
+    LibraryManager::shared().waitForSaves();
     for (const char* name : {"tracks.json", "playlists.json", "smart_playlists.json"})
         EXPECT_TRUE(QFile::exists(appSupportPath(QString::fromLatin1(name)))) << name;
     EXPECT_EQ(trackWithID(soda.id), soda);

@@ -35,8 +35,10 @@ protected:
     }
 
     QString libraryFile(const QString& name) const { return dataHome() + QStringLiteral("/Sondrel/") + name; }
+    // The helpers that look at the files first wait for the store's writes in progress.
     QByteArray readLibraryFile(const QString& name) const
     {
+        LibraryManager::waitForPendingSaves();
         QFile file(libraryFile(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -46,7 +48,11 @@ protected:
         QFile file(libraryFile(name));
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
-    bool exists(const QString& name) const { return QFile::exists(libraryFile(name)); }
+    bool exists(const QString& name) const
+    {
+        LibraryManager::waitForPendingSaves();
+        return QFile::exists(libraryFile(name));
+    }
 
     static Track makeTrack(const QString& title, const QString& artist = QStringLiteral("Artista"))
     {

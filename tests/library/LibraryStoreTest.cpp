@@ -45,7 +45,8 @@ TEST_F(LibraryStore, SaveAndLoadRoundTrip)
     const Playlist p = makePlaylist(QStringLiteral("Lista"), {b.id, a.id});
     store().setTracks({a, b});
     store().setPlaylists({p});
-    const auto result = store().save();
+    store().save();
+    const auto result = store().waitForSaves();
     EXPECT_TRUE(result.tracksWritten);
     EXPECT_TRUE(result.playlistsWritten);
 
@@ -143,7 +144,8 @@ TEST_F(LibraryStore, LegacyKeyStaysWhenItsFileCouldNotBeWritten)
     EXPECT_EQ(store().tracks(), QList<Track>{legacy});
     EXPECT_TRUE(UserDefaults::standard().contains(LibraryManager::tracksKey));
     EXPECT_FALSE(UserDefaults::standard().contains(LibraryManager::playlistsKey));
-    const auto result = store().save();
+    store().save();
+    const auto result = store().waitForSaves();
     EXPECT_FALSE(result.tracksWritten);
     EXPECT_TRUE(result.playlistsWritten);
 }
@@ -156,9 +158,9 @@ TEST_F(LibraryStore, UndecodableFileIsMovedAsideBeforeAnySave)
     ASSERT_TRUE(writeLibraryFile(QStringLiteral("playlists.json"), encoded(QList<Playlist>{list})));
 
     Log::setSilentForTesting(false);
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     LibraryManager& library = store();
-    const std::string console = testing::internal::GetCapturedStderr();
+    const std::string console = testing::internal::GetCapturedStdout();
     Log::setSilentForTesting(qEnvironmentVariableIsEmpty("SONDREL_TEST_LOG"));
     EXPECT_TRUE(library.tracks().isEmpty());
     EXPECT_EQ(library.playlists(), QList<Playlist>{list});
@@ -200,7 +202,8 @@ TEST_F(LibraryStore, NonFiniteTrackKeepsTheOldTracksFileButPlaylistsAreWritten)
     bad.duration = std::nan("");
     store().setTracks({good, bad});
     store().setPlaylists({makePlaylist(QStringLiteral("Nueva"))});
-    const auto result = store().save();
+    store().save();
+    const auto result = store().waitForSaves();
     EXPECT_FALSE(result.tracksWritten);
     EXPECT_TRUE(result.playlistsWritten);
     EXPECT_EQ(readLibraryFile(QStringLiteral("tracks.json")), before);
@@ -208,7 +211,8 @@ TEST_F(LibraryStore, NonFiniteTrackKeepsTheOldTracksFileButPlaylistsAreWritten)
     EXPECT_EQ(store().tracks().size(), 2) << "the unsaved state stays in memory";
 
     store().modifyTracks([](QList<Track>& tracks) { tracks[1].duration = 200; });
-    EXPECT_TRUE(store().save().tracksWritten) << "the next save tries again";
+    store().save();
+    EXPECT_TRUE(store().waitForSaves().tracksWritten) << "the next save tries again";
     EXPECT_EQ(decodeTrackList(readLibraryFile(QStringLiteral("tracks.json")))->size(), 2);
 }
 
@@ -272,7 +276,8 @@ TEST_F(LibraryStore, SaveWritesLoadedTracksInTheirWrittenForm)
     ASSERT_TRUE(writeLibraryFile(QStringLiteral("tracks.json"), handWritten));
     const QList<Track> loaded = store().tracks();
     ASSERT_EQ(loaded.size(), 1);
-    ASSERT_TRUE(store().save().tracksWritten);
+    store().save();
+    ASSERT_TRUE(store().waitForSaves().tracksWritten);
 
     const QByteArray written = readLibraryFile(QStringLiteral("tracks.json"));
     EXPECT_FALSE(written.contains("rating")) << written.constData();

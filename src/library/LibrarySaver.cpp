@@ -1,0 +1,118 @@
+#include "library/LibrarySaver.h"
+
+#include "library/LibraryManager.h"
+#include "platform/Log.h"
+
+#include <QSaveFile>
+
+namespace sondrel {
+
+namespace {
+
+const QString kUnencodable = QStringLiteral("contiene un valor que no se puede guardar");
+
+// Streams the records into `path` as one JSON array and replaces the file with it. Nothing when it was
+// written; the reason otherwise (the old file stays).
+template <typename T, typename WriteOne>
+std::optional<QString> writeArrayFile(const QString& path, const QList<T>& items, WriteOne writeOne)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    bool ok = false;
+    {
+        json::Writer writer(&file);
+        writer.startArray();
+        for (const T& item : items)
+            writeOne(writer, item);
+        writer.endArray();
+        writer.flush();
+        ok = writer.ok();
+    }
+    if (!ok) {
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : kUnencodable;
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+}  // namespace
+
+LibrarySaver::LibrarySaver() = default;
+
+LibrarySaver::~LibrarySaver()
+{
+    waitForIdle();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void LibrarySaver::request(Snapshot snapshot)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending = std::move(snapshot);
+        if (!m_worker.joinable())
+            m_worker = std::thread([this] { run(); });
+    }
+    m_changed.notify_all();
+}
+
+LibrarySaver::Result LibrarySaver::waitForIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_pending && !m_busy; });
+    return m_last;
+}
+
+LibrarySaver::Result LibrarySaver::write(const Snapshot& snapshot, const std::function<void(QString, QString)>& failed)
+{
+    Result result;
+    const QString tracksName = LibraryManager::tracksFileName;
+    const QString playlistsName = LibraryManager::playlistsFileName;
+    const auto tracksError = writeArrayFile(snapshot.folder + QLatin1Char('/') + tracksName, snapshot.tracks, writeTrack);
+    result.tracksWritten = !tracksError;
+    if (tracksError)
+        failed(tracksName, *tracksError);
+    const auto playlistsError =
+        writeArrayFile(snapshot.folder + QLatin1Char('/') + playlistsName, snapshot.playlists, writePlaylist);
+    result.playlistsWritten = !playlistsError;
+    if (playlistsError)
+        failed(playlistsName, *playlistsError);
+    return result;
+}
+
+void LibrarySaver::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_changed.wait(lock, [this] { return m_pending || m_stopping; });
+        if (!m_pending)
+            return;
+        Snapshot snapshot = std::move(*m_pending);
+        m_pending.reset();
+        m_busy = true;
+        lock.unlock();
+        const Result result = write(snapshot, [this](QString name, QString reason) {
+            // The console line is written here, so that a failure while quitting is still told.
+            Log::warning(QStringLiteral("No se pudo guardar ") + name + QStringLiteral(": ") + reason);
+            QMetaObject::invokeMethod(
+                this, [this, name, reason] { Q_EMIT writeFailed(name, reason); }, Qt::QueuedConnection);
+        });
+        snapshot = {};  // the lists are let go on this thread, before the main thread learns the write ended
+        lock.lock();
+        m_last = result;
+        m_busy = false;
+        m_changed.notify_all();
+    }
+}
+
+}  // namespace sondrel

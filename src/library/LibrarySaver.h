@@ -1,0 +1,62 @@
+#pragma once
+
+#include "library/Playlist.h"
+#include "library/Track.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace sondrel {
+
+// Writes "tracks.json" and "playlists.json" on a worker thread from snapshots of the lists (tracks share
+// their data, so a snapshot costs little). A request made while a write runs waits; requests that arrive
+// meanwhile coalesce, so the next write is of the latest state. Each file is replaced atomically: on disk
+// it is always a complete old or new version.
+class LibrarySaver : public QObject {
+    Q_OBJECT
+public:
+    struct Result {
+        bool tracksWritten = false;
+        bool playlistsWritten = false;
+        bool ok() const { return tracksWritten && playlistsWritten; }
+    };
+    struct Snapshot {
+        QString folder;
+        QList<Track> tracks;
+        QList<Playlist> playlists;
+    };
+
+    LibrarySaver();
+    // Waits for the pending write, then stops the worker.
+    ~LibrarySaver() override;
+
+    void request(Snapshot snapshot);
+    // Blocks until every requested write is done; the result of the last one (both false when none ran).
+    Result waitForIdle();
+
+    // Writes both files now, on the calling thread. `failed` receives each file that was not written.
+    static Result write(const Snapshot& snapshot, const std::function<void(QString, QString)>& failed);
+
+Q_SIGNALS:
+    // A file could not be written (it keeps its old content); delivered on this object's thread.
+    void writeFailed(const QString& fileName, const QString& errorText);
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Snapshot> m_pending;
+    bool m_busy = false;
+    bool m_stopping = false;
+    Result m_last;
+    std::thread m_worker;
+};
+
+}  // namespace sondrel

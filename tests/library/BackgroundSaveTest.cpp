@@ -1,0 +1,172 @@
+// Saving on a worker: coalesced writes of the latest state, waiting at quit, complete files after a kill,
+// failures reported, leftovers of interrupted saves removed at launch.
+
+#include "LibraryFixture.h"
+
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+const char* const kChildVariable = "SONDREL_SAVE_CHILD_DATA";
+
+}  // namespace
+
+class BackgroundSave : public LibraryTest {
+protected:
+    static QList<Track> tracksWithArtwork(int count, qsizetype artworkSize)
+    {
+        QList<Track> tracks;
+        for (int i = 0; i < count; ++i) {
+            Track t = makeTrack(QStringLiteral("Canción %1").arg(i));
+            t.artworkData = QByteArray(artworkSize, char('a' + i % 26));
+            tracks.append(t);
+        }
+        return tracks;
+    }
+};
+
+TEST_F(BackgroundSave, BurstOfCountedPlaysLeavesTheFinalStateOnDisk)
+{
+    store().setTracks(tracksWithArtwork(20, 200 * 1024));
+    store().save();
+    const QUuid first = store().tracks()[0].id;
+    const QUuid last = store().tracks()[19].id;
+    for (int i = 0; i < 50; ++i)
+        store().recordPlay(i % 2 ? first : last);
+    const QList<Track> expected = store().tracks();
+    ASSERT_TRUE(store().waitForSaves().ok());
+
+    const QList<Track> onDisk = reloaded().tracks();
+    ASSERT_EQ(onDisk, expected);
+    EXPECT_EQ(onDisk[0].playCount, 25);
+    EXPECT_EQ(onDisk[19].playCount, 25);
+}
+
+TEST_F(BackgroundSave, SaveReturnsBeforeTheWriteAndChangesMeanwhileReachTheNextWrite)
+{
+    store().setTracks(tracksWithArtwork(40, 256 * 1024));
+    store().save();
+    // The list is changed while the worker may still be writing the snapshot of the first save.
+    store().modifyTracks([](QList<Track>& tracks) { tracks[3].title = QStringLiteral("Cambiada"); });
+    store().save();
+    const QList<Track> expected = store().tracks();
+    EXPECT_EQ(reloaded().tracks(), expected) << "dropping the store waits for its last write";
+}
+
+TEST_F(BackgroundSave, FailedWriteIsReportedOnTheMainThreadAndKeepsTheOldFile)
+{
+    store().setTracks({makeTrack(QStringLiteral("Guardada"))});
+    store().save();
+    const QByteArray before = readLibraryFile(QStringLiteral("tracks.json"));
+    ASSERT_FALSE(before.isEmpty());
+
+    // The file's name now leads into a folder that does not exist: nothing can be written there.
+    QFile::remove(libraryFile(QStringLiteral("tracks.json")));
+    ASSERT_TRUE(QFile::link(dataHome() + QStringLiteral("/missing-folder/tracks.json"), libraryFile(QStringLiteral("tracks.json"))));
+    QStringList console;
+    Log::setSinkForTesting([&console](const QString& line) { console.append(line); });
+    QList<QStringList> failures;
+    QThread* reportedOn = nullptr;
+    QObject::connect(&store(), &LibraryManager::saveFailed, &store(), [&](const QString& name, const QString& reason) {
+        failures.append({name, reason});
+        reportedOn = QThread::currentThread();
+    });
+    store().modifyTracks([](QList<Track>& tracks) { tracks[0].playCount = 7; });
+    store().save();
+    const LibrarySaver::Result result = store().waitForSaves();
+    EXPECT_FALSE(result.tracksWritten);
+    EXPECT_TRUE(result.playlistsWritten);
+    ASSERT_TRUE(waitUntil([&] { return failures.size() == 1; }));
+    Log::setSinkForTesting({});
+    EXPECT_EQ(failures[0][0], QStringLiteral("tracks.json"));
+    EXPECT_FALSE(failures[0][1].isEmpty());
+    EXPECT_EQ(reportedOn, QCoreApplication::instance()->thread());
+    ASSERT_EQ(console.size(), 1);
+    EXPECT_TRUE(console[0].startsWith(QStringLiteral("⚠️ No se pudo guardar tracks.json: "))) << console[0].toStdString();
+}
+
+TEST_F(BackgroundSave, LeftoversOfInterruptedSavesAreRemovedAtLaunch)
+{
+    const QString folder = dataHome() + QStringLiteral("/Sondrel");
+    const QStringList leftovers{QStringLiteral("tracks.json.Ab12Cd"), QStringLiteral("playlists.json.zzzzzz"),
+                                QStringLiteral("smart_playlists.json.Q1w2E3")};
+    const QStringList kept{QStringLiteral("tracks.json.unreadable-20240101-101010"), QStringLiteral("tracks.json.bak"),
+                           QStringLiteral("notas.txt.Ab12Cd"), QStringLiteral("tracks.json")};
+    ASSERT_TRUE(writeLibraryFile(QStringLiteral("tracks.json"), "[]"));
+    for (const QString& name : leftovers + kept.mid(0, 3))
+        ASSERT_TRUE(writeLibraryFile(name, "[{\"a\":1}]"));
+
+    store();
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+// Runs only as the child of the test below: saves a changing library over and over until it is killed.
+TEST_F(BackgroundSave, ChildSavingUntilKilled)
+{
+    const QString data = qEnvironmentVariable(kChildVariable);
+    if (data.isEmpty())
+        GTEST_SKIP() << "run by KillDuringSaveLeavesACompleteFile";
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    LibraryManager& library = reloaded();
+    const QUuid id = library.tracks().at(0).id;
+    QDeadlineTimer deadline(60000);
+    for (int i = 1; !deadline.hasExpired(); ++i) {
+        library.recordPlay(id);
+        std::printf("save %d\n", i);
+        std::fflush(stdout);
+        library.waitForSaves();
+    }
+}
+
+TEST_F(BackgroundSave, KillDuringSaveLeavesACompleteFile)
+{
+    const QList<Track> tracks = tracksWithArtwork(60, 300 * 1024);
+    store().setTracks(tracks);
+    store().save();
+    ASSERT_TRUE(store().waitForSaves().ok());
+    LibraryManager::resetForTesting();
+
+    for (int round = 0; round < 3; ++round) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildVariable), dataHome());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=BackgroundSave.ChildSavingUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        // Killed right after a save was requested: its write is under way.
+        int saves = 0;
+        QDeadlineTimer deadline(60000);
+        while (saves < 3 + round && !deadline.hasExpired()) {
+            if (!child.canReadLine() && !child.waitForReadyRead(1000))
+                continue;
+            while (child.canReadLine())
+                saves += child.readLine().startsWith("save ") ? 1 : 0;
+        }
+        ASSERT_GE(saves, 3 + round);
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(30000));
+
+        const std::optional<QList<Track>> onDisk = decodeTrackList(readLibraryFile(QStringLiteral("tracks.json")));
+        ASSERT_TRUE(onDisk) << "round " << round;
+        ASSERT_EQ(onDisk->size(), tracks.size());
+        for (qsizetype i = 1; i < tracks.size(); ++i)
+            EXPECT_EQ(onDisk->at(i), tracks[i]);
+        EXPECT_GE(onDisk->at(0).playCount, 1);
+    }
+    // The next launch loads it whole.
+    EXPECT_EQ(store().tracks().size(), tracks.size());
+}
