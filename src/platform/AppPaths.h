@@ -14,8 +14,9 @@ QString configFolder();
 // A private folder under $XDG_RUNTIME_DIR (falls back to the temp folder).
 QString runtimeFolder();
 
-// Writes the whole content to a temporary file that then replaces `path`. False when nothing was written.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+// Writes the whole content to a temporary file that then replaces `path`. False when nothing was written;
+// `errorText` then receives the system's description of the failure.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
 
 // Moves an existing file that could not be decoded to "<name>.unreadable-<yyyyMMdd-HHmmss>" and says so
 // on the console. Returns the new path, or an empty text when the move failed.

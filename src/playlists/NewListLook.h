@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace sondrel {
+
+// The first look (icon and colour) of a list made by an import or a builder.
+struct NewListLook {
+    QString symbolName;
+    QString colorHex;
+
+    // A symbol and a colour drawn from the playlist catalogue.
+    static NewListLook random();
+};
+
+}  // namespace sondrel
