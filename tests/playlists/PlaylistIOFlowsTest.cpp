@@ -5,6 +5,7 @@
 #include "platform/Bookmark.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedDialogs.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,27 +33,10 @@ protected:
 
     Track trackWithFile(const QString& fileName, const QString& title, const QString& artist = QStringLiteral("Banda"))
     {
-        const QString path = tempPath(QStringLiteral("music/") + fileName);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        Track t = makeTrack(title, artist);
-        t.bookmarkData = Bookmark::make(path);
-        return t;
+        return test::withNewFile(makeTrack(title, artist), tempPath(QStringLiteral("music/") + fileName));
     }
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = tempPath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-    QByteArray readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return test::writeTestFile(tempPath(name), bytes); }
+    static QByteArray readFile(const QString& path) { return test::readTestFile(path); }
 
     ScriptedDialogs dialogs;
     std::optional<ScopedDialogs> m_scope;

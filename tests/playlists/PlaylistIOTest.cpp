@@ -3,6 +3,7 @@
 #include "platform/Bookmark.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,15 +24,7 @@ protected:
     Track trackWithFile(const QString& relativePath, const QString& title, const QString& artist = QStringLiteral("Artista"),
                         double duration = 200)
     {
-        const QString path = tempPath(QStringLiteral("music/") + relativePath);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.close();
-        Track t = track(title, artist, duration);
-        t.bookmarkData = Bookmark::make(path);
-        EXPECT_FALSE(t.bookmarkData.isEmpty());
-        return t;
+        return test::withNewFile(track(title, artist, duration), tempPath(QStringLiteral("music/") + relativePath));
     }
     static Track track(const QString& title, const QString& artist = QStringLiteral("Artista"), double duration = 200)
     {
@@ -246,10 +239,7 @@ TEST_F(M3U, ListNameFromTheFirstPlaylistLine)
 TEST_F(M3U, EntriesAreOnlyTexts)
 {
     // An entry naming an existing audio file outside the library is listed as missing, never added.
-    const QString outside = tempPath(QStringLiteral("outside.mp3"));
-    QFile file(outside);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    const QString outside = test::writeTestFile(tempPath(QStringLiteral("outside.mp3")));
     const auto result = parse(outside.toUtf8(), {});
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->tracks.isEmpty());
@@ -349,11 +339,7 @@ TEST_F(M3U, AnExportedPlaylistReadsBackIntoTheSameTracks)
                          trackWithFile(QStringLiteral("unused.mp3"), QStringLiteral("Unused"))};
     const QList<Track> chosen{library[2], library[0], library[1]};
     const QString text = PlaylistIO::m3uText(playlist(QStringLiteral("Exportada")), chosen);
-    const QString path = tempPath(QStringLiteral("Exportada.m3u"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text.toUtf8());
-    file.close();
+    const QString path = test::writeTestFile(tempPath(QStringLiteral("Exportada.m3u")), text.toUtf8());
 
     const QStringList written = text.split(QLatin1Char('\n'));
     for (qsizetype i = 3; i < written.size(); i += 2) {
@@ -361,9 +347,7 @@ TEST_F(M3U, AnExportedPlaylistReadsBackIntoTheSameTracks)
         EXPECT_TRUE(QFileInfo::exists(written[i])) << written[i].toStdString();
     }
 
-    QFile back(path);
-    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
-    const auto result = PlaylistIO::parseM3U(back.readAll(), library, QStringLiteral("Exportada"));
+    const auto result = PlaylistIO::parseM3U(test::readTestFile(path), library, QStringLiteral("Exportada"));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->name, QStringLiteral("Exportada"));
     EXPECT_EQ(result->tracks, chosen);

@@ -4,6 +4,7 @@
 #include "library/LibraryFixture.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedDialogs.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,19 +34,8 @@ protected:
         LibraryTest::TearDown();
     }
 
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = tempPath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-    QByteArray readFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return test::writeTestFile(tempPath(name), bytes); }
+    static QByteArray readFile(const QString& path) { return test::readTestFile(path); }
     QList<SmartPlaylist> added() { return store().smartPlaylists().mid(m_before); }
 
     static SmartPlaylist rockList()
