@@ -15,4 +15,27 @@ void ensureGStreamer()
     });
 }
 
+GstElement* streamBinOf(GstObject* object)
+{
+    for (; object && GST_OBJECT_PARENT(object); object = GST_OBJECT_PARENT(object)) {
+        const GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), "uri");
+        if (GST_IS_ELEMENT(object) && spec && spec->value_type == G_TYPE_STRING)
+            return GST_ELEMENT(gst_object_ref(object));
+    }
+    return nullptr;
+}
+
+QByteArray streamUriOf(GstObject* object)
+{
+    GstElement* bin = streamBinOf(object);
+    if (!bin)
+        return {};
+    gchar* text = nullptr;
+    g_object_get(bin, "uri", &text, nullptr);
+    const QByteArray uri(text);
+    g_free(text);
+    gst_object_unref(bin);
+    return uri;
+}
+
 }  // namespace sondrel

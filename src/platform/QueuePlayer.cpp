@@ -26,33 +26,33 @@ constexpr int kPlayFlagSoftVolume = 1 << 4;
 constexpr gint64 kSinkBufferTimeUs = 50000;
 constexpr gint64 kSinkLatencyTimeUs = 10000;
 
-void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer)
+void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer trimmer)
 {
     if (GST_IS_AUDIO_BASE_SINK(element))
         g_object_set(element, "buffer-time", kSinkBufferTimeUs, "latency-time", kSinkLatencyTimeUs, nullptr);
+    else if (trimmer)
+        static_cast<StreamTrimmer*>(trimmer)->elementAdded(element);
+}
+
+void onSourceSetup(GstElement*, GstElement* source, gpointer trimmer)
+{
+    static_cast<StreamTrimmer*>(trimmer)->sourceCreated(source);
 }
 
 double nanosToSeconds(gint64 ns) { return double(ns) / double(GST_SECOND); }
 
-// The stream an element belongs to: its innermost enclosing bin with a "uri" property (playbin's
-// decoding bin of one item), the pipeline itself left out. None for the sinks.
+// The stream an element belongs to (see streamBinOf). None for the sinks.
 struct StreamOf {
     QByteArray uri;
     std::shared_ptr<GstElement> bin;
 
     explicit StreamOf(GstObject* object)
     {
-        for (; object && GST_OBJECT_PARENT(object); object = GST_OBJECT_PARENT(object)) {
-            const GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), "uri");
-            if (!GST_IS_ELEMENT(object) || !spec || spec->value_type != G_TYPE_STRING)
-                continue;
-            gchar* text = nullptr;
-            g_object_get(object, "uri", &text, nullptr);
-            uri = QByteArray(text);
-            g_free(text);
-            bin.reset(GST_ELEMENT(gst_object_ref(object)), [](GstElement* element) { gst_object_unref(element); });
+        GstElement* found = object ? streamBinOf(object) : nullptr;
+        if (!found)
             return;
-        }
+        uri = streamUriOf(GST_OBJECT(found));
+        bin.reset(found, [](GstElement* element) { gst_object_unref(element); });
     }
 };
 }  // namespace
@@ -130,7 +130,8 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         onDeepElementAdded(nullptr, nullptr, sink, nullptr);
         g_object_set(m_pipeline, "audio-sink", sink, nullptr);
     }
-    g_signal_connect(m_pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), nullptr);
+    g_signal_connect(m_pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), &m_trimmer);
+    g_signal_connect(m_pipeline, "source-setup", G_CALLBACK(onSourceSetup), &m_trimmer);
     g_signal_connect(m_pipeline, "about-to-finish", G_CALLBACK(aboutToFinishCallback), this);
     g_object_set(m_pipeline, "volume", double(m_volume), nullptr);
 
@@ -265,7 +266,7 @@ void QueuePlayer::loadCurrent(const PlayerItemPtr& item)
     m_endWatch.stop();
     {
         std::lock_guard lock(m_mutex);
-        m_switchTarget.reset();
+        m_handed.clear();
         m_failedNext.reset();
     }
     g_object_set(m_pipeline, "uri", item->url().toEncoded().constData(), nullptr);
@@ -391,11 +392,12 @@ void QueuePlayer::aboutToFinishCallback(GstElement*, void* self) { static_cast<Q
 void QueuePlayer::onAboutToFinish()
 {
     std::lock_guard lock(m_mutex);
-    const qsizetype at = m_items.indexOf(m_current);
+    // A short item may end before the main thread has seen the start of the one handed before it.
+    const qsizetype at = m_items.indexOf(m_handed.isEmpty() ? m_current : m_handed.last());
     if (at < 0 || at + 1 >= m_items.size() || m_items[at + 1] == m_failedNext)
         return;
-    m_switchTarget = m_items[at + 1];
-    g_object_set(m_pipeline, "uri", m_switchTarget->url().toEncoded().constData(), nullptr);
+    m_handed.append(m_items[at + 1]);
+    g_object_set(m_pipeline, "uri", m_handed.last()->url().toEncoded().constData(), nullptr);
 }
 
 void QueuePlayer::handleMessage(GstMessage* message, const QByteArray& streamUri, GstElement* streamBin)
@@ -497,11 +499,10 @@ void QueuePlayer::handleStreamStart()
     PlayerItemPtr oldItem, newItem;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_switchTarget || m_switchTarget == m_current)
+        if (m_handed.isEmpty() || m_handed.first() == m_current)
             return;
         oldItem = m_current;
-        newItem = m_switchTarget;
-        m_switchTarget.reset();
+        newItem = m_handed.takeFirst();
         m_items.removeOne(oldItem);
         if (!m_items.contains(newItem))
             m_items.prepend(newItem);
@@ -572,9 +573,10 @@ void QueuePlayer::handleError(const QString& text, const QByteArray& streamUri, 
         const auto isOf = [&](const PlayerItemPtr& item) {
             return item && item != m_current && !streamUri.isEmpty() && streamUri == item->url().toEncoded();
         };
-        if (isOf(m_switchTarget))
-            next = m_switchTarget;
-        else if (isOf(m_failedNext))
+        for (const auto& handed : m_handed)
+            if (!next && isOf(handed))
+                next = handed;
+        if (!next && isOf(m_failedNext))
             next = m_failedNext;
     }
     if (next) {

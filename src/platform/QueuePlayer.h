@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PlayerItem.h"
+#include "platform/StreamTrimmer.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -97,6 +98,7 @@ private:
     void onAboutToFinish();  // streaming thread
     static void aboutToFinishCallback(GstElement*, void* self);
 
+    StreamTrimmer m_trimmer;  // used by the streaming threads until the pipeline is stopped
     GstElement* m_pipeline = nullptr;
     TimeControlStatus m_status = TimeControlStatus::Paused;
     float m_volume = 1.0f;
@@ -125,7 +127,7 @@ private:
     mutable std::mutex m_mutex;
     QList<PlayerItemPtr> m_items;  // the current item first
     PlayerItemPtr m_current;
-    PlayerItemPtr m_switchTarget;  // handed to playbin, not yet started
+    QList<PlayerItemPtr> m_handed;  // handed to playbin in this order, not yet started
     PlayerItemPtr m_failedNext;    // handed to playbin, failed to start; not handed again
 };
 

@@ -54,6 +54,50 @@ bool writeWav(const QString& path, int sampleRate, const std::vector<float>& sam
     return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }
 
+std::vector<float> smoothNoise(qint64 count, quint32 seed, double amplitude)
+{
+    std::vector<float> samples(size_t(std::max<qint64>(count, 0)));
+    quint32 state = seed * 2654435761u + 1;
+    double low = 0, peak = 1e-9;
+    for (auto& v : samples) {
+        state = state * 1664525u + 1013904223u;
+        low = 0.8 * low + 0.2 * (double(state >> 8) / double(1 << 23) - 1.0);
+        v = float(low);
+        peak = std::max(peak, std::abs(low));
+    }
+    for (auto& v : samples)
+        v = float(v * amplitude / peak);
+    return samples;
+}
+
+std::optional<qint64> alignmentOf(const std::vector<float>& source, const std::vector<float>& recorded, qint64 at,
+                                  qint64 window, qint64 range)
+{
+    if (at < 0 || at + window > qint64(source.size()))
+        return std::nullopt;
+    double sourceEnergy = 0;
+    for (qint64 i = at; i < at + window; ++i)
+        sourceEnergy += double(source[size_t(i)]) * source[size_t(i)];
+    std::optional<qint64> best;
+    double bestScore = 0.5;  // normalised correlation a match must beat
+    for (qint64 lag = -range; lag <= range; ++lag) {
+        if (at + lag < 0 || at + lag + window > qint64(recorded.size()))
+            continue;
+        double dot = 0, energy = 0;
+        for (qint64 i = at; i < at + window; ++i) {
+            const double r = recorded[size_t(i + lag)];
+            dot += source[size_t(i)] * r;
+            energy += r * r;
+        }
+        const double score = energy > 0 ? dot / std::sqrt(energy * sourceEnergy) : 0;
+        if (score > bestScore) {
+            bestScore = score;
+            best = lag;
+        }
+    }
+    return best;
+}
+
 bool encodeTone(const QString& path, double seconds, double frequency, int sampleRate)
 {
     const QString ext = path.section(QLatin1Char('.'), -1).toLower();
@@ -97,7 +141,11 @@ bool encodeTone(const QString& path, double seconds, double frequency, int sampl
     return ok && QFile(path).size() > 0;
 }
 
-RecordingSink::RecordingSink(int sampleRate) : m_state(std::make_shared<State>()) { m_state->rate = sampleRate; }
+RecordingSink::RecordingSink(int sampleRate, bool clocked) : m_state(std::make_shared<State>())
+{
+    m_state->rate = sampleRate;
+    m_state->clocked = clocked;
+}
 
 std::vector<float> RecordingSink::samples() const
 {
@@ -109,8 +157,9 @@ GstElement* RecordingSink::makeElement()
 {
     const QString description = QStringLiteral(
                                     "audioconvert ! audioresample ! audio/x-raw,format=F32LE,channels=1,rate=%1,"
-                                    "layout=interleaved ! appsink name=recorder sync=true")
-                                    .arg(m_state->rate);
+                                    "layout=interleaved ! appsink name=recorder sync=%2")
+                                    .arg(m_state->rate)
+                                    .arg(m_state->clocked ? QStringLiteral("true") : QStringLiteral("false"));
     GError* error = nullptr;
     GstElement* bin = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
     if (!bin) {

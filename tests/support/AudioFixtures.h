@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 typedef struct _GstElement GstElement;
@@ -21,11 +22,20 @@ bool writeWav(const QString& path, int sampleRate, const std::vector<float>& sam
 // A tone of the given length encoded by GStreamer: extension "wav", "flac", "mp3" or "ogg".
 bool encodeTone(const QString& path, double seconds, double frequency = 440.0, int sampleRate = 44100);
 
+// Low-passed noise (peak `amplitude`), the same for the same seed: every stretch of it is unlike any
+// other, so a recording can be aligned to it at any point.
+std::vector<float> smoothNoise(qint64 count, quint32 seed = 5, double amplitude = 0.5);
+// The shift L at which recorded[i + L] best matches source[i] for i in [at, at + window), searched within
+// ±range; nothing when the window leaves either signal or nothing matches.
+std::optional<qint64> alignmentOf(const std::vector<float>& source, const std::vector<float>& recorded, qint64 at,
+                                  qint64 window = 2048, qint64 range = 3000);
+
 // An audio sink that records what it is given as mono 32-bit float samples at `sampleRate`, clocked like
-// a real output (sync=true). Thread-safe reads while recording.
+// a real output (sync=true) unless `clocked` is false (then as fast as the pipeline runs). Thread-safe
+// reads while recording.
 class RecordingSink {
 public:
-    explicit RecordingSink(int sampleRate = 44100);
+    explicit RecordingSink(int sampleRate = 44100, bool clocked = true);
     GstElement* makeElement();  // a new sink bin feeding this recording (floating reference)
 
     int sampleRate() const { return m_state->rate; }
@@ -35,6 +45,7 @@ public:
 private:
     struct State {
         int rate = 44100;
+        bool clocked = true;
         std::atomic<qint64> count{0};
         mutable std::mutex mutex;
         std::vector<float> samples;

@@ -1,6 +1,7 @@
 #include "EncodedAudio.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtEndian>
 
 #include <gst/gst.h>
@@ -79,6 +80,69 @@ bool encodeSine(const QString& path, AudioFormat format, double seconds, double 
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return ok && QFile(path).size() > 0;
+}
+
+namespace {
+
+bool runPipeline(const QString& description)
+{
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (!pipeline || error) {
+        g_clear_error(&error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok;
+}
+
+bool runProgram(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString quoted(QString path) { return QLatin1Char('"') + path.replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"'); }
+
+}  // namespace
+
+bool encodeWavFile(const QString& wavPath, const QString& outPath, AudioFormat format)
+{
+    QFile::remove(outPath);
+    bool ok = false;
+    switch (format) {
+    case AudioFormat::Wav:
+        ok = QFile::copy(wavPath, outPath);
+        break;
+    case AudioFormat::Mp3:
+        ok = runProgram(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
+                                                 wavPath, outPath});
+        break;
+    case AudioFormat::M4a:
+    case AudioFormat::Adts:
+        ok = runProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                   QStringLiteral("-i"), wavPath, QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                                   QStringLiteral("-b:a"), QStringLiteral("128k"), outPath});
+        break;
+    default:
+        ok = runPipeline(QStringLiteral("filesrc location=%1 ! wavparse ! audioconvert ! %2 ! filesink location=%3")
+                             .arg(quoted(wavPath), encoderOf(format), quoted(outPath)));
+        break;
+    }
+    return ok && QFile(outPath).size() > 0;
 }
 
 bool writeMultichannelWav(const QString& path, int sampleRate, int channels, qint64 frames,

@@ -18,6 +18,11 @@ QString extensionOf(AudioFormat format);  // "mp3", "m4a", … "aac"
 bool encodeSine(const QString& path, AudioFormat format, double seconds, double amplitude = 0.5,
                int sampleRate = 44100, int channels = 2);
 
+// Encodes a WAV file into `format` the way users' files are made: GStreamer's encoders for FLAC, Ogg
+// Vorbis, Opus and AIFF, the "lame" program for MP3 (with its gapless header) and "ffmpeg" for M4A
+// (with its edit list). A WAV is copied.
+bool encodeWavFile(const QString& wavPath, const QString& outPath, AudioFormat format);
+
 // 16-bit PCM WAV with each sample given by `sample(frame, channel)` in -1…1.
 bool writeMultichannelWav(const QString& path, int sampleRate, int channels, qint64 frames,
               const std::function<double(qint64 frame, int channel)>& sample);

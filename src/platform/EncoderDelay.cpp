@@ -1,0 +1,275 @@
+#include "platform/EncoderDelay.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sondrel {
+
+namespace {
+
+constexpr qint64 kMaxMovieBox = 64 * 1024 * 1024;
+constexpr qint64 kOggTail = 64 * 1024;
+
+quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
+quint64 be64(const char* p) { return qFromBigEndian<quint64>(p); }
+
+// One box of an MP4 file held in memory: its type and payload.
+struct Box {
+    QByteArray type;
+    const char* data = nullptr;
+    qint64 size = 0;
+};
+
+// The boxes directly inside [data, data + size).
+QList<Box> childrenOf(const char* data, qint64 size)
+{
+    QList<Box> boxes;
+    qint64 at = 0;
+    while (at + 8 <= size) {
+        quint64 boxSize = be32(data + at);
+        qint64 header = 8;
+        if (boxSize == 1) {
+            if (at + 16 > size)
+                break;
+            boxSize = be64(data + at + 8);
+            header = 16;
+        } else if (boxSize == 0) {
+            boxSize = quint64(size - at);
+        }
+        if (boxSize < quint64(header) || boxSize > quint64(size - at))
+            break;
+        boxes.append({QByteArray(data + at + 4, 4), data + at + header, qint64(boxSize) - header});
+        at += qint64(boxSize);
+    }
+    return boxes;
+}
+
+std::optional<Box> childOf(const Box& parent, const char* type, qint64 skip = 0)
+{
+    if (parent.size < skip)
+        return std::nullopt;
+    for (const Box& box : childrenOf(parent.data + skip, parent.size - skip))
+        if (box.type == type)
+            return box;
+    return std::nullopt;
+}
+
+// The movie box of an MP4 file, read whole.
+std::optional<QByteArray> readMovieBox(QFile& file)
+{
+    qint64 at = 0;
+    const qint64 end = file.size();
+    while (at + 8 <= end) {
+        if (!file.seek(at))
+            return std::nullopt;
+        const QByteArray header = file.read(16);
+        if (header.size() < 8)
+            return std::nullopt;
+        quint64 size = be32(header.constData());
+        qint64 headerSize = 8;
+        if (size == 1 && header.size() == 16) {
+            size = be64(header.constData() + 8);
+            headerSize = 16;
+        } else if (size == 0) {
+            size = quint64(end - at);
+        }
+        if (size < quint64(headerSize) || size > quint64(end - at))
+            return std::nullopt;
+        if (header.mid(4, 4) == "moov") {
+            if (qint64(size) > kMaxMovieBox || !file.seek(at + headerSize))
+                return std::nullopt;
+            QByteArray movie = file.read(qint64(size) - headerSize);
+            if (movie.size() != qint64(size) - headerSize)
+                return std::nullopt;
+            return movie;
+        }
+        at += qint64(size);
+    }
+    return std::nullopt;
+}
+
+// "iTunSMPB": " 00000000 PPPPPPPP DDDDDDDD LLLLLLLLLLLLLLLL …" (hex: priming, padding, real length).
+std::optional<std::pair<qint64, qint64>> parseSmpb(const QByteArray& text)
+{
+    const QList<QByteArray> fields = text.simplified().split(' ');
+    if (fields.size() < 4)
+        return std::nullopt;
+    bool okPriming = false, okLength = false;
+    const qint64 priming = fields[1].toLongLong(&okPriming, 16);
+    const qint64 length = fields[3].toLongLong(&okLength, 16);
+    if (!okPriming || !okLength || priming < 0 || length <= 0)
+        return std::nullopt;
+    return std::make_pair(priming, length);
+}
+
+std::optional<QByteArray> smpbOf(const Box& movie)
+{
+    const auto udta = childOf(movie, "udta");
+    const auto meta = udta ? childOf(*udta, "meta") : std::nullopt;
+    const auto ilst = meta ? childOf(*meta, "ilst", 4) : std::nullopt;  // meta is a full box
+    if (!ilst)
+        return std::nullopt;
+    for (const Box& item : childrenOf(ilst->data, ilst->size)) {
+        if (item.type != "----")
+            continue;
+        const auto name = childOf(item, "name");
+        const auto data = childOf(item, "data");
+        if (name && data && name->size > 4 && QByteArray(name->data + 4, int(name->size - 4)) == "iTunSMPB"
+            && data->size > 8)
+            return QByteArray(data->data + 8, int(data->size - 8));
+    }
+    return std::nullopt;
+}
+
+std::optional<EncoderDelay> readMp4(QFile& file)
+{
+    const auto movieData = readMovieBox(file);
+    if (!movieData)
+        return std::nullopt;
+    const Box movie{"moov", movieData->constData(), movieData->size()};
+    const auto mvhd = childOf(movie, "mvhd");
+    if (!mvhd || mvhd->size < 20)
+        return std::nullopt;
+    const bool mvhdLong = mvhd->data[0] == 1;
+    const qint64 movieTimescale = be32(mvhd->data + (mvhdLong ? 20 : 12));
+
+    for (const Box& trak : childrenOf(movie.data, movie.size)) {
+        if (trak.type != "trak")
+            continue;
+        const auto mdia = childOf(trak, "mdia");
+        const auto hdlr = mdia ? childOf(*mdia, "hdlr") : std::nullopt;
+        const auto mdhd = mdia ? childOf(*mdia, "mdhd") : std::nullopt;
+        if (!hdlr || hdlr->size < 12 || QByteArray(hdlr->data + 8, 4) != "soun" || !mdhd || mdhd->size < 24)
+            continue;
+        const bool mdhdLong = mdhd->data[0] == 1;
+        if (mdhdLong && mdhd->size < 32)
+            continue;
+        const qint64 timescale = be32(mdhd->data + (mdhdLong ? 20 : 12));
+        const qint64 duration = mdhdLong ? qint64(be64(mdhd->data + 24)) : qint64(be32(mdhd->data + 16));
+        if (timescale <= 0)
+            return std::nullopt;
+
+        // The edit list: one edit of the media, possibly after empty ones.
+        std::optional<std::pair<qint64, qint64>> edit;  // media start (media timescale), length (movie timescale)
+        bool hasEditList = false;
+        if (const auto edts = childOf(trak, "edts"))
+            if (const auto elst = childOf(*edts, "elst"); elst && elst->size >= 8) {
+                hasEditList = true;
+                const bool longEntries = elst->data[0] == 1;
+                const qint64 entrySize = longEntries ? 20 : 12;
+                const qint64 count = be32(elst->data + 4);
+                int mediaEdits = 0;
+                for (qint64 i = 0; i < count && 8 + (i + 1) * entrySize <= elst->size; ++i) {
+                    const char* entry = elst->data + 8 + i * entrySize;
+                    const qint64 length = longEntries ? qint64(be64(entry)) : qint64(be32(entry));
+                    const qint64 mediaTime =
+                        longEntries ? qint64(be64(entry + 8)) : qint64(qint32(be32(entry + 4)));
+                    if (mediaTime < 0)
+                        continue;
+                    ++mediaEdits;
+                    edit = std::make_pair(mediaTime, length);
+                }
+                if (mediaEdits > 1)
+                    return std::nullopt;  // a real edit, not an encoder's delay: the demuxer's business
+            }
+
+        EncoderDelay delay;
+        delay.timescale = timescale;
+        if (const auto smpb = smpbOf(movie); smpb && parseSmpb(*smpb)) {
+            const auto [priming, length] = *parseSmpb(*smpb);
+            delay.priming = priming;
+            delay.length = length;
+        } else if (edit && movieTimescale > 0) {
+            delay.priming = edit->first;
+            // The media's own length is exact; the edit's is rounded to the movie's timescale. Where they
+            // differ by more than that rounding, the edit cuts the encoder's padding.
+            qint64 length = duration - edit->first;
+            if (edit->second > 0) {
+                const double edited = double(edit->second) * double(timescale) / double(movieTimescale);
+                const double tick = double(timescale) / double(movieTimescale);
+                if (edited < double(length) - std::max(tick, 1.0))
+                    length = qint64(std::llround(edited));
+            }
+            if (delay.priming == 0 && length >= duration)
+                return std::nullopt;
+            delay.length = std::max<qint64>(length, 0);
+        } else {
+            return std::nullopt;
+        }
+        delay.hideEditList = hasEditList;
+        if (movieTimescale > 0)
+            delay.movieDuration = (duration * movieTimescale + timescale - 1) / timescale;
+        return delay;
+    }
+    return std::nullopt;
+}
+
+std::optional<EncoderDelay> readOggVorbis(QFile& file)
+{
+    // First page: its first packet is the Vorbis identification header.
+    const QByteArray head = file.read(256);
+    if (head.size() < 58 || !head.startsWith("OggS"))
+        return std::nullopt;
+    const quint32 serial = qFromLittleEndian<quint32>(head.constData() + 14);
+    const int segments = quint8(head[26]);
+    const int packet = 27 + segments;
+    if (head.size() < packet + 16 || head.mid(packet, 7) != QByteArray("\x01vorbis", 7))
+        return std::nullopt;
+    const qint64 rate = qFromLittleEndian<quint32>(head.constData() + packet + 12);
+    if (rate <= 0)
+        return std::nullopt;
+
+    // The last page of that stream with a granule position holds the number of samples.
+    const qint64 from = std::max<qint64>(0, file.size() - kOggTail);
+    if (!file.seek(from))
+        return std::nullopt;
+    const QByteArray tail = file.read(kOggTail);
+    for (qsizetype at = tail.lastIndexOf("OggS"); at >= 0; at = at > 0 ? tail.lastIndexOf("OggS", at - 1) : -1) {
+        if (at + 27 > tail.size() || qFromLittleEndian<quint32>(tail.constData() + at + 14) != serial)
+            continue;
+        const qint64 granule = qFromLittleEndian<qint64>(tail.constData() + at + 6);
+        if (granule <= 0)
+            continue;
+        EncoderDelay delay;
+        delay.timescale = rate;
+        delay.length = granule;
+        return delay;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<EncoderDelay> EncoderDelay::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray start = file.peek(12);
+    if (start.size() < 12)
+        return std::nullopt;
+    if (start.startsWith("OggS"))
+        return readOggVorbis(file);
+    if (start.mid(4, 4) == "ftyp")
+        return readMp4(file);
+    return std::nullopt;
+}
+
+qint64 EncoderDelay::firstSample(int rate) const
+{
+    if (timescale <= 0 || rate <= 0)
+        return 0;
+    return qint64(std::llround(double(priming) * rate / double(timescale)));
+}
+
+qint64 EncoderDelay::endSample(int rate) const
+{
+    if (!length || timescale <= 0 || rate <= 0)
+        return -1;
+    return qint64(std::llround(double(priming + *length) * rate / double(timescale)));
+}
+
+}  // namespace sondrel
