@@ -1,0 +1,76 @@
+#pragma once
+
+#include "library/Track.h"
+#include "stats/LocalCalendar.h"
+
+#include <QHash>
+#include <QList>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace sondrel {
+
+// The play-history part of the achievement statistics (days with a play, plays by hour of the day), kept
+// between recomputes. Each history list is converted once and remembered by its shared buffer, which the
+// tally holds on to: a list the library has not changed since is not read again, a changed one (the
+// library detaches it to change it) is read anew. One thread at a time.
+class AchHistoryTally {
+public:
+    explicit AchHistoryTally(const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+    // Brings the tally to exactly the histories of `tracks`.
+    void update(const QList<Track>& tracks);
+
+    qint64 nightOwlPlays() const { return m_beforeFive; }                // 0:00 to 4:59 local time
+    qint64 earlyBirdPlays() const { return m_beforeEight - m_beforeFive; }  // 5:00 to 7:59
+    qint64 longestStreak() const { return m_longestStreak; }             // consecutive local days
+    const QTimeZone& zone() const { return m_calendar.zone(); }
+
+private:
+    // How many dates fall on each local day: a counter per day over the range seen so far, far-off days
+    // (damaged dates) kept aside so that one stray date does not blow the range up.
+    class DayCounts {
+    public:
+        void add(qint64 day, int delta)
+        {
+            const qint64 offset = day - m_base;
+            if (quint64(offset) < quint64(m_counts.size()))
+                m_counts[size_t(offset)] += delta;
+            else
+                addOutside(day, delta);
+        }
+        qint64 longestRun() const;
+
+    private:
+        void addOutside(qint64 day, int delta);
+        qint64 m_base = 0;
+        std::vector<std::int32_t> m_counts;
+        std::map<qint64, qint64> m_far;
+    };
+
+    struct Entry {
+        QList<Date> history;  // holds the buffer, so that its address is not reused while remembered
+        qint64 beforeFive = 0;
+        qint64 beforeEight = 0;
+        qint64 uses = 0;  // tracks sharing the list in the last update
+        quint64 generation = 0;
+    };
+    using Key = std::pair<const Date*, qsizetype>;
+
+    // Adds (+1) or removes (-1) the list's dates to the day counts; counts its early hours.
+    void tally(const QList<Date>& history, int delta, qint64& beforeFive, qint64& beforeEight);
+
+    LocalCalendar m_calendar;
+    DayCounts m_days;
+    QHash<Key, Entry> m_entries;
+    quint64 m_generation = 0;
+    qint64 m_beforeFive = 0;
+    qint64 m_beforeEight = 0;
+    qint64 m_longestStreak = 0;
+};
+
+}  // namespace sondrel

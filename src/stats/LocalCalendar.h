@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/Date.h"
+
+#include <QList>
+#include <QTimeZone>
+
+#include <cmath>
+#include <vector>
+
+namespace sondrel {
+
+// Turns instants into local calendar days and times of day for one time zone, cheaply enough for
+// millions of instants: the zone's UTC offset is looked up once per stretch between two of its
+// transitions and remembered, so a conversion is a few comparisons and additions.
+// Not shared between threads: each user keeps its own instance.
+class LocalCalendar {
+public:
+    explicit LocalCalendar(const QTimeZone& zone = QTimeZone::systemTimeZone());
+
+    struct LocalTime {
+        qint64 day = 0;       // days since 1970-01-01 in the local calendar
+        int secondOfDay = 0;  // 0 … 86399 (86400 and more never; a repeated hour maps onto the same seconds)
+        int hour() const { return secondOfDay / 3600; }
+    };
+
+    // `unixSeconds`: seconds since 1970-01-01 00:00 UTC. Values beyond about ±30,000 years are held at that bound.
+    LocalTime local(double unixSeconds)
+    {
+        // Branch-free but for the stretch test, which only fails at a zone transition or a jump in time.
+        if (!(unixSeconds >= m_current.start && unixSeconds < m_current.end)) {
+            unixSeconds = held(unixSeconds);
+            m_current = stretchAt(unixSeconds);
+        }
+        return split(unixSeconds + m_current.offset);
+    }
+
+    // Local seconds since 1970 (within about ±50,000 years) → day and second of the day.
+    static LocalTime split(double localSeconds)
+    {
+        constexpr qint64 kBiasDays = 20'000'000;
+        qint64 whole = qint64(localSeconds);
+        whole -= qint64(localSeconds < double(whole));  // floor for negative values too
+        const quint64 biased = quint64(whole + kBiasDays * 86400);
+        return LocalTime{qint64(biased / 86400) - kBiasDays, int(biased % 86400)};
+    }
+
+    // Calls f(day, secondOfDay) for every date of `dates` in order, where secondOfDay keeps the fraction
+    // (0 ≤ secondOfDay < 86400). The cheap form for long lists: a multiplication and a truncation per date;
+    // an instant outside the current offset stretch, or before 1970, takes the exact path of local().
+    template <typename F>
+    void forEachLocal(const QList<Date>& dates, F&& f)
+    {
+        const Date* p = dates.constData();
+        const Date* const end = p + dates.size();
+        while (p != end) {
+            const LocalTime first = local(p->toUnix());
+            f(first.day, double(first.secondOfDay) + (p->seconds - std::floor(p->seconds)));
+            ++p;
+            // Bounds and shift of the stretch in the dates' own scale (seconds since 2001).
+            const double low = m_current.start - Date::kUnixOffset;
+            const double high = m_current.end - Date::kUnixOffset;
+            const double shift = Date::kUnixOffset + m_current.offset;
+            for (; p != end; ++p) {
+                const double s = p->seconds;
+                const double localSeconds = s + shift;
+                const qint64 day = qint64(localSeconds * (1.0 / 86400.0));
+                const double second = localSeconds - double(day) * 86400.0;  // exact: both sides are close
+                if (!(s >= low && s < high && second >= 0 && second < 86400.0))
+                    break;
+                f(day, second);
+            }
+        }
+    }
+
+    // Seconds east of UTC in force at that instant.
+    int utcOffset(double unixSeconds);
+
+    const QTimeZone& zone() const { return m_zone; }
+
+private:
+    struct Stretch {
+        double start;  // inclusive, unix seconds
+        double end;    // exclusive
+        int offset;
+    };
+    const Stretch& stretchAt(double unixSeconds);
+    static double held(double unixSeconds);
+
+    QTimeZone m_zone;
+    bool m_hasTransitions = false;
+    std::vector<Stretch> m_stretches;  // sorted by start, disjoint
+    size_t m_last = 0;                 // index of the stretch that answered last
+    Stretch m_current{0, 0, 0};        // copy of the stretch of the last conversion (empty at first)
+};
+
+}  // namespace sondrel
