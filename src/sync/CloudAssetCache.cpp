@@ -1,0 +1,45 @@
+#include "sync/CloudAssetCache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace sondrel {
+
+CloudAssetCache::CloudAssetCache()
+    : m_folder(QDir::tempPath() + QStringLiteral("/sondrel-assets-XXXXXX"))
+{
+    if (m_folder.isValid())
+        QFile::setPermissions(m_folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QByteArray CloudAssetCache::hashOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+QString CloudAssetCache::path(const QByteArray& sha256) const
+{
+    return m_folder.filePath(QString::fromLatin1(sha256.toHex()));
+}
+
+bool CloudAssetCache::contains(const QByteArray& sha256) const
+{
+    return m_folder.isValid() && QFile::exists(path(sha256));
+}
+
+std::optional<QString> CloudAssetCache::store(const QByteArray& sha256, const QByteArray& bytes)
+{
+    if (!m_folder.isValid())
+        return std::nullopt;
+    const QString target = path(sha256);
+    if (QFile::exists(target))
+        return target;
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return std::nullopt;
+    return target;
+}
+
+}  // namespace sondrel

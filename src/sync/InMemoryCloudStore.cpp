@@ -1,0 +1,225 @@
+#include "sync/InMemoryCloudStore.h"
+
+#include "sync/CloudAssetCache.h"
+#include "sync/CloudChangeToken.h"
+
+#include <algorithm>
+
+namespace sondrel {
+
+namespace {
+CloudError zoneMissing(const QString& zone)
+{
+    return CloudError::make(CloudError::zoneNotFound, QStringLiteral("No existe la zona «%1».").arg(zone));
+}
+}  // namespace
+
+const InMemoryCloudStore::Zone* InMemoryCloudStore::zone(const QString& name) const
+{
+    auto it = m_zones.constFind(name);
+    return it == m_zones.cend() ? nullptr : &*it;
+}
+
+const QByteArray* InMemoryCloudStore::assetBytes(const QByteArray& sha256) const
+{
+    auto it = m_assets.constFind(sha256);
+    return it == m_assets.cend() ? nullptr : &*it;
+}
+
+void InMemoryCloudStore::expireTokens(const QString& name)
+{
+    if (auto it = m_zones.find(name); it != m_zones.end())
+        it->generation = QUuid::createUuid();
+}
+
+qint64 InMemoryCloudStore::sizeOf(const QHash<QString, CloudValue>& fields)
+{
+    qint64 size = 0;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        size += it.key().size();
+        std::visit(
+            [&size](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, QString>)
+                    size += v.toUtf8().size();
+                else if constexpr (std::is_same_v<T, QStringList>) {
+                    for (const QString& s : v)
+                        size += s.toUtf8().size() + 1;
+                } else if constexpr (std::is_same_v<T, CloudAsset>)
+                    size += std::max<qint64>(v.size, 0);
+                else
+                    size += 8;
+            },
+            *it);
+    }
+    return size;
+}
+
+qint64 InMemoryCloudStore::usedBytes() const
+{
+    qint64 used = 0;
+    for (const Zone& z : m_zones)
+        for (const auto& [name, record] : z.records)
+            if (!record.deleted)
+                used += name.size() + sizeOf(record.fields);
+    return used;
+}
+
+CloudResult<QString> InMemoryCloudStore::saveZone(const QString& name)
+{
+    if (!m_zones.contains(name)) {
+        Zone z;
+        z.generation = QUuid::createUuid();
+        m_zones.insert(name, std::move(z));
+    }
+    return name;
+}
+
+CloudResult<QString> InMemoryCloudStore::deleteZone(const QString& name)
+{
+    if (!m_zones.remove(name))
+        return zoneMissing(name);
+    return name;
+}
+
+CloudResult<QString> InMemoryCloudStore::saveSubscription(const QString& zoneName, const QString& subscriptionID)
+{
+    auto it = m_zones.find(zoneName);
+    if (it == m_zones.end())
+        return zoneMissing(zoneName);
+    it->subscriptions.insert(subscriptionID);
+    return subscriptionID;
+}
+
+CloudResult<CloudZoneChanges> InMemoryCloudStore::fetchChanges(const QString& zoneName,
+                                                               const std::optional<QByteArray>& tokenBytes) const
+{
+    const Zone* z = zone(zoneName);
+    if (!z)
+        return zoneMissing(zoneName);
+    CloudChangeToken position{z->generation, 0, 0};
+    if (tokenBytes) {
+        if (auto token = CloudChangeToken::decode(*tokenBytes)) {
+            if (token->generation != z->generation)
+                return CloudError::make(CloudError::changeTokenExpired,
+                                        QStringLiteral("La marca de cambios ya no vale."));
+            position = *token;
+        }
+    }
+    const qint64 upTo = position.upTo != 0 ? position.upTo : z->lastChange;
+    std::vector<std::pair<qint64, QString>> order;
+    for (const auto& [name, record] : z->records)
+        if (record.changeNumber > position.after && record.changeNumber <= upTo)
+            order.emplace_back(record.changeNumber, name);
+    std::sort(order.begin(), order.end());
+
+    CloudZoneChanges changes;
+    const size_t page = std::max(pageSize, 1);
+    for (size_t i = 0; i < std::min(order.size(), page); ++i) {
+        const StoredRecord& stored = z->records.at(order[i].second);
+        if (stored.deleted) {
+            changes.deletions.append({order[i].second, stored.type});
+        } else {
+            CloudRecord record{stored.type, order[i].second, stored.fields};
+            changes.records.append(std::move(record));
+        }
+    }
+    if (order.size() > page) {
+        changes.moreComing = true;
+        changes.token = CloudChangeToken{z->generation, order[page - 1].first, upTo}.encode();
+    } else {
+        changes.token = CloudChangeToken{z->generation, upTo, 0}.encode();
+    }
+    return changes;
+}
+
+std::optional<CloudError> InMemoryCloudStore::applySave(Zone& z, const CloudRecordSave& save)
+{
+    if (save.type.isEmpty() || save.name.isEmpty())
+        return CloudError::make(CloudError::invalidArguments, QStringLiteral("Registro sin tipo o sin nombre."));
+    auto existing = z.records.find(save.name);
+    if (existing != z.records.end() && !existing->second.deleted && existing->second.type != save.type)
+        return CloudError::make(CloudError::invalidArguments,
+                                QStringLiteral("El registro «%1» ya existe con otro tipo.").arg(save.name));
+    QHash<QString, CloudValue> fields;
+    if (existing != z.records.end() && !existing->second.deleted)
+        fields = existing->second.fields;
+    QHash<QByteArray, QByteArray> newAssets;
+    for (auto it = save.changes.cbegin(); it != save.changes.cend(); ++it) {
+        if (!it->has_value()) {
+            fields.remove(it.key());
+            continue;
+        }
+        CloudValue value = **it;
+        if (auto* asset = std::get_if<CloudAsset>(&value)) {
+            auto bytes = asset->readAll();
+            if (!bytes)
+                return CloudError::make(CloudError::invalidArguments,
+                                        QStringLiteral("No se pudo leer el archivo «%1».").arg(asset->fileName));
+            if (bytes->size() > maxAssetBytes)
+                return CloudError::make(CloudError::limitExceeded,
+                                        QStringLiteral("El archivo adjunto supera el tamaño máximo."));
+            CloudAsset stored;
+            stored.sha256 = CloudAssetCache::hashOf(*bytes);
+            stored.size = bytes->size();
+            newAssets.insert(stored.sha256, *bytes);
+            value = stored;
+        }
+        fields.insert(it.key(), std::move(value));
+    }
+    if (quotaBytes >= 0) {
+        qint64 before = 0;
+        if (existing != z.records.end() && !existing->second.deleted)
+            before = save.name.size() + sizeOf(existing->second.fields);
+        if (usedBytes() - before + save.name.size() + sizeOf(fields) > quotaBytes)
+            return CloudError::make(CloudError::quotaExceeded, QStringLiteral("Se llenó el espacio de la nube."));
+    }
+    for (auto it = newAssets.cbegin(); it != newAssets.cend(); ++it)
+        m_assets.insert(it.key(), it.value());
+    StoredRecord& record = z.records[save.name];
+    record.type = save.type;
+    record.fields = std::move(fields);
+    record.deleted = false;
+    record.changeNumber = ++z.lastChange;
+    return std::nullopt;
+}
+
+CloudResult<CloudModifyResult> InMemoryCloudStore::modifyRecords(const QString& zoneName,
+                                                                 const QList<CloudRecordSave>& saves,
+                                                                 const QStringList& deletions, const QString& writer,
+                                                                 const QHash<QString, CloudError>& forcedFailures)
+{
+    auto zit = m_zones.find(zoneName);
+    if (zit == m_zones.end())
+        return zoneMissing(zoneName);
+    Zone& z = *zit;
+    const qint64 before = z.lastChange;
+    CloudModifyResult result;
+    for (const CloudRecordSave& save : saves) {
+        std::optional<CloudError> error;
+        if (auto forced = forcedFailures.constFind(save.name); forced != forcedFailures.cend())
+            error = *forced;
+        else
+            error = applySave(z, save);
+        result.saves.append({save.name, error});
+    }
+    for (const QString& name : deletions) {
+        std::optional<CloudError> error;
+        auto existing = z.records.find(name);
+        if (auto forced = forcedFailures.constFind(name); forced != forcedFailures.cend()) {
+            error = *forced;
+        } else if (existing == z.records.end() || existing->second.deleted) {
+            error = CloudError::make(CloudError::unknownItem, QStringLiteral("El registro «%1» no existe.").arg(name));
+        } else {
+            existing->second.deleted = true;
+            existing->second.fields.clear();
+            existing->second.changeNumber = ++z.lastChange;
+        }
+        result.deletions.append({name, error});
+    }
+    if (z.lastChange != before)
+        Q_EMIT changed(zoneName, writer);
+    return result;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "sync/CloudDatabase.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+#include <map>
+
+namespace sondrel {
+
+// The server side of the in-memory cloud database: zones, records, assets and quota, shared by every
+// InMemoryCloudDatabase connected to it (one per simulated device). Main thread only.
+class InMemoryCloudStore : public QObject {
+    Q_OBJECT
+public:
+    struct StoredRecord {
+        QString type;
+        QHash<QString, CloudValue> fields;  // assets kept as hash and size, without a file
+        qint64 changeNumber = 0;
+        bool deleted = false;                // a tombstone keeps the type for the deletion report
+    };
+    struct Zone {
+        QUuid generation;
+        qint64 lastChange = 0;
+        std::map<QString, StoredRecord> records;
+        QSet<QString> subscriptions;
+    };
+
+    using QObject::QObject;
+
+    // Limits: total stored bytes (-1: none) and the largest asset accepted.
+    qint64 quotaBytes = -1;
+    qint64 maxAssetBytes = 32 * 1024 * 1024;
+    // Changes per fetch page.
+    int pageSize = 500;
+
+    const Zone* zone(const QString& name) const;
+    const QByteArray* assetBytes(const QByteArray& sha256) const;
+    qint64 usedBytes() const;
+    // Makes every token issued so far expire (fetches with one fail with code 21).
+    void expireTokens(const QString& zone);
+
+    CloudResult<QString> saveZone(const QString& name);
+    CloudResult<QString> deleteZone(const QString& name);
+    CloudResult<QString> saveSubscription(const QString& zone, const QString& subscriptionID);
+    CloudResult<CloudZoneChanges> fetchChanges(const QString& zone, const std::optional<QByteArray>& token) const;
+    // Per-record failures forced by the caller: record name -> error.
+    CloudResult<CloudModifyResult> modifyRecords(const QString& zone, const QList<CloudRecordSave>& saves,
+                                                 const QStringList& deletions, const QString& writer,
+                                                 const QHash<QString, CloudError>& forcedFailures);
+
+Q_SIGNALS:
+    void changed(const QString& zone, const QString& writer);
+
+private:
+    static qint64 sizeOf(const QHash<QString, CloudValue>& fields);
+    std::optional<CloudError> applySave(Zone& zone, const CloudRecordSave& save);
+
+    QHash<QString, Zone> m_zones;
+    QHash<QByteArray, QByteArray> m_assets;  // by SHA-256
+};
+
+}  // namespace sondrel

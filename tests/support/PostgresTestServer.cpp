@@ -1,0 +1,257 @@
+#include "support/PostgresTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace sondrel::test {
+
+namespace {
+
+std::unique_ptr<PostgresTestServer>& sharedServer()
+{
+    static std::unique_ptr<PostgresTestServer> server;
+    return server;
+}
+
+QString findBinDir()
+{
+    QDir base(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = base.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+    for (const QString& version : versions) {
+        const QString bin = base.filePath(version + QStringLiteral("/bin"));
+        if (QFile::exists(bin + QStringLiteral("/initdb")) && QFile::exists(bin + QStringLiteral("/pg_ctl")))
+            return bin;
+    }
+    return {};
+}
+
+bool isRoot() { return ::geteuid() == 0; }
+
+PostgresTestServer::Run runProcess(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+                                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                                   int timeoutMs = 120000)
+{
+    PostgresTestServer::Run run;
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs)) {
+        run.err = process.errorString().toUtf8();
+        return run;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "timed out";
+        return run;
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+bool giveToServerUser(const QString& path)
+{
+    if (!isRoot())
+        return true;
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody && ::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+}  // namespace
+
+PostgresTestServer* PostgresTestServer::shared(QString* error)
+{
+    auto& server = sharedServer();
+    if (!server) {
+        std::unique_ptr<PostgresTestServer> fresh(new PostgresTestServer());
+        QString reason;
+        if (!fresh->start(&reason)) {
+            if (error)
+                *error = reason;
+            return nullptr;
+        }
+        server = std::move(fresh);
+    }
+    return server.get();
+}
+
+void PostgresTestServer::stopShared() { sharedServer().reset(); }
+
+PostgresTestServer::~PostgresTestServer() { stop(); }
+
+QStringList PostgresTestServer::asServerUser(const QString& program, const QStringList& arguments) const
+{
+    if (isRoot())
+        return QStringList{QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"), program} + arguments;
+    return QStringList{program} + arguments;
+}
+
+bool PostgresTestServer::start(QString* error)
+{
+    m_binDir = findBinDir();
+    if (m_binDir.isEmpty()) {
+        *error = QStringLiteral("PostgreSQL server programs not found under /usr/lib/postgresql (install postgresql)");
+        return false;
+    }
+    const QString runner = isRoot() ? QStringLiteral("runuser") : QString();
+    auto exec = [&](const QString& program, const QStringList& arguments) {
+        const QStringList full = asServerUser(program, arguments);
+        return isRoot() ? runProcess(runner, full) : runProcess(full.first(), full.mid(1));
+    };
+
+    // One initialised cluster is kept as a template and copied for each server: initdb is slow.
+    const QString major = QDir(m_binDir).absolutePath().section(QLatin1Char('/'), -2, -2);
+    const QString templateDir = QDir::tempPath() + QStringLiteral("/sondrel-pg-template-%1-%2").arg(major).arg(::geteuid());
+    {
+        QLockFile lock(templateDir + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(180000)) {
+            *error = QStringLiteral("could not lock the cluster template");
+            return false;
+        }
+        if (!QFile::exists(templateDir + QStringLiteral("/ready"))) {
+            QDir(templateDir).removeRecursively();
+            QDir().mkpath(templateDir);
+            QFile::setPermissions(templateDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther);
+            const QString data = templateDir + QStringLiteral("/data");
+            QDir().mkpath(data);
+            if (!giveToServerUser(data)) {
+                *error = QStringLiteral("could not hand the data folder to user nobody");
+                return false;
+            }
+            const Run init = exec(m_binDir + QStringLiteral("/initdb"),
+                                  {QStringLiteral("-D"), data, QStringLiteral("-A"), QStringLiteral("trust"),
+                                   QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-E"),
+                                   QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("-N")});
+            if (init.exitCode != 0) {
+                *error = QStringLiteral("initdb failed: ") + QString::fromUtf8(init.err + init.out);
+                return false;
+            }
+            QFile ready(templateDir + QStringLiteral("/ready"));
+            ready.open(QIODevice::WriteOnly);
+        }
+    }
+
+    m_root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sondrel-pg-XXXXXX"));
+    if (!m_root->isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QFile::setPermissions(m_root->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString run = m_root->filePath(QStringLiteral("run"));
+    QDir().mkpath(run);
+    giveToServerUser(run);
+    m_dataDir = run + QStringLiteral("/data");
+    const Run copy = runProcess(QStringLiteral("cp"), {QStringLiteral("-a"), templateDir + QStringLiteral("/data"), m_dataDir});
+    if (copy.exitCode != 0) {
+        *error = QStringLiteral("could not copy the cluster: ") + QString::fromUtf8(copy.err);
+        return false;
+    }
+    for (int attempt = 0; attempt < 5 && !m_running; ++attempt) {
+        m_port = freePort();
+        const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -c port=%1 -c unix_socket_directories=%2 "
+                                               "-c fsync=off -c synchronous_commit=off -c full_page_writes=off "
+                                               "-c max_connections=40 -c shared_buffers=16MB")
+                                    .arg(m_port)
+                                    .arg(run);
+        const Run started = exec(m_binDir + QStringLiteral("/pg_ctl"),
+                                 {QStringLiteral("-D"), m_dataDir, QStringLiteral("-o"), options, QStringLiteral("-l"),
+                                  run + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-t"),
+                                  QStringLiteral("60"), QStringLiteral("start")});
+        m_running = started.exitCode == 0;
+        if (!m_running) {
+            QFile log(run + QStringLiteral("/server.log"));
+            log.open(QIODevice::ReadOnly);
+            *error = QStringLiteral("pg_ctl start failed: ") + QString::fromUtf8(started.err + started.out + log.readAll());
+        }
+    }
+    return m_running;
+}
+
+void PostgresTestServer::stop()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    const QStringList full = asServerUser(m_binDir + QStringLiteral("/pg_ctl"),
+                                          {QStringLiteral("-D"), m_dataDir, QStringLiteral("-m"), QStringLiteral("immediate"),
+                                           QStringLiteral("-w"), QStringLiteral("stop")});
+    if (isRoot())
+        runProcess(QStringLiteral("runuser"), full);
+    else
+        runProcess(full.first(), full.mid(1));
+}
+
+QString PostgresTestServer::scriptsFolder() const { return QStringLiteral(SONDREL_SOURCE_DIR "/scripts"); }
+
+PostgresTestServer::Run PostgresTestServer::psql(const QString& database, const QByteArray& sql) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGHOST"), host());
+    environment.insert(QStringLiteral("PGPORT"), QString::number(m_port));
+    environment.insert(QStringLiteral("PGUSER"), QStringLiteral("postgres"));
+    return runProcess(QStringLiteral("psql"),
+                      {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"), QStringLiteral("-v"),
+                       QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), database},
+                      sql, environment);
+}
+
+PostgresTestServer::Run PostgresTestServer::runSetupScript(const QStringList& arguments) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGHOST"), host());
+    environment.insert(QStringLiteral("PGPORT"), QString::number(m_port));
+    environment.insert(QStringLiteral("PGUSER"), QStringLiteral("postgres"));
+    return runProcess(QStringLiteral("bash"), QStringList{scriptsFolder() + QStringLiteral("/sync-server-setup")} + arguments,
+                      {}, environment);
+}
+
+QString PostgresTestServer::prepareService(const QString& name, QString* error)
+{
+    const Run setup = runSetupScript({QStringLiteral("--role"), name, QStringLiteral("--database"), name,
+                                      QStringLiteral("--no-password"), QStringLiteral("--sslmode"), QStringLiteral("disable")});
+    if (setup.exitCode != 0) {
+        *error = QStringLiteral("sync-server-setup failed: ") + QString::fromUtf8(setup.err + setup.out);
+        return {};
+    }
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(setup.out).split(QLatin1Char('\n')))
+        if (!line.startsWith(QLatin1Char('#')) && !line.trimmed().isEmpty())
+            lines.append(line == QStringLiteral("[sondrel]") ? QStringLiteral("[%1]").arg(name) : line);
+    const QString path = m_root->filePath(QStringLiteral("pg_service-%1.conf").arg(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("cannot write ") + path;
+        return {};
+    }
+    file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    file.close();
+    qputenv("PGSERVICEFILE", QFile::encodeName(path));
+    return path;
+}
+
+}  // namespace sondrel::test
