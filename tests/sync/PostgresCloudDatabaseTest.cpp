@@ -1,0 +1,258 @@
+// The PostgreSQL backend beyond the shared suite: concurrent writers, the setup script, the service
+// lookup, the schema check and the listener's reconnection.
+
+#include "CloudBackends.h"
+
+#include "support/TestEnvironment.h"
+#include "sync/PostgresService.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <qcoro/qcorotask.h>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+template <typename T>
+T await(QCoro::Task<T>&& task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+class PostgresCloud : public IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        m_backend = std::make_unique<PostgresBackend>();
+        ASSERT_TRUE(m_backend->ready()) << m_backend->error().toStdString();
+        m_zone = QStringLiteral("Zone-%1").arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        auto db = m_backend->connect(QStringLiteral("setup"));
+        await(db->deleteZone(m_zone));
+        ASSERT_TRUE(await(db->saveZone(m_zone)).ok());
+    }
+
+    std::unique_ptr<PostgresBackend> m_backend;
+    QString m_zone;
+};
+
+QCoro::Task<> writeMany(CloudDatabase* db, QString zone, QString prefix, int count, int* failures, bool* done)
+{
+    for (int i = 0; i < count; ++i) {
+        // 500 names, each written twice: the second value is the final one.
+        CloudRecordSave save(QStringLiteral("Track"), QStringLiteral("%1-%2").arg(prefix).arg(i % (count / 2)));
+        save.set(QStringLiteral("n"), qint64(i));
+        auto call = db->modifyRecords(zone, {save}, {});
+        auto result = co_await call;
+        if (!result.ok() || result->saves.first().error)
+            ++*failures;
+    }
+    *done = true;
+}
+
+QCoro::Task<> readWhileWriting(CloudDatabase* db, QString zone, const bool* writer1Done, const bool* writer2Done,
+                               QHash<QString, qint64>* seen, int* fetches, int* failures, bool* done)
+{
+    std::optional<QByteArray> token;
+    bool last = false;
+    while (!last) {
+        last = *writer1Done && *writer2Done;  // one more fetch after both writers ended
+        for (;;) {
+            auto call = db->fetchChanges(zone, token);
+            auto page = co_await call;
+            ++*fetches;
+            if (!page.ok()) {
+                ++*failures;
+                break;
+            }
+            for (const CloudRecord& record : page->records)
+                seen->insert(record.name, record.integer(QStringLiteral("n")).value_or(-1));
+            token = page->token;
+            if (!page->moreComing)
+                break;
+        }
+    }
+    *done = true;
+}
+
+}  // namespace
+
+TEST_F(PostgresCloud, AReaderWithTokensMissesNoChangeOfTwoConcurrentWriters)
+{
+    auto writer1 = m_backend->connect(QStringLiteral("writer-1"));
+    auto writer2 = m_backend->connect(QStringLiteral("writer-2"));
+    auto reader = m_backend->connect(QStringLiteral("reader"), 50);
+    constexpr int kWrites = 1000;
+    int writeFailures = 0, readFailures = 0, fetches = 0;
+    bool done1 = false, done2 = false, readerDone = false;
+    QHash<QString, qint64> seen;
+    auto task1 = writeMany(writer1.get(), m_zone, QStringLiteral("A"), kWrites, &writeFailures, &done1);
+    auto task2 = writeMany(writer2.get(), m_zone, QStringLiteral("B"), kWrites, &writeFailures, &done2);
+    auto task3 = readWhileWriting(reader.get(), m_zone, &done1, &done2, &seen, &fetches, &readFailures, &readerDone);
+    ASSERT_TRUE(waitUntil([&] { return done1 && done2 && readerDone; }, 240000));
+    EXPECT_EQ(writeFailures, 0);
+    EXPECT_EQ(readFailures, 0);
+    EXPECT_GT(fetches, 2);
+
+    QSet<QString> expected;
+    for (int i = 0; i < kWrites / 2; ++i) {
+        expected.insert(QStringLiteral("A-%1").arg(i));
+        expected.insert(QStringLiteral("B-%1").arg(i));
+    }
+    EXPECT_EQ(QSet<QString>(seen.keyBegin(), seen.keyEnd()), expected);
+    for (int i = 0; i < kWrites / 2; ++i) {
+        EXPECT_EQ(seen.value(QStringLiteral("A-%1").arg(i)), i + kWrites / 2);
+        EXPECT_EQ(seen.value(QStringLiteral("B-%1").arg(i)), i + kWrites / 2);
+    }
+}
+
+TEST_F(PostgresCloud, TheSetupScriptCreatesRoleDatabaseAndSchemaAndPrintsTheServiceLines)
+{
+    QTemporaryDir folder;
+    const QString passwordFile = folder.filePath(QStringLiteral("password"));
+    {
+        QFile file(passwordFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("s3cr3t$pw$ 'quoted'\n");
+    }
+    const auto run = m_backend->server()->runSetupScript(
+        {QStringLiteral("--role"), QStringLiteral("music_user"), QStringLiteral("--database"), QStringLiteral("music_db"),
+         QStringLiteral("--password-file"), passwordFile, QStringLiteral("--service-host"), QStringLiteral("nas.local"),
+         QStringLiteral("--ca-file"), QStringLiteral("/home/u/ca.crt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QString out = QString::fromUtf8(run.out);
+    EXPECT_TRUE(out.contains(QStringLiteral("[sondrel]\nhost=nas.local\nport=%1\ndbname=music_db\nuser=music_user\n"
+                                            "sslmode=verify-full\nsslrootcert=/home/u/ca.crt\n")
+                                 .arg(m_backend->server()->port())))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("s3cr3t")));
+
+    const auto owner = m_backend->server()->psql(
+        QStringLiteral("music_db"),
+        "SELECT pg_get_userbyid(d.datdba) || ' ' || (SELECT schema_version FROM meta) || ' ' || "
+        "(SELECT tableowner FROM pg_tables WHERE tablename = 'records') || ' ' || "
+        "(SELECT rolpassword LIKE 'SCRAM-SHA-256$%' FROM pg_authid WHERE rolname = 'music_user') "
+        "FROM pg_database d WHERE datname = 'music_db';");
+    ASSERT_EQ(owner.exitCode, 0) << owner.err.constData();
+    EXPECT_EQ(owner.out.trimmed(), QByteArray("music_user 1 music_user true"));
+
+    // Running it again changes nothing and succeeds; a newer schema is refused.
+    EXPECT_EQ(m_backend->server()->runSetupScript({QStringLiteral("--role"), QStringLiteral("music_user"), QStringLiteral("--database"),
+                                                   QStringLiteral("music_db"), QStringLiteral("--no-password")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(m_backend->server()->psql(QStringLiteral("music_db"), "UPDATE meta SET schema_version = 2;").exitCode, 0);
+    const auto newer = m_backend->server()->runSetupScript({QStringLiteral("--role"), QStringLiteral("music_user"), QStringLiteral("--database"),
+                                                            QStringLiteral("music_db"), QStringLiteral("--no-password")});
+    EXPECT_NE(newer.exitCode, 0);
+    EXPECT_TRUE(newer.err.contains("más nuevo")) << newer.err.constData();
+
+    // A name that is not a plain identifier never reaches the SQL.
+    const auto hostile = m_backend->server()->runSetupScript({QStringLiteral("--role"), QStringLiteral("x\"; DROP DATABASE music_db; --"),
+                                                              QStringLiteral("--no-password")});
+    EXPECT_NE(hostile.exitCode, 0);
+    EXPECT_EQ(m_backend->server()->psql(QStringLiteral("music_db"), "SELECT 1;").exitCode, 0);
+}
+
+TEST_F(PostgresCloud, ANewerSchemaIsRefusedWithAClearMessage)
+{
+    ASSERT_EQ(m_backend->server()->psql(PostgresBackend::kService, "UPDATE meta SET schema_version = 7;").exitCode, 0);
+    auto db = m_backend->connect(QStringLiteral("device-A"));
+    auto result = await(db->fetchChanges(m_zone, std::nullopt));
+    ASSERT_EQ(m_backend->server()->psql(PostgresBackend::kService, "UPDATE meta SET schema_version = 1;").exitCode, 0);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, CloudError::serverRejectedRequest);
+    EXPECT_TRUE(result.error().description.contains(QStringLiteral("versión más nueva (7)"))) << result.error().description.toStdString();
+    EXPECT_TRUE(result.error().description.contains(QStringLiteral("Actualizá Sondrel")));
+    // The next call checks again.
+    EXPECT_TRUE(await(db->fetchChanges(m_zone, std::nullopt)).ok());
+}
+
+TEST_F(PostgresCloud, WithoutAConfiguredServiceThereIsNoAccount)
+{
+    auto configured = m_backend->connect(QStringLiteral("device-A"));
+    auto status = await(configured->accountStatus());
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status.value(), CloudAccountStatus::available);
+
+    PostgresWorker::Settings settings = PostgresBackend::settings(QStringLiteral("device-A"));
+    settings.service = QStringLiteral("sondrel");  // the default service, which the test's file does not define
+    PostgresCloudDatabase unconfigured(settings);
+    status = await(unconfigured.accountStatus());
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(status.value(), CloudAccountStatus::noAccount);
+    auto fetch = await(unconfigured.fetchChanges(m_zone, std::nullopt));
+    ASSERT_FALSE(fetch.ok());
+    EXPECT_EQ(fetch.error().code, CloudError::notAuthenticated);
+}
+
+TEST_F(PostgresCloud, TheServiceFileIsReadAsLibpqDoesAndVerifiesCertificatesByDefault)
+{
+    const QString path = tempPath(QStringLiteral("services.conf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# comment\n[other]\nhost=a\n\n[sondrel]\nhost = db.example\nport=5433\n[next]\nhost=b\n");
+    file.close();
+    const QByteArray previous = qgetenv("PGSERVICEFILE");
+    qputenv("PGSERVICEFILE", QFile::encodeName(path));
+    const auto found = PostgresService::find(QStringLiteral("sondrel"));
+    const auto missing = PostgresService::find(QStringLiteral("absent"));
+    const auto hostile = PostgresService::find(QStringLiteral("sondrel host=evil"));
+    qputenv("PGSERVICEFILE", previous);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->value(QStringLiteral("host")), QStringLiteral("db.example"));
+    EXPECT_EQ(found->value(QStringLiteral("port")), QStringLiteral("5433"));
+    EXPECT_EQ(found->size(), 2);
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_FALSE(hostile.has_value());
+
+    EXPECT_TRUE(PostgresService::connectOptions(QStringLiteral("sondrel"), *found, QStringLiteral("sondrel"))
+                    .contains(QStringLiteral("sslmode=verify-full")));
+    EXPECT_FALSE(PostgresService::connectOptions(QStringLiteral("sondrel"), {{QStringLiteral("sslmode"), QStringLiteral("require")}},
+                                                 QStringLiteral("sondrel"))
+                     .contains(QStringLiteral("sslmode=")));
+}
+
+TEST_F(PostgresCloud, AfterTheListenerLosesItsConnectionItReconnectsAndSignalsOnce)
+{
+    auto listener = m_backend->connect(QStringLiteral("device-B"));
+    QStringList changes;
+    QObject::connect(listener.get(), &CloudDatabase::zoneChanged, [&](const QString& zone) { changes.append(zone); });
+    listener->registerForNotifications();
+    ASSERT_TRUE(await(listener->fetchChanges(m_zone, std::nullopt)).ok());
+    processEventsFor(200);
+    EXPECT_TRUE(changes.isEmpty());
+
+    const auto killed = m_backend->server()->psql(
+        PostgresBackend::kService,
+        "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = 'sondrel-listen';");
+    ASSERT_EQ(killed.exitCode, 0) << killed.err.constData();
+    ASSERT_EQ(killed.out.trimmed(), QByteArray("1"));
+    ASSERT_TRUE(waitUntil([&] { return changes.contains(m_zone); }, 20000));
+    const int catchUps = changes.count(m_zone);
+    EXPECT_EQ(catchUps, 1);
+
+    // Listening again: a write of another device arrives.
+    changes.clear();
+    auto writer = m_backend->connect(QStringLiteral("device-A"));
+    ASSERT_TRUE(await(writer->modifyRecords(m_zone, {CloudRecordSave(QStringLiteral("Track"), QStringLiteral("T1"))}, {})).ok());
+    ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }, 20000));
+    EXPECT_EQ(changes.first(), m_zone);
+}
+
+TEST_F(PostgresCloud, ALostRequestConnectionFailsOneCallAndTheNextReconnects)
+{
+    auto db = m_backend->connect(QStringLiteral("device-A"));
+    ASSERT_TRUE(await(db->fetchChanges(m_zone, std::nullopt)).ok());
+    const auto killed = m_backend->server()->psql(
+        PostgresBackend::kService,
+        "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = 'sondrel';");
+    ASSERT_EQ(killed.exitCode, 0) << killed.err.constData();
+    auto broken = await(db->fetchChanges(m_zone, std::nullopt));
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().code, CloudError::networkFailure) << broken.error().description.toStdString();
+    EXPECT_TRUE(await(db->fetchChanges(m_zone, std::nullopt)).ok());
+}
