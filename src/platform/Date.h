@@ -14,6 +14,8 @@ struct Date {
     static constexpr double kUnixOffset = 978307200.0;
 
     static Date now();
+    // 0001-01-01 00:00:00 UTC: the date before every other one.
+    static constexpr Date distantPast() { return Date{-63114076800.0}; }
     static Date fromUnix(double unixSeconds) { return Date{unixSeconds - kUnixOffset}; }
     static Date fromQDateTime(const QDateTime& dt);
 

@@ -1,0 +1,288 @@
+#include "sync/CloudRecordTypes.h"
+
+#include "platform/Json.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace sondrel::CloudRecordTypes {
+
+namespace {
+const QString kTitle = QStringLiteral("title");
+const QString kArtist = QStringLiteral("artist");
+const QString kAlbum = QStringLiteral("album");
+const QString kDuration = QStringLiteral("duration");
+const QString kGenre = QStringLiteral("genre");
+const QString kYear = QStringLiteral("year");
+const QString kTrackNumber = QStringLiteral("trackNumber");
+const QString kRating = QStringLiteral("rating");
+const QString kStartTime = QStringLiteral("startTime");
+const QString kEndTime = QStringLiteral("endTime");
+const QString kDateAdded = QStringLiteral("dateAdded");
+const QString kFingerprint = QStringLiteral("fingerprint");
+const QString kFileKey = QStringLiteral("fileKey");
+const QString kModified = QStringLiteral("modified");
+const QString kArtwork = QStringLiteral("artwork");
+const QString kTrackSyncID = QStringLiteral("trackSyncID");
+const QString kDeviceID = QStringLiteral("deviceID");
+const QString kCount = QStringLiteral("count");
+const QString kLast = QStringLiteral("last");
+const QString kName = QStringLiteral("name");
+const QString kTotal = QStringLiteral("total");
+const QString kUpdated = QStringLiteral("updated");
+const QString kSymbolName = QStringLiteral("symbolName");
+const QString kColorHex = QStringLiteral("colorHex");
+const QString kSortByTitle = QStringLiteral("sortByTitle");
+const QString kDateCreated = QStringLiteral("dateCreated");
+const QString kTrackSyncIDs = QStringLiteral("trackSyncIDs");
+const QString kRulesJSON = QStringLiteral("rulesJSON");
+const QString kMatchAll = QStringLiteral("matchAll");
+const QString kLimit = QStringLiteral("limit");
+const QString kSortOrder = QStringLiteral("sortOrder");
+}  // namespace
+
+QString identityText(const QUuid& uuid) { return json::uuidString(uuid); }
+
+QString trackPlaysName(const QString& trackIdentity, const QString& deviceID)
+{
+    return trackIdentity + QLatin1Char('|') + deviceID;
+}
+
+CloudRecordSave trackRecord(const Track& t, const QString& identity, const std::optional<QString>& fileKey,
+                            Date modified, const ArtworkChange& artwork)
+{
+    CloudRecordSave save(track, identity);
+    save.set(kTitle, t.title)
+        .set(kArtist, t.artist)
+        .set(kAlbum, t.album)
+        .set(kDuration, t.duration)
+        .setOrClear(kGenre, t.genre)
+        .setOrClear(kYear, t.year)
+        .setOrClear(kTrackNumber, t.trackNumber)
+        .setOrClear(kRating, t.rating)
+        .setOrClear(kStartTime, t.startTime)
+        .setOrClear(kEndTime, t.endTime)
+        .set(kDateAdded, t.dateAdded)
+        .setOrClear(kFingerprint, t.fingerprint)
+        .setOrClear(kFileKey, fileKey)
+        .set(kModified, modified);
+    switch (artwork.kind) {
+    case ArtworkChange::Kind::untouched:
+        break;
+    case ArtworkChange::Kind::absent:
+        save.clear(kArtwork);
+        break;
+    case ArtworkChange::Kind::file:
+        save.set(kArtwork, CloudAsset::fromFile(artwork.fileName));
+        break;
+    }
+    return save;
+}
+
+void readTrackMetadata(const CloudRecord& record, Track& t)
+{
+    if (auto v = record.text(kTitle))
+        t.title = *v;
+    if (auto v = record.text(kArtist))
+        t.artist = *v;
+    if (auto v = record.text(kAlbum))
+        t.album = *v;
+    if (auto v = record.number(kDuration))
+        t.duration = *v;
+    t.genre = record.text(kGenre);
+    t.year = record.integer(kYear);
+    t.trackNumber = record.integer(kTrackNumber);
+    t.rating = record.integer(kRating);
+    t.startTime = record.number(kStartTime);
+    t.endTime = record.number(kEndTime);
+}
+
+std::optional<QByteArray> readArtwork(const CloudRecord& record)
+{
+    const auto asset = record.asset(kArtwork);
+    if (!asset)
+        return std::nullopt;
+    return asset->readAll();
+}
+
+QByteArray artworkForUpload(const QByteArray& bytes)
+{
+    if (bytes.size() < kArtworkReduceFrom)
+        return bytes;
+    QBuffer input;
+    input.setData(bytes);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return bytes;
+    if (image.width() > kArtworkMaxSide || image.height() > kArtworkMaxSide)
+        image = image.scaled(kArtworkMaxSide, kArtworkMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.isNull())
+        return bytes;
+    if (image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    QByteArray jpeg;
+    QBuffer output(&jpeg);
+    output.open(QIODevice::WriteOnly);
+    QImageWriter writer(&output, "jpeg");
+    writer.setQuality(kArtworkJpegQuality);
+    if (!writer.write(image) || jpeg.isEmpty())
+        return bytes;
+    return jpeg;
+}
+
+std::optional<QString> makeArtworkFile(const QByteArray& bytes, const QString& folder)
+{
+    const QString path = folder + QLatin1Char('/') + identityText(QUuid::createUuid()) + QStringLiteral(".jpg");
+    const QByteArray upload = artworkForUpload(bytes);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(upload) != upload.size()) {
+        file.remove();
+        return std::nullopt;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        file.remove();
+        return std::nullopt;
+    }
+    return path;
+}
+
+CloudRecordSave trackPlaysRecord(const QString& trackIdentity, const QString& deviceID, qint64 count,
+                                 const std::optional<Date>& last)
+{
+    CloudRecordSave save(trackPlays, trackPlaysName(trackIdentity, deviceID));
+    save.set(kTrackSyncID, trackIdentity).set(kDeviceID, deviceID).set(kCount, count).setOrClear(kLast, last);
+    return save;
+}
+
+std::optional<TrackPlaysFields> readTrackPlays(const CloudRecord& record)
+{
+    const auto trackID = record.text(kTrackSyncID);
+    const auto deviceID = record.text(kDeviceID);
+    const auto count = record.integer(kCount);
+    if (!trackID || !deviceID || !count)
+        return std::nullopt;
+    return TrackPlaysFields{*trackID, *deviceID, *count, record.date(kLast)};
+}
+
+CloudRecordSave deviceRecord(const QString& deviceID, const QString& name, qint64 total, Date updated)
+{
+    CloudRecordSave save(device, deviceID);
+    save.set(kName, name).set(kTotal, total).set(kUpdated, updated);
+    return save;
+}
+
+CloudRecordSave deviceNameRecord(const QString& deviceID, const QString& name)
+{
+    CloudRecordSave save(device, deviceID);
+    save.set(kName, name);
+    return save;
+}
+
+DeviceRec readDevice(const CloudRecord& record)
+{
+    return DeviceRec{record.text(kName).value_or(QStringLiteral("?")), record.integer(kTotal).value_or(0),
+                     record.date(kUpdated).value_or(Date::distantPast())};
+}
+
+QStringList playlistMembers(const Playlist& p, const QHash<QUuid, QString>& identityOfTrack, const QStringList& pending)
+{
+    QStringList members;
+    members.reserve(p.trackIDs.size() + pending.size());
+    for (const QUuid& id : p.trackIDs) {
+        auto it = identityOfTrack.constFind(id);
+        if (it != identityOfTrack.cend() && !it->isEmpty())
+            members.append(*it);
+    }
+    members.append(pending);
+    return members;
+}
+
+CloudRecordSave playlistRecord(const Playlist& p, const QStringList& members)
+{
+    CloudRecordSave save(playlist, identityText(p.id));
+    save.set(kName, p.name)
+        .set(kSymbolName, p.symbolName)
+        .set(kColorHex, p.colorHex)
+        .set(kSortByTitle, qint64(p.sortByTitle ? 1 : 0))
+        .set(kDateCreated, p.dateCreated)
+        .set(kModified, p.dateModified)
+        .set(kTrackSyncIDs, members);
+    return save;
+}
+
+void readPlaylistFields(const CloudRecord& record, Playlist& p)
+{
+    if (auto v = record.text(kName))
+        p.name = *v;
+    if (auto v = record.text(kSymbolName))
+        p.symbolName = *v;
+    if (auto v = record.text(kColorHex))
+        p.colorHex = *v;
+    p.sortByTitle = record.integer(kSortByTitle) == qint64(1);
+}
+
+QStringList readPlaylistMembers(const CloudRecord& record) { return record.texts(kTrackSyncIDs).value_or(QStringList()); }
+
+Date readPlaylistModified(const CloudRecord& record) { return record.date(kModified).value_or(Date::distantPast()); }
+
+Date readPlaylistCreated(const CloudRecord& record, Date now) { return record.date(kDateCreated).value_or(now); }
+
+QString smartRulesJSON(const QList<SmartRule>& rules)
+{
+    const auto bytes = encodeSmartRules(rules);
+    if (!bytes)
+        return QStringLiteral("[]");
+    const QString text = QString::fromUtf8(*bytes);
+    if (text.toUtf8() != *bytes)
+        return QStringLiteral("[]");
+    return text;
+}
+
+CloudRecordSave smartPlaylistRecord(const SmartPlaylist& smart, Date pushTime)
+{
+    CloudRecordSave save(smartPlaylist, identityText(smart.id));
+    save.set(kName, smart.name)
+        .set(kRulesJSON, smartRulesJSON(smart.rules))
+        .set(kMatchAll, qint64(smart.matchAll ? 1 : 0))
+        .setOrClear(kLimit, smart.limit)
+        .set(kSortOrder, SmartSortOrders::rawValue(smart.sortOrder))
+        .set(kSymbolName, smart.symbolName)
+        .set(kColorHex, smart.colorHex)
+        .set(kDateCreated, smart.dateCreated)
+        .set(kModified, smart.dateModified.value_or(pushTime));
+    return save;
+}
+
+std::optional<SmartPlaylist> smartPlaylistFromRecord(const CloudRecord& record, Date now)
+{
+    const QUuid id = json::parseUuid(record.name);
+    const auto name = record.text(kName);
+    const auto rulesText = record.text(kRulesJSON);
+    if (id.isNull() || !name || !rulesText)
+        return std::nullopt;
+    auto rules = decodeSmartRules(rulesText->toUtf8());
+    if (!rules)
+        return std::nullopt;
+    SmartPlaylist smart;
+    smart.id = id;
+    smart.name = *name;
+    smart.rules = std::move(*rules);
+    const auto matchAll = record.integer(kMatchAll);
+    smart.matchAll = matchAll ? *matchAll == 1 : true;
+    smart.limit = record.integer(kLimit);
+    smart.sortOrder = SmartSortOrders::fromRawValue(record.text(kSortOrder).value_or(QString())).value_or(SmartSortOrder::smart);
+    smart.symbolName = record.text(kSymbolName).value_or(QStringLiteral("wand.and.stars"));
+    smart.colorHex = record.text(kColorHex).value_or(QStringLiteral("#7C3AED"));
+    smart.dateCreated = record.date(kDateCreated).value_or(now);
+    smart.dateModified = record.date(kModified).value_or(Date::distantPast());
+    return smart;
+}
+
+}  // namespace sondrel::CloudRecordTypes
