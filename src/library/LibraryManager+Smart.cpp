@@ -5,11 +5,11 @@
 #include "library/SmartEvaluator.h"
 
 #include "platform/AppPaths.h"
+#include "platform/MappedFile.h"
 #include "platform/UserDefaults.h"
 #include "sync/CloudSyncManager.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <algorithm>
 
@@ -119,18 +119,16 @@ bool LibraryManager::saveSmartPlaylists()
 
 void LibraryManager::loadSmartPlaylists()
 {
-    const QString path = appSupportPath(smartPlaylistsFileName);
-    QFile file(path);
+    // From the file, keeping the lists that decode; else from the legacy data, which must decode whole.
     std::optional<QList<SmartPlaylist>> fromFile;
-    if (file.open(QIODevice::ReadOnly)) {
-        fromFile = decodeSmartPlaylists(file.readAll());
-        file.close();
-        // Kept for the user before any save can replace it.
-        if (!fromFile)
-            moveAsideUnreadable(path);
-    } else if (file.exists()) {
-        moveAsideUnreadable(path);
-    }
+    readLibraryFile(smartPlaylistsFileName, [&](MappedFile& file) {
+        QList<SmartPlaylist> lists;
+        const auto count =
+            keepValidRecords(json::decodeListKeepingValid<SmartPlaylist>(file.bytes(), decodeSmartPlaylist), lists);
+        if (count && (count->kept > 0 || count->dropped == 0))
+            fromFile = std::move(lists);
+        return count;
+    });
 
     if (fromFile) {
         for (SmartPlaylist& list : *fromFile) {

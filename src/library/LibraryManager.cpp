@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -21,50 +22,23 @@ std::unique_ptr<LibraryManager>& instance()
     return manager;
 }
 
-// Reads one list: from its file; when the file is missing or undecodable, from the legacy user-defaults data.
-// A file that exists but cannot be read or decoded is moved aside first, so that the next save cannot destroy it.
-template <typename List, typename DecodeFile, typename DecodeLegacy>
-List loadList(const QString& fileName, const QString& legacyKey, DecodeFile decodeFile, DecodeLegacy decodeLegacy,
-              bool& migrated)
-{
-    const QString path = appSupportPath(fileName);
-    std::optional<List> decoded;
-    {
-        // Mapped rather than read: the file's pages are handed back while its records are decoded.
-        MappedFile file(path);
-        if (file.isOpen()) {
-            decoded = decodeFile(file);
-            if (!decoded)
-                moveAsideUnreadable(path);
-        } else if (QFileInfo::exists(path)) {
-            moveAsideUnreadable(path);  // there but unreadable: the next save must not replace it
-        }
-    }
-    if (decoded)
-        return std::move(*decoded);
-    if (const auto legacy = UserDefaults::standard().dataValue(legacyKey)) {
-        if (std::optional<List> list = decodeLegacy(*legacy)) {
-            migrated = true;
-            return std::move(*list);
-        }
-    }
-    return {};
-}
-
 // The tracks of a mapped "tracks.json", letting go of each stretch of the file once its records are decoded.
-std::optional<QList<Track>> decodeTracksFile(MappedFile& file)
+// Records that are not tracks are left out and counted.
+std::optional<LibraryManager::RecordCount> decodeTracksFile(MappedFile& file, QList<Track>& out)
 {
     QList<Track> tracks;
-    const bool ok = decodeTrackElements(file.bytes(), [&](Track&& track, QByteArrayView object, bool) {
-        tracks.append(std::move(track));
-        file.releaseBefore(object.data() + object.size());
-    });
+    qsizetype dropped = 0;
+    const bool ok = decodeTrackElements(
+        file.bytes(),
+        [&](Track&& track, QByteArrayView object, bool) {
+            tracks.append(std::move(track));
+            file.releaseBefore(object.data() + object.size());
+        },
+        &dropped);
     if (!ok)
         return std::nullopt;
-    return tracks;
+    return LibraryManager::keepValidRecords<Track>(json::PartialList<Track>{std::move(tracks), dropped}, out);
 }
-
-std::optional<QList<Playlist>> decodePlaylistsFile(MappedFile& file) { return decodePlaylistList(file.bytes()); }
 
 // QSaveFile writes "<name>.XXXXXX" and renames it; a process killed between the two leaves it behind.
 void removeInterruptedSaves(const QString& folder, const QStringList& names)
@@ -118,18 +92,84 @@ LibraryManager::~LibraryManager() { m_saver.reset(); }
 
 // ---- persistence ----
 
+LibraryManager::FileRead LibraryManager::readLibraryFile(const QString& fileName,
+                                                         const std::function<std::optional<RecordCount>(MappedFile&)>& decode)
+{
+    const QString path = appSupportPath(fileName);
+    std::optional<RecordCount> count;
+    {
+        // Mapped rather than read: the file's pages are handed back while its records are decoded.
+        MappedFile file(path);
+        if (!file.isOpen()) {
+            if (QFileInfo::exists(path))
+                moveAsideUnreadable(path);  // there but unreadable: the next save must not replace it
+            return {};
+        }
+        count = decode(file);
+    }
+    if (count && count->dropped == 0)
+        return {true, false};
+    if (!count) {
+        moveAsideUnreadable(path);
+        return {};
+    }
+    // Some records could not be read: the file as it was is kept for the user, and the others load.
+    const QString aside = moveAsideUnreadable(path, false);
+    DamagedFile damaged{fileName, count->dropped, aside};
+    if (aside.isEmpty()) {
+        Log::warning(QStringLiteral("%1 (no se pudo apartar %2)").arg(damaged.message(), path));
+    } else {
+        Log::warning(damaged.message());
+        m_damagedFiles.append(std::move(damaged));
+        Q_EMIT damagedFilesChanged();
+    }
+    // A file none of whose records could be read counts as undecodable.
+    return {count->kept > 0, count->kept > 0 && !aside.isEmpty()};
+}
+
+QString LibraryManager::DamagedFile::message() const
+{
+    const bool one = droppedCount == 1;
+    const char* text = nullptr;
+    if (fileName == tracksFileName)
+        text = one ? "No se pudo leer %n canción de la biblioteca." : "No se pudieron leer %n canciones de la biblioteca.";
+    else if (fileName == playlistsFileName)
+        text = one ? "No se pudo leer %n lista de reproducción." : "No se pudieron leer %n listas de reproducción.";
+    else
+        text = one ? "No se pudo leer %n lista inteligente." : "No se pudieron leer %n listas inteligentes.";
+    return QCoreApplication::translate("LibraryManager", text, nullptr, int(droppedCount)) + QLatin1Char(' ')
+        + QCoreApplication::translate("LibraryManager", "El archivo original se guardó como %1.")
+              .arg(QFileInfo(movedAsidePath).fileName());
+}
+
 void LibraryManager::load()
 {
     removeInterruptedSaves(appSupportFolder(), {tracksFileName, playlistsFileName, smartPlaylistsFileName});
-    bool tracksMigrated = false;
-    bool playlistsMigrated = false;
-    m_tracks = loadList<QList<Track>>(tracksFileName, tracksKey, decodeTracksFile, decodeTrackList, tracksMigrated);
-    m_playlists = loadList<QList<Playlist>>(playlistsFileName, playlistsKey, decodePlaylistsFile, decodePlaylistList,
-                                            playlistsMigrated);
+    // Each list from its file, keeping the records that decode; when the file is missing or undecodable, from the
+    // legacy user-defaults data, which must decode whole.
+    const FileRead tracksRead = readLibraryFile(tracksFileName, [this](MappedFile& file) {
+        return decodeTracksFile(file, m_tracks);
+    });
+    const FileRead playlistsRead = readLibraryFile(playlistsFileName, [this](MappedFile& file) {
+        return keepValidRecords(json::decodeListKeepingValid<Playlist>(file.bytes(), decodePlaylist), m_playlists);
+    });
+    const auto fromLegacy = [](const QString& key, auto decodeLegacy, auto& list) {
+        list.clear();
+        if (const auto legacy = UserDefaults::standard().dataValue(key)) {
+            if (auto decoded = decodeLegacy(*legacy)) {
+                list = std::move(*decoded);
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool tracksMigrated = !tracksRead.decoded && fromLegacy(tracksKey, decodeTrackList, m_tracks);
+    const bool playlistsMigrated = !playlistsRead.decoded && fromLegacy(playlistsKey, decodePlaylistList, m_playlists);
     Q_EMIT tracksChanged();
     Q_EMIT playlistsChanged();
-    if (!tracksMigrated && !playlistsMigrated)
+    if (!tracksMigrated && !playlistsMigrated && !tracksRead.rewrite && !playlistsRead.rewrite)
         return;
+    // Migrated lists go into their files, and so do the records read from a file that had unreadable ones.
     save();
     const SaveResult result = waitForSaves();
     // A legacy key goes only once its data is safely in its file.

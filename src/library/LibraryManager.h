@@ -22,6 +22,7 @@
 
 namespace sondrel {
 
+class MappedFile;
 struct LibraryBackup;
 struct BackupSelection;
 struct TrackMeta;
@@ -135,6 +136,35 @@ public:
     void setMetadataFetchStatus(QString value);
 
     // ---- persistence ----
+    // A library file that held records which could not be read: the others were loaded, and the file as it was
+    // is kept under another name.
+    struct DamagedFile {
+        QString fileName;         // tracksFileName, playlistsFileName or smartPlaylistsFileName
+        qsizetype droppedCount = 0;
+        QString movedAsidePath;   // where the original now lies
+        // The alert for the user, e.g. "No se pudieron leer 2 canciones de la biblioteca. El archivo original se
+        // guardó como tracks.json.unreadable-20250301-183000."
+        QString message() const;
+    };
+    // The files this launch's load found damaged, in load order. Known once shared() returns.
+    const QList<DamagedFile>& damagedFiles() const { return m_damagedFiles; }
+
+    struct RecordCount {
+        qsizetype kept = 0;
+        qsizetype dropped = 0;
+    };
+    // Takes the kept records into `list` unless every record was left out.
+    template <typename T>
+    static std::optional<RecordCount> keepValidRecords(std::optional<json::PartialList<T>> read, QList<T>& list)
+    {
+        if (!read)
+            return std::nullopt;
+        const RecordCount count{read->items.size(), read->dropped};
+        if (count.kept > 0 || count.dropped == 0)
+            list = std::move(read->items);
+        return count;
+    }
+
     using SaveResult = LibrarySaver::Result;
     // Writes "tracks.json" and "playlists.json" from the current lists on a worker thread, then asks the
     // sync client for a delayed pass. Returns at once: requests made while a write runs coalesce into one
@@ -245,12 +275,22 @@ Q_SIGNALS:
     void metadataFetchDoneChanged();
     void metadataFetchStatusChanged();
     void smartPlaylistsChanged();
+    void damagedFilesChanged();
     // A library file could not be written; it keeps its old content. On the main thread.
     void saveFailed(const QString& fileName, const QString& errorText);
 
 private:
     LibraryManager();
     void load();
+    struct FileRead {
+        bool decoded = false;  // the list came from the file (some of its records may have been left out)
+        bool rewrite = false;  // records were left out and the original was moved aside: write the kept ones
+    };
+    // Reads one library file with `decode`, which fills its list and counts the records it kept and left out, or
+    // gives nothing when the bytes are not a list. A file that exists but cannot be read or decoded, or whose
+    // records were not all read, is moved aside before anything can replace it; left-out records are reported once.
+    // A file none of whose records decodes counts as undecodable.
+    FileRead readLibraryFile(const QString& fileName, const std::function<std::optional<RecordCount>(MappedFile&)>& decode);
     QCoro::Task<> analyzeVolumesOf(QList<Track> snapshot);
 
     template <typename T>
@@ -290,6 +330,7 @@ private:
     QString m_metadataFetchStatus;
 
     PlayerHooks m_playerHooks;
+    QList<DamagedFile> m_damagedFiles;
 
     std::unique_ptr<LibrarySaver> m_saver;
 };

@@ -208,7 +208,8 @@ bool textAsWritten(const json::Value& object)
 }  // namespace
 
 bool decodeTrackElements(const QByteArray& bytes,
-                         const std::function<void(Track&& track, QByteArrayView object, bool exact)>& each)
+                         const std::function<void(Track&& track, QByteArrayView object, bool exact)>& each,
+                         qsizetype* dropped)
 {
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
@@ -232,17 +233,19 @@ bool decodeTrackElements(const QByteArray& bytes,
         }
         // One element: parsed on its own, stopping right after its closing brace.
         json::Document document;
-        rapidjson::StringStream stream(p);
-        document.ParseStream<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseFullPrecisionFlag>(stream);
-        if (document.HasParseError())
+        const std::optional<size_t> length = json::parseValueAt(p, document);
+        if (!length)
             return false;
-        const char* const elementEnd = p + stream.Tell();
+        const char* const elementEnd = p + *length;
         if (elementEnd > end)
             return false;
         Track track;
-        if (!decodeTrack(document, track))
+        if (decodeTrack(document, track))
+            each(std::move(track), QByteArrayView(p, elementEnd - p), textAsWritten(document));
+        else if (dropped)
+            ++*dropped;
+        else
             return false;
-        each(std::move(track), QByteArrayView(p, elementEnd - p), textAsWritten(document));
         p = elementEnd;
         first = false;
         skipSpace();

@@ -71,9 +71,12 @@ std::optional<QList<Track>> decodeTrackList(const QByteArray& bytes);
 // Decodes a track array one element at a time, handing `each` every track with the exact text of its JSON object
 // and whether that text is the track's written form (every tolerated field as stored, no null, no other key, UUIDs
 // in upper case), so that writing the text again is writing the track.
-// False when the array or any element cannot be decoded. `bytes` must own its data (Qt keeps it '\0'-terminated).
+// False when the bytes are not a JSON array. An element that is JSON but not a track fails the whole array too,
+// unless `dropped` is given: it is then left out and counted there.
+// `bytes` must own its data (Qt keeps it '\0'-terminated).
 bool decodeTrackElements(const QByteArray& bytes,
-                         const std::function<void(Track&& track, QByteArrayView object, bool exact)>& each);
+                         const std::function<void(Track&& track, QByteArrayView object, bool exact)>& each,
+                         qsizetype* dropped = nullptr);
 std::optional<QByteArray> encodeTrackList(const QList<Track>& tracks);
 
 }  // namespace sondrel

@@ -66,7 +66,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return file.commit() || failed();
 }
 
-QString moveAsideUnreadable(const QString& path)
+QString moveAsideUnreadable(const QString& path, bool announce)
 {
     if (!QFileInfo::exists(path))
         return {};
@@ -78,7 +78,8 @@ QString moveAsideUnreadable(const QString& path)
         Log::warning(QStringLiteral("No se pudo apartar el archivo ilegible %1").arg(path));
         return {};
     }
-    Log::warning(QStringLiteral("Archivo ilegible apartado: %1 → %2").arg(path, target));
+    if (announce)
+        Log::warning(QStringLiteral("Archivo ilegible apartado: %1 → %2").arg(path, target));
     return target;
 }
 

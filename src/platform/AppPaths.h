@@ -18,8 +18,8 @@ QString runtimeFolder();
 // `errorText` then receives the system's description of the failure.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* errorText = nullptr);
 
-// Moves an existing file that could not be decoded to "<name>.unreadable-<yyyyMMdd-HHmmss>" and says so
-// on the console. Returns the new path, or an empty text when the move failed.
-QString moveAsideUnreadable(const QString& path);
+// Moves an existing file that could not be decoded to "<name>.unreadable-<yyyyMMdd-HHmmss>" and, when `announce`,
+// says so on the console. Returns the new path, or an empty text when the move failed (always said).
+QString moveAsideUnreadable(const QString& path, bool announce = true);
 
 }  // namespace sondrel

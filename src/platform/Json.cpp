@@ -2,7 +2,10 @@
 
 #include <array>
 
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <charconv>
@@ -13,10 +16,75 @@
 
 namespace sondrel::json {
 
+namespace {
+
+// Hands the reader's events to the document, refusing nesting past kMaxDepth.
+class DepthLimitedHandler {
+public:
+    explicit DepthLimitedHandler(Document& document) : m_document(document) {}
+
+    bool Null() { return m_document.Null(); }
+    bool Bool(bool b) { return m_document.Bool(b); }
+    bool Int(int i) { return m_document.Int(i); }
+    bool Uint(unsigned i) { return m_document.Uint(i); }
+    bool Int64(int64_t i) { return m_document.Int64(i); }
+    bool Uint64(uint64_t i) { return m_document.Uint64(i); }
+    bool Double(double d) { return m_document.Double(d); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool copy)
+    {
+        return m_document.RawNumber(text, length, copy);
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool copy) { return m_document.String(text, length, copy); }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_document.Key(text, length, copy); }
+    bool StartObject() { return ++m_depth <= kMaxDepth && m_document.StartObject(); }
+    bool EndObject(rapidjson::SizeType count)
+    {
+        --m_depth;
+        return m_document.EndObject(count);
+    }
+    bool StartArray() { return ++m_depth <= kMaxDepth && m_document.StartArray(); }
+    bool EndArray(rapidjson::SizeType count)
+    {
+        --m_depth;
+        return m_document.EndArray(count);
+    }
+
+private:
+    Document& m_document;
+    int m_depth = 0;
+};
+
+// Parses from `stream` into `document` with the iterative parser (no recursion per level of nesting).
+template <unsigned extraFlags, typename Stream>
+bool parseStream(Stream& stream, Document& document)
+{
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag | extraFlags;
+    bool ok = false;
+    auto generate = [&](Document& target) {
+        DepthLimitedHandler handler(target);
+        rapidjson::Reader reader;
+        ok = !reader.Parse<flags>(stream, handler).IsError();
+        return ok;
+    };
+    document.Populate(generate);
+    return ok;
+}
+
+}  // namespace
+
 bool parse(const QByteArray& bytes, Document& document)
 {
-    document.Parse<rapidjson::kParseFullPrecisionFlag>(bytes.constData(), size_t(bytes.size()));
-    return !document.HasParseError();
+    rapidjson::MemoryStream memory(bytes.constData(), size_t(bytes.size()));
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    return parseStream<rapidjson::kParseNoFlags>(stream, document);
+}
+
+std::optional<size_t> parseValueAt(const char* text, Document& document)
+{
+    rapidjson::StringStream stream(text);
+    if (!parseStream<rapidjson::kParseStopWhenDoneFlag>(stream, document))
+        return std::nullopt;
+    return stream.Tell();
 }
 
 QUuid parseUuid(QStringView text)

@@ -30,8 +30,15 @@ namespace sondrel::json {
 using Value = rapidjson::Value;
 using Document = rapidjson::Document;
 
-// Parses with full double precision; NaN/Infinity literals and trailing garbage are errors.
+// Nesting deeper than this makes a text unreadable; every file of ours needs a handful of levels. Texts are
+// parsed without recursion, so no input can exhaust the stack.
+constexpr int kMaxDepth = 256;
+
+// Parses with full double precision; NaN/Infinity literals, trailing garbage and nesting past kMaxDepth are errors.
 bool parse(const QByteArray& bytes, Document& document);
+// Parses the one JSON value that starts at `text` (which must be '\0'-terminated) and stops right after it.
+// Gives the number of bytes read, or nothing on an error.
+std::optional<size_t> parseValueAt(const char* text, Document& document);
 
 // UUID text helpers: only the 36-character hyphenated form reads.
 QUuid parseUuid(QStringView text);
@@ -272,6 +279,33 @@ std::optional<QList<T>> decodeList(const QByteArray& bytes, Decode decodeOne)
     if (!parse(bytes, document) || !decodeArray(document, items, decodeOne))
         return std::nullopt;
     return QList<T>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
+
+// A list file read record by record: the records that decode, and how many elements did not.
+template <typename T>
+struct PartialList {
+    QList<T> items;
+    qsizetype dropped = 0;
+};
+
+// Parses `bytes` as a JSON array and decodes each element with `decodeOne`; an element that does not decode is
+// left out and counted. Nothing when the bytes are not a JSON array.
+template <typename T, typename Decode>
+std::optional<PartialList<T>> decodeListKeepingValid(const QByteArray& bytes, Decode decodeOne)
+{
+    Document document;
+    if (!parse(bytes, document) || !document.IsArray())
+        return std::nullopt;
+    PartialList<T> list;
+    list.items.reserve(qsizetype(document.Size()));
+    for (const auto& element : document.GetArray()) {
+        T item{};
+        if (decodeOne(element, item))
+            list.items.append(std::move(item));
+        else
+            ++list.dropped;
+    }
+    return list;
 }
 
 // A JSON array of records written by `writeOne(Writer&, const T&)`; nothing when a number cannot be encoded.

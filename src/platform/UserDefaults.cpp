@@ -191,16 +191,21 @@ void UserDefaults::load()
 {
     m_path = configFolder() + QStringLiteral("/Sondrel.json");
     m_values.clear();
+    m_keepFile = false;
     QFile file(m_path);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly))
+    // A file that is there but cannot be read or decoded is moved aside; when even that fails, it is never replaced.
+    const auto keepAside = [this] { m_keepFile = moveAsideUnreadable(m_path).isEmpty(); };
+    if (!file.open(QIODevice::ReadOnly)) {
+        keepAside();
         return;
+    }
     const QByteArray bytes = file.readAll();
     file.close();
     json::Document document;
     if (!json::parse(bytes, document) || !document.IsObject()) {
-        moveAsideUnreadable(m_path);
+        keepAside();
         return;
     }
     for (const auto& entry : document.GetObject()) {
@@ -212,6 +217,8 @@ void UserDefaults::load()
 
 bool UserDefaults::write() const
 {
+    if (m_keepFile)
+        return false;
     QByteArray bytes;
     {
         json::Writer w(&bytes);

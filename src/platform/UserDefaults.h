@@ -63,6 +63,7 @@ private:
 
     QString m_path;
     QVariantMap m_values;
+    bool m_keepFile = false;  // an unreadable file could not be moved aside: it is not written over
 };
 
 }  // namespace sondrel

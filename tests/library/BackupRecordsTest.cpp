@@ -315,3 +315,10 @@ TEST_F(BackupExport, MakesTrackMetaFromEveryTrackAndReadsSettingsOfTheExpectedKi
     EXPECT_EQ(encodeLibraryBackup(bare),
               QByteArray("{\"playlists\":[],\"smartPlaylists\":[],\"trackMeta\":[],\"userSettings\":{}}"));
 }
+
+TEST(BackupRecords, AFileNestedAMillionDeepDoesNotDecode)
+{
+    const QByteArray deep(1'000'000, '[');
+    EXPECT_FALSE(decodeLibraryBackup(deep + QByteArray(1'000'000, ']')).has_value());
+    EXPECT_FALSE(decodeLibraryBackup("{\"playlists\":[],\"smartPlaylists\":[],\"trackMeta\":" + deep).has_value());
+}

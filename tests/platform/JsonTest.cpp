@@ -122,3 +122,37 @@ TEST(Json, FloatWrittenShortestAndReadBack)
     ASSERT_TRUE(json::decode(doc["gain"], gain));
     EXPECT_EQ(gain, -6.3f);
 }
+
+TEST(Json, NestingPastTheLimitIsAnErrorNotACrash)
+{
+    const auto nested = [](int depth, char open, char close) {
+        return QByteArray(depth, open) + QByteArray(depth, close);
+    };
+    json::Document doc;
+    EXPECT_TRUE(json::parse(nested(json::kMaxDepth, '[', ']'), doc));
+    EXPECT_FALSE(json::parse(nested(json::kMaxDepth + 1, '[', ']'), doc));
+    EXPECT_FALSE(json::parse(nested(1'000'000, '[', ']'), doc));
+    QByteArray objects;
+    for (int i = 0; i < 1'000'000; ++i)
+        objects += "{\"a\":";
+    objects += "1" + QByteArray(1'000'000, '}');
+    EXPECT_FALSE(json::parse(objects, doc));
+    // Unclosed: the reader must not need the closing half to fail.
+    EXPECT_FALSE(json::parse(QByteArray(1'000'000, '['), doc));
+
+    const QByteArray deepThenMore = nested(1'000'000, '[', ']') + ",1";
+    EXPECT_FALSE(json::parseValueAt(deepThenMore.constData(), doc));
+    EXPECT_EQ(json::parseValueAt("[[1]], 2", doc), std::optional<size_t>(5));
+}
+
+TEST(Json, ListsKeepTheRecordsThatDecode)
+{
+    const auto read = json::decodeListKeepingValid<Sample>(
+        R"([{"title":"a","duration":1}, {"title":2,"duration":1}, 7, [], {"title":"b","duration":2}])", decodeSample);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->items.size(), 2);
+    EXPECT_EQ(read->items[1].title, QStringLiteral("b"));
+    EXPECT_EQ(read->dropped, 3);
+    EXPECT_FALSE(json::decodeListKeepingValid<Sample>(R"({"title":"a"})", decodeSample));
+    EXPECT_FALSE(json::decodeListKeepingValid<Sample>("[{\"title\":\"a\",\"duration\":1}", decodeSample));
+}

@@ -76,3 +76,38 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsMovedAsideNotLost)
     const QStringList aside = QDir(QFileInfo(path).path()).entryList({QStringLiteral("Sondrel.json.unreadable-*")});
     EXPECT_EQ(aside.size(), 1);
 }
+
+TEST_F(UserDefaultsTest, AFileNestedAMillionDeepIsMovedAside)
+{
+    const QString path = UserDefaults::standard().filePath();
+    const QByteArray deep = "{\"themeVariantIDs\":" + QByteArray(1'000'000, '[') + QByteArray(1'000'000, ']') + "}";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(deep);
+    file.close();
+    UserDefaults::reloadForTesting();
+    EXPECT_TRUE(UserDefaults::standard().keys().isEmpty());
+    const QStringList aside = QDir(QFileInfo(path).path()).entryList({QStringLiteral("Sondrel.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QFileInfo(path).path() + QLatin1Char('/') + aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), deep);
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsMovedAsideNotReplaced)
+{
+    // Something at the file's name that cannot be read as a file (here a folder with content).
+    const QString path = UserDefaults::standard().filePath();
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
+    UserDefaults::reloadForTesting();
+    auto& defaults = UserDefaults::standard();
+    EXPECT_TRUE(defaults.keys().isEmpty());
+    defaults.set("flag", true);
+    EXPECT_TRUE(QFileInfo(path).isFile());
+
+    const QStringList aside = QDir(QFileInfo(path).path()).entryList({QStringLiteral("Sondrel.json.unreadable-*")}, QDir::Dirs);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QDir(QFileInfo(path).path() + QLatin1Char('/') + aside[0] + QStringLiteral("/inside")).exists());
+    UserDefaults::reloadForTesting();
+    EXPECT_EQ(UserDefaults::standard().boolValue("flag"), true);
+}
