@@ -9,8 +9,6 @@ namespace sondrel {
 
 namespace {
 
-bool isAlphaNumeric(QChar c) { return c.isLetterOrNumber(); }
-
 int hexDigit(QChar c)
 {
     const char16_t u = c.unicode();
@@ -27,30 +25,40 @@ double fraction(double x) { return x - std::floor(x); }
 
 }  // namespace
 
-QColor colorFromHex(const QString& text)
+QColor hexColor(const QString& text)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && !isAlphaNumeric(text.at(begin)))
-        ++begin;
-    while (end > begin && !isAlphaNumeric(text.at(end - 1)))
-        --end;
-    QStringView digits = QStringView(text).sliced(begin, end - begin);
-    if (digits.size() > 2 && digits.at(0) == QLatin1Char('0') && (digits.at(1) == QLatin1Char('x') || digits.at(1) == QLatin1Char('X'))
-        && hexDigit(digits.at(2)) >= 0)
-        digits = digits.sliced(2);
+    // Trim non-alphanumerics (letters, marks and digits count) from both ends, by code point.
+    const auto keeps = [](char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c); };
+    QStringView rest(text);
+    while (!rest.isEmpty()) {
+        const bool pair = rest.size() > 1 && rest[0].isHighSurrogate() && rest[1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(rest[0], rest[1]) : rest[0].unicode();
+        if (keeps(c))
+            break;
+        rest = rest.sliced(pair ? 2 : 1);
+    }
+    while (!rest.isEmpty()) {
+        const qsizetype n = rest.size();
+        const bool pair = n > 1 && rest[n - 2].isHighSurrogate() && rest[n - 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(rest[n - 2], rest[n - 1]) : rest[n - 1].unicode();
+        if (keeps(c))
+            break;
+        rest.chop(pair ? 2 : 1);
+    }
+    if (rest.size() > 2 && rest[0] == u'0' && (rest[1] == u'x' || rest[1] == u'X') && hexDigit(rest[2]) >= 0)
+        rest = rest.sliced(2);
+    // Unsigned 64-bit scan of the leading hexadecimal digits; an overflow saturates to all ones.
     std::uint64_t value = 0;
-    for (QChar c : digits) {
+    for (QChar c : rest) {
         const int d = hexDigit(c);
         if (d < 0)
             break;
-        value = (value << 4) | std::uint64_t(d);
+        value = value > (UINT64_MAX >> 4) ? UINT64_MAX : (value << 4) | std::uint64_t(d);
     }
-    const int r = int((value >> 16) & 0xFF);
-    const int g = int((value >> 8) & 0xFF);
-    const int b = int(value & 0xFF);
-    return QColor(r, g, b);
+    return QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
 }
+
+QColor colorFromHex(const QString& text) { return hexColor(text); }
 
 QString hexFromColor(const QColor& color)
 {

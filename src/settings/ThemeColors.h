@@ -12,8 +12,12 @@
 
 namespace sondrel {
 
-// "#RRGGBB" → colour: non-alphanumeric ends trimmed, hexadecimal scan (optional "0x"), the last six
-// digits give red, green and blue; black when nothing scans. Always opaque.
+// Colour from hexadecimal RGB text: characters other than letters, marks and digits at either end are
+// dropped, the leading hexadecimal digits (after an optional "0x") are read as an unsigned 64-bit number
+// that saturates on overflow, and its low 24 bits give red, green and blue. Black when no digit leads.
+// Always opaque sRGB.
+QColor hexColor(const QString& text);
+// The same as hexColor.
 QColor colorFromHex(const QString& text);
 
 struct Hsb {
