@@ -1,6 +1,6 @@
 #include "views/playlists/PlaylistBadgeView.h"
 
-#include "library/PlaylistCatalogue.h"
+#include "playlists/PlaylistCatalogue.h"
 #include "platform/widgets/Icons.h"
 
 #include <QPainter>

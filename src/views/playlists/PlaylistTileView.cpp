@@ -1,6 +1,6 @@
 #include "views/playlists/PlaylistTileView.h"
 
-#include "library/PlaylistCatalogue.h"
+#include "playlists/PlaylistCatalogue.h"
 #include "library/Playlist.h"
 #include "platform/widgets/Icons.h"
 #include "settings/ThemeManager.h"

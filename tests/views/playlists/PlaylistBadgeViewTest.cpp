@@ -1,4 +1,4 @@
-#include "library/PlaylistCatalogue.h"
+#include "playlists/PlaylistCatalogue.h"
 #include "platform/Random.h"
 #include "platform/Symbols.h"
 #include "platform/widgets/Icons.h"

@@ -1,4 +1,4 @@
-#include "library/PlaylistCatalogue.h"
+#include "playlists/PlaylistCatalogue.h"
 
 #include "library/Playlist.h"
 #include "platform/Random.h"
