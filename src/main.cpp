@@ -1,28 +1,28 @@
-#include "app/MainWindow.h"
-#include "library/LibraryManager.h"
-#include "playback/HeadphoneWatcher.h"
-#include "playback/PlayerManager.h"
-#include "platform/Mpris.h"
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Sondrel"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Sondrel"));
-    QApplication::setDesktopFileName(QStringLiteral("sondrel"));
-    sondrel::MainWindow window;
-    // The desktop's "raise" (MPRIS) shows the main window.
-    QObject::connect(&sondrel::Mpris::shared(), &sondrel::Mpris::raiseRequested, &window, [&window]() {
-        window.show();
-        window.raise();
-        window.activateWindow();
-    });
-    sondrel::HeadphoneWatcher::shared().start();
-    // The last session comes back paused, once the windows exist.
-    if (auto& player = sondrel::PlayerManager::shared(); !player.currentTrack())
-        player.restoreSession(sondrel::LibraryManager::shared().tracks());
-    window.show();
+    sondrel::AppDelegate::configureApplication();
+
+    // One instance per session: a later launch hands its files over and leaves.
+    sondrel::SingleInstance instance(QDBusConnection::sessionBus());
+    const QStringList files =
+        sondrel::SingleInstance::localFileArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    if (!instance.becomePrimary() && instance.handOver(files))
+        return 0;
+
+    sondrel::AppDelegate delegate;
+    QObject::connect(&instance, &sondrel::SingleInstance::openRequested, &delegate, &sondrel::AppDelegate::openFiles);
+    QObject::connect(&instance, &sondrel::SingleInstance::showRequested, &delegate,
+                     &sondrel::AppDelegate::showMainWindow);
+    delegate.applicationDidFinishLaunching();
+    if (!files.isEmpty())
+        delegate.openFiles(files);
     return app.exec();
 }

@@ -1,0 +1,139 @@
+#include "app/AppDelegate.h"
+
+#include "app/MainWindow.h"
+#include "app/MainWindowController.h"
+#include "app/ShellViews.h"
+#include "library/LibraryManager.h"
+#include "playback/HeadphoneWatcher.h"
+#include "playback/PlayerManager.h"
+#include "platform/Log.h"
+#include "platform/Mpris.h"
+#include "platform/SystemAppearance.h"
+#include "platform/Task.h"
+#include "settings/ThemeManager.h"
+#include "sync/CloudSyncManager.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QUrl>
+
+namespace sondrel {
+
+namespace {
+QPointer<AppDelegate>& sharedDelegate()
+{
+    static QPointer<AppDelegate> delegate;
+    return delegate;
+}
+}  // namespace
+
+void AppDelegate::configureApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("Sondrel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Sondrel"));
+    QApplication::setDesktopFileName(QStringLiteral("sondrel"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/sondrel/sondrel.svg")));
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+}
+
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_theme(std::make_unique<ThemeManager>())
+{
+    sharedDelegate() = this;
+    installShellViews();
+}
+
+AppDelegate::~AppDelegate() = default;
+
+AppDelegate* AppDelegate::shared() { return sharedDelegate().data(); }
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_launched)
+        return;
+    // 1–3. Settings to notifications; the system's light or dark appearance, now and from now on.
+    m_theme->followSystemAppearance(SystemAppearance::shared());
+
+    // 5. Headphones unplugged while playing pause the music.
+    HeadphoneWatcher::shared().start();
+
+    // 6. The main window (4. its menu).
+    m_mainWindowController = std::make_unique<MainWindowController>();
+    if (const auto& installMenu = ShellViews::shared().installMainMenu)
+        installMenu(*m_mainWindowController);
+    m_mainWindowController->showWindow();
+
+    // 7. The mini player, back when it was open at the last quit.
+    if (const auto& restoreMiniPlayer = ShellViews::shared().restoreMiniPlayer)
+        restoreMiniPlayer();
+
+    // 8. The last playback session, paused.
+    PlayerManager& player = PlayerManager::shared();
+    if (!player.currentTrack())
+        player.restoreSession(LibraryManager::shared().tracks());
+
+    // The desktop's "raise" shows the main window.
+    connect(&Mpris::shared(), &Mpris::raiseRequested, this, &AppDelegate::showMainWindow);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    m_launched = true;
+
+    // 9. Activate; 11. ask the sync client for a pass without waiting for it.
+    m_mainWindowController->window()->activateWindow();
+    requestSyncPass();
+}
+
+void AppDelegate::applicationDidBecomeActive() { requestSyncPass(); }
+
+void AppDelegate::requestSyncPass()
+{
+    ++m_syncRequests;
+    spawn([]() -> QCoro::Task<> {
+        CloudSyncManager& sync = CloudSyncManager::shared();
+        if (sync.isEnabled())
+            co_await sync.sync(false);
+    });
+}
+
+void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
+{
+    if (hasVisibleWindows)
+        return;
+    if (m_mainWindowController)
+        m_mainWindowController->showWindow();
+}
+
+void AppDelegate::showMainWindow()
+{
+    if (m_mainWindowController)
+        m_mainWindowController->showWindow();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    const auto result = LibraryManager::shared().save();
+    if (!result.ok())
+        Log::warning(QStringLiteral("No se pudo guardar la biblioteca al salir."));
+}
+
+void AppDelegate::openFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    if (const auto& flow = ShellViews::shared().importWithFollowUp) {
+        flow(urls);
+        return;
+    }
+    spawn([urls]() -> QCoro::Task<> { co_await LibraryManager::shared().importURLs(urls); });
+}
+
+}  // namespace sondrel

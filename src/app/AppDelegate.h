@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace sondrel {
+
+class MainWindowController;
+class ThemeManager;
+
+// The object that lives from the first instant of the process to the last: it owns the settings store
+// and the main window, runs the launch sequence, and turns the desktop's events (activation, a second
+// launch, files to open, quitting) into the application's behaviour.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // Names, icon and window behaviour of the application object; call once after creating it.
+    static void configureApplication();
+
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    static AppDelegate* shared();  // null before construction and after destruction
+
+    ThemeManager& theme() const { return *m_theme; }
+    MainWindowController* mainWindowController() const { return m_mainWindowController.get(); }
+    bool isLaunched() const { return m_launched; }
+
+    // The launch sequence: settings bridge, appearance, main menu, headphone watcher, main window,
+    // mini player, playback session, activation, sync request.
+    void applicationDidFinishLaunching();
+    // Every activation asks the sync client for a pass.
+    void applicationDidBecomeActive();
+    // The desktop asks for the application again (a second launch, MPRIS Raise).
+    void applicationShouldHandleReopen(bool hasVisibleWindows);
+    // Quitting writes the library's track and playlist files.
+    void applicationWillTerminate();
+
+    int syncRequestCount() const { return m_syncRequests; }
+
+public Q_SLOTS:
+    // Files or folders the desktop asks the application to open: the "Agregar música…" import flow.
+    void openFiles(const QStringList& paths);
+    // Activates the application and shows the main window.
+    void showMainWindow();
+
+private:
+    void requestSyncPass();
+
+    std::unique_ptr<ThemeManager> m_theme;
+    std::unique_ptr<MainWindowController> m_mainWindowController;
+    bool m_launched = false;
+    int m_syncRequests = 0;
+};
+
+}  // namespace sondrel

@@ -1,0 +1,7 @@
+#include "app/ContentPages.h"
+
+namespace sondrel {
+
+ContentPage::~ContentPage() = default;
+
+}  // namespace sondrel

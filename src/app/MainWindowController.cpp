@@ -1,0 +1,388 @@
+#include "app/MainWindowController.h"
+
+#include "app/ContentColumnViewController.h"
+#include "app/MainSplitter.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowGeometry.h"
+#include "app/PanelRegistry.h"
+#include "app/PlaceholderPage.h"
+#include "app/RailViewController.h"
+#include "app/RootView.h"
+#include "app/ShellStyle.h"
+#include "app/ShellViews.h"
+#include "library/LibraryManager.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/MenuRealizer.h"
+#include "settings/ThemeManager.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+namespace sondrel {
+
+namespace G = MainWindowGeometry;
+
+namespace {
+constexpr int kAutosaveDelayMs = 400;
+}
+
+MainWindowController::MainWindowController(QObject* parent)
+    : QObject(parent), m_lastNowPlayingWidth(G::kInitialPaneWidth)
+{
+    buildWindow();
+}
+
+MainWindowController::~MainWindowController() { delete m_window; }
+
+void MainWindowController::buildWindow()
+{
+    // 1. The four views.
+    m_rail = new RailViewController;
+    m_content = new ContentColumnViewController;
+    const auto& paneFactory = ShellViews::shared().nowPlayingPane;
+    m_nowPlaying = paneFactory ? paneFactory() : nullptr;
+    if (!m_nowPlaying)
+        m_nowPlaying = new PlaceholderPage(tr("Now Playing"));
+    m_nowPlaying->setObjectName(QStringLiteral("now-playing"));
+
+    // 2. The split: content at the left, the pane at the right at 0.4 of the width.
+    m_split = new MainSplitter(m_content, m_nowPlaying);
+
+    // 3–4. The root view and the window.
+    m_root = new RootView(m_rail, m_split);
+    m_window = new MainWindow;
+    m_window->setCentralWidget(m_root);
+    m_window->setWindowTitle(QStringLiteral("Sondrel"));
+    m_autosave = new QTimer(this);
+    m_autosave->setSingleShot(true);
+    m_autosave->setInterval(kAutosaveDelayMs);
+    connect(m_autosave, &QTimer::timeout, this, [this]() { saveState(); });
+    restoreFrame();
+
+    // 5–7. Window events and the pane's collapsed state.
+    m_window->onResized = [this]() {
+        enforceMinimumFrame();
+        scheduleAutosave();
+    };
+    m_window->onMoved = [this]() { scheduleAutosave(); };
+    m_window->onHidden = [this]() { saveState(); };
+    m_root->onExpandNowPlaying = [this]() { setNowPlayingCollapsed(false); };
+    connect(m_split, &MainSplitter::paneCollapsedChanged, this, [this]() { nowPlayingCollapseChanged(); });
+    connect(m_split, &MainSplitter::layoutChanged, this, [this]() { scheduleAutosave(); });
+    nowPlayingCollapseChanged();
+
+    // 8. The rail's choices.
+    m_rail->onSelect = [this](RailSection section) { m_content->showSection(section); };
+    m_rail->onMore = [this](QWidget* anchor) { showMoreMenu(anchor); };
+
+    // 9–11. Theme and opacity.
+    applyTheme();
+    NotificationCenter::shared().observe(Notifications::themeDidChange, this, [this](const QVariant&) {
+        applyTheme();
+    });
+    if (ThemeManager* store = ThemeManager::shared()) {
+        const auto followOpacity = [this, store = QPointer<ThemeManager>(store)]() {
+            if (store)
+                m_window->setWindowOpacity(G::clampedOpacity(store->windowOpacity()));
+        };
+        followOpacity();
+        connect(store, &ThemeManager::windowOpacityChanged, this, followOpacity);
+    }
+
+    // 12. Album and artist requests, import progress, the follow-up's status and failed saves.
+    NotificationCenter::shared().observe(showAlbumNotification, this,
+                                         [this](const QVariant& object) { showAlbum(object); });
+    NotificationCenter::shared().observe(showArtistNotification, this,
+                                         [this](const QVariant& object) { showArtist(object); });
+    observeImportProgress();
+    QPointer<MainWindowController> self(this);
+    ShellViews::shared().importFollowUpStatusHandler = [self](const std::optional<QString>& text) {
+        if (self && self->m_window)
+            self->setSubtitle(text.value_or(QString()));
+    };
+    observeSaveFailures();
+}
+
+void MainWindowController::restoreFrame()
+{
+    m_restoring = true;
+    UserDefaults& defaults = UserDefaults::standard();
+    m_window->resize(int(G::kDefaultWidth), int(G::kDefaultHeight));
+    bool restored = false;
+    if (const auto frame = defaults.dataValue(windowAutosaveKey))
+        restored = m_window->restoreGeometry(*frame);
+    if (!restored || G::restoredFrameTooSmall(m_window->size())) {
+        m_window->resize(int(G::kDefaultWidth), int(G::kDefaultHeight));
+        if (QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), m_window->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            m_window->move(frame.topLeft());
+        }
+    }
+    // The split starts with the pane at 0.4 of the width, unless its stored state says otherwise.
+    m_root->resize(m_window->size());
+    const int splitWidth = std::max(0, m_window->width() - int(G::kRailWidth));
+    const int pane = std::clamp(int(splitWidth * 0.4), int(G::kPaneMinWidth), int(G::kPaneMaxWidth));
+    m_split->resize(splitWidth, m_window->height());
+    m_split->setSizes({splitWidth - pane - 1, pane});
+    if (const auto state = defaults.dataValue(splitAutosaveKey))
+        m_split->restoreState(*state);
+    m_restoring = false;
+}
+
+void MainWindowController::showWindow()
+{
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+// ---- now-playing pane ----
+
+bool MainWindowController::isNowPlayingCollapsed() const { return m_split->isPaneCollapsed(); }
+
+QSize MainWindowController::minimumContentSize() const { return m_root->minimumSize(); }
+
+bool MainWindowController::windowMayResize() const
+{
+    return !m_window->isFullScreen() && !m_window->isMaximized();
+}
+
+QRectF MainWindowController::contentFrame() const
+{
+    // The window's client area less anything above the root view (a menu bar).
+    const QRect frame = m_window->geometry();
+    const int above = m_window->height() - m_root->height();
+    return QRectF(frame.x(), frame.y(), frame.width(), frame.height() - above);
+}
+
+void MainWindowController::setContentFrame(const QRectF& frame)
+{
+    const int above = m_window->height() - m_root->height();
+    m_window->setGeometry(QRectF(frame.x(), frame.y(), frame.width(), frame.height() + above).toRect());
+}
+
+void MainWindowController::setNowPlayingCollapsed(bool collapse)
+{
+    if (!m_window || collapse == isNowPlayingCollapsed())
+        return;
+    const bool resize = windowMayResize();
+    const double minWidth = minimumContentSize().width();
+    if (collapse) {
+        const double paneWidth = m_split->paneWidth();
+        const auto result = G::collapse(contentFrame(), paneWidth, minWidth, m_lastNowPlayingWidth, m_heightAdded, resize);
+        m_lastNowPlayingWidth = result.lastPaneWidth;
+        m_heightAdded = result.heightAdded;
+        m_split->setPaneCollapsed(true);
+        updateMinimumSizes();
+        if (result.frame)
+            setContentFrame(*result.frame);
+        return;
+    }
+    std::optional<QRectF> visible;
+    if (QScreen* screen = m_window->screen())
+        visible = QRectF(screen->availableGeometry());
+    const auto result = G::expand(contentFrame(), m_lastNowPlayingWidth, visible, resize);
+    m_heightAdded = result.heightAdded;
+    if (result.frame)
+        setContentFrame(*result.frame);
+    m_root->setMinimumSize(int(minWidth), int(G::kMinHeightWithNowPlaying));
+    // Once the window has its new size, the pane gets exactly its width.
+    const int paneWidth = int(result.paneWidth);
+    QPointer<MainWindowController> self(this);
+    QTimer::singleShot(0, this, [self, paneWidth]() {
+        if (self)
+            self->m_split->setPaneCollapsed(false, paneWidth);
+    });
+}
+
+void MainWindowController::toggleNowPlaying() { setNowPlayingCollapsed(!isNowPlayingCollapsed()); }
+
+void MainWindowController::nowPlayingCollapseChanged()
+{
+    const bool collapsed = isNowPlayingCollapsed();
+    if (m_root->edgeVisible() != collapsed)
+        m_root->setEdgeVisible(collapsed);
+    updateMinimumSizes();
+}
+
+void MainWindowController::updateMinimumSizes()
+{
+    const int height = int(G::minimumHeight(isNowPlayingCollapsed()));
+    m_root->setMinimumSize(minimumContentSize().width(), height);
+    enforceMinimumFrame();
+}
+
+void MainWindowController::enforceMinimumFrame()
+{
+    if (m_window->isFullScreen() || m_restoring)
+        return;
+    const auto grown = G::enforceMinimum(contentFrame(), QSizeF(minimumContentSize()));
+    if (grown)
+        setContentFrame(*grown);
+}
+
+// ---- commands ----
+
+void MainWindowController::followContentSection()
+{
+    if (m_content->section() == RailSection::library && m_rail->selected() != RailSection::library)
+        m_rail->select(RailSection::library, false);
+}
+
+void MainWindowController::focusSearch()
+{
+    m_content->focusSearch();
+    followContentSection();
+}
+
+void MainWindowController::chooseViewMode(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return;
+    const auto mode = libraryViewMode::fromRaw(value.toString());
+    if (!mode)
+        return;
+    m_content->setViewMode(*mode);
+    followContentSection();
+}
+
+void MainWindowController::showDurationPlaylist()
+{
+    if (const auto& present = ShellViews::shared().newDurationPlaylist)
+        present(m_content);
+}
+
+QList<MenuSpec> MainWindowController::moreMenu() const
+{
+    const auto item = [](const char* title, const char* command, const char* symbol) {
+        return MenuSpec::item(tr(title), QString::fromLatin1(command)).withSymbol(QString::fromLatin1(symbol), 14);
+    };
+    return {
+        item("Agregar música…", "addMusic", "square.and.arrow.down"),
+        item("Importar lista M3U…", "importM3U", "music.note.list"),
+        MenuSpec::separator(),
+        item("Biblioteca", "showLibraryAdmin", "externaldrive"),
+        item("Estadísticas", "showStats", "chart.bar"),
+        item("Logros", "showAchievements", "rosette"),
+        item("Lista por duración…", "showDurationPlaylist", "clock"),
+        MenuSpec::separator(),
+        item("Mostrar / ocultar Now Playing", "toggleNowPlaying", "sidebar.right"),
+        item("Miniplayer", "toggleMiniPlayer", "pip"),
+        MenuSpec::separator(),
+        item("Preferencias…", "showPreferences", "gearshape"),
+        item("Sugerencias…", "sendFeedback", "envelope"),
+        item("Acerca de Sondrel", "showAbout", "info.circle"),
+    };
+}
+
+void MainWindowController::showMoreMenu(QWidget* anchor)
+{
+    if (!anchor)
+        return;
+    QPointer<MainWindowController> self(this);
+    QMenu* menu = MenuRealizer::build(moreMenu(), [self](const MenuSpec& item) {
+        if (self)
+            self->handleMoreMenu(item);
+    }, anchor);
+    menu->popup(anchor->mapToGlobal(QPoint(anchor->width() + 6, 0)));
+}
+
+void MainWindowController::handleMoreMenu(const MenuSpec& item)
+{
+    const QString& command = item.command;
+    if (command == QLatin1String("showDurationPlaylist"))
+        return showDurationPlaylist();
+    if (command == QLatin1String("toggleNowPlaying"))
+        return toggleNowPlaying();
+    const ShellViews& views = ShellViews::shared();
+    const auto registered = views.commands.find(command);
+    if (registered != views.commands.end() && registered->second)
+        return registered->second();
+    if (command == QLatin1String("addMusic") && views.addMusic)
+        return views.addMusic();
+    if (command == QLatin1String("importM3U") && views.importM3U)
+        return views.importM3U();
+    static const std::pair<const char*, const char*> panels[] = {
+        {"showLibraryAdmin", "libraryAdmin"}, {"showStats", "stats"}, {"showAchievements", "achievements"},
+        {"showAbout", "about"}};
+    for (const auto& [action, key] : panels)
+        if (command == QLatin1String(action))
+            PanelRegistry::shared().show(QString::fromLatin1(key));
+}
+
+void MainWindowController::showAlbum(const QVariant& object)
+{
+    if (object.typeId() != QMetaType::QString)
+        return;
+    const QString name = object.toString();
+    m_rail->select(RailSection::library, false);
+    m_content->setSection(RailSection::library);
+    m_content->open(libraryAlbum(name), name.isEmpty() ? tr("Sin álbum") : name);
+}
+
+void MainWindowController::showArtist(const QVariant& object)
+{
+    if (object.typeId() != QMetaType::QString)
+        return;
+    const QString name = object.toString();
+    m_rail->select(RailSection::library, false);
+    m_content->setSection(RailSection::library);
+    m_content->open(libraryArtist(name), name);
+}
+
+// ---- status line ----
+
+void MainWindowController::setSubtitle(const QString& text)
+{
+    m_subtitle = text;
+    m_window->setWindowTitle(text.isEmpty() ? QStringLiteral("Sondrel") : QStringLiteral("Sondrel — ") + text);
+}
+
+void MainWindowController::observeImportProgress()
+{
+    LibraryManager& library = LibraryManager::shared();
+    const auto update = [this, &library]() {
+        if (library.isImporting())
+            setSubtitle(QString::asprintf(tr("Importando %lld de %lld…").toUtf8().constData(),
+                                          static_cast<long long>(library.importedCount()),
+                                          static_cast<long long>(library.importTotal())));
+        else
+            setSubtitle(QString());
+    };
+    update();
+    connect(&library, &LibraryManager::isImportingChanged, this, update);
+    connect(&library, &LibraryManager::importedCountChanged, this, update);
+    connect(&library, &LibraryManager::importTotalChanged, this, update);
+}
+
+void MainWindowController::observeSaveFailures() {}
+
+// ---- theme and autosave ----
+
+void MainWindowController::applyTheme()
+{
+    m_window->setPalette(ShellStyle::windowPalette(ShellStyle::isDark(), ShellStyle::background()));
+    m_root->update();
+}
+
+void MainWindowController::scheduleAutosave()
+{
+    if (!m_restoring && m_window->isVisible())
+        m_autosave->start();
+}
+
+void MainWindowController::saveState()
+{
+    m_autosave->stop();
+    if (m_restoring)
+        return;
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.set(windowAutosaveKey, m_window->saveGeometry());
+    defaults.set(splitAutosaveKey, m_split->saveState());
+}
+
+}  // namespace sondrel

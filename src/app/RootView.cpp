@@ -1,0 +1,93 @@
+#include "app/RootView.h"
+
+#include "app/MainSplitter.h"
+#include "app/MainWindowGeometry.h"
+#include "app/RailViewController.h"
+#include "app/ShellStyle.h"
+#include "platform/NotificationCenter.h"
+#include "platform/widgets/Icons.h"
+
+#include <QPainter>
+#include <QToolButton>
+
+namespace sondrel {
+
+namespace {
+// The strip at the right edge: the theme's surface with a 1-px line at its leading side.
+class EdgeStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), ShellStyle::surface());
+        painter.fillRect(QRect(0, 0, 1, height()), ShellStyle::hairline());
+    }
+};
+}  // namespace
+
+RootView::RootView(RailViewController* rail, MainSplitter* split, QWidget* parent)
+    : QWidget(parent), m_rail(rail), m_split(split), m_edge(new EdgeStrip(this)), m_edgeButton(new QToolButton(m_edge))
+{
+    setObjectName(QStringLiteral("root"));
+    rail->setParent(this);
+    split->setParent(this);
+    m_edge->setObjectName(QStringLiteral("edge-strip"));
+    m_edgeButton->setObjectName(QStringLiteral("expand-now-playing"));
+    m_edgeButton->setAutoRaise(true);
+    m_edgeButton->setFixedSize(20, 56);
+    m_edgeButton->setToolTip(tr("Mostrar Now Playing"));
+    m_edgeButton->setAccessibleName(tr("Mostrar Now Playing"));
+    m_edgeButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(m_edgeButton, &QToolButton::clicked, this, [this]() {
+        if (onExpandNowPlaying)
+            onExpandNowPlaying();
+    });
+    m_edge->hide();
+    setMinimumSize(int(MainWindowGeometry::kMinWidth), int(MainWindowGeometry::kMinHeightCollapsed));
+    NotificationCenter::shared().observe(Notifications::themeDidChange, this, [this](const QVariant&) { applyTheme(); });
+    applyTheme();
+}
+
+void RootView::setEdgeVisible(bool visible)
+{
+    if (visible == m_edgeVisible)
+        return;
+    m_edgeVisible = visible;
+    m_edge->setVisible(visible);
+    layoutChildren();
+}
+
+void RootView::applyTheme()
+{
+    Icons::apply(m_edgeButton, QStringLiteral("chevron.left"), 12, SymbolWeight::semibold, ShellStyle::secondaryText());
+    m_edge->update();
+    update();
+}
+
+void RootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void RootView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ShellStyle::background());
+}
+
+void RootView::layoutChildren()
+{
+    const auto layout = MainWindowGeometry::rootLayout(size(), m_edgeVisible);
+    m_rail->setGeometry(layout.rail.toRect());
+    m_split->setGeometry(layout.split.toRect());
+    m_edge->setGeometry(layout.edge.toRect());
+    // Centred in the strip, half a pixel right of the middle.
+    m_edgeButton->move((m_edge->width() - m_edgeButton->width() + 1) / 2,
+                       (m_edge->height() - m_edgeButton->height()) / 2);
+}
+
+}  // namespace sondrel

@@ -1,0 +1,75 @@
+#include "app/ShellStyle.h"
+
+#include "settings/Fonts.h"
+#include "settings/ThemeColors.h"
+#include "settings/ThemeManager.h"
+
+#include <QApplication>
+
+namespace sondrel::ShellStyle {
+
+namespace {
+QColor themed(QString AppTheme::*field, const char* fallback)
+{
+    if (ThemeManager* store = ThemeManager::shared())
+        return colorFromHex(store->currentTheme().*field);
+    return colorFromHex(QString::fromLatin1(fallback));
+}
+}  // namespace
+
+QColor background() { return themed(&AppTheme::backgroundHex, "#EEF0E5"); }
+QColor surface() { return themed(&AppTheme::surfaceHex, "#F7F8EF"); }
+QColor primaryText() { return themed(&AppTheme::primaryTextHex, "#33402C"); }
+QColor secondaryText() { return themed(&AppTheme::secondaryTextHex, "#5E6B52"); }
+
+QColor accent()
+{
+    if (ThemeManager* store = ThemeManager::shared())
+        return colorFromHex(store->accentHex());
+    return colorFromHex(QStringLiteral("#6A8A4F"));
+}
+
+QColor hairline()
+{
+    if (!ThemeManager::shared())
+        return QApplication::palette().color(QPalette::Mid);
+    QColor color = secondaryText();
+    color.setAlphaF(0.25);
+    return color;
+}
+
+bool isDark()
+{
+    ThemeManager* store = ThemeManager::shared();
+    return store && store->currentTheme().isDark();
+}
+
+QFont font(bool bold, double size)
+{
+    if (ThemeManager* store = ThemeManager::shared())
+        return store->font(bold, size);
+    return themeFont(bold, QStringLiteral("Avenir Next"), QStringLiteral("Normal"), size);
+}
+
+QPalette windowPalette(bool dark, const QColor& background)
+{
+    QPalette palette;
+    const QColor text = dark ? QColor(0xEE, 0xEE, 0xEE) : QColor(0x1E, 0x1E, 0x1E);
+    const QColor base = dark ? QColor(0x2A, 0x2A, 0x2A) : QColor(0xFF, 0xFF, 0xFF);
+    const QColor button = dark ? QColor(0x3A, 0x3A, 0x3A) : QColor(0xF0, 0xF0, 0xF0);
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, base.darker(dark ? 80 : 105));
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Highlight, accent());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+}  // namespace sondrel::ShellStyle

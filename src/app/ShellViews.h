@@ -1,0 +1,67 @@
+#pragma once
+
+// Where the views of other parts of the application plug into the shell. Each slot is a factory or
+// a hook; an empty slot gives an empty page (or window) with the right title in its place.
+// Registrations are made in one place, installShellViews() (ShellViews.cpp), before the shell is built.
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QWidget;
+
+namespace sondrel {
+
+class CollectionBrowserPage;
+class ColumnsPage;
+class GroupsPage;
+class MainWindowController;
+class PlaylistRailPage;
+class SongListPage;
+
+struct ShellViews {
+    // The content column's five children, each created once with the column.
+    std::function<SongListPage*()> songList;
+    std::function<CollectionBrowserPage*()> collectionBrowser;
+    std::function<PlaylistRailPage*()> playlistRail;
+    std::function<GroupsPage*()> groups;
+    std::function<ColumnsPage*()> columns;
+    // The now-playing pane at the right of the main window.
+    std::function<QWidget*()> nowPlayingPane;
+    // The content of an auxiliary window by its key ("about", "libraryAdmin", "stats", "achievements").
+    std::map<QString, std::function<QWidget*()>> auxiliaryContent;
+
+    // Commands of other parts that the shell's buttons and menus start. `presenter` is the widget a
+    // sheet opens on. An empty slot does nothing.
+    std::function<void()> addMusic;                       // "Agregar música…"
+    std::function<void()> importM3U;                      // "Importar lista M3U…"
+    std::function<void(QWidget* presenter)> newPlaylist;  // the playlist editor for a new playlist
+    std::function<void(QWidget* presenter)> newSmartPlaylist;
+    std::function<void(QWidget* presenter)> newDurationPlaylist;
+    std::function<void()> importSmartCriteria;
+    // Application commands of the "Más" menu, by action name ("showPreferences", "sendFeedback",
+    // "toggleMiniPlayer", …). The auxiliary windows open through the panel registry when none is set.
+    std::map<QString, std::function<void()>> commands;
+
+    // The main menu, installed on the main window at launch.
+    std::function<void(MainWindowController&)> installMainMenu;
+    // Builds the mini player and brings it back when it was open at the last quit.
+    std::function<void()> restoreMiniPlayer;
+    // The import flow for files handed to the application (rating question, import, follow-up). Empty:
+    // the files are imported at once.
+    std::function<void(const QList<QUrl>&)> importWithFollowUp;
+    // The import follow-up's status lines: a text shows in the main window, none clears it. The main
+    // window installs it when it is built; the follow-up calls it on the main thread.
+    std::function<void(const std::optional<QString>&)> importFollowUpStatusHandler;
+
+    static ShellViews& shared();
+};
+
+// Fills ShellViews::shared() with the views that exist. Called once by the application at start.
+void installShellViews();
+
+}  // namespace sondrel
