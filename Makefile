@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench screenshots clean
 
 deps:
 	@./scripts/install-deps
@@ -22,6 +22,11 @@ test: build
 
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+
+# Renders the main windows with a demo library into $(BUILD_DIR)/screenshots/*.png (not part of make test).
+screenshots: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target sondrel-screenshots
+	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tools/sondrel-screenshots $(BUILD_DIR)/screenshots
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -5,6 +5,7 @@
 #include "app/ShellViews.h"
 #include "library/LibraryManager.h"
 #include "playback/HeadphoneWatcher.h"
+#include "playback/NowPlayingCache.h"
 #include "playback/PlayerManager.h"
 #include "platform/Log.h"
 #include "platform/Mpris.h"
@@ -34,7 +35,7 @@ void AppDelegate::configureApplication()
     QApplication::setApplicationName(QStringLiteral("Sondrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Sondrel"));
     QApplication::setDesktopFileName(QStringLiteral("sondrel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/sondrel/sondrel.svg")));
+    QApplication::setWindowIcon(NowPlayingCache::applicationIcon());
     QApplication::setQuitOnLastWindowClosed(false);
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);

@@ -3,6 +3,7 @@
 #include "app/MainWindowGeometry.h"
 
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace sondrel {
 
@@ -12,7 +13,8 @@ constexpr int kGrabMargin = 4;
 // A transparent strip over the divider that takes the drags meant for it.
 class DividerGrip : public QWidget {
 public:
-    explicit DividerGrip(MainSplitter* splitter) : QWidget(splitter), m_splitter(splitter)
+    // A sibling of the splitter (a child would become one of its panes), kept above it.
+    DividerGrip(MainSplitter* splitter, QWidget* parent) : QWidget(parent), m_splitter(splitter)
     {
         setCursor(Qt::SplitHCursor);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -40,7 +42,7 @@ private:
 }  // namespace
 
 MainSplitter::MainSplitter(QWidget* content, QWidget* pane, QWidget* parent)
-    : QSplitter(Qt::Horizontal, parent), m_grip(new DividerGrip(this))
+    : QSplitter(Qt::Horizontal, parent)
 {
     setObjectName(QStringLiteral("main-split"));
     setHandleWidth(int(MainWindowGeometry::kDividerThickness));
@@ -103,9 +105,23 @@ void MainSplitter::resizeEvent(QResizeEvent* event)
     checkCollapsed();
 }
 
+void MainSplitter::moveEvent(QMoveEvent* event)
+{
+    QSplitter::moveEvent(event);
+    placeGrip();
+}
+
 void MainSplitter::placeGrip()
 {
-    m_grip->setGeometry(grabArea());
+    QWidget* holder = parentWidget();
+    if (!holder)
+        return;
+    if (!m_grip || m_grip->parentWidget() != holder) {
+        delete m_grip;
+        m_grip = new DividerGrip(this, holder);
+        m_grip->show();
+    }
+    m_grip->setGeometry(grabArea().translated(pos()));
     m_grip->raise();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QSplitter>
 
 namespace sondrel {
@@ -28,12 +29,13 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void placeGrip();
     void checkCollapsed();
 
-    QWidget* m_grip;
+    QPointer<QWidget> m_grip;
     bool m_collapsed = false;
 };
 

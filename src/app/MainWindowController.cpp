@@ -183,7 +183,9 @@ void MainWindowController::setNowPlayingCollapsed(bool collapse)
         return;
     }
     std::optional<QRectF> visible;
-    if (QScreen* screen = m_window->screen())
+    if (visibleArea)
+        visible = visibleArea();
+    else if (QScreen* screen = m_window->screen())
         visible = QRectF(screen->availableGeometry());
     const auto result = G::expand(contentFrame(), m_lastNowPlayingWidth, visible, resize);
     m_heightAdded = result.heightAdded;

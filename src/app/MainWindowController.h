@@ -8,6 +8,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <QRectF>
+
+#include <functional>
 #include <optional>
 
 class QTimer;
@@ -70,6 +73,9 @@ public:
     void setSubtitle(const QString& text);
 
     void applyTheme();
+
+    // The screen area the window is kept in when the pane expands (the window's screen by default).
+    std::function<std::optional<QRectF>()> visibleArea;
 
 private:
     void buildWindow();

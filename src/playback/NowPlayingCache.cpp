@@ -7,19 +7,31 @@
 #include <QHash>
 #include <QIcon>
 
+static void initApplicationIconResource() { Q_INIT_RESOURCE(sondrel); }
+
 namespace sondrel {
 
 namespace {
-QImage applicationIcon()
+QImage applicationIconImage()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return {};
-    const QIcon icon = QGuiApplication::windowIcon();
+    const QIcon icon = NowPlayingCache::applicationIcon();
     if (icon.isNull())
         return {};
     return icon.pixmap(NowPlayingCache::kArtworkSide, NowPlayingCache::kArtworkSide).toImage();
 }
 }  // namespace
+
+QIcon NowPlayingCache::applicationIcon()
+{
+    static const bool registered = [] {
+        initApplicationIconResource();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return QIcon(QStringLiteral(":/sondrel/sondrel.svg"));
+}
 
 NowPlayingCache& NowPlayingCache::shared() { return SharedInstance<NowPlayingCache>::get(); }
 
@@ -49,7 +61,7 @@ QString NowPlayingCache::artworkURL(const Track& track)
     m_artKey = key;
     m_image = bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
     if (m_image.isNull())
-        m_image = applicationIcon();
+        m_image = applicationIconImage();
     m_artURL = Mpris::shared().storeArtwork(m_image);
     ++m_buildCount;
     return m_artURL;

@@ -3,6 +3,7 @@
 #include "library/Track.h"
 
 #include <QByteArray>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QUuid>
@@ -40,6 +41,9 @@ public:
     int buildCount() const { return m_buildCount; }  // how many times the artwork was built
 
     static constexpr int kArtworkSide = 600;
+
+    // The application's own icon (the bundled drawing); shown for tracks without artwork.
+    static QIcon applicationIcon();
 
 private:
     std::optional<ArtKey> m_artKey;

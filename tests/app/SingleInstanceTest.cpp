@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QUrl>
 
 using namespace sondrel;
@@ -51,8 +50,10 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesToTheFirstAndExits)
     ASSERT_TRUE(bus.isRunning());
     SingleInstance first(bus.connect(QStringLiteral("first-instance")));
     ASSERT_TRUE(first.becomePrimary());
-    QSignalSpy opened(&first, &SingleInstance::openRequested);
-    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    QList<QStringList> opened;
+    int shown = 0;
+    QObject::connect(&first, &SingleInstance::openRequested, [&](const QStringList& paths) { opened << paths; });
+    QObject::connect(&first, &SingleInstance::showRequested, [&]() { ++shown; });
 
     // Another process on the same session cannot take the name.
     SingleInstance other(bus.connect(QStringLiteral("other-instance")));
@@ -65,14 +66,14 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesToTheFirstAndExits)
                                 30000);
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.at(0).at(0).toStringList(), QStringList{song});
-    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(opened.at(0), QStringList{song});
+    EXPECT_EQ(shown, 1);
 
     // Without files only the show request arrives.
     const auto bare = bus.run(QStringLiteral(SONDREL_EXECUTABLE), {}, 30000);
     EXPECT_EQ(bare.exitCode, 0) << bare.errors.toStdString();
     EXPECT_EQ(opened.size(), 1);
-    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown, 2);
 }
 
 TEST_F(SingleInstanceTest, PathsFromAPeerAreCheckedAgain)
@@ -81,8 +82,10 @@ TEST_F(SingleInstanceTest, PathsFromAPeerAreCheckedAgain)
     ASSERT_TRUE(bus.isRunning());
     SingleInstance first(bus.connect(QStringLiteral("first-instance")));
     ASSERT_TRUE(first.becomePrimary());
-    QSignalSpy opened(&first, &SingleInstance::openRequested);
-    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    QList<QStringList> opened;
+    int shown = 0;
+    QObject::connect(&first, &SingleInstance::openRequested, [&](const QStringList& paths) { opened << paths; });
+    QObject::connect(&first, &SingleInstance::showRequested, [&]() { ++shown; });
     // A peer that sends relative or missing paths gets only a show.
     const auto result = bus.run(QStringLiteral("dbus-send"),
                                 {QStringLiteral("--session"), QStringLiteral("--print-reply"),
@@ -91,7 +94,7 @@ TEST_F(SingleInstanceTest, PathsFromAPeerAreCheckedAgain)
                                  QStringLiteral("array:string:relative.mp3,/no/such/file.mp3")});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     EXPECT_EQ(opened.size(), 0);
-    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown, 1);
 }
 
 }  // namespace

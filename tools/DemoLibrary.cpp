@@ -1,0 +1,93 @@
+#include "DemoLibrary.h"
+
+#include "library/Playlist.h"
+#include "library/Track.h"
+#include "platform/AppPaths.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+namespace sondrel::demo {
+
+namespace {
+const char* const kArtists[] = {"Los Andes Eléctricos", "Mara Quintana", "Trío Ribera", "Niebla Sur", "Delta Norte",
+                                "Aurora Vidal", "Club Pampa", "Ceibo", "Los Faroles", "Estela Marín"};
+const char* const kAlbums[] = {"Luz de invierno", "Rutas", "Casa abierta", "Mareas", "Noches de ciudad",
+                               "Campo y cielo", "El puerto", "Hojas"};
+const char* const kWords[] = {"Canción", "Vals", "Milonga", "Zamba", "Baile", "Camino", "Río", "Mañana",
+                              "Ventana", "Lluvia", "Tarde", "Viento", "Silencio", "Fuego", "Verano"};
+const char* const kGenres[] = {"Rock", "Folklore", "Tango", "Pop", "Jazz", "Electrónica"};
+
+QByteArray drawArtwork(int seed, int padTo)
+{
+    QImage image(300, 300, QImage::Format_RGB32);
+    const QColor base = QColor::fromHsv((seed * 47) % 360, 120, 200);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 300, 300);
+    gradient.setColorAt(0, base.lighter(130));
+    gradient.setColorAt(1, base.darker(160));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 60));
+    painter.drawEllipse(QPoint(150 + (seed % 7) * 10, 150), 90, 90);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    // JPEG readers ignore what follows the end marker: pad with a comment-free tail to the asked size.
+    if (padTo > bytes.size())
+        bytes.append(QByteArray(padTo - bytes.size(), char(seed & 0x7F)));
+    return bytes;
+}
+}  // namespace
+
+bool writeDemoLibrary(const DemoLibraryOptions& options)
+{
+    QList<Track> tracks;
+    tracks.reserve(options.trackCount);
+    const Date now = Date::now();
+    for (int i = 0; i < options.trackCount; ++i) {
+        Track track;
+        track.id = QUuid::createUuid();
+        const int artist = (i / 6) % int(std::size(kArtists));
+        const int album = (i / 6) % int(std::size(kAlbums));
+        track.title = QStringLiteral("%1 %2").arg(QString::fromUtf8(kWords[i % int(std::size(kWords))]),
+                                                  QString::fromUtf8(kWords[(i * 7 + 3) % int(std::size(kWords))]).toLower());
+        track.artist = QString::fromUtf8(kArtists[artist]);
+        track.album = QString::fromUtf8(kAlbums[album]);
+        track.duration = 150 + (i * 37) % 180;
+        track.genre = QString::fromUtf8(kGenres[artist % int(std::size(kGenres))]);
+        track.year = 1990 + (i % 30);
+        track.trackNumber = 1 + i % 6;
+        track.rating = (i % 5) + 1;
+        track.playCount = (i * 13) % 40;
+        track.dateAdded = Date{now.seconds - 86400.0 * (i % 200)};
+        track.bookmarkData = QByteArray();
+        if (options.artworkEvery > 0 && i % options.artworkEvery == 0)
+            track.artworkData = drawArtwork(i / 6, options.artworkBytes);
+        tracks << track;
+    }
+    QList<Playlist> playlists;
+    const char* const names[] = {"Para correr", "Domingo", "Favoritas", "Viaje", "Cena", "Concentración", "Fiesta"};
+    for (int p = 0; p < options.playlistCount; ++p) {
+        Playlist playlist;
+        playlist.id = QUuid::createUuid();
+        playlist.name = QString::fromUtf8(names[p % int(std::size(names))]);
+        for (int i = p; i < tracks.size(); i += 3 + p)
+            playlist.trackIDs << tracks[i].id;
+        playlist.dateCreated = now;
+        playlist.dateModified = now;
+        playlist.symbolName = QStringLiteral("music.note.list");
+        playlist.colorHex = QStringLiteral("#6A8A4F");
+        playlists << playlist;
+    }
+    const auto trackBytes = encodeTrackList(tracks);
+    const auto playlistBytes = encodePlaylistList(playlists);
+    return trackBytes && playlistBytes && writeFileAtomically(appSupportPath(QStringLiteral("tracks.json")), *trackBytes)
+           && writeFileAtomically(appSupportPath(QStringLiteral("playlists.json")), *playlistBytes);
+}
+
+}  // namespace sondrel::demo

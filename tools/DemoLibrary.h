@@ -1,0 +1,20 @@
+#pragma once
+
+// A made-up library written into the application-support folder, for screenshots and benchmarks:
+// "tracks.json" and "playlists.json" as the library store writes them. No audio files are made.
+
+#include <QString>
+
+namespace sondrel::demo {
+
+struct DemoLibraryOptions {
+    int trackCount = 48;
+    int artworkEvery = 1;        // every n-th track carries artwork (0: none)
+    int artworkBytes = 0;        // pad each artwork to about this many bytes (0: as drawn)
+    int playlistCount = 5;
+};
+
+// Writes the files; returns false when they could not be written.
+bool writeDemoLibrary(const DemoLibraryOptions& options);
+
+}  // namespace sondrel::demo

@@ -1,0 +1,143 @@
+// Renders the application's windows with a small demo library into PNG files, for review.
+// Usage: sondrel-screenshots [output folder]   (the offscreen platform is used unless one is set)
+//
+// Each scene prepares the running application and names the widget to capture; add scenes to the
+// list in scenes() as windows are built.
+
+#include "DemoLibrary.h"
+
+#include "app/AppDelegate.h"
+#include "app/ContentColumnViewController.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowController.h"
+#include "app/PanelRegistry.h"
+#include "app/RailViewController.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/MenuRealizer.h"
+#include "settings/ThemeManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <functional>
+
+using namespace sondrel;
+
+namespace {
+
+struct Scene {
+    QString name;
+    // Prepares the application and returns the widget to capture (null: the main window).
+    std::function<QWidget*(MainWindowController&)> prepare;
+};
+
+void settle(int milliseconds = 300)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+QList<Scene> scenes()
+{
+    return {
+        {QStringLiteral("main-window"), [](MainWindowController&) -> QWidget* { return nullptr; }},
+        {QStringLiteral("main-window-now-playing-collapsed"),
+         [](MainWindowController& main) -> QWidget* {
+             main.setNowPlayingCollapsed(true);
+             return nullptr;
+         }},
+        {QStringLiteral("main-window-playlists"),
+         [](MainWindowController& main) -> QWidget* {
+             main.setNowPlayingCollapsed(false);
+             main.rail().select(RailSection::playlists, true);
+             return nullptr;
+         }},
+        {QStringLiteral("main-window-album-drilled"),
+         [](MainWindowController& main) -> QWidget* {
+             main.showAlbum(QStringLiteral("Luz de invierno"));
+             return nullptr;
+         }},
+        {QStringLiteral("main-window-narrow"),
+         [](MainWindowController& main) -> QWidget* {
+             main.window()->resize(724, 640);
+             return nullptr;
+         }},
+        {QStringLiteral("main-window-dark"),
+         [](MainWindowController& main) -> QWidget* {
+             main.window()->resize(1240, 780);
+             main.rail().select(RailSection::smart, true);
+             ThemeManager::shared()->setSelectedThemeID(QStringLiteral("carbon"));
+             return nullptr;
+         }},
+        {QStringLiteral("more-menu"),
+         [](MainWindowController& main) -> QWidget* {
+             QMenu* menu = MenuRealizer::build(main.moreMenu(), [](const MenuSpec&) {});
+             menu->popup(QPoint(120, 200));
+             return menu;
+         }},
+        {QStringLiteral("statistics-window"),
+         [](MainWindowController&) -> QWidget* { return PanelRegistry::shared().show(QStringLiteral("stats")); }},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.path() + QLatin1Char('/') + QString::fromLatin1(variable);
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(variable, path.toUtf8());
+    }
+    // No session bus: the screenshots must not reach the desktop's services.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path() + "/no-bus").toUtf8());
+
+    QApplication app(argc, argv);
+    AppDelegate::configureApplication();
+    UserDefaults::reloadForTesting();
+    const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("build/screenshots");
+    QDir().mkpath(output);
+
+    demo::DemoLibraryOptions options;
+    if (!demo::writeDemoLibrary(options)) {
+        QTextStream(stderr) << "could not write the demo library\n";
+        return 1;
+    }
+
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    MainWindowController& main = *delegate.mainWindowController();
+    settle(500);
+
+    int failures = 0;
+    for (const Scene& scene : scenes()) {
+        QWidget* target = scene.prepare(main);
+        if (!target)
+            target = main.window();
+        settle();
+        const QString path = QDir(output).filePath(scene.name + QStringLiteral(".png"));
+        const QPixmap image = target->grab();
+        if (image.isNull() || !image.save(path)) {
+            QTextStream(stderr) << "could not save " << path << "\n";
+            ++failures;
+            continue;
+        }
+        QTextStream(stdout) << path << "\n";
+        if (auto* menu = qobject_cast<QMenu*>(target))
+            menu->close();
+    }
+    return failures == 0 ? 0 : 1;
+}
