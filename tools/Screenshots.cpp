@@ -120,6 +120,8 @@ int main(int argc, char* argv[])
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
     MainWindowController& main = *delegate.mainWindowController();
+    // A desktop of the usual size rather than the offscreen platform's 800 × 600.
+    main.visibleArea = [] { return QRectF(0, 0, 1920, 1050); };
     settle(500);
 
     int failures = 0;

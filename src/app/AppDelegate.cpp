@@ -118,9 +118,10 @@ void AppDelegate::showMainWindow()
 
 void AppDelegate::applicationWillTerminate()
 {
-    const auto result = LibraryManager::shared().save();
-    if (!result.ok())
-        Log::warning(QStringLiteral("No se pudo guardar la biblioteca al salir."));
+    // A file that cannot be written is reported on the console by the store; no window is left to show it.
+    LibraryManager& library = LibraryManager::shared();
+    library.save();
+    library.waitForSaves();
 }
 
 void AppDelegate::openFiles(const QStringList& paths)

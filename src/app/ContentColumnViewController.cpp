@@ -163,7 +163,7 @@ void ContentColumnViewController::buildView()
     m_topBarStack->setContentsMargins(18, 4, 18, 0);  // centred 4 px below the middle
     m_topBarStack->setSpacing(14);
     m_topBarStack->addWidget(m_back);
-    m_topBarStack->addWidget(m_search, 1);
+    m_topBarStack->addWidget(m_search, 3);
     m_topBarStack->addStretch(1);
     m_topBarStack->addWidget(m_summary, 2);
     m_topBarStack->addWidget(m_viewModeButton);

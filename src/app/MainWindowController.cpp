@@ -361,13 +361,26 @@ void MainWindowController::observeImportProgress()
     connect(&library, &LibraryManager::importTotalChanged, this, update);
 }
 
-void MainWindowController::observeSaveFailures() {}
+void MainWindowController::observeSaveFailures()
+{
+    // The library store has already written the console line; the window says it too.
+    connect(&LibraryManager::shared(), &LibraryManager::saveFailed, this,
+            [this](const QString& fileName, const QString& errorText) {
+                setSubtitle(tr("No se pudo guardar %1: %2").arg(fileName, errorText));
+            });
+}
 
 // ---- theme and autosave ----
 
 void MainWindowController::applyTheme()
 {
     m_window->setPalette(ShellStyle::windowPalette(ShellStyle::isDark(), ShellStyle::background()));
+    const QColor line = ShellStyle::hairline();
+    m_split->setStyleSheet(QStringLiteral("QSplitter#main-split::handle { background: rgba(%1, %2, %3, %4); }")
+                               .arg(line.red())
+                               .arg(line.green())
+                               .arg(line.blue())
+                               .arg(line.alphaF()));
     m_root->update();
 }
 

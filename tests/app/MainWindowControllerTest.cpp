@@ -3,7 +3,10 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "app/RailViewController.h"
+#include "app/PanelRegistry.h"
 #include "app/RootView.h"
+#include "app/ShellViews.h"
+#include "platform/AppPaths.h"
 #include "library/LibraryManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -81,6 +85,150 @@ TEST_F(MainWindowControllerTest, CollapseLeaves819AndTheStripThenExpandRestores)
         << windowSize().width() << " " << main.split().paneWidth();
     EXPECT_FALSE(main.root().edgeVisible());
     EXPECT_EQ(main.minimumContentSize(), QSize(724, 640));
+}
+
+TEST_F(MainWindowControllerTest, MoreMenuItemsAndTheirCommands)
+{
+    MainWindowController& main = controller();
+    const QList<MenuSpec> menu = main.moreMenu();
+    EXPECT_EQ(MenuSpec::outline(menu),
+              (QStringList{"Agregar música…", "Importar lista M3U…", "-", "Biblioteca", "Estadísticas", "Logros",
+                           "Lista por duración…", "-", "Mostrar / ocultar Now Playing", "Miniplayer", "-",
+                           "Preferencias…", "Sugerencias…", "Acerca de Sondrel"}));
+    const QStringList symbols{"square.and.arrow.down", "music.note.list", "externaldrive", "chart.bar", "rosette",
+                              "clock", "sidebar.right", "pip", "gearshape", "envelope", "info.circle"};
+    QStringList shown;
+    for (const MenuSpec& item : menu)
+        if (item.kind == MenuSpec::Kind::item) {
+            shown << item.symbol;
+            EXPECT_TRUE(item.shortcut.isEmpty());
+        }
+    EXPECT_EQ(shown, symbols);
+
+    QStringList ran;
+    ShellViews::shared().commands[QStringLiteral("showPreferences")] = [&] { ran << "preferences"; };
+    ShellViews::shared().newDurationPlaylist = [&](QWidget* presenter) {
+        ran << (presenter == &main.content() ? "duration on the column" : "duration elsewhere");
+    };
+    main.handleMoreMenu(*MenuSpec::find(menu, QStringLiteral("Preferencias…")));
+    main.handleMoreMenu(*MenuSpec::find(menu, QStringLiteral("Lista por duración…")));
+    EXPECT_EQ(ran, (QStringList{"preferences", "duration on the column"}));
+    main.handleMoreMenu(*MenuSpec::find(menu, QStringLiteral("Mostrar / ocultar Now Playing")));
+    EXPECT_TRUE(main.isNowPlayingCollapsed());
+    main.handleMoreMenu(*MenuSpec::find(menu, QStringLiteral("Estadísticas")));
+    ASSERT_NE(PanelRegistry::shared().window(QStringLiteral("stats")), nullptr);
+    EXPECT_EQ(main.rail().selected(), RailSection::library);
+    ShellViews::shared() = ShellViews();
+    PanelRegistry::resetForTesting();
+}
+
+TEST_F(MainWindowControllerTest, ShowAlbumAndArtistSelectTheLibraryWithoutTheRailCallback)
+{
+    MainWindowController& main = controller();
+    main.rail().select(RailSection::playlists, true);
+    EXPECT_EQ(main.content().section(), RailSection::playlists);
+    int railReports = 0;
+    const auto previous = main.rail().onSelect;
+    main.rail().onSelect = [&](RailSection section) {
+        ++railReports;
+        previous(section);
+    };
+
+    NotificationCenter::shared().post(MainWindowController::showAlbumNotification, QStringLiteral("Rutas"));
+    EXPECT_EQ(main.rail().selected(), RailSection::library);
+    EXPECT_EQ(main.content().section(), RailSection::library);
+    EXPECT_TRUE(main.content().isDrilledIn());
+    EXPECT_EQ(main.content().songList().source(), libraryAlbum(QStringLiteral("Rutas")));
+    EXPECT_EQ(main.content().backButton()->text(), QStringLiteral(" Biblioteca"));
+    EXPECT_EQ(railReports, 0);
+
+    main.showAlbum(QString());
+    EXPECT_EQ(main.content().songList().source(), libraryAlbum(QString()));
+    main.showArtist(QString());
+    EXPECT_EQ(main.content().songList().source(), libraryArtist(QString()));
+    main.showArtist(42);  // not a text: ignored
+    EXPECT_EQ(main.content().songList().source(), libraryArtist(QString()));
+
+    // Clicking the highlighted button again goes back to the section's top level.
+    main.rail().select(RailSection::library, true);
+    EXPECT_FALSE(main.content().isDrilledIn());
+}
+
+TEST_F(MainWindowControllerTest, ViewModeAndSearchCommandsBringTheRailBackToLibrary)
+{
+    MainWindowController& main = controller();
+    main.rail().select(RailSection::smart, true);
+    main.chooseViewMode(QStringLiteral("covers"));
+    EXPECT_EQ(main.content().section(), RailSection::library);
+    EXPECT_EQ(main.content().viewMode(), LibraryViewMode::covers);
+    EXPECT_EQ(main.rail().selected(), RailSection::library);
+
+    main.rail().select(RailSection::playlists, true);
+    main.chooseViewMode(QVariant());
+    main.chooseViewMode(QStringLiteral("Covers"));
+    EXPECT_EQ(main.content().section(), RailSection::playlists);
+    EXPECT_EQ(main.rail().selected(), RailSection::playlists);
+    main.focusSearch();
+    EXPECT_EQ(main.content().section(), RailSection::library);
+    EXPECT_EQ(main.rail().selected(), RailSection::library);
+}
+
+TEST_F(MainWindowControllerTest, StatusLineShowsImportProgressFollowUpAndFailedSaves)
+{
+    MainWindowController& main = controller();
+    LibraryManager& library = LibraryManager::shared();
+    EXPECT_TRUE(main.subtitle().isEmpty());
+    library.setImportTotal(3);
+    library.setImportedCount(1);
+    library.setIsImporting(true);
+    EXPECT_EQ(main.subtitle(), QStringLiteral("Importando 1 de 3…"));
+    EXPECT_EQ(main.window()->windowTitle(), QStringLiteral("Sondrel — Importando 1 de 3…"));
+    library.setIsImporting(false);
+    EXPECT_TRUE(main.subtitle().isEmpty());
+    EXPECT_EQ(main.window()->windowTitle(), QStringLiteral("Sondrel"));
+
+    ShellViews::shared().importFollowUpStatusHandler(QStringLiteral("Completando metadata…"));
+    EXPECT_EQ(main.subtitle(), QStringLiteral("Completando metadata…"));
+    ShellViews::shared().importFollowUpStatusHandler(std::nullopt);
+    EXPECT_TRUE(main.subtitle().isEmpty());
+
+    // A save that cannot replace the tracks file says so in the window.
+    QDir().mkpath(appSupportPath(LibraryManager::tracksFileName) + QStringLiteral("/blocked"));
+    library.save();
+    ASSERT_TRUE(test::waitUntil([&] { return !main.subtitle().isEmpty(); }));
+    EXPECT_TRUE(main.subtitle().startsWith(QStringLiteral("No se pudo guardar tracks.json"))) << main.subtitle().toStdString();
+    ShellViews::shared() = ShellViews();
+}
+
+TEST_F(MainWindowControllerTest, OpacityIsClampedAndFollowsTheSetting)
+{
+    ThemeManager store;
+    store.setWindowOpacity(0.2);
+    MainWindowController& main = controller();
+    EXPECT_DOUBLE_EQ(main.window()->windowOpacity(), 0.4);
+    store.setWindowOpacity(1.0);
+    EXPECT_DOUBLE_EQ(main.window()->windowOpacity(), 1.0);
+    m_controller.reset();
+}
+
+TEST_F(MainWindowControllerTest, FrameAndSplitAreStoredWhenTheyChangeAndATinyFrameIsNotRestored)
+{
+    {
+        MainWindowController& main = controller();
+        main.window()->resize(1000, 700);
+        ASSERT_TRUE(test::waitUntil([] { return UserDefaults::standard().contains(MainWindowController::windowAutosaveKey); }));
+        EXPECT_TRUE(UserDefaults::standard().contains(MainWindowController::splitAutosaveKey));
+        m_controller.reset();
+    }
+    {
+        MainWindowController& main = controller();
+        EXPECT_EQ(windowSize(), QSize(1000, 700));
+        m_controller.reset();
+    }
+    QWidget tiny;
+    tiny.resize(400, 300);
+    UserDefaults::standard().set(MainWindowController::windowAutosaveKey, tiny.saveGeometry());
+    EXPECT_EQ(windowSize(), QSize(1240, 780));
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+#include "app/AppDelegate.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowController.h"
+#include "library/LibraryManager.h"
+#include "playback/HeadphoneWatcher.h"
+#include "playback/NowPlayingCache.h"
+#include "playback/PlayerManager.h"
+#include "playback/PlayerProgress.h"
+#include "playback/SleepTimer.h"
+#include "platform/AppPaths.h"
+#include "platform/Json.h"
+#include "platform/Mpris.h"
+#include "platform/QueuePlayer.h"
+#include "platform/SystemAppearance.h"
+#include "platform/UserDefaults.h"
+#include "settings/ThemeManager.h"
+#include "sync/CloudSyncManager.h"
+
+#include "support/AudioFixtures.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <gst/gst.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+using namespace sondrel;
+
+namespace {
+
+// The application's launch against the real stores, with their files in a temporary folder.
+class AppDelegateTest : public test::IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        QueuePlayer::setSinkFactory([]() { return gst_parse_bin_from_description("fakesink sync=true", TRUE, nullptr); });
+        resetServices();
+        SystemAppearance::setSourceForTesting([this] { return m_scheme; });
+        SystemAppearance::shared().refresh();
+    }
+    void TearDown() override
+    {
+        m_delegate.reset();
+        resetServices();
+        SystemAppearance::setSourceForTesting({});
+        QueuePlayer::setSinkFactory({});
+        IsolatedTest::TearDown();
+    }
+    static void resetServices()
+    {
+        PlayerManager::resetForTesting();
+        SleepTimer::resetForTesting();
+        LibraryManager::resetForTesting();
+        CloudSyncManager::resetForTesting();
+        HeadphoneWatcher::resetForTesting();
+        NowPlayingCache::resetForTesting();
+        ThemeManager::resetForTesting();
+    }
+
+    // A library of one playable track and its stored session.
+    Track writeLibraryWithSession()
+    {
+        const QString file = QDir(musicStorageFolder()).filePath(QStringLiteral("tema.wav"));
+        EXPECT_TRUE(test::encodeTone(file, 2.0));
+        Track track;
+        track.id = QUuid::createUuid();
+        track.title = QStringLiteral("Tema");
+        track.artist = QStringLiteral("Artista");
+        track.duration = 2.0;
+        track.localPath = QStringLiteral("tema.wav");
+        track.dateAdded = Date::now();
+        EXPECT_TRUE(writeFileAtomically(appSupportPath(LibraryManager::tracksFileName), *encodeTrackList({track})));
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.set(QStringLiteral("session.trackID"), json::uuidString(track.id));
+        defaults.set(QStringLiteral("session.time"), 0.5);
+        defaults.set(QStringLiteral("session.index"), 0);
+        defaults.set(QStringLiteral("session.queueIDs"), QStringList{json::uuidString(track.id)});
+        defaults.set(QStringLiteral("session.originalQueueIDs"), QStringList{json::uuidString(track.id)});
+        return track;
+    }
+
+    AppDelegate& delegate()
+    {
+        if (!m_delegate)
+            m_delegate = std::make_unique<AppDelegate>();
+        return *m_delegate;
+    }
+
+    std::optional<ColorScheme> m_scheme = ColorScheme::light;
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
+TEST_F(AppDelegateTest, ConstructionMakesOnlyTheSettingsStore)
+{
+    AppDelegate& app = delegate();
+    EXPECT_EQ(ThemeManager::shared(), &app.theme());
+    EXPECT_EQ(app.mainWindowController(), nullptr);
+    EXPECT_FALSE(HeadphoneWatcher::shared().isStarted());
+    EXPECT_FALSE(PlayerManager::exists());
+}
+
+TEST_F(AppDelegateTest, LaunchRestoresTheSessionPausedAfterTheWindowIsBuilt)
+{
+    const Track track = writeLibraryWithSession();
+    AppDelegate& app = delegate();
+    bool windowExistedAtRestore = false;
+    QObject::connect(&PlayerManager::shared(), &PlayerManager::currentTrackChanged, &app,
+                     [&] { windowExistedAtRestore = app.mainWindowController() != nullptr; });
+
+    app.applicationDidFinishLaunching();
+
+    ASSERT_NE(app.mainWindowController(), nullptr);
+    EXPECT_TRUE(app.mainWindowController()->window()->isVisible());
+    EXPECT_TRUE(HeadphoneWatcher::shared().isStarted());
+    ASSERT_TRUE(PlayerManager::shared().currentTrack());
+    EXPECT_EQ(PlayerManager::shared().currentTrack()->id, track.id);
+    EXPECT_FALSE(PlayerManager::shared().isPlaying());
+    EXPECT_TRUE(windowExistedAtRestore);
+    EXPECT_EQ(LibraryManager::shared().tracks().size(), 1);
+}
+
+TEST_F(AppDelegateTest, LaunchFollowsTheSystemAppearanceWithAdaptiveThemes)
+{
+    UserDefaults::standard().set(QStringLiteral("useAdaptiveTheme"), true);
+    m_scheme = ColorScheme::dark;
+    SystemAppearance::shared().refresh();
+    AppDelegate& app = delegate();
+    app.applicationDidFinishLaunching();
+    EXPECT_EQ(app.theme().selectedThemeID(), QStringLiteral("carbon"));
+    EXPECT_EQ(app.theme().currentColorScheme(), ColorScheme::dark);
+
+    m_scheme = ColorScheme::light;
+    SystemAppearance::shared().refresh();
+    EXPECT_EQ(app.theme().selectedThemeID(), QStringLiteral("everforest_light"));
+}
+
+TEST_F(AppDelegateTest, SyncRequestsRunPassesOnlyWhenSyncIsOn)
+{
+    AppDelegate& app = delegate();
+    app.applicationDidFinishLaunching();
+    app.applicationDidBecomeActive();
+    EXPECT_EQ(app.syncRequestCount(), 2);
+    test::processEventsFor(100);
+    EXPECT_EQ(CloudSyncManager::shared().passCount(), 0);
+
+    CloudSyncManager::shared().setIsEnabled(true);
+    app.applicationDidBecomeActive();
+    EXPECT_TRUE(test::waitUntil([] { return CloudSyncManager::shared().passCount() == 1; }));
+}
+
+TEST_F(AppDelegateTest, ClosingTheWindowKeepsRunningAndShowingBringsItBack)
+{
+    AppDelegate::configureApplication();
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_FALSE(NowPlayingCache::applicationIcon().isNull());
+    EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+    AppDelegate& app = delegate();
+    app.applicationDidFinishLaunching();
+    MainWindow* window = app.mainWindowController()->window();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    app.applicationShouldHandleReopen(true);
+    EXPECT_FALSE(window->isVisible());
+    app.applicationShouldHandleReopen(false);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
+    Q_EMIT Mpris::shared().raiseRequested();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app.mainWindowController()->window(), window);
+}
+
+TEST_F(AppDelegateTest, QuittingWritesTheLibraryAsItIsThen)
+{
+    AppDelegate& app = delegate();
+    app.applicationDidFinishLaunching();
+    Track added;
+    added.id = QUuid::createUuid();
+    added.title = QStringLiteral("Nueva");
+    added.dateAdded = Date::now();
+    LibraryManager::shared().modifyTracks([&](QList<Track>& tracks) { tracks << added; });
+    app.applicationWillTerminate();
+    QFile file(appSupportPath(LibraryManager::tracksFileName));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto stored = decodeTrackList(file.readAll());
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1);
+    EXPECT_EQ(stored->first().id, added.id);
+}
+
+TEST_F(AppDelegateTest, OpenedFilesAreImported)
+{
+    AppDelegate& app = delegate();
+    app.applicationDidFinishLaunching();
+    app.openFiles({});
+    test::processEventsFor(50);
+    EXPECT_TRUE(LibraryManager::shared().tracks().isEmpty());
+    const QString folder = tempPath(QStringLiteral("Nuevos"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(test::encodeTone(QDir(folder).filePath(QStringLiteral("uno.wav")), 1.0));
+    app.openFiles({folder});
+    EXPECT_TRUE(test::waitUntil([] { return LibraryManager::shared().tracks().size() == 1; }, 30000));
+}
+
+TEST_F(AppDelegateTest, NowPlayingArtworkFallsBackToTheApplicationIcon)
+{
+    Track track;
+    track.id = QUuid::createUuid();
+    const QString url = NowPlayingCache::shared().artworkURL(track);
+    EXPECT_FALSE(url.isEmpty());
+    EXPECT_FALSE(NowPlayingCache::shared().image().isNull());
+    NowPlayingCache::shared().clear();
+}
+
+}  // namespace
