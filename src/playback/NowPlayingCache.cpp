@@ -16,7 +16,10 @@ QImage applicationIconImage()
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return {};
-    const QIcon icon = NowPlayingCache::applicationIcon();
+    // The window icon the application set (its own drawing), else the drawing itself.
+    QIcon icon = QGuiApplication::windowIcon();
+    if (icon.isNull())
+        icon = NowPlayingCache::applicationIcon();
     if (icon.isNull())
         return {};
     return icon.pixmap(NowPlayingCache::kArtworkSide, NowPlayingCache::kArtworkSide).toImage();

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 
 using namespace sondrel;
 
@@ -206,11 +207,16 @@ TEST_F(AppDelegateTest, OpenedFilesAreImported)
 
 TEST_F(AppDelegateTest, NowPlayingArtworkFallsBackToTheApplicationIcon)
 {
+    QGuiApplication::setWindowIcon(QIcon());
     Track track;
     track.id = QUuid::createUuid();
     const QString url = NowPlayingCache::shared().artworkURL(track);
     EXPECT_FALSE(url.isEmpty());
-    EXPECT_FALSE(NowPlayingCache::shared().image().isNull());
+    const QImage image = NowPlayingCache::shared().image();
+    ASSERT_EQ(image.size(), QSize(600, 600));
+    // The drawing's disc and label at the middle, its rounded corner transparent.
+    EXPECT_GT(qAlpha(image.pixel(300, 340)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
     NowPlayingCache::shared().clear();
 }
 
