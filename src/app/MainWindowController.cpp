@@ -321,9 +321,7 @@ void MainWindowController::showAlbum(const QVariant& object)
     if (object.typeId() != QMetaType::QString)
         return;
     const QString name = object.toString();
-    m_rail->select(RailSection::library, false);
-    m_content->setSection(RailSection::library);
-    m_content->open(libraryAlbum(name), name.isEmpty() ? tr("Sin álbum") : name);
+    openInLibrary(libraryAlbum(name), name.isEmpty() ? tr("Sin álbum") : name);
 }
 
 void MainWindowController::showArtist(const QVariant& object)
@@ -331,9 +329,14 @@ void MainWindowController::showArtist(const QVariant& object)
     if (object.typeId() != QMetaType::QString)
         return;
     const QString name = object.toString();
+    openInLibrary(libraryArtist(name), name);
+}
+
+void MainWindowController::openInLibrary(const LibrarySource& source, const QString& title)
+{
     m_rail->select(RailSection::library, false);
     m_content->setSection(RailSection::library);
-    m_content->open(libraryArtist(name), name);
+    m_content->open(source, title);
 }
 
 // ---- status line ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ContentSource.h"
 #include "app/LibraryViewMode.h"
 #include "platform/MenuSpec.h"
 
@@ -90,6 +91,8 @@ private:
     bool windowMayResize() const;
     QRectF contentFrame() const;
     void setContentFrame(const QRectF& frame);
+    // The library section with the list of an album or an artist, the rail on "Biblioteca".
+    void openInLibrary(const LibrarySource& source, const QString& title);
     // Keeps the rail on "Biblioteca" when a command took the content there.
     void followContentSection();
 

@@ -23,6 +23,15 @@ protected:
         file.write("x");
         return path;
     }
+    void record(SingleInstance& instance)
+    {
+        QObject::connect(&instance, &SingleInstance::openRequested, [this](const QStringList& paths) { opened << paths; });
+        QObject::connect(&instance, &SingleInstance::showRequested, [this]() { ++shown; });
+    }
+
+    test::PrivateSessionBus bus;
+    QList<QStringList> opened;
+    int shown = 0;
 };
 
 TEST_F(SingleInstanceTest, LocalFileArgumentsKeepOnlyExistingLocalEntries)
@@ -46,14 +55,10 @@ TEST_F(SingleInstanceTest, LocalFileArgumentsKeepOnlyExistingLocalEntries)
 
 TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesToTheFirstAndExits)
 {
-    test::PrivateSessionBus bus;
     ASSERT_TRUE(bus.isRunning());
     SingleInstance first(bus.connect(QStringLiteral("first-instance")));
     ASSERT_TRUE(first.becomePrimary());
-    QList<QStringList> opened;
-    int shown = 0;
-    QObject::connect(&first, &SingleInstance::openRequested, [&](const QStringList& paths) { opened << paths; });
-    QObject::connect(&first, &SingleInstance::showRequested, [&]() { ++shown; });
+    record(first);
 
     // Another process on the same session cannot take the name.
     SingleInstance other(bus.connect(QStringLiteral("other-instance")));
@@ -78,14 +83,10 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesToTheFirstAndExits)
 
 TEST_F(SingleInstanceTest, PathsFromAPeerAreCheckedAgain)
 {
-    test::PrivateSessionBus bus;
     ASSERT_TRUE(bus.isRunning());
     SingleInstance first(bus.connect(QStringLiteral("first-instance")));
     ASSERT_TRUE(first.becomePrimary());
-    QList<QStringList> opened;
-    int shown = 0;
-    QObject::connect(&first, &SingleInstance::openRequested, [&](const QStringList& paths) { opened << paths; });
-    QObject::connect(&first, &SingleInstance::showRequested, [&]() { ++shown; });
+    record(first);
     // A peer that sends relative or missing paths gets only a show.
     const auto result = bus.run(QStringLiteral("dbus-send"),
                                 {QStringLiteral("--session"), QStringLiteral("--print-reply"),
