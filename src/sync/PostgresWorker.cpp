@@ -518,7 +518,9 @@ CloudResult<CloudModifyResult> PostgresWorker::modifyRecords(const QString& zone
     };
     // Every change of a zone happens under its row's lock, so change numbers commit in their order
     // and a fetch never passes a change that is still to commit.
-    QSqlQuery& zoneRow = prepared(QStringLiteral("SELECT last_change, used_bytes FROM zones WHERE zone_name = ? FOR UPDATE"));
+    QSqlQuery& zoneRow = prepared(QStringLiteral(
+        "SELECT z.last_change, z.used_bytes, m.quota_bytes, m.max_asset_bytes FROM zones z CROSS JOIN meta m "
+        "WHERE z.zone_name = ? FOR UPDATE OF z"));
     if (auto error = run(zoneRow, {zone}))
         return fail(*error);
     if (!zoneRow.next()) {
@@ -528,18 +530,11 @@ CloudResult<CloudModifyResult> PostgresWorker::modifyRecords(const QString& zone
     const qint64 startChange = zoneRow.value(0).toLongLong();
     qint64 change = startChange;
     qint64 used = zoneRow.value(1).toLongLong();
-    zoneRow.finish();
-    QSqlQuery& limits = prepared(QStringLiteral("SELECT quota_bytes, max_asset_bytes FROM meta"));
-    if (auto error = run(limits, {}))
-        return fail(*error);
     std::optional<qint64> quota;
-    qint64 maxAsset = 32 * 1024 * 1024;
-    if (limits.next()) {
-        if (!limits.value(0).isNull())
-            quota = limits.value(0).toLongLong();
-        maxAsset = limits.value(1).toLongLong();
-    }
-    limits.finish();
+    if (!zoneRow.value(2).isNull())
+        quota = zoneRow.value(2).toLongLong();
+    const qint64 maxAsset = zoneRow.value(3).toLongLong();
+    zoneRow.finish();
 
     CloudModifyResult result;
     for (const CloudRecordSave& save : saves) {
@@ -555,13 +550,13 @@ CloudResult<CloudModifyResult> PostgresWorker::modifyRecords(const QString& zone
         result.deletions.append({name, error});
     }
     if (change != startChange) {
-        QSqlQuery& update = prepared(QStringLiteral("UPDATE zones SET last_change = ?, used_bytes = ? WHERE zone_name = ?"));
-        if (auto error = run(update, {change, used, zone}))
+        // The notification is delivered when the transaction commits.
+        QSqlQuery& update = prepared(QStringLiteral(
+            "WITH advanced AS (UPDATE zones SET last_change = ?, used_bytes = ? WHERE zone_name = ? RETURNING zone_name) "
+            "SELECT pg_notify(?, ?) FROM advanced"));
+        if (auto error = run(update, {change, used, zone, kChannel, zone + QLatin1Char('\n') + m_settings.deviceID}))
             return fail(*error);
-        QSqlQuery& notify = prepared(QStringLiteral("SELECT pg_notify(?, ?)"));
-        if (auto error = run(notify, {kChannel, zone + QLatin1Char('\n') + m_settings.deviceID}))
-            return fail(*error);
-        notify.finish();
+        update.finish();
     }
     if (auto error = runText(QStringLiteral("COMMIT")))
         return *error;

@@ -1,5 +1,6 @@
 #include "support/PostgresTestServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -108,83 +109,29 @@ QStringList PostgresTestServer::asServerUser(const QString& program, const QStri
     return QStringList{program} + arguments;
 }
 
-bool PostgresTestServer::start(QString* error)
+PostgresTestServer::Run PostgresTestServer::asServer(const QString& program, const QStringList& arguments) const
 {
-    m_binDir = findBinDir();
-    if (m_binDir.isEmpty()) {
-        *error = QStringLiteral("PostgreSQL server programs not found under /usr/lib/postgresql (install postgresql)");
-        return false;
-    }
-    const QString runner = isRoot() ? QStringLiteral("runuser") : QString();
-    auto exec = [&](const QString& program, const QStringList& arguments) {
-        const QStringList full = asServerUser(program, arguments);
-        return isRoot() ? runProcess(runner, full) : runProcess(full.first(), full.mid(1));
-    };
+    const QStringList full = asServerUser(program, arguments);
+    return isRoot() ? runProcess(QStringLiteral("runuser"), full) : runProcess(full.first(), full.mid(1));
+}
 
-    // One initialised cluster is kept as a template and copied for each server: initdb is slow.
-    const QString major = QDir(m_binDir).absolutePath().section(QLatin1Char('/'), -2, -2);
-    const QString templateDir = QDir::tempPath() + QStringLiteral("/sondrel-pg-template-%1-%2").arg(major).arg(::geteuid());
-    {
-        QLockFile lock(templateDir + QStringLiteral(".lock"));
-        lock.setStaleLockTime(0);
-        if (!lock.tryLock(180000)) {
-            *error = QStringLiteral("could not lock the cluster template");
-            return false;
-        }
-        if (!QFile::exists(templateDir + QStringLiteral("/ready"))) {
-            QDir(templateDir).removeRecursively();
-            QDir().mkpath(templateDir);
-            QFile::setPermissions(templateDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther);
-            const QString data = templateDir + QStringLiteral("/data");
-            QDir().mkpath(data);
-            if (!giveToServerUser(data)) {
-                *error = QStringLiteral("could not hand the data folder to user nobody");
-                return false;
-            }
-            const Run init = exec(m_binDir + QStringLiteral("/initdb"),
-                                  {QStringLiteral("-D"), data, QStringLiteral("-A"), QStringLiteral("trust"),
-                                   QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-E"),
-                                   QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("-N")});
-            if (init.exitCode != 0) {
-                *error = QStringLiteral("initdb failed: ") + QString::fromUtf8(init.err + init.out);
-                return false;
-            }
-            QFile ready(templateDir + QStringLiteral("/ready"));
-            ready.open(QIODevice::WriteOnly);
-        }
-    }
-
-    m_root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sondrel-pg-XXXXXX"));
-    if (!m_root->isValid()) {
-        *error = QStringLiteral("no temporary folder");
-        return false;
-    }
-    QFile::setPermissions(m_root->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
-    const QString run = m_root->filePath(QStringLiteral("run"));
-    QDir().mkpath(run);
-    giveToServerUser(run);
-    m_dataDir = run + QStringLiteral("/data");
-    const Run copy = runProcess(QStringLiteral("cp"), {QStringLiteral("-a"), templateDir + QStringLiteral("/data"), m_dataDir});
-    if (copy.exitCode != 0) {
-        *error = QStringLiteral("could not copy the cluster: ") + QString::fromUtf8(copy.err);
-        return false;
-    }
+bool PostgresTestServer::launch(const QString& dataDir, const QString& runDir, QString* error)
+{
+    m_dataDir = dataDir;
     for (int attempt = 0; attempt < 5 && !m_running; ++attempt) {
         m_port = freePort();
         const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -c port=%1 -c unix_socket_directories=%2 "
                                                "-c fsync=off -c synchronous_commit=off -c full_page_writes=off "
                                                "-c max_connections=40 -c shared_buffers=16MB")
                                     .arg(m_port)
-                                    .arg(run);
-        const Run started = exec(m_binDir + QStringLiteral("/pg_ctl"),
-                                 {QStringLiteral("-D"), m_dataDir, QStringLiteral("-o"), options, QStringLiteral("-l"),
-                                  run + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-t"),
-                                  QStringLiteral("60"), QStringLiteral("start")});
+                                    .arg(runDir);
+        const Run started = asServer(m_binDir + QStringLiteral("/pg_ctl"),
+                                     {QStringLiteral("-D"), dataDir, QStringLiteral("-o"), options, QStringLiteral("-l"),
+                                      runDir + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-t"),
+                                      QStringLiteral("60"), QStringLiteral("start")});
         m_running = started.exitCode == 0;
         if (!m_running) {
-            QFile log(run + QStringLiteral("/server.log"));
+            QFile log(runDir + QStringLiteral("/server.log"));
             log.open(QIODevice::ReadOnly);
             *error = QStringLiteral("pg_ctl start failed: ") + QString::fromUtf8(started.err + started.out + log.readAll());
         }
@@ -192,18 +139,104 @@ bool PostgresTestServer::start(QString* error)
     return m_running;
 }
 
-void PostgresTestServer::stop()
+QString PostgresTestServer::makeRunFolder(const QString& parent) const
+{
+    const QString run = parent + QStringLiteral("/run");
+    QDir().mkpath(run);
+    giveToServerUser(run);
+    return run;
+}
+
+// One cluster with the test database already made by the setup script is kept as a template and
+// copied for each server: initdb and the setup take seconds, a copy a fraction of one. The template's
+// name carries a digest of the setup script, so a changed schema makes a new one.
+bool PostgresTestServer::ensureTemplate(QString* error)
+{
+    QFile script(scriptsFolder() + QStringLiteral("/sync-server-setup"));
+    if (!script.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("setup script missing: ") + script.fileName();
+        return false;
+    }
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(script.readAll(), QCryptographicHash::Sha256).toHex().left(12));
+    const QString major = QDir(m_binDir).absolutePath().section(QLatin1Char('/'), -2, -2);
+    m_templateDir = QDir::tempPath() + QStringLiteral("/sondrel-pg-template-%1-%2-%3").arg(major).arg(::geteuid()).arg(digest);
+    QLockFile lock(m_templateDir + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(300000)) {
+        *error = QStringLiteral("could not lock the cluster template");
+        return false;
+    }
+    if (QFile::exists(m_templateDir + QStringLiteral("/ready")))
+        return true;
+    QDir(m_templateDir).removeRecursively();
+    QDir().mkpath(m_templateDir);
+    QFile::setPermissions(m_templateDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                             | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString data = m_templateDir + QStringLiteral("/data");
+    QDir().mkpath(data);
+    if (!giveToServerUser(data)) {
+        *error = QStringLiteral("could not hand the data folder to user nobody");
+        return false;
+    }
+    const Run init = asServer(m_binDir + QStringLiteral("/initdb"),
+                              {QStringLiteral("-D"), data, QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
+                               QStringLiteral("postgres"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                               QStringLiteral("--locale=C"), QStringLiteral("-N")});
+    if (init.exitCode != 0) {
+        *error = QStringLiteral("initdb failed: ") + QString::fromUtf8(init.err + init.out);
+        return false;
+    }
+    if (!launch(data, makeRunFolder(m_templateDir), error))
+        return false;
+    const Run setup = setupService(kTestService);
+    stop(true);
+    if (setup.exitCode != 0) {
+        *error = QStringLiteral("sync-server-setup failed: ") + QString::fromUtf8(setup.err + setup.out);
+        return false;
+    }
+    QFile lines(m_templateDir + QStringLiteral("/service-") + kTestService);
+    QFile ready(m_templateDir + QStringLiteral("/ready"));
+    if (!lines.open(QIODevice::WriteOnly) || lines.write(setup.out) != setup.out.size() || !ready.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("could not write the template");
+        return false;
+    }
+    return true;
+}
+
+bool PostgresTestServer::start(QString* error)
+{
+    m_binDir = findBinDir();
+    if (m_binDir.isEmpty()) {
+        *error = QStringLiteral("PostgreSQL server programs not found under /usr/lib/postgresql (install postgresql)");
+        return false;
+    }
+    if (!ensureTemplate(error))
+        return false;
+    m_root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sondrel-pg-XXXXXX"));
+    if (!m_root->isValid()) {
+        *error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QFile::setPermissions(m_root->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const QString run = makeRunFolder(m_root->path());
+    const QString data = run + QStringLiteral("/data");
+    const Run copy = runProcess(QStringLiteral("cp"), {QStringLiteral("-a"), m_templateDir + QStringLiteral("/data"), data});
+    if (copy.exitCode != 0) {
+        *error = QStringLiteral("could not copy the cluster: ") + QString::fromUtf8(copy.err);
+        return false;
+    }
+    return launch(data, run, error);
+}
+
+void PostgresTestServer::stop(bool clean)
 {
     if (!m_running)
         return;
     m_running = false;
-    const QStringList full = asServerUser(m_binDir + QStringLiteral("/pg_ctl"),
-                                          {QStringLiteral("-D"), m_dataDir, QStringLiteral("-m"), QStringLiteral("immediate"),
-                                           QStringLiteral("-w"), QStringLiteral("stop")});
-    if (isRoot())
-        runProcess(QStringLiteral("runuser"), full);
-    else
-        runProcess(full.first(), full.mid(1));
+    asServer(m_binDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), m_dataDir, QStringLiteral("-m"),
+                                                    clean ? QStringLiteral("fast") : QStringLiteral("immediate"),
+                                                    QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
 QString PostgresTestServer::scriptsFolder() const { return QStringLiteral(SONDREL_SOURCE_DIR "/scripts"); }
@@ -230,18 +263,37 @@ PostgresTestServer::Run PostgresTestServer::runSetupScript(const QStringList& ar
                       {}, environment);
 }
 
+PostgresTestServer::Run PostgresTestServer::setupService(const QString& name) const
+{
+    return runSetupScript({QStringLiteral("--role"), name, QStringLiteral("--database"), name, QStringLiteral("--no-password"),
+                           QStringLiteral("--sslmode"), QStringLiteral("disable")});
+}
+
 QString PostgresTestServer::prepareService(const QString& name, QString* error)
 {
-    const Run setup = runSetupScript({QStringLiteral("--role"), name, QStringLiteral("--database"), name,
-                                      QStringLiteral("--no-password"), QStringLiteral("--sslmode"), QStringLiteral("disable")});
-    if (setup.exitCode != 0) {
-        *error = QStringLiteral("sync-server-setup failed: ") + QString::fromUtf8(setup.err + setup.out);
-        return {};
+    QByteArray printed;
+    QFile made(m_templateDir + QStringLiteral("/service-") + name);
+    if (made.open(QIODevice::ReadOnly)) {
+        printed = made.readAll();
+    } else {
+        const Run setup = setupService(name);
+        if (setup.exitCode != 0) {
+            *error = QStringLiteral("sync-server-setup failed: ") + QString::fromUtf8(setup.err + setup.out);
+            return {};
+        }
+        printed = setup.out;
     }
     QStringList lines;
-    for (const QString& line : QString::fromUtf8(setup.out).split(QLatin1Char('\n')))
-        if (!line.startsWith(QLatin1Char('#')) && !line.trimmed().isEmpty())
-            lines.append(line == QStringLiteral("[sondrel]") ? QStringLiteral("[%1]").arg(name) : line);
+    for (const QString& line : QString::fromUtf8(printed).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('#')) || line.trimmed().isEmpty())
+            continue;
+        if (line == QStringLiteral("[sondrel]"))
+            lines.append(QStringLiteral("[%1]").arg(name));
+        else if (line.startsWith(QStringLiteral("port=")))
+            lines.append(QStringLiteral("port=%1").arg(m_port));  // the template's server had another port
+        else
+            lines.append(line);
+    }
     const QString path = m_root->filePath(QStringLiteral("pg_service-%1.conf").arg(name));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -35,6 +35,9 @@ public:
     Run psql(const QString& database, const QByteArray& sql) const;
     // The sync server setup script with these arguments, reaching this server as the superuser.
     Run runSetupScript(const QStringList& arguments) const;
+    // The database that every server starts with, made by the setup script.
+    static inline const QString kTestService = QStringLiteral("sondrel_test");
+
     // Creates role and database `name` with the setup script (no password, TLS off on loopback), writes
     // the printed lines as service `name` into a service file of its own, points PGSERVICEFILE at it and
     // returns the file's path; empty on failure (the reason in `error`).
@@ -43,12 +46,18 @@ public:
 private:
     PostgresTestServer() = default;
     bool start(QString* error);
-    void stop();
+    bool ensureTemplate(QString* error);
+    bool launch(const QString& dataDir, const QString& runDir, QString* error);
+    void stop(bool clean = false);  // clean: a shut-down cluster that can be copied
+    QString makeRunFolder(const QString& parent) const;
+    Run setupService(const QString& name) const;
     QStringList asServerUser(const QString& program, const QStringList& arguments) const;
+    Run asServer(const QString& program, const QStringList& arguments) const;
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_binDir;
     QString m_dataDir;
+    QString m_templateDir;
     int m_port = 0;
     bool m_running = false;
 };

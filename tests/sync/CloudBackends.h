@@ -34,7 +34,7 @@ private:
 class PostgresBackend {
 public:
     static constexpr const char* name = "Postgres";
-    static inline const QString kService = QStringLiteral("sondrel_test");
+    static inline const QString kService = PostgresTestServer::kTestService;
 
     PostgresBackend()
     {
