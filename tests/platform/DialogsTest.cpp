@@ -118,3 +118,36 @@ TEST(QtDialogs, AlertAnswersTheIndexOfTheClickedButton)
                                          {QStringLiteral("Guardar"), QStringLiteral("Descartar"), QStringLiteral("Cancelar")}}),
               1);
 }
+
+#include "platform/widgets/FilesAndFoldersDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTemporaryDir>
+
+TEST(FilesAndFoldersDialog, ChoosesFilesAndFoldersTogether)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("Discos")));
+    QFile file(root.filePath(QStringLiteral("tema.mp3")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    FilesAndFoldersDialog dialog;
+    dialog.setDirectory(root.path());
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Agregar"));
+    dialog.show();
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    ASSERT_TRUE(sondrel::test::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) == 2; }));
+    list->selectAll();
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    QStringList chosen = dialog.chosenPaths();
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{QDir::cleanPath(root.filePath(QStringLiteral("Discos"))),
+                                   QDir::cleanPath(root.filePath(QStringLiteral("tema.mp3")))}));
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 
 using namespace sondrel;
@@ -70,6 +72,28 @@ TEST_F(ThemedViewTest, RepaintsOnThemeDidChange)
     NotificationCenter::shared().post(Notifications::transitionModeChanged);
     test::processEventsFor(100);
     EXPECT_EQ(counter.paints, after);
+}
+
+namespace {
+class PressCounter : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+}  // namespace
+
+TEST_F(ThemedViewTest, APressOnTheStripIsNotHandedToItsParent)
+{
+    PressCounter parent;
+    auto* strip = new ThemedView(ThemedView::Role::surface, &parent);
+    strip->resize(40, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(strip, &press);
+    EXPECT_TRUE(press.isAccepted());
+    EXPECT_EQ(parent.presses, 0);
 }
 
 TEST(CircleButton, DiscSpansTheShorterSideCentredAndDiameterSetsTheSize)

@@ -15,19 +15,26 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(QWidget* parent) : QFileDialog(pare
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(QFileDialog::AcceptOpen);
     setFileMode(QFileDialog::ExistingFiles);
-    for (auto* view : findChildren<QAbstractItemView*>()) {
-        if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
-            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    }
+    for (QAbstractItemView* view : contentViews())
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+QList<QAbstractItemView*> FilesAndFoldersDialog::contentViews() const
+{
+    // The folder's list and detail views (not the sidebar of places).
+    QList<QAbstractItemView*> views;
+    if (auto* list = findChild<QListView*>(QStringLiteral("listView")))
+        views.append(list);
+    if (auto* tree = findChild<QTreeView*>(QStringLiteral("treeView")))
+        views.append(tree);
+    return views;
 }
 
 QStringList FilesAndFoldersDialog::selectedPaths() const
 {
     QStringList paths;
-    for (auto* view : findChildren<QAbstractItemView*>()) {
+    for (QAbstractItemView* view : contentViews()) {
         if (!view->isVisible() || !view->selectionModel())
-            continue;
-        if (!qobject_cast<QListView*>(view) && !qobject_cast<QTreeView*>(view))
             continue;
         for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
             const QString path = index.data(QFileSystemModel::FilePathRole).toString();

@@ -4,6 +4,9 @@
 // non-native file dialog, whose views allow an extended selection of both.
 
 #include <QFileDialog>
+#include <QList>
+
+class QAbstractItemView;
 #include <QStringList>
 
 namespace sondrel {
@@ -23,6 +26,8 @@ public Q_SLOTS:
     void accept() override;
 
 private:
+    QList<QAbstractItemView*> contentViews() const;
+
     QStringList m_chosen;
 };
 
