@@ -161,21 +161,24 @@ ImportTags importTagsFromItems(const std::vector<MetadataItem>& items, const QSt
     return tags;
 }
 
-QCoro::Task<ImportTags> readImportTags(QString file, QUrl source)
+QCoro::Task<ImportTags> readImportTags(QString file, QUrl source, int attemptsMade)
 {
     constexpr int kAttempts = 4;
     MediaInfo info;
-    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    for (int attempt = attemptsMade + 1; attempt <= kAttempts; ++attempt) {
+        if (attempt > 1) {
+            auto pause = sleepFor(0.5);
+            co_await pause;
+        }
         auto reading = TagReader::readAsync(file);
         info = co_await reading;
-        if ((info.duration && *info.duration > 0) || attempt == kAttempts)
+        if (info.duration && *info.duration > 0)
             break;
-        auto pause = sleepFor(0.5);
-        co_await pause;
     }
     ImportTags tags = importTagsFromItems(info.metadataLoaded ? info.items : std::vector<MetadataItem>{},
                                           defaultImportTitle(source));
     tags.duration = info.duration.value_or(0);
+    tags.decodable = tags.duration > 0;
     co_return tags;
 }
 

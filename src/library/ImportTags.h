@@ -25,6 +25,8 @@ struct ImportTags {
     std::optional<QString> genre;
     std::optional<qint64> year;
     std::optional<qint64> trackNumber;
+    // False when neither the tag reader nor the decoder could measure any audio in the file.
+    bool decodable = true;
 
     bool operator==(const ImportTags&) const = default;
 };
@@ -41,7 +43,8 @@ std::optional<qint64> parseTagTrackNumber(const QString& value);
 ImportTags importTagsFromItems(const std::vector<MetadataItem>& items, const QString& defaultTitle);
 
 // Reads `file` off the main thread: up to four duration attempts half a second apart, then the tags of
-// the last attempt. Never fails: whatever cannot be read keeps its default.
-QCoro::Task<ImportTags> readImportTags(QString file, QUrl source);
+// the last attempt. Never fails: whatever cannot be read keeps its default. `attemptsMade` attempts that
+// the caller already made count among the four (the next one then follows a pause).
+QCoro::Task<ImportTags> readImportTags(QString file, QUrl source, int attemptsMade = 0);
 
 }  // namespace sondrel

@@ -17,12 +17,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 #include <cmath>
+
+#include <dirent.h>
 
 namespace sondrel {
 
@@ -32,6 +35,9 @@ const QString kNoAudioFound = QStringLiteral("No se encontraron archivos de audi
 const QString kAllKnown = QStringLiteral("Todos los archivos ya estaban en la biblioteca.");
 const QString kNothingImported = QStringLiteral("No se pudo importar ningún archivo. Verificá los permisos.");
 const QString kNoReferenceWarning = QStringLiteral(": no se pudo crear la referencia al archivo");
+const QString kUnreadableWarning = QStringLiteral(": no se pudo leer");
+const QString kUnreadableFolderWarning = QStringLiteral(": no se pudo leer la carpeta");
+const QString kInvalidNameWarning = QStringLiteral(": el nombre no es UTF-8 válido y no se pudo importar");
 const QString kNoCopyWarning = QStringLiteral(": se importó sin copia local (podría no estar disponible offline)");
 
 constexpr double kCompletionPause = 0.2;
@@ -58,33 +64,94 @@ bool startAccess(const QString& path)
 }
 
 // Appends the audio files under `folder` depth first, in listing order, skipping hidden entries.
-// Folders already visited (by canonical path) are not entered again, so links cannot loop.
-void collectAudioFiles(const QString& folder, QSet<QString>& visited, QStringList& collected)
+// Folders already visited (by canonical path) are not entered again, so links cannot loop. A folder that
+// cannot be listed, and an audio file or folder whose name is not valid UTF-8 (no path can name it here),
+// add a warning and a console line.
+void collectAudioFiles(const QString& folder, QSet<QString>& visited, QStringList& collected, QStringList& warnings)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty() || visited.contains(canonical))
         return;
     visited.insert(canonical);
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir())
-            collectAudioFiles(entry.filePath(), visited, collected);
-        else if (isSupported(entry.suffix().toLower()))
-            collected.append(entry.filePath());
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        Log::line(QStringLiteral("⚠️ Folder cannot be read: ") + shown(fileName(folder)));
+        warnings.append(fileName(folder) + kUnreadableFolderWarning);
+        return;
     }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw.startsWith('.'))
+            continue;  // hidden, and the "." and ".." entries
+        const QString name = QString::fromUtf8(raw);
+        const QString path = folder + QLatin1Char('/') + name;
+        if (name.toUtf8() != raw) {
+            const qsizetype dot = raw.lastIndexOf('.');
+            const QString extension = dot > 0 ? QString::fromLatin1(raw.mid(dot + 1)).toLower() : QString();
+            if (entry->d_type == DT_DIR || isSupported(extension)) {
+                Log::line(QStringLiteral("⚠️ Name is not valid UTF-8: ") + shown(name));
+                warnings.append(name + kInvalidNameWarning);
+            }
+            continue;
+        }
+        const QFileInfo info(path);
+        if (info.isDir())
+            collectAudioFiles(path, visited, collected, warnings);
+        else if (info.exists() && isSupported(info.suffix().toLower()))
+            collected.append(path);
+    }
+    ::closedir(dir);
 }
 
-// The paths of the library tracks' own playable files.
-QSet<QString> knownPathsOf(const QList<Track>& tracks)
-{
-    QSet<QString> paths;
-    paths.reserve(tracks.size());
-    for (const Track& track : tracks) {
-        if (const auto url = track.fileURL())
-            paths.insert(url->toLocalFile());
+// What the import takes as already in the library: the paths of the tracks' own playable files and, for
+// copy mode, their stored copies by original name (the stored name without its identifier prefix).
+class KnownFiles {
+public:
+    void add(const Track& track)
+    {
+        const auto url = track.fileURL();
+        if (!url)
+            return;
+        const QString path = url->toLocalFile();
+        m_paths.insert(path);
+        if (track.localPath)
+            m_copiesByName[originalName(*track.localPath)].append(path);
     }
-    return paths;
-}
+    void add(const QList<Track>& tracks)
+    {
+        m_paths.reserve(m_paths.size() + tracks.size());
+        for (const Track& track : tracks)
+            add(track);
+    }
+    bool containsPath(const QString& path) const { return m_paths.contains(path); }
+    // In copy mode a file is known also when a stored copy of the same original name and size exists.
+    bool contains(const QString& path, ImportStorageMode mode) const
+    {
+        if (containsPath(path))
+            return true;
+        if (mode != ImportStorageMode::copy)
+            return false;
+        const auto copies = m_copiesByName.constFind(fileName(path));
+        if (copies == m_copiesByName.cend())
+            return false;
+        const qint64 size = QFileInfo(path).size();
+        return std::any_of(copies->cbegin(), copies->cend(),
+                           [&](const QString& copy) { return QFileInfo(copy).size() == size; });
+    }
+
+private:
+    // "<UUID>-song.mp3" → "song.mp3"; a name without that prefix is its own original name.
+    static QString originalName(const QString& storedName)
+    {
+        static const QRegularExpression prefix(
+            QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}-(?=.)"));
+        const QRegularExpressionMatch match = prefix.match(storedName);
+        return match.hasMatch() ? storedName.mid(match.capturedLength()) : storedName;
+    }
+
+    QSet<QString> m_paths;
+    QHash<QString, QStringList> m_copiesByName;
+};
 
 // Copies `path` into the storage folder, under its own name or, when that is taken, a fresh UUID and "-".
 std::optional<QString> copyIntoStorage(const QString& path, const QString& name)
@@ -110,12 +177,12 @@ struct PreparedFile {
     std::optional<QString> storedName;
 };
 
-PreparedFile prepareFile(const QString& path, ImportStorageMode mode, const QSet<QString>& knownPaths)
+PreparedFile prepareFile(const QString& path, ImportStorageMode mode, const KnownFiles& known)
 {
     PreparedFile file;
     file.path = path;
     const QString name = fileName(path);
-    if (knownPaths.contains(path)) {
+    if (known.contains(path, mode)) {
         file.lines.append(QStringLiteral("⏭️ Already imported: ") + shown(name));
         return file;
     }
@@ -224,7 +291,10 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         if (QFileInfo(path).isDir()) {
             Log::line(QStringLiteral("📁 Directory — scanning recursively…"));
             QSet<QString> visited;
-            collectAudioFiles(path, visited, collected);
+            QStringList warnings;
+            collectAudioFiles(path, visited, collected, warnings);
+            if (!warnings.isEmpty())
+                setImportWarnings(m_importWarnings + warnings);
             Log::line(QStringLiteral("   → ") + QString::number(collected.size()) + QStringLiteral(" audio file(s) found"));
             continue;
         }
@@ -239,12 +309,17 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
     Log::line(QStringLiteral("🎵 Total audio URLs: ") + QString::number(collected.size()));
 
     if (collected.isEmpty()) {
-        setImportError(kNoAudioFound);
+        setImportError(m_importWarnings.isEmpty() ? kNoAudioFound : importWarningsSummary(m_importWarnings));
         setIsImporting(false);
         co_return {};
     }
 
-    QSet<QString> knownPaths = knownPathsOf(m_tracks);
+    KnownFiles known;
+    known.add(m_tracks);
+    QSet<QUuid> tracksAtStart;
+    tracksAtStart.reserve(m_tracks.size());
+    for (const Track& track : std::as_const(m_tracks))
+        tracksAtStart.insert(track.id);
     // Whether the library changed while this import waited (another import, an edit, a sync).
     bool libraryChanged = false;
     QObject watcher;
@@ -260,7 +335,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         preparing.start();
         while (start + batch.size() < total && batch.size() < kBatchFiles &&
                (batch.isEmpty() || preparing.elapsed() < kBatchMilliseconds))
-            batch.append(prepareFile(collected[start + batch.size()], mode, knownPaths));
+            batch.append(prepareFile(collected[start + batch.size()], mode, known));
         // Mapped straight from this thread: a pool thread blocking on work queued to the same pool
         // deadlocks once every pool thread does so (two imports on two cores, or one on a single core).
         QFuture<QList<FirstRead>> reading = QtConcurrent::mappedReduced<QList<FirstRead>>(
@@ -287,11 +362,18 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
                 tags = *reads[b].tags;
                 gain = reads[b].gain;
             } else {
-                // No duration on the first load: the full reading with its retries.
-                auto slowTags = readImportTags(file.fileToRead, QUrl::fromLocalFile(file.path));
+                // No duration on the first load: the remaining attempts of the full reading.
+                auto slowTags = readImportTags(file.fileToRead, QUrl::fromLocalFile(file.path), 1);
                 tags = co_await slowTags;
                 if (!self)
                     co_return {};
+                if (!tags.decodable) {
+                    Log::line(QStringLiteral("⚠️ Unreadable, not imported: ") + shown(fileName(file.path)));
+                    setImportWarnings(m_importWarnings + QStringList{fileName(file.path) + kUnreadableWarning});
+                    if (file.storedName)
+                        QFile::remove(musicStorageFolder() + QLatin1Char('/') + *file.storedName);
+                    continue;
+                }
                 auto slowGain = VolumeNormalizer::shared().readReplayGain(file.fileToRead);
                 gain = co_await slowGain;
                 if (!self)
@@ -328,18 +410,25 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         start += batch.size();
     }
 
-    // Another import may have added some of these files meanwhile.
+    // Another import may have added some of these files meanwhile: only the tracks that came since the start
+    // need looking at.
     if (!newTracks.empty() && libraryChanged) {
-        const QSet<QString> nowKnown = knownPathsOf(m_tracks);
+        QList<Track> arrived;
+        for (const Track& track : std::as_const(m_tracks)) {
+            if (!tracksAtStart.contains(track.id))
+                arrived.append(track);
+        }
+        KnownFiles nowKnown;
+        nowKnown.add(arrived);
         std::erase_if(newTracks, [&](const NewTrack& added) {
-            if (!nowKnown.contains(added.sourcePath))
+            if (!nowKnown.contains(added.sourcePath, mode))
                 return false;
             Log::line(QStringLiteral("⏭️ Already imported: ") + shown(fileName(added.sourcePath)));
             if (added.track.localPath)
                 QFile::remove(musicStorageFolder() + QLatin1Char('/') + *added.track.localPath);
             return true;
         });
-        knownPaths.unite(nowKnown);
+        known.add(arrived);
     }
 
     Log::line(QStringLiteral("🏁 Done: ") + QString::number(newTracks.size()) + QStringLiteral(" new track(s)"));
@@ -370,7 +459,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         }
     } else {
         const bool allKnown = std::all_of(collected.cbegin(), collected.cend(),
-                                          [&](const QString& path) { return knownPaths.contains(path); });
+                                          [&](const QString& path) { return known.contains(path, mode); });
         setImportError(allKnown ? kAllKnown : kNothingImported);
     }
     if (!m_importWarnings.isEmpty())

@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace sondrel {
@@ -229,13 +231,20 @@ void appendInfo(const TagLib::RIFF::Info::Tag* tag, std::vector<MetadataItem>& i
     for (const auto& [id, value] : tag->fieldListMap()) {
         const QString key = QString::fromLatin1(id.data(), static_cast<qsizetype>(id.size()));
         MetadataCommonKey common = MetadataCommonKey::None;
+        QString itemKey = key;
         if (key == QLatin1String("INAM"))
             common = MetadataCommonKey::Title;
         else if (key == QLatin1String("IART"))
             common = MetadataCommonKey::Artist;
         else if (key == QLatin1String("IPRD"))
             common = MetadataCommonKey::AlbumName;
-        items.push_back(textItem(common, key, qstr(value)));
+        else if (key == QLatin1String("IGNR"))
+            itemKey = QStringLiteral("TCON");  // genre, year and track number read like their ID3v2 frames
+        else if (key == QLatin1String("ICRD"))
+            itemKey = QStringLiteral("TDRC");
+        else if (key == QLatin1String("ITRK") || key == QLatin1String("IPRT"))
+            itemKey = QStringLiteral("TRCK");
+        items.push_back(textItem(common, itemKey, qstr(value)));
     }
 }
 
@@ -412,6 +421,75 @@ std::optional<OpenFile> open(const QString& path, bool readProperties)
     return opened;
 }
 
+// A text value longer than this is cut: a tag is no place for megabytes of text.
+constexpr qsizetype kMaxTextBytes = 64 * 1024;
+
+void limitTextValues(std::vector<MetadataItem>& items)
+{
+    for (MetadataItem& item : items) {
+        if (!item.stringValue || item.stringValue->size() * 3 <= kMaxTextBytes)
+            continue;
+        QByteArray utf8 = item.stringValue->toUtf8();
+        if (utf8.size() <= kMaxTextBytes)
+            continue;
+        qsizetype end = kMaxTextBytes;
+        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end;  // not inside a character
+        utf8.truncate(end);
+        item.stringValue = QString::fromUtf8(utf8);
+    }
+}
+
+// The exact duration of a raw AAC (ADTS) stream: its frames counted, 1024 samples per raw data block.
+// Nothing when the file is not such a stream. A leading ID3v2 tag is passed over.
+std::optional<double> adtsDuration(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    static constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
+                                     16000, 12000, 11025, 8000,  7350};
+    qint64 offset = 0;
+    unsigned char header[10];
+    if (file.read(reinterpret_cast<char*>(header), 10) == 10 && std::memcmp(header, "ID3", 3) == 0)
+        offset = 10 + (qint64(header[6] & 0x7F) << 21 | qint64(header[7] & 0x7F) << 14 |
+                       qint64(header[8] & 0x7F) << 7 | qint64(header[9] & 0x7F)) + ((header[5] & 0x10) ? 10 : 0);
+    int rate = 0;
+    qint64 samples = 0;
+    qint64 frames = 0;
+    QByteArray buffer;
+    qint64 bufferStart = 0;
+    constexpr qint64 kChunk = 1 << 20;
+    while (true) {
+        // Keep the next 7 header bytes in the buffer.
+        if (offset + 7 > bufferStart + buffer.size()) {
+            if (!file.seek(offset))
+                break;
+            buffer = file.read(kChunk);
+            bufferStart = offset;
+            if (buffer.size() < 7)
+                break;
+        }
+        const auto* h = reinterpret_cast<const unsigned char*>(buffer.constData() + (offset - bufferStart));
+        if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0)
+            break;
+        const int rateIndex = (h[2] >> 2) & 0x0F;
+        const int length = (h[3] & 0x03) << 11 | h[4] << 3 | h[5] >> 5;
+        if (rateIndex >= int(std::size(kRates)) || length < 7 || (rate && kRates[rateIndex] != rate))
+            break;
+        rate = kRates[rateIndex];
+        if (offset + length > file.size())
+            break;  // a cut last frame does not play
+        samples += 1024 * ((h[6] & 0x03) + 1);
+        ++frames;
+        offset += length;
+    }
+    // Short runs of sync-like bytes in other files are not taken for a stream.
+    if (frames < 2 || rate == 0)
+        return std::nullopt;
+    return double(samples) / rate;
+}
+
 }  // namespace
 
 namespace TagReader {
@@ -422,12 +500,15 @@ MediaInfo read(const QString& path)
     if (auto ref = open(path, true)) {
         info.metadataLoaded = true;
         info.items = itemsOf(ref->file());
+        limitTextValues(info.items);
         if (const TagLib::AudioProperties* props = ref->audioProperties()) {
             const int ms = props->lengthInMilliseconds();
             if (ms > 0)
                 info.duration = ms / 1000.0;
         }
     }
+    if (!info.duration)
+        info.duration = adtsDuration(path);
     if (!info.duration)
         info.duration = discoverDuration(path);
     return info;
@@ -446,7 +527,9 @@ std::optional<std::vector<MetadataItem>> readItems(const QString& path)
     auto ref = open(path, false);
     if (!ref)
         return std::nullopt;
-    return itemsOf(ref->file());
+    std::vector<MetadataItem> items = itemsOf(ref->file());
+    limitTextValues(items);
+    return items;
 }
 
 namespace {

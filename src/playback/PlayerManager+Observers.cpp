@@ -13,6 +13,19 @@
 
 namespace sondrel {
 
+namespace {
+// The duration the progress shows and seeks within: the end trim point, else the track's stored duration
+// (exact from the import; a decoder's estimate for raw streams is off by a few per cent), else the item's.
+double shownDuration(const std::optional<Track>& track, double itemDuration)
+{
+    if (track && track->endTime)
+        return *track->endTime;
+    if (track && track->duration > 0)
+        return track->duration;
+    return itemDuration;
+}
+}  // namespace
+
 bool PlayerManager::isGaplessMode()
 {
     return UserDefaults::standard().stringValue(QStringLiteral("transitionMode")) == QStringLiteral("gapless");
@@ -80,7 +93,7 @@ void PlayerManager::handleTimeTick(double t)
 
     if (m_player)
         if (const auto item = m_player->currentItem(); item && item->hasKnownDuration())
-            progress.setDuration(m_currentTrack && m_currentTrack->endTime ? *m_currentTrack->endTime : item->duration());
+            progress.setDuration(shownDuration(m_currentTrack, item->duration()));
 
     if (m_repeatMode == RepeatMode::one && !m_isHandlingEndTime) {
         const double end = m_currentTrack && m_currentTrack->endTime ? *m_currentTrack->endTime : progress.duration();

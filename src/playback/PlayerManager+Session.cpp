@@ -106,7 +106,7 @@ void PlayerManager::restoreSession(const QList<Track>& libraryTracks)
     setCurrentIndex(restoredIndex(queue, restored.id, index));
 
     setCurrentTrack(restored);
-    PlayerProgress::shared().setDuration(restored.endTime ? *restored.endTime : restored.duration);
+    PlayerProgress::shared().setDuration(restored.duration);  // the full duration, not the end trim
     PlayerProgress::shared().setCurrentTime(time);
     m_playedThresholdReached = false;
     PlayerStateProxy::shared().setCurrentTrackID(restored.id);

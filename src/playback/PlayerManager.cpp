@@ -319,8 +319,10 @@ void PlayerManager::seek(double fraction)
     if (!(duration > 0))
         return;
     const double target = fraction * duration;
-    const double threshold = playedThreshold();
-    if (QueueOrder::reachesPlayedPosition(target, threshold, duration) && m_currentTrack &&
+    // Unlike the periodic check, a seek counts under a threshold of 0 too: the played position is then 5 s.
+    const double played = playedThreshold() * duration;
+    const bool reachesPlayed = played <= 5.0 ? target >= 5.0 : target >= played;
+    if (reachesPlayed && m_currentTrack &&
         !m_playedThresholdReached && (!m_currentTrack->lastPlayed || !isToday(*m_currentTrack->lastPlayed))) {
         LibraryManager::shared().recordPlay(m_currentTrack->id);
         m_playedThresholdReached = true;

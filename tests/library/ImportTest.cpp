@@ -154,24 +154,6 @@ TEST_F(ImportTest, ReplayGainTagsComeBeforeMeasuring)
     EXPECT_LT(*track(ids[1])->replayGain, 0.0f);
 }
 
-TEST_F(ImportTest, UnreadableFileKeepsDefaults)
-{
-    const QString broken = tempPath(QStringLiteral("in/broken.mp3"));
-    QDir().mkpath(tempPath(QStringLiteral("in")));
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, 'x'));
-    file.close();
-    const auto ids = import({broken});
-    ASSERT_EQ(ids.size(), 1);
-    const Track* t = track(ids[0]);
-    EXPECT_EQ(t->title, QStringLiteral("broken"));
-    EXPECT_EQ(t->duration, 0.0);
-    EXPECT_TRUE(t->artist.isEmpty());
-    EXPECT_FALSE(t->replayGain);
-    EXPECT_TRUE(consoleHas(QStringLiteral("✅ 'broken' —  (0.0s)")));
-}
-
 TEST_F(ImportTest, ReimportingFindsEveryFileKnown)
 {
     const QStringList files{audio(QStringLiteral("a.wav")), audio(QStringLiteral("b.wav"))};
@@ -226,8 +208,9 @@ TEST_F(ImportTest, CopyModeStoresCopiesUnderFreeNames)
     EXPECT_EQ(track(ids[0])->title, QStringLiteral("song"));
     EXPECT_TRUE(consoleHas(QStringLiteral("📦 Copied to sandbox: song.wav")));
 
-    // The known path of a copied track is its stored copy, so the source imports again.
-    EXPECT_EQ(import({song}).size(), 1);
+    // A stored copy of the same name and size makes the source known.
+    EXPECT_TRUE(import({song}).isEmpty());
+    EXPECT_EQ(library().importError(), QStringLiteral("Todos los archivos ya estaban en la biblioteca."));
 }
 
 TEST_F(ImportTest, DefaultTitleComesFromTheSourceNotTheStoredCopy)

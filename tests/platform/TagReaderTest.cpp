@@ -89,3 +89,32 @@ TEST_F(TagReaderTest, NothingForAMissingFile)
     EXPECT_FALSE(info.duration);
     EXPECT_FALSE(TagReader::readItems(tempPath("no-existe.flac")));
 }
+
+// Raw AAC: the duration counts the frames (1024 samples per raw data block), after a leading ID3v2 tag.
+TEST_F(TagReaderTest, RawAacDurationCountsItsFrames)
+{
+    const auto frame = [](int length, int blocks) {
+        QByteArray f(length, '\0');
+        f[0] = char(0xFF);
+        f[1] = char(0xF1);                         // MPEG-4, layer 0, no CRC
+        f[2] = char(0x50);                         // AAC LC, 44.1 kHz (index 4), channel high bit 0
+        f[3] = char(0x80 | ((length >> 11) & 3));  // two channels
+        f[4] = char((length >> 3) & 0xFF);
+        f[5] = char(((length & 7) << 5) | 0x1F);
+        f[6] = char(0xFC | (blocks - 1));
+        return f;
+    };
+    QByteArray bytes("ID3\x04\x00\x00\x00\x00\x00\x05", 10);
+    bytes += QByteArray(5, '\0');
+    for (int i = 0; i < 300; ++i)
+        bytes += frame(200 + i % 7, i % 50 == 0 ? 2 : 1);  // six frames carry two blocks
+    bytes += frame(400, 1).left(50);  // a cut last frame is not counted
+    const QString path = tempPath(QStringLiteral("frames.aac"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const MediaInfo info = TagReader::read(path);
+    ASSERT_TRUE(info.duration);
+    EXPECT_DOUBLE_EQ(*info.duration, 306 * 1024 / 44100.0);
+}

@@ -135,6 +135,31 @@ TEST_F(PlayerManagerTest, SeekPastThePlayedPositionCountsOnceUnlessPlayedToday)
     EXPECT_EQ(progress().currentTime(), 0);
 }
 
+TEST_F(PlayerManagerTest, SeekCountsAPlayUnderAThresholdOfZero)
+{
+    UserDefaults::standard().set(QStringLiteral("playedThreshold"), 0.0);
+    const Track t = addSineTrack("Cero", 12.0, 440, 8000);
+    engine().playFromList(t, {t}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(isHeard));
+    engine().seek(0.3);  // 3.6 s: short of the 5 s floor
+    EXPECT_EQ(stored(t).playCount, 0);
+    engine().seek(0.5);  // 6 s
+    EXPECT_EQ(stored(t).playCount, 1);
+}
+
+// The stored duration (exact from the import) is what the progress shows and what seeks divide, not the
+// decoder's own figure for the file.
+TEST_F(PlayerManagerTest, ProgressAndSeeksUseTheStoredDuration)
+{
+    const Track t = addSineTrack("Medida", 4.0, 440, 8000);
+    LibraryManager::shared().modifyTracks([&](QList<Track>& tracks) { tracks.last().duration = 3.5; });
+    engine().playFromList(stored(t), {stored(t)}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([] { return isHeard() && progress().currentTime() >= 0.5; }));
+    EXPECT_DOUBLE_EQ(progress().duration(), 3.5);
+    engine().seek(0.5);
+    EXPECT_DOUBLE_EQ(progress().currentTime(), 1.75);
+}
+
 TEST_F(PlayerManagerTest, PausesResumesAndStops)
 {
     const Track a = addSineTrack("A", 3.0);

@@ -237,3 +237,13 @@ TEST_F(PlayerSessionTest, SavingWritesEveryKeyAndRemovesAnAbsentSource)
     EXPECT_FALSE(engine().currentSourceID());
     EXPECT_EQ(engine().currentTrack()->id, a.id);
 }
+
+TEST_F(PlayerSessionTest, RestoredTrackShowsItsFullDurationNotItsEndTrim)
+{
+    const Track a = addTrack(QStringLiteral("Recortada"), 3.0);
+    LibraryManager::shared().modifyTracks([](QList<Track>& tracks) { tracks.last().endTime = 1.5; });
+    storeSession(a, 0.5, 0, {idText(a)});
+    restore();
+    ASSERT_TRUE(engine().currentTrack());
+    EXPECT_DOUBLE_EQ(PlayerProgress::shared().duration(), 3.0);
+}
