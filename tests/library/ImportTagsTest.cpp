@@ -276,6 +276,8 @@ TEST_F(ImportTagsFileEdges, UndecodableFileGivesZeroDurationAndTheFileName)
     timer.start();
     const ImportTags tags = readTags(path);
     EXPECT_GE(timer.elapsed(), 1400);  // three half-second pauses between four attempts
-    EXPECT_EQ(tags, importTagsFromItems({}, "Roto"));
+    ImportTags expected = importTagsFromItems({}, "Roto");
+    expected.decodable = false;
+    EXPECT_EQ(tags, expected);
     EXPECT_EQ(tags.duration, 0);
 }
