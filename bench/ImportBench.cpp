@@ -1,10 +1,12 @@
-// Import of 2,000 tagged files in reference mode, against reading the same files' tags with TagLib alone
-// (measured in the same run). While importing, a 5 ms timer records the longest gap between its turns,
-// which is how long the event loop went without a pass.
+// Import of 2,000 tagged files with embedded artwork in reference mode: into an empty library and into one of
+// 10,000 tracks with 100 KB of artwork each (both measured in the same run), plus reading the same files' tags
+// with TagLib alone. While importing, a 5 ms timer records the longest gap between its turns (how long the
+// event loop went without a pass); it runs until the import's last effect, the write of the library files.
 
 #include "library/ImportStorageMode.h"
 #include "library/LibraryManager.h"
 #include "platform/AppPaths.h"
+#include "platform/Bookmark.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebServices.h"
@@ -15,6 +17,7 @@
 #include <taglib/fileref.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/tag.h>
+#include <taglib/attachedpictureframe.h>
 #include <taglib/textidentificationframe.h>
 #include <taglib/wavfile.h>
 
@@ -23,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,6 +61,20 @@ QByteArray toneWav()
            le(2, 2) + le(16, 2) + "data" + le(pcm.size(), 4) + pcm;
 }
 
+// 100 KB that do not compress, different for each file.
+QByteArray artwork(int seed)
+{
+    QByteArray bytes(100 * 1024, Qt::Uninitialized);
+    quint32 x = 2463534242u + quint32(seed);
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
 struct Corpus {
     QTemporaryDir root;
     QString folder;
@@ -85,6 +103,11 @@ const Corpus& corpus()
             tag->setYear(1960 + i % 60);
             tag->addFrame(new TagLib::ID3v2::UserTextIdentificationFrame(
                 text(QStringLiteral("REPLAYGAIN_TRACK_GAIN")), TagLib::StringList(text(QStringLiteral("-4.20 dB")))));
+            auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
+            picture->setMimeType("image/jpeg");
+            picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+            picture->setPicture(TagLib::ByteVector(artwork(i).constData(), unsigned(artwork(i).size())));
+            tag->addFrame(picture);
             if (!tagged.save())
                 std::abort();
             made->files.append(path);
@@ -94,9 +117,42 @@ const Corpus& corpus()
     return *c;
 }
 
-double g_importSeconds = 0;
+double g_emptySeconds = 0;
+double g_populatedSeconds = 0;
 double g_taglibSeconds = 0;
 qint64 g_longestGapMs = 0;
+
+// 10,000 library tracks, each referencing a small file of its own and carrying 100 KB of artwork: written once
+// as the library files that the populated runs load.
+void writePopulatedLibrary(const QString& folder)
+{
+    QDir().mkpath(folder);
+    QList<Track> tracks;
+    tracks.reserve(10000);
+    for (int i = 0; i < 10000; ++i) {
+        const QString path = folder + QStringLiteral("/%1.mp3").arg(i);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            std::abort();
+        file.close();
+        Track t;
+        t.id = QUuid::createUuid();
+        t.title = QStringLiteral("Pista %1").arg(i);
+        t.artist = QStringLiteral("Intérprete %1").arg(i % 700);
+        t.album = QStringLiteral("Disco %1").arg(i % 900);
+        t.duration = 180 + i % 120;
+        t.bookmarkData = Bookmark::make(path);
+        t.artworkData = artwork(100000 + i);
+        t.dateAdded = Date{700000000.0 + i};
+        tracks.append(std::move(t));
+    }
+    LibraryManager::resetForTesting();
+    LibraryManager& library = LibraryManager::shared();
+    library.setTracks(std::move(tracks));
+    library.save();
+    library.waitForSaves();
+    LibraryManager::resetForTesting();
+}
 
 void TagLibAlone(benchmark::State& state)
 {
@@ -121,44 +177,86 @@ void TagLibAlone(benchmark::State& state)
 }
 BENCHMARK(TagLibAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-void ImportReferenceMode(benchmark::State& state)
+// One import of the whole corpus into the library the files hold now (none: empty), timed with its gap timer
+// until its save has ended. False when not every file was imported.
+bool importOnce(double& seconds, qint64& longestMs)
 {
     const Corpus& c = corpus();
+    LibraryManager& library = LibraryManager::shared();  // loaded before timing
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    QElapsedTimer timer;
+    timer.start();
+    gap.start();
+    ticker.start();
+    const QList<QUuid> ids = QCoro::waitFor(library.importURLs({QUrl::fromLocalFile(c.folder)}));
+    while (library.isSaving())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    ticker.stop();
+    seconds = timer.nsecsElapsed() / 1e9;
+    longestMs = longest;
+    return ids.size() == kFileCount;
+}
+
+void ImportIntoEmpty(benchmark::State& state)
+{
     UserDefaults::standard().set(ImportStorage::kDefaultsKey, QStringLiteral("reference"));
     for (auto _ : state) {
         state.PauseTiming();
         LibraryManager::resetForTesting();
         QFile::remove(appSupportPath(LibraryManager::tracksFileName));
         QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
-        LibraryManager& library = LibraryManager::shared();
+        LibraryManager::shared();
         state.ResumeTiming();
-
-        QElapsedTimer gap;
+        double seconds = 0;
         qint64 longest = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longest = std::max(longest, gap.restart());
-        });
-        QElapsedTimer timer;
-        timer.start();
-        gap.start();
-        ticker.start();
-        const QList<QUuid> ids = QCoro::waitFor(library.importURLs({QUrl::fromLocalFile(c.folder)}));
-        ticker.stop();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (ids.size() != kFileCount) {
+        if (!importOnce(seconds, longest)) {
             state.SkipWithError("not every file was imported");
             return;
         }
-        g_importSeconds = g_importSeconds == 0 ? seconds : std::min(g_importSeconds, seconds);
+        state.SetIterationTime(seconds);
+        g_emptySeconds = g_emptySeconds == 0 ? seconds : std::min(g_emptySeconds, seconds);
+    }
+    state.counters["files/s"] = double(kFileCount) / g_emptySeconds;
+}
+BENCHMARK(ImportIntoEmpty)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+void ImportIntoPopulated(benchmark::State& state)
+{
+    UserDefaults::standard().set(ImportStorage::kDefaultsKey, QStringLiteral("reference"));
+    const QString populated = appSupportPath(QStringLiteral("populated.json"));
+    const QString referenced = appSupportFolder() + QStringLiteral("/referenced");  // removed with the home folder
+    for (auto _ : state) {
+        state.PauseTiming();
+        LibraryManager::resetForTesting();
+        if (!QFile::exists(populated)) {
+            writePopulatedLibrary(referenced);
+            QFile::rename(appSupportPath(LibraryManager::tracksFileName), populated);
+        }
+        QFile::remove(appSupportPath(LibraryManager::tracksFileName));
+        QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
+        QFile::copy(populated, appSupportPath(LibraryManager::tracksFileName));
+        LibraryManager::shared();
+        state.ResumeTiming();
+        double seconds = 0;
+        qint64 longest = 0;
+        if (!importOnce(seconds, longest)) {
+            state.SkipWithError("not every file was imported");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        g_populatedSeconds = g_populatedSeconds == 0 ? seconds : std::min(g_populatedSeconds, seconds);
         g_longestGapMs = std::max(g_longestGapMs, longest);
     }
-    state.counters["files/s"] = benchmark::Counter(double(kFileCount) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["files/s"] = double(kFileCount) / g_populatedSeconds;
     state.counters["longest gap ms"] = double(g_longestGapMs);
 }
-BENCHMARK(ImportReferenceMode)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(ImportIntoPopulated)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 }  // namespace
 
@@ -179,13 +277,15 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     corpus();
     benchmark::RunSpecifiedBenchmarks();
-    if (g_importSeconds > 0 && g_taglibSeconds > 0) {
-        const double importRate = kFileCount / g_importSeconds;
-        const double taglibRate = kFileCount / g_taglibSeconds;
-        std::printf("\nImport: %.0f files/s; TagLib alone: %.0f files/s; ratio %.2f (target >= 0.70)\n", importRate,
-                    taglibRate, importRate / taglibRate);
-        std::printf("Longest gap between event-loop passes while importing: %lld ms (target <= 100)\n",
+    if (g_emptySeconds > 0 && g_populatedSeconds > 0 && g_taglibSeconds > 0) {
+        const double emptyRate = kFileCount / g_emptySeconds;
+        const double populatedRate = kFileCount / g_populatedSeconds;
+        std::printf("\nImport into an empty library: %.0f files/s; into 10,000 tracks: %.0f files/s; TagLib alone: %.0f files/s\n",
+                    emptyRate, populatedRate, kFileCount / g_taglibSeconds);
+        std::printf("Longest gap between event-loop passes while importing into 10,000 tracks, save included: %lld ms\n",
                     static_cast<long long>(g_longestGapMs));
+        std::printf("goal import_empty_rate_vs_populated_rate: %.2fx (target <= 2x)\n", emptyRate / populatedRate);
+        std::printf("goal import_longest_block_vs_100ms: %.2fx (target <= 1x)\n", double(g_longestGapMs) / 100.0);
     }
     LibraryManager::resetForTesting();
     return 0;

@@ -1,8 +1,10 @@
-// Saving and loading a large library, against raw file I/O of the same size measured in the same run.
+// A large library: counted plays while the event loop runs, loading, and memory, against raw file I/O of the
+// same size measured in the same run.
 //
 //   SONDREL_BENCH_TRACKS (default 10000) tracks, each with 100 KB of artwork and 200 play-history dates.
-//   Prints: (a) save after one recorded play / write of the same bytes, (b) constructing the store (load) /
-//   reading the file's bytes, (c) peak memory growth while loading / file size (measured in a fresh process).
+//   Goals: the longest event-loop block during a burst of counted plays (budget 50 ms); load / raw read of the
+//   file into one buffer; resident memory after loading and its peak while loading / file size (both measured
+//   in a fresh process).
 
 #include "library/LibraryManager.h"
 #include "sync/CloudSyncManager.h"
@@ -14,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -78,22 +82,38 @@ QList<Track> makeLibrary(int count)
 double seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
 struct Results {
-    double save = 1e9, rawWrite = 1e9, load = 1e9, rawRead = 1e9;
+    double playBlock = 0, rawWrite = 1e9, load = 1e9, rawRead = 1e9;
     qint64 fileSize = 0;
 } results;
 
-void BM_SaveAfterOnePlay(benchmark::State& state)
+// Twenty counted plays 100 ms apart while a 2 ms timer records the longest gap between its turns; the gap
+// timer runs until the last write has ended.
+void BM_CountedPlays(benchmark::State& state)
 {
     LibraryManager& library = LibraryManager::shared();
-    qsizetype index = 0;
     for (auto _ : state) {
-        const QUuid id = library.tracks().at(index++ % library.tracks().size()).id;
+        QElapsedTimer gap;
+        qint64 longestNs = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(2);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { longestNs = std::max(longestNs, gap.nsecsElapsed()); gap.restart(); });
         QElapsedTimer timer;
         timer.start();
-        library.recordPlay(id);  // one play, then the full save
-        const double elapsed = seconds(timer);
-        state.SetIterationTime(elapsed);
-        results.save = std::min(results.save, elapsed);
+        gap.start();
+        ticker.start();
+        for (int play = 0; play < 20; ++play) {
+            const QUuid id = library.tracks().at(play * 37 % library.tracks().size()).id;
+            QTimer::singleShot(play * 100, &library, [&library, id] { library.recordPlay(id); });
+        }
+        QEventLoop loop;
+        QTimer::singleShot(20 * 100, &loop, &QEventLoop::quit);
+        loop.exec();
+        while (library.isSaving())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ticker.stop();
+        state.SetIterationTime(seconds(timer));
+        results.playBlock = std::max(results.playBlock, double(longestNs) / 1e9);
     }
 }
 
@@ -143,13 +163,16 @@ void BM_ReadFileBytes(benchmark::State& state)
     }
 }
 
-// Child mode: load the store once and print the growth of the peak resident size in KB.
+// Child mode: load the store once and print the growth of the resident size after loading and of its peak,
+// in KB.
 int loadPeakChild()
 {
     const qint64 before = procStatusKb("VmRSS");
     const qsizetype loaded = LibraryManager::shared().tracks().size();
+    const qint64 after = procStatusKb("VmRSS");
     const qint64 peak = procStatusKb("VmHWM");
-    std::printf("%lld %lld\n", static_cast<long long>(peak - before), static_cast<long long>(loaded));
+    std::printf("%lld %lld %lld\n", static_cast<long long>(after - before), static_cast<long long>(peak - before),
+                static_cast<long long>(loaded));
     return 0;
 }
 
@@ -170,14 +193,15 @@ int main(int argc, char** argv)
         LibraryManager& library = LibraryManager::shared();
         library.setTracks(makeLibrary(trackCount()));
         library.save();
+        library.waitForSaves();
         results.fileSize = QFile(tracksPath()).size();
         LibraryManager::resetForTesting();
         LibraryManager::shared();  // loaded from the file, as after a launch
     }
     std::printf("library: %d tracks, tracks.json %.1f MB\n", trackCount(), double(results.fileSize) / 1e6);
 
-    benchmark::RegisterBenchmark("SaveAfterOnePlay", BM_SaveAfterOnePlay)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("RawWriteSameBytes", BM_RawWriteSameBytes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CountedPlays", BM_CountedPlays)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("RawWriteSameBytes", BM_RawWriteSameBytes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LoadStore", BM_LoadStore)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadFileBytes", BM_ReadFileBytes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
@@ -192,13 +216,17 @@ int main(int argc, char** argv)
     child.start(QCoreApplication::applicationFilePath(), {});
     child.waitForFinished(-1);
     const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
-    const double peakBytes = answer.size() == 2 ? answer[0].toDouble() * 1024 : -1;
+    const double residentBytes = answer.size() == 3 ? answer[0].toDouble() * 1024 : -1;
+    const double peakBytes = answer.size() == 3 ? answer[1].toDouble() * 1024 : -1;
+    const double size = double(results.fileSize);
 
-    std::printf("\n(a) save after one play / raw write of %.1f MB: %.3f s / %.3f s = %.2f (target <= 1.5)\n",
-                double(results.fileSize) / 1e6, results.save, results.rawWrite, results.save / results.rawWrite);
-    std::printf("(b) load / read of the file's bytes: %.3f s / %.3f s = %.2f (target <= 4)\n", results.load,
-                results.rawRead, results.load / results.rawRead);
-    std::printf("(c) peak memory growth while loading / file size: %.1f MB / %.1f MB = %.2f (target <= 2.5)\n",
-                peakBytes / 1e6, double(results.fileSize) / 1e6, peakBytes / double(results.fileSize));
+    std::printf("\nlongest event-loop block during 20 counted plays: %.1f ms (budget 50 ms); raw write of the file: %.3f s\n",
+                results.playBlock * 1e3, results.rawWrite);
+    std::printf("load %.3f s, raw read %.3f s; resident growth after load %.1f MB, peak growth %.1f MB, file %.1f MB\n",
+                results.load, results.rawRead, residentBytes / 1e6, peakBytes / 1e6, size / 1e6);
+    std::printf("goal counted_play_longest_block_vs_50ms: %.2fx (target <= 1x)\n", results.playBlock / 0.050);
+    std::printf("goal load_vs_raw_read: %.2fx (target <= 1.5x)\n", results.load / results.rawRead);
+    std::printf("goal resident_after_load_vs_file: %.2fx (target <= 1.1x)\n", residentBytes / size);
+    std::printf("goal peak_while_loading_vs_file: %.2fx (target <= 1.5x)\n", peakBytes / size);
     return 0;
 }

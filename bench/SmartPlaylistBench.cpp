@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -113,7 +115,7 @@ void PlainPass(benchmark::State& state)
         benchmark::DoNotOptimize(seconds);
     }
 }
-BENCHMARK(PlainPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainPass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
 void Evaluate(benchmark::State& state, const SmartPlaylist& list)
 {
@@ -151,6 +153,24 @@ public:
         std::printf("\nTime against one plain pass over %d tracks:\n", kTrackCount);
         for (const auto& [name, time] : m_times)
             std::printf("  %-40s %8.2fx\n", name.c_str(), time / plain);
+        // The nested list against the plain pass, each the median of its five runs.
+        const double plainMedian = median("PlainPass");
+        const double nestedMedian = median("NestedThreeDeep");
+        if (plainMedian > 0 && nestedMedian > 0)
+            std::printf("goal nested_smart_playlist_median_of_5: %.2fx (target <= 6x)\n", nestedMedian / plainMedian);
+    }
+
+    double median(const std::string& name) const
+    {
+        std::vector<double> times;
+        for (const auto& [run, time] : m_times) {
+            if (run == name || run.rfind(name + "/repeats:", 0) == 0)
+                times.push_back(time);
+        }
+        if (times.empty())
+            return 0;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
     }
 
 private:
@@ -170,7 +190,8 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("NestedThreeDeep", [&l](benchmark::State& state) { Evaluate(state, l.nestedTop); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5);
     // The same, with its result also sorted by artist and title (locale-aware text comparison).
     SmartPlaylist byArtist = l.nestedTop;
     byArtist.sortOrder = SmartSortOrder::artist;

@@ -173,6 +173,8 @@ public:
     void save();
     // Blocks until every requested write has ended; the result of the last one. Quitting calls it.
     SaveResult waitForSaves();
+    // True while a requested write has not ended.
+    bool isSaving() const { return m_saver->isBusy(); }
     // waitForSaves() on the shared store, when it exists.
     static void waitForPendingSaves();
 

@@ -73,6 +73,12 @@ LibrarySaver::Result LibrarySaver::waitForIdle()
     return m_last;
 }
 
+bool LibrarySaver::isBusy()
+{
+    std::lock_guard lock(m_mutex);
+    return m_pending || m_busy;
+}
+
 LibrarySaver::Result LibrarySaver::write(const Snapshot& snapshot, const std::function<void(QString, QString)>& failed)
 {
     Result result;

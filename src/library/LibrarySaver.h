@@ -39,6 +39,8 @@ public:
     void request(Snapshot snapshot);
     // Blocks until every requested write is done; the result of the last one (both false when none ran).
     Result waitForIdle();
+    // True while a write runs or waits.
+    bool isBusy();
 
     // Writes both files now, on the calling thread. `failed` receives each file that was not written.
     static Result write(const Snapshot& snapshot, const std::function<void(QString, QString)>& failed);
