@@ -1,10 +1,12 @@
 #include "playlists/NewListLook.h"
 
+#include "playlists/PlaylistCatalogue.h"
+
 namespace sondrel {
 
 NewListLook NewListLook::random()
 {
-    return {QStringLiteral("music.note.list"), QStringLiteral("#5E81F4")};
+    return {playlistCatalogue::randomSymbol(), playlistCatalogue::randomColorHex()};
 }
 
 }  // namespace sondrel

@@ -9,7 +9,7 @@ struct NewListLook {
     QString symbolName;
     QString colorHex;
 
-    // A symbol and a colour drawn from the playlist catalogue.
+    // A non-empty symbol and a colour, each drawn uniformly from the playlist catalogue.
     static NewListLook random();
 };
 

@@ -1,6 +1,7 @@
 #include "views/playlists/DurationPlaylistViewController.h"
 
 #include "library/LibraryFixture.h"
+#include "playlists/PlaylistCatalogue.h"
 #include "support/QtPrinters.h"
 
 #include <QCheckBox>
@@ -97,7 +98,7 @@ TEST_F(DurationSheet, SummaryFollowsTheChoicesAndCreateAddsTheSmartPlaylist)
     EXPECT_EQ(created.rules[1].type, RuleType::genre);
     EXPECT_EQ(created.rules[1].value, QStringLiteral("R&B"));
     EXPECT_EQ(created.limit, 4);
-    EXPECT_FALSE(created.symbolName.isEmpty());
+    EXPECT_TRUE(playlistCatalogue::symbols().mid(1).contains(created.symbolName));
     EXPECT_EQ(store().tracksForSmartPlaylist(created).size(), 2);
     EXPECT_TRUE(test::waitUntil([&] { return presenter.findChildren<DurationPlaylistViewController*>().isEmpty(); }));
     EXPECT_TRUE(DurationPlaylistViewController::present(&presenter));  // free again

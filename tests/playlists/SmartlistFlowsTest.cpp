@@ -1,5 +1,6 @@
 #include "playlists/SmartlistFile.h"
 #include "playlists/SmartlistFlows.h"
+#include "playlists/PlaylistCatalogue.h"
 
 #include "library/LibraryFixture.h"
 #include "support/QtPrinters.h"
@@ -129,8 +130,9 @@ TEST_F(SmartlistFlows, ImportAppendsEachCriteriaFileAndCountsTheOthers)
     ASSERT_EQ(lists[0].rules.size(), 2);
     EXPECT_TRUE(lists[0].rules[1].isNegated);
     EXPECT_NE(lists[0].id, rockList().id);
-    EXPECT_FALSE(lists[0].symbolName.isEmpty());
-    EXPECT_TRUE(lists[0].colorHex.startsWith(QLatin1Char('#')));
+    EXPECT_TRUE(playlistCatalogue::symbols().mid(1).contains(lists[0].symbolName));
+    EXPECT_TRUE(std::any_of(playlistCatalogue::palette().cbegin(), playlistCatalogue::palette().cend(),
+                            [&](const PaletteColor& c) { return c.hex == lists[0].colorHex; }));
     EXPECT_EQ(lists[0].dateModified, kNow);
     EXPECT_EQ(lists[1].name, QStringLiteral("Segunda"));
 
