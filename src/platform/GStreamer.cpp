@@ -12,6 +12,12 @@ void ensureGStreamer()
     std::call_once(once, [] {
         if (!gst_is_initialized())
             gst_init(nullptr, nullptr);
+        // GStreamer 1.22's own AIFF parser now and then stalls a stream at its start or at a gapless
+        // switch; libav's demuxer reads the same files reliably.
+        if (GstPluginFeature* aiff = gst_registry_lookup_feature(gst_registry_get(), "avdemux_aiff")) {
+            gst_plugin_feature_set_rank(aiff, GST_RANK_PRIMARY + 1);
+            gst_object_unref(aiff);
+        }
     });
 }
 

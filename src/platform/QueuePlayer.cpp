@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 
 #include <gst/audio/gstaudiobasesink.h>
+#include <gst/audio/streamvolume.h>
 #include <gst/gst.h>
 
 #include <QCoreApplication>
@@ -25,13 +26,44 @@ constexpr int kPlayFlagSoftVolume = 1 << 4;
 // Small sink buffers, so that what is heard follows volume changes closely (fades are not cut).
 constexpr gint64 kSinkBufferTimeUs = 50000;
 constexpr gint64 kSinkLatencyTimeUs = 10000;
+// A ramp starts this far after the last sample already given its volume.
+constexpr double kVolumeMargin = 0.005;
 
-void onDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer trimmer)
+void shortenBuffer(GstElement* sink)
 {
-    if (GST_IS_AUDIO_BASE_SINK(element))
-        g_object_set(element, "buffer-time", kSinkBufferTimeUs, "latency-time", kSinkLatencyTimeUs, nullptr);
-    else if (trimmer)
-        static_cast<StreamTrimmer*>(trimmer)->elementAdded(element);
+    if (GST_IS_AUDIO_BASE_SINK(sink)) {
+        g_object_set(sink, "buffer-time", kSinkBufferTimeUs, "latency-time", kSinkLatencyTimeUs, nullptr);
+        return;
+    }
+    if (!GST_IS_BIN(sink))
+        return;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(sink));
+    GValue value = G_VALUE_INIT;
+    while (gst_iterator_next(it, &value) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&value));
+        if (GST_IS_AUDIO_BASE_SINK(element))
+            g_object_set(element, "buffer-time", kSinkBufferTimeUs, "latency-time", kSinkLatencyTimeUs, nullptr);
+        g_value_reset(&value);
+    }
+    g_value_unset(&value);
+    gst_iterator_free(it);
+}
+
+// Whether the sink (or an element inside it) applies a stream volume itself, as a sound server's does.
+bool hasOwnVolume(GstElement* sink)
+{
+    if (GST_IS_STREAM_VOLUME(sink))
+        return true;
+    if (!GST_IS_BIN(sink))
+        return false;
+    // An automatic sink picks its real one when it gets ready.
+    if (GST_BIN_NUMCHILDREN(sink) == 0 && gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    GstElement* inner = gst_bin_get_by_interface(GST_BIN(sink), GST_TYPE_STREAM_VOLUME);
+    if (!inner)
+        return false;
+    gst_object_unref(inner);
+    return true;
 }
 
 void onSourceSetup(GstElement*, GstElement* source, gpointer trimmer)
@@ -111,6 +143,9 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         scheduleTick();
     });
     m_endWatch.setInterval(50);
+    m_volumeTimer.setInterval(10);
+    m_volumeTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_volumeTimer, &QTimer::timeout, this, &QueuePlayer::followVolumeLine);
     connect(&m_endWatch, &QTimer::timeout, this, &QueuePlayer::watchEndBeforeFailedNext);
 
     for (const auto& item : items)
@@ -124,16 +159,24 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         Log::error(QStringLiteral("No se puede crear el reproductor de audio (falta playbin)."));
         return;
     }
-    g_object_set(m_pipeline, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
     g_object_set(m_pipeline, "video-sink", gst_element_factory_make("fakesink", nullptr), nullptr);
     if (GstElement* sink = makeAudioSink()) {
-        onDeepElementAdded(nullptr, nullptr, sink, nullptr);
-        g_object_set(m_pipeline, "audio-sink", sink, nullptr);
+        gst_object_ref_sink(sink);
+        m_outputHasVolume = hasOwnVolume(sink);
+        if (m_outputHasVolume) {
+            g_object_set(m_pipeline, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "audio-sink", sink, nullptr);
+        } else {
+            // The fader, right before the output (after playbin's queue), is the only volume.
+            shortenBuffer(sink);
+            m_fader = std::make_unique<SoftwareFader>();
+            g_object_set(m_pipeline, "flags", kPlayFlagAudio, "audio-sink", m_fader->wrap(sink), nullptr);
+        }
+        gst_object_unref(sink);
     }
-    g_signal_connect(m_pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), &m_trimmer);
+    g_signal_connect(m_pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), this);
     g_signal_connect(m_pipeline, "source-setup", G_CALLBACK(onSourceSetup), &m_trimmer);
     g_signal_connect(m_pipeline, "about-to-finish", G_CALLBACK(aboutToFinishCallback), this);
-    g_object_set(m_pipeline, "volume", double(m_volume), nullptr);
+    applyVolume();
 
     GstBus* bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus, &QueuePlayerRelay::onMessage, new QueuePlayerRelay{QPointer<QueuePlayer>(this)},
@@ -165,6 +208,10 @@ void QueuePlayer::play()
     if (!m_pipeline || m_failed || !currentItem())
         return;
     m_wantPlaying = true;
+    if (m_pauseTakingEffect) {
+        m_pauseTakingEffect = false;
+        applyVolume();
+    }
     if (m_status != TimeControlStatus::Playing)
         setStatus(TimeControlStatus::WaitingToPlay);
     if (m_prerolled && !m_seekInFlight && !m_pendingSeek)
@@ -174,19 +221,95 @@ void QueuePlayer::play()
 void QueuePlayer::pause()
 {
     m_wantPlaying = false;
-    if (m_pipeline && !m_failed && currentItem())
-        gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    if (m_pipeline && !m_failed && currentItem()) {
+        // Until the output has stopped, what plays keeps the volume it has (a fade's 0).
+        GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(m_pipeline, &state, &pending, 0);
+        if (state == GST_STATE_PLAYING || pending == GST_STATE_PLAYING)
+            m_pauseTakingEffect = gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_ASYNC;
+        else
+            gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
+    }
     const bool changed = m_status != TimeControlStatus::Paused;
     setStatus(TimeControlStatus::Paused);
     if (changed)
         emitTick();
 }
 
+void QueuePlayer::onDeepElementAdded(GstElement*, GstElement*, GstElement* element, void* self)
+{
+    auto* player = static_cast<QueuePlayer*>(self);
+    // Short output buffers only where the player applies the volume before them; a sound server
+    // applies its own volume as it plays, so its stream keeps a normal buffer (fewer dropouts).
+    if (GST_IS_AUDIO_BASE_SINK(element)) {
+        if (!player->m_outputHasVolume)
+            shortenBuffer(element);
+        return;
+    }
+    player->m_trimmer.elementAdded(element);
+}
+
+float QueuePlayer::volume() const
+{
+    return m_volumeFollowsPosition ? m_volume.valueAt(currentTime()) : m_volume.finalValue();
+}
+
 void QueuePlayer::setVolume(float volume)
 {
-    m_volume = std::clamp(volume, 0.0f, 1.0f);
-    if (m_pipeline)
-        g_object_set(m_pipeline, "volume", double(m_volume), nullptr);
+    m_volumeFollowsPosition = false;
+    m_volume.setConstant(std::clamp(volume, 0.0f, 1.0f));
+    applyVolume();
+}
+
+void QueuePlayer::rampVolume(float volume, double seconds)
+{
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    m_volumeFollowsPosition = false;
+    if (m_fader && !m_pauseTakingEffect)
+        m_volume.rampFrom(m_fader->processedUpTo() + kVolumeMargin, volume, seconds);
+    else
+        m_volume.setConstant(volume);  // a sound server applies it as it plays
+    applyVolume();
+}
+
+void QueuePlayer::setVolumeLine(double from, float fromVolume, double to, float toVolume)
+{
+    m_volumeFollowsPosition = true;
+    m_volume.setLine(from, std::clamp(fromVolume, 0.0f, 1.0f), to, std::clamp(toVolume, 0.0f, 1.0f));
+    applyVolume();
+}
+
+double QueuePlayer::volumeLatency() const
+{
+    if (!m_fader)
+        return 0;
+    double heardBy = m_fader->processedUpTo();
+    if (!m_volume.isConstant())
+        heardBy = std::max(heardBy, m_volume.lastChange());
+    return std::max(0.0, heardBy - currentTime());
+}
+
+void QueuePlayer::applyVolume()
+{
+    if (!m_pipeline || m_pauseTakingEffect)
+        return;
+    if (m_fader) {
+        m_fader->apply(m_volume);
+        return;
+    }
+    followVolumeLine();
+    if (m_volumeFollowsPosition && !m_volume.isConstant())
+        m_volumeTimer.start();
+    else
+        m_volumeTimer.stop();
+}
+
+void QueuePlayer::followVolumeLine()
+{
+    const double position = currentTime();
+    g_object_set(m_pipeline, "volume", double(m_volume.valueAt(position)), nullptr);
+    if (position >= m_volume.lastChange())
+        m_volumeTimer.stop();
 }
 
 void QueuePlayer::seek(double seconds)
@@ -413,6 +536,10 @@ void QueuePlayer::handleMessage(GstMessage* message, const QByteArray& streamUri
         if (GST_MESSAGE_SRC(message) == GST_OBJECT(m_pipeline)) {
             GstState oldState, newState, pending;
             gst_message_parse_state_changed(message, &oldState, &newState, &pending);
+            if (newState == GST_STATE_PAUSED && m_pauseTakingEffect && !m_wantPlaying) {
+                m_pauseTakingEffect = false;
+                applyVolume();
+            }
             if (newState == GST_STATE_PLAYING && m_wantPlaying && !m_failed) {
                 const bool changed = m_status != TimeControlStatus::Playing;
                 setStatus(TimeControlStatus::Playing);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/PlayerItem.h"
+#include "platform/SoftwareFader.h"
 #include "platform/StreamTrimmer.h"
+#include "platform/VolumeSchedule.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -45,8 +47,19 @@ public:
     void pause();
     TimeControlStatus timeControlStatus() const { return m_status; }
 
-    float volume() const { return m_volume; }
-    void setVolume(float volume);  // linear, 0…1
+    // Linear, 0…1. Where the output has a volume of its own (a sound server's stream volume) the player
+    // sets that and the output keeps its normal buffer; otherwise the player scales every sample before
+    // a short output buffer. A volume asked for while a pause is taking effect is applied once paused.
+    float volume() const;
+    void setVolume(float volume);
+    // From the volume reached so far to `volume` over `seconds` of playback, after what was ramped
+    // before (the steps of a fade join into one smooth line).
+    void rampVolume(float volume, double seconds);
+    // The volume as a line over the current item's positions: fromVolume up to `from`, toVolume from `to`.
+    void setVolumeLine(double from, float fromVolume, double to, float toVolume);
+    // Seconds until the volume last asked for is heard.
+    double volumeLatency() const;
+    bool outputHasVolume() const { return m_outputHasVolume; }
 
     // Seconds from the start of the current item's file. Flushing and accurate; queued until prerolled.
     void seek(double seconds);
@@ -89,6 +102,9 @@ private:
     bool hasFailedNext() const;
     void watchEndBeforeFailedNext();
     void setStatus(TimeControlStatus status);
+    void applyVolume();
+    void followVolumeLine();
+    static void onDeepElementAdded(GstElement*, GstElement*, GstElement* element, void* self);
     void applyPendingSeekOrPlay();
     void startSeek(double seconds);
     void updateDuration();
@@ -99,9 +115,14 @@ private:
     static void aboutToFinishCallback(GstElement*, void* self);
 
     StreamTrimmer m_trimmer;  // used by the streaming threads until the pipeline is stopped
+    std::unique_ptr<SoftwareFader> m_fader;  // without a volume of the output's own
+    bool m_outputHasVolume = false;
     GstElement* m_pipeline = nullptr;
     TimeControlStatus m_status = TimeControlStatus::Paused;
-    float m_volume = 1.0f;
+    VolumeSchedule m_volume;
+    bool m_volumeFollowsPosition = false;  // a line over positions, not a ramp in playback time
+    bool m_pauseTakingEffect = false;
+    QTimer m_volumeTimer;  // follows a line for an output with its own volume
     bool m_wantPlaying = false;
     bool m_prerolled = false;
     bool m_failed = false;

@@ -111,9 +111,14 @@ void PlayerManager::handleTimeTick(double t)
     if (isCrossfadeMode() && !m_isHandlingEndTime) {
         const double fade = crossfadeDuration();
         const double remaining = progress.duration() - t;
+        // The fade is one line from the normalised volume at (duration − fade) to 0 at the end: at each
+        // tick it has the value normalizedVolume × remaining / fade, and between ticks it glides.
+        const auto layOutFade = [&] {
+            m_player->setVolumeLine(progress.duration() - fade, m_normalizedVolume, progress.duration(), 0.0f);
+        };
         if (remaining > 0 && remaining <= fade) {
             if (m_player)
-                m_player->setVolume(float(double(m_normalizedVolume) * (remaining / fade)));
+                layOutFade();
             if (remaining <= kCrossfadeTrigger && !m_isCrossfading) {
                 m_isCrossfading = true;
                 if (m_currentTrack && !m_playedThresholdReached && t >= playedThreshold() * progress.duration())
@@ -123,7 +128,10 @@ void PlayerManager::handleTimeTick(double t)
             }
         } else {
             m_isCrossfading = false;
-            if (m_player)
+            // Laid out a tick ahead when the fade begins before the next tick, so it starts on time.
+            if (m_player && remaining > fade && remaining <= fade + QueuePlayer::kPeriodicInterval + kFadeLeadMargin)
+                layOutFade();
+            else if (m_player)
                 m_player->setVolume(m_normalizedVolume);
         }
     }

@@ -303,11 +303,13 @@ void PlayerManager::resume()
 void PlayerManager::pause()
 {
     cancelFadeOut();
-    if (m_player)
-        m_player->setVolume(m_normalizedVolume);
     m_isTransitioning = false;
-    if (m_player)
+    // Paused first: the volume comes back only once the output has stopped, so the end of a fade
+    // is not followed by a blip at full volume.
+    if (m_player) {
         m_player->pause();
+        m_player->setVolume(m_normalizedVolume);
+    }
     setPlaying(false);
     updateNowPlayingInfo();
     saveSession();
@@ -470,8 +472,15 @@ void PlayerManager::softPause()
             const bool cancelled = co_await sleepFor(std::max(0.0, due - clock.nsecsElapsed() / 1e9), token);
             if (cancelled || token.isCancelled())
                 co_return;
+            // Each step is a line to its level over the step's time, so the fade is heard as one ramp.
             if (player)
-                player->setVolume(std::max(player->volume() - step, 0.0f));
+                player->rampVolume(std::max(player->volume() - step, 0.0f), kSoftPauseDuration / kSoftPauseSteps);
+        }
+        // The output pauses once the fade's end has been heard.
+        if (player && player->volumeLatency() > 0) {
+            const bool cancelled = co_await sleepFor(player->volumeLatency(), token);
+            if (cancelled || token.isCancelled())
+                co_return;
         }
         if (token.isCancelled() || !self)
             co_return;

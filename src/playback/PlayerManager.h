@@ -120,6 +120,7 @@ public:
     static constexpr double kPreviousRestartAfter = 3.0;
     static constexpr double kEndMargin = 0.3;
     static constexpr double kCrossfadeTrigger = 0.1;
+    static constexpr double kFadeLeadMargin = 0.1;  // a late tick still lays the fade out in time
     static constexpr double kMinimumCountedPosition = 5.0;
     static constexpr double kRepeatOneFlagDelay = 0.5;
 

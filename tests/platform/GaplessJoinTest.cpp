@@ -87,7 +87,7 @@ TEST_P(GaplessJoinTest, TheJoinOfTwoHalvesNeitherInsertsNorDropsASample)
         finished = !now;
     });
     player.play();
-    ASSERT_TRUE(waitUntil([&] { return finished; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 8000)) << changes << " status " << int(player.timeControlStatus()) << " at " << player.currentTime() << " heard " << recorder.sampleCount();
     EXPECT_EQ(changes, 2);  // one gapless switch, then the end
 
     const auto recorded = recorder.samples();

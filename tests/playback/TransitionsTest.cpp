@@ -157,7 +157,7 @@ TEST_F(TransitionsTest, GaplessNextTrackThatCannotBePlayedIsReportedAfterTheCurr
     EXPECT_FALSE(isHeard());
 }
 
-TEST_F(TransitionsTest, CrossfadeLevelFallsAsTheFormulaSaysAndTheNextTrackStartsAtFullVolume)
+TEST_F(TransitionsTest, CrossfadeGlidesThroughTheTickValuesAndTheNextTrackStartsAtFullVolume)
 {
     const int rate = 22050;
     const double amplitude = 0.5, full = amplitude / std::sqrt(2.0);
@@ -172,13 +172,14 @@ TEST_F(TransitionsTest, CrossfadeLevelFallsAsTheFormulaSaysAndTheNextTrackStarts
     const qint64 bStart = 3 * rate;
     ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() >= bStart + rate * 0.5; }, 5000)) << recorder.sampleCount();
     const auto samples = recorder.samples();
-    auto level = [&](double from, double to) { return rms(samples, size_t(from * rate), size_t(to * rate)); };
-    // Ticks at 1.0, 1.5, 2.0 and 2.5 s set normalizedVolume × remaining / 2.
-    EXPECT_NEAR(level(0.2, 0.9), full, 0.02);
-    EXPECT_NEAR(level(1.1, 1.4), full * 1.0, 0.03);
-    EXPECT_NEAR(level(1.6, 1.9), full * 0.75, 0.03);
-    EXPECT_NEAR(level(2.1, 2.4), full * 0.5, 0.03);
-    EXPECT_NEAR(level(2.6, 2.9), full * 0.25, 0.03);
+    // normalizedVolume × remaining / 2 at the ticks (1.0, 1.5, 2.0, 2.5 s) and on the line between them,
+    // from 1.0 s on: every tenth of a second within 0.02.
+    for (double from = 0.2; from < 2.85; from += 0.1) {
+        const double middle = from + 0.05;
+        const double expected = std::clamp((3.0 - middle) / 2.0, 0.0, 1.0);
+        EXPECT_NEAR(rms(samples, size_t(from * rate), size_t((from + 0.1) * rate)) / full, expected, 0.02)
+            << "at " << middle << " s";
+    }
     EXPECT_NEAR(rms(samples, size_t(bStart + 0.05 * rate), size_t(bStart + 0.45 * rate)), full, 0.02);
 }
 
