@@ -23,26 +23,32 @@ QueuePlayer::SinkFactory& sinkFactory()
 
 constexpr int kPlayFlagAudio = 1 << 1;
 constexpr int kPlayFlagSoftVolume = 1 << 4;
-// Small sink buffers, so that what is heard follows volume changes closely (fades are not cut).
+// Small buffers for an output without a volume of its own, so that what is heard follows the fader.
 constexpr gint64 kSinkBufferTimeUs = 50000;
 constexpr gint64 kSinkLatencyTimeUs = 10000;
+// An output with its own volume gets a generous buffer: volume changes do not wait for it, and it
+// rides out a busy machine.
+constexpr gint64 kServerBufferTimeUs = 500000;
 // A ramp starts this far after the last sample already given its volume.
 constexpr double kVolumeMargin = 0.005;
 
-void shortenBuffer(GstElement* sink)
+// Sets the buffer of the audio sinks in `sink` (itself or inside it); latency -1 keeps the sink's own.
+void setBufferTime(GstElement* sink, gint64 bufferUs, gint64 latencyUs)
 {
-    if (GST_IS_AUDIO_BASE_SINK(sink)) {
-        g_object_set(sink, "buffer-time", kSinkBufferTimeUs, "latency-time", kSinkLatencyTimeUs, nullptr);
-        return;
-    }
+    const auto apply = [&](GstElement* element) {
+        if (!GST_IS_AUDIO_BASE_SINK(element))
+            return;
+        g_object_set(element, "buffer-time", bufferUs, nullptr);
+        if (latencyUs >= 0)
+            g_object_set(element, "latency-time", latencyUs, nullptr);
+    };
+    apply(sink);
     if (!GST_IS_BIN(sink))
         return;
     GstIterator* it = gst_bin_iterate_recurse(GST_BIN(sink));
     GValue value = G_VALUE_INIT;
     while (gst_iterator_next(it, &value) == GST_ITERATOR_OK) {
-        auto* element = GST_ELEMENT(g_value_get_object(&value));
-        if (GST_IS_AUDIO_BASE_SINK(element))
-            g_object_set(element, "buffer-time", kSinkBufferTimeUs, "latency-time", kSinkLatencyTimeUs, nullptr);
+        apply(GST_ELEMENT(g_value_get_object(&value)));
         g_value_reset(&value);
     }
     g_value_unset(&value);
@@ -56,14 +62,15 @@ bool hasOwnVolume(GstElement* sink)
         return true;
     if (!GST_IS_BIN(sink))
         return false;
+    const auto findInside = [sink] {
+        GstElement* inner = gst_bin_get_by_interface(GST_BIN(sink), GST_TYPE_STREAM_VOLUME);
+        if (inner)
+            gst_object_unref(inner);
+        return inner != nullptr;
+    };
     // An automatic sink picks its real one when it gets ready.
-    if (GST_BIN_NUMCHILDREN(sink) == 0 && gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
-        return false;
-    GstElement* inner = gst_bin_get_by_interface(GST_BIN(sink), GST_TYPE_STREAM_VOLUME);
-    if (!inner)
-        return false;
-    gst_object_unref(inner);
-    return true;
+    return findInside()
+        || (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE && findInside());
 }
 
 void onSourceSetup(GstElement*, GstElement* source, gpointer trimmer)
@@ -164,10 +171,11 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         gst_object_ref_sink(sink);
         m_outputHasVolume = hasOwnVolume(sink);
         if (m_outputHasVolume) {
+            setBufferTime(sink, kServerBufferTimeUs, -1);
             g_object_set(m_pipeline, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "audio-sink", sink, nullptr);
         } else {
             // The fader, right before the output (after playbin's queue), is the only volume.
-            shortenBuffer(sink);
+            setBufferTime(sink, kSinkBufferTimeUs, kSinkLatencyTimeUs);
             m_fader = std::make_unique<SoftwareFader>();
             g_object_set(m_pipeline, "flags", kPlayFlagAudio, "audio-sink", m_fader->wrap(sink), nullptr);
         }
@@ -242,8 +250,10 @@ void QueuePlayer::onDeepElementAdded(GstElement*, GstElement*, GstElement* eleme
     // Short output buffers only where the player applies the volume before them; a sound server
     // applies its own volume as it plays, so its stream keeps a normal buffer (fewer dropouts).
     if (GST_IS_AUDIO_BASE_SINK(element)) {
-        if (!player->m_outputHasVolume)
-            shortenBuffer(element);
+        if (player->m_outputHasVolume)
+            setBufferTime(element, kServerBufferTimeUs, -1);
+        else
+            setBufferTime(element, kSinkBufferTimeUs, kSinkLatencyTimeUs);
         return;
     }
     player->m_trimmer.elementAdded(element);

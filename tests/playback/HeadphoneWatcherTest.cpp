@@ -1,6 +1,7 @@
 #include "playback/HeadphoneWatcher.h"
 #include "platform/AudioOutputMonitor.h"
 #include "platform/UserDefaults.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TestEnvironment.h"
 
 #include <QMap>
@@ -8,6 +9,7 @@
 #include <QStandardPaths>
 
 using namespace sondrel;
+using sondrel::test::PrivateSoundServer;
 
 namespace {
 
@@ -269,62 +271,6 @@ TEST_F(HeadphoneWatcherTest, MonitorAnnouncesDefaultDeviceAndActivePortChanges)
     EXPECT_FALSE(monitor.hasDataSource(8));
 }
 
-namespace {
-
-// A PulseAudio server of the test's own on its isolated runtime folder, with a built-in output.
-class PrivateSoundServer {
-public:
-    PrivateSoundServer()
-    {
-        m_available = !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty();
-        if (m_available)
-            start();
-    }
-    ~PrivateSoundServer() { stop(); }
-
-    void start()
-    {
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),
-                        QStringLiteral("--log-level=0"),
-                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
-                        QStringLiteral("--load=module-null-sink sink_name=speakers sink_properties=device.bus=pci")});
-        m_running = m_server.waitForStarted(5000)
-            && test::waitUntil([this] { return pactl({QStringLiteral("info")}).has_value(); }, 10000);
-    }
-    void stop()
-    {
-        m_running = false;
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(3000)) {
-            m_server.kill();
-            m_server.waitForFinished(3000);
-        }
-    }
-    bool available() const { return m_available; }
-    bool isRunning() const { return m_running; }
-
-    // Runs pactl against this server; its output, or nothing when it failed.
-    std::optional<QString> pactl(const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral("pactl"), arguments);
-        if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            return std::nullopt;
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-
-private:
-    QProcess m_server;
-    bool m_available = false;
-    bool m_running = false;
-};
-
-}  // namespace
 
 TEST_F(HeadphoneWatcherTest, BluetoothGoingAwayOnARealSoundServerPauses)
 {

@@ -71,7 +71,7 @@ std::vector<float> smoothNoise(qint64 count, quint32 seed, double amplitude)
 }
 
 std::optional<qint64> alignmentOf(const std::vector<float>& source, const std::vector<float>& recorded, qint64 at,
-                                  qint64 window, qint64 range)
+                                  qint64 window, qint64 range, qint64 center)
 {
     if (at < 0 || at + window > qint64(source.size()))
         return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<qint64> alignmentOf(const std::vector<float>& source, const std::v
         sourceEnergy += double(source[size_t(i)]) * source[size_t(i)];
     std::optional<qint64> best;
     double bestScore = 0.5;  // normalised correlation a match must beat
-    for (qint64 lag = -range; lag <= range; ++lag) {
+    for (qint64 lag = center - range; lag <= center + range; ++lag) {
         if (at + lag < 0 || at + lag + window > qint64(recorded.size()))
             continue;
         double dot = 0, energy = 0;

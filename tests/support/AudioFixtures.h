@@ -26,9 +26,9 @@ bool encodeTone(const QString& path, double seconds, double frequency = 440.0, i
 // other, so a recording can be aligned to it at any point.
 std::vector<float> smoothNoise(qint64 count, quint32 seed = 5, double amplitude = 0.5);
 // The shift L at which recorded[i + L] best matches source[i] for i in [at, at + window), searched within
-// ±range; nothing when the window leaves either signal or nothing matches.
+// center ± range; nothing when the window leaves the source or nothing matches.
 std::optional<qint64> alignmentOf(const std::vector<float>& source, const std::vector<float>& recorded, qint64 at,
-                                  qint64 window = 2048, qint64 range = 3000);
+                                  qint64 window = 2048, qint64 range = 3000, qint64 center = 0);
 
 // An audio sink that records what it is given as mono 32-bit float samples at `sampleRate`, clocked like
 // a real output (sync=true) unless `clocked` is false (then as fast as the pipeline runs). Thread-safe
