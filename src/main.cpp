@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "platform/widgets/QtDialogs.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     if (!instance.becomePrimary() && instance.handOver(files))
         return 0;
 
+    sondrel::QtDialogs::installShared();
     sondrel::AppDelegate delegate;
     QObject::connect(&instance, &sondrel::SingleInstance::openRequested, &delegate, &sondrel::AppDelegate::openFiles);
     QObject::connect(&instance, &sondrel::SingleInstance::showRequested, &delegate,

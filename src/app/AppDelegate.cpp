@@ -7,17 +7,20 @@
 #include "playback/HeadphoneWatcher.h"
 #include "playback/NowPlayingCache.h"
 #include "playback/PlayerManager.h"
+#include "platform/Dialogs.h"
 #include "platform/Log.h"
 #include "platform/Mpris.h"
 #include "platform/SystemAppearance.h"
 #include "platform/Task.h"
 #include "settings/ThemeManager.h"
+#include "shell/ThemeNotificationBridge.h"
 #include "sync/CloudSyncManager.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QUrl>
 
 namespace sondrel {
@@ -55,7 +58,9 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     if (m_launched)
         return;
-    // 1–3. Settings to notifications; the system's light or dark appearance, now and from now on.
+    // 1. Bursts of settings changes reach the views as "themeDidChange" and "titleCaseStyleChanged".
+    m_themeBridge = std::make_unique<ThemeNotificationBridge>(*m_theme);
+    // 2–3. The system's light or dark appearance, now and from now on.
     m_theme->followSystemAppearance(SystemAppearance::shared());
 
     // 5. Headphones unplugged while playing pause the music.
@@ -88,6 +93,26 @@ void AppDelegate::applicationDidFinishLaunching()
     // 9. Activate; 11. ask the sync client for a pass without waiting for it.
     m_mainWindowController->window()->activateWindow();
     requestSyncPass();
+
+    // Records the load had to leave out are told once the window is up.
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(0, this, [self]() {
+        if (self)
+            self->reportDamagedLibraryFiles();
+    });
+}
+
+void AppDelegate::reportDamagedLibraryFiles()
+{
+    QStringList messages;
+    for (const LibraryManager::DamagedFile& file : LibraryManager::shared().damagedFiles())
+        messages << file.message();
+    if (messages.isEmpty() || !m_mainWindowController)
+        return;
+    AlertRequest alert;
+    alert.message = messages.join(QStringLiteral("\n\n"));
+    alert.style = AlertStyle::warning;
+    Dialogs::shared().alert(alert, m_mainWindowController->window());
 }
 
 void AppDelegate::applicationDidBecomeActive() { requestSyncPass(); }

@@ -9,6 +9,7 @@ namespace sondrel {
 
 class MainWindowController;
 class ThemeManager;
+class ThemeNotificationBridge;
 
 // The object that lives from the first instant of the process to the last: it owns the settings store
 // and the main window, runs the launch sequence, and turns the desktop's events (activation, a second
@@ -48,8 +49,11 @@ public Q_SLOTS:
 
 private:
     void requestSyncPass();
+    // An alert for library files whose damaged records the load left out.
+    void reportDamagedLibraryFiles();
 
     std::unique_ptr<ThemeManager> m_theme;
+    std::unique_ptr<ThemeNotificationBridge> m_themeBridge;
     std::unique_ptr<MainWindowController> m_mainWindowController;
     bool m_launched = false;
     int m_syncRequests = 0;

@@ -8,6 +8,7 @@
 #include "platform/widgets/Icons.h"
 #include "platform/widgets/MenuRealizer.h"
 #include "settings/ThemeManager.h"
+#include "shell/widgets/ThemedView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,6 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace sondrel {
 
@@ -33,25 +33,6 @@ std::unique_ptr<Page> made(const std::function<Page*()>& factory, const QString&
             return std::unique_ptr<Page>(page);
     return std::make_unique<Placeholder>(title);
 }
-
-// The top bar: the theme's background; the window can be dragged by it.
-class TopBar : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), ShellStyle::background());
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (QWindow* handle = window()->windowHandle())
-            handle->startSystemMove();
-        QWidget::mousePressEvent(event);
-    }
-};
 
 QToolButton* iconButton(QWidget* parent, const QString& name, const QString& tip)
 {
@@ -104,7 +85,8 @@ ContentColumnViewController::~ContentColumnViewController() = default;
 
 void ContentColumnViewController::buildView()
 {
-    m_topBar = new TopBar(this);
+    // The top bar paints the theme's background and moves the window when dragged.
+    m_topBar = new ThemedView(ThemedView::Role::background, this);
     m_topBar->setObjectName(QStringLiteral("top-bar"));
     m_topBar->setFixedHeight(kTopBarHeight);
     m_separator = new QWidget(this);

@@ -1,8 +1,10 @@
 #include "app/MainSplitter.h"
 
 #include "app/MainWindowGeometry.h"
+#include "app/ShellStyle.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 
 namespace sondrel {
@@ -39,7 +41,17 @@ private:
     MainSplitter* m_splitter;
     int m_offset = 0;
 };
+// The 1-px divider, drawn as a hairline in the theme's colours.
+class HairlineHandle : public QSplitterHandle {
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ShellStyle::hairline()); }
+};
 }  // namespace
+
+QSplitterHandle* MainSplitter::createHandle() { return new HairlineHandle(orientation(), this); }
 
 MainSplitter::MainSplitter(QWidget* content, QWidget* pane, QWidget* parent)
     : QSplitter(Qt::Horizontal, parent)

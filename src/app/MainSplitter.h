@@ -28,6 +28,7 @@ Q_SIGNALS:
     void layoutChanged();
 
 protected:
+    QSplitterHandle* createHandle() override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QSplitterHandle>
 #include <QTimer>
 
 namespace sondrel {
@@ -378,12 +379,8 @@ void MainWindowController::observeSaveFailures()
 void MainWindowController::applyTheme()
 {
     m_window->setPalette(ShellStyle::windowPalette(ShellStyle::isDark(), ShellStyle::background()));
-    const QColor line = ShellStyle::hairline();
-    m_split->setStyleSheet(QStringLiteral("QSplitter#main-split::handle { background: rgba(%1, %2, %3, %4); }")
-                               .arg(line.red())
-                               .arg(line.green())
-                               .arg(line.blue())
-                               .arg(line.alphaF()));
+    if (QSplitterHandle* divider = m_split->handle(1))
+        divider->update();
     m_root->update();
 }
 

@@ -6,6 +6,7 @@
 #include "app/ShellStyle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Icons.h"
+#include "shell/widgets/ThemedView.h"
 
 #include <QPainter>
 #include <QToolButton>
@@ -13,23 +14,19 @@
 namespace sondrel {
 
 namespace {
-// The strip at the right edge: the theme's surface with a 1-px line at its leading side.
-class EdgeStrip : public QWidget {
+// The 1-px separator at the strip's leading side.
+class EdgeLine : public QWidget {
 public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), ShellStyle::surface());
-        painter.fillRect(QRect(0, 0, 1, height()), ShellStyle::hairline());
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ShellStyle::hairline()); }
 };
 }  // namespace
 
 RootView::RootView(RailViewController* rail, MainSplitter* split, QWidget* parent)
-    : QWidget(parent), m_rail(rail), m_split(split), m_edge(new EdgeStrip(this)), m_edgeButton(new QToolButton(m_edge))
+    : QWidget(parent), m_rail(rail), m_split(split), m_edge(new ThemedView(ThemedView::Role::surface, this)),
+      m_edgeLine(new EdgeLine(m_edge)), m_edgeButton(new QToolButton(m_edge))
 {
     setObjectName(QStringLiteral("root"));
     rail->setParent(this);
@@ -64,6 +61,7 @@ void RootView::applyTheme()
 {
     Icons::apply(m_edgeButton, QStringLiteral("chevron.left"), 12, SymbolWeight::semibold, ShellStyle::secondaryText());
     m_edge->update();
+    m_edgeLine->update();
     update();
 }
 
@@ -85,6 +83,7 @@ void RootView::layoutChildren()
     m_rail->setGeometry(layout.rail.toRect());
     m_split->setGeometry(layout.split.toRect());
     m_edge->setGeometry(layout.edge.toRect());
+    m_edgeLine->setGeometry(0, 0, 1, m_edge->height());
     // Centred in the strip, half a pixel right of the middle.
     m_edgeButton->move((m_edge->width() - m_edgeButton->width() + 1) / 2,
                        (m_edge->height() - m_edgeButton->height()) / 2);

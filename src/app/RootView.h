@@ -37,6 +37,7 @@ private:
     RailViewController* m_rail;
     MainSplitter* m_split;
     QWidget* m_edge;
+    QWidget* m_edgeLine;
     QToolButton* m_edgeButton;
     bool m_edgeVisible = false;
 };

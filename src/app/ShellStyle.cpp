@@ -1,6 +1,7 @@
 #include "app/ShellStyle.h"
 
 #include "settings/Fonts.h"
+#include "shell/ViewHelpers.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 
@@ -8,19 +9,9 @@
 
 namespace sondrel::ShellStyle {
 
-namespace {
-QColor themed(QString AppTheme::*field, const char* fallback)
-{
-    if (ThemeManager* store = ThemeManager::shared())
-        return colorFromHex(store->currentTheme().*field);
-    return colorFromHex(QString::fromLatin1(fallback));
-}
-}  // namespace
-
-QColor background() { return themed(&AppTheme::backgroundHex, "#EEF0E5"); }
-QColor surface() { return themed(&AppTheme::surfaceHex, "#F7F8EF"); }
-QColor primaryText() { return themed(&AppTheme::primaryTextHex, "#33402C"); }
-QColor secondaryText() { return themed(&AppTheme::secondaryTextHex, "#5E6B52"); }
+QColor background() { return themeBackgroundColor(ThemeManager::shared()); }
+QColor surface() { return themeSurfaceColor(ThemeManager::shared()); }
+QColor secondaryText() { return themeSecondaryTextColor(ThemeManager::shared()); }
 
 QColor accent()
 {

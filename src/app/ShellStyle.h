@@ -11,7 +11,6 @@ namespace sondrel::ShellStyle {
 
 QColor background();     // the theme's background, "#EEF0E5" without a store
 QColor surface();        // "#F7F8EF" without a store
-QColor primaryText();    // "#33402C" without a store
 QColor secondaryText();  // "#5E6B52" without a store
 QColor accent();         // the accent, "#6A8A4F" without a store
 // A hairline colour: the secondary text at alpha 0.25, the palette's mid colour without a store.

@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Json.h"
 #include "platform/Mpris.h"
+#include "platform/NotificationCenter.h"
 #include "platform/QueuePlayer.h"
 #include "platform/SystemAppearance.h"
 #include "platform/UserDefaults.h"
@@ -17,6 +18,7 @@
 #include "sync/CloudSyncManager.h"
 
 #include "support/AudioFixtures.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +125,39 @@ TEST_F(AppDelegateTest, LaunchRestoresTheSessionPausedAfterTheWindowIsBuilt)
     EXPECT_EQ(LibraryManager::shared().tracks().size(), 1);
 }
 
+TEST_F(AppDelegateTest, RecordsLeftOutByTheLoadAreToldInAnAlertOverTheWindow)
+{
+    const Track track = writeLibraryWithSession();
+    QFile file(appSupportPath(LibraryManager::tracksFileName));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes.insert(bytes.lastIndexOf(']'), QByteArrayLiteral(",{\"title\":42},{\"id\":\"not a uuid\"}"));
+    ASSERT_TRUE(writeFileAtomically(file.fileName(), bytes));
+
+    test::ScriptedDialogs dialogs;
+    ScopedDialogs scope(dialogs);
+    AppDelegate& app = delegate();
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(test::waitUntil([&] { return !dialogs.alerts.isEmpty(); }));
+    EXPECT_TRUE(dialogs.alerts.first().message.startsWith(QStringLiteral("No se pudieron leer 2 canciones de la biblioteca.")))
+        << dialogs.alerts.first().message.toStdString();
+    EXPECT_EQ(LibraryManager::shared().tracks().size(), 1);
+    EXPECT_EQ(LibraryManager::shared().tracks().first().id, track.id);
+    test::processEventsFor(50);
+    EXPECT_EQ(dialogs.alerts.size(), 1);
+}
+
+TEST_F(AppDelegateTest, AnIntactLibraryShowsNoAlert)
+{
+    writeLibraryWithSession();
+    test::ScriptedDialogs dialogs;
+    ScopedDialogs scope(dialogs);
+    delegate().applicationDidFinishLaunching();
+    test::processEventsFor(100);
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
+}
+
 TEST_F(AppDelegateTest, LaunchFollowsTheSystemAppearanceWithAdaptiveThemes)
 {
     UserDefaults::standard().set(QStringLiteral("useAdaptiveTheme"), true);
@@ -136,6 +171,26 @@ TEST_F(AppDelegateTest, LaunchFollowsTheSystemAppearanceWithAdaptiveThemes)
     m_scheme = ColorScheme::light;
     SystemAppearance::shared().refresh();
     EXPECT_EQ(app.theme().selectedThemeID(), QStringLiteral("everforest_light"));
+}
+
+TEST_F(AppDelegateTest, SettingsChangesReachTheViewsAsOneNotificationPair)
+{
+    AppDelegate& app = delegate();
+    QStringList posted;
+    QObject context;
+    for (const QString& name : {Notifications::themeDidChange, Notifications::titleCaseStyleChanged})
+        NotificationCenter::shared().observe(name, &context, [&posted, name](const QVariant&) { posted << name; });
+    app.theme().setAlternatingRows(false);  // before the launch: nobody listens yet
+    test::processEventsFor(100);
+    EXPECT_TRUE(posted.isEmpty());
+
+    app.applicationDidFinishLaunching();
+    posted.clear();
+    app.theme().setAlternatingRows(true);
+    app.theme().setHidePlayCount(true);
+    ASSERT_TRUE(test::waitUntil([&] { return posted.size() >= 2; }));
+    test::processEventsFor(100);
+    EXPECT_EQ(posted, (QStringList{Notifications::themeDidChange, Notifications::titleCaseStyleChanged}));
 }
 
 TEST_F(AppDelegateTest, SyncRequestsRunPassesOnlyWhenSyncIsOn)
