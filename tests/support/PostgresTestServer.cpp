@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QThread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -237,6 +238,38 @@ void PostgresTestServer::stop(bool clean)
     asServer(m_binDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), m_dataDir, QStringLiteral("-m"),
                                                     clean ? QStringLiteral("fast") : QStringLiteral("immediate"),
                                                     QStringLiteral("-w"), QStringLiteral("stop")});
+}
+
+bool PostgresTestServer::enableTls(const QString& certFile, const QString& keyFile, QString* error)
+{
+    const QString run = m_root->filePath(QStringLiteral("run"));
+    const QString cert = run + QStringLiteral("/server.crt");
+    const QString key = run + QStringLiteral("/server.key");
+    QFile::remove(cert);
+    QFile::remove(key);
+    if (!QFile::copy(certFile, cert) || !QFile::copy(keyFile, key)) {
+        *error = QStringLiteral("could not copy the certificate");
+        return false;
+    }
+    QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    giveToServerUser(cert);
+    giveToServerUser(key);
+    const Run set = psql(QStringLiteral("postgres"),
+                         QStringLiteral("ALTER SYSTEM SET ssl = on;\nALTER SYSTEM SET ssl_cert_file = '%1';\n"
+                                        "ALTER SYSTEM SET ssl_key_file = '%2';\nSELECT pg_reload_conf();\n")
+                             .arg(cert, key)
+                             .toUtf8());
+    if (set.exitCode != 0) {
+        *error = QStringLiteral("could not turn TLS on: ") + QString::fromUtf8(set.err);
+        return false;
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (psql(QStringLiteral("postgres"), "SHOW ssl;").out.trimmed() == "on")
+            return true;
+        QThread::msleep(50);
+    }
+    *error = QStringLiteral("TLS did not turn on");
+    return false;
 }
 
 QString PostgresTestServer::scriptsFolder() const { return QStringLiteral(SONDREL_SOURCE_DIR "/scripts"); }

@@ -42,6 +42,8 @@ public:
     // the printed lines as service `name` into a service file of its own, points PGSERVICEFILE at it and
     // returns the file's path; empty on failure (the reason in `error`).
     QString prepareService(const QString& name, QString* error);
+    // Turns TLS on with this certificate and key (copied beside the cluster, readable by the server only).
+    bool enableTls(const QString& certFile, const QString& keyFile, QString* error);
 
 private:
     PostgresTestServer() = default;

@@ -7,6 +7,7 @@
 #include "sync/PostgresService.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 
 #include <qcoro/qcorotask.h>
@@ -255,4 +256,88 @@ TEST_F(PostgresCloud, ALostRequestConnectionFailsOneCallAndTheNextReconnects)
     ASSERT_FALSE(broken.ok());
     EXPECT_EQ(broken.error().code, CloudError::networkFailure) << broken.error().description.toStdString();
     EXPECT_TRUE(await(db->fetchChanges(m_zone, std::nullopt)).ok());
+}
+
+namespace {
+// Runs openssl with the arguments; false (and the reason) on failure.
+bool openssl(const QStringList& arguments, QString* error)
+{
+    QProcess process;
+    process.start(QStringLiteral("openssl"), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *error = QString::fromUtf8(process.readAllStandardError()) + process.errorString();
+        return false;
+    }
+    return true;
+}
+
+// A certificate authority in `folder` under `name` (name.crt, name.key).
+bool makeAuthority(const QString& folder, const QString& name, QString* error)
+{
+    return openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                    QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                    QStringLiteral("/CN=") + name, QStringLiteral("-keyout"), folder + QLatin1Char('/') + name + QStringLiteral(".key"),
+                    QStringLiteral("-out"), folder + QLatin1Char('/') + name + QStringLiteral(".crt")},
+                   error);
+}
+}  // namespace
+
+TEST_F(PostgresCloud, TlsIsVerifiedAgainstTheConfiguredAuthorityByDefault)
+{
+    QTemporaryDir folder;
+    QString error;
+    ASSERT_TRUE(makeAuthority(folder.path(), QStringLiteral("ca"), &error)) << error.toStdString();
+    ASSERT_TRUE(makeAuthority(folder.path(), QStringLiteral("other-ca"), &error)) << error.toStdString();
+    const QString dir = folder.path() + QLatin1Char('/');
+    {
+        QFile extensions(dir + QStringLiteral("san.cnf"));
+        ASSERT_TRUE(extensions.open(QIODevice::WriteOnly));
+        extensions.write("subjectAltName=IP:127.0.0.1\n");
+    }
+    ASSERT_TRUE(openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir + QStringLiteral("server.key"),
+                         QStringLiteral("-out"), dir + QStringLiteral("server.csr")},
+                        &error))
+        << error.toStdString();
+    ASSERT_TRUE(openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), dir + QStringLiteral("server.csr"),
+                         QStringLiteral("-CA"), dir + QStringLiteral("ca.crt"), QStringLiteral("-CAkey"), dir + QStringLiteral("ca.key"),
+                         QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+                         dir + QStringLiteral("san.cnf"), QStringLiteral("-out"), dir + QStringLiteral("server.crt")},
+                        &error))
+        << error.toStdString();
+    ASSERT_TRUE(m_backend->server()->enableTls(dir + QStringLiteral("server.crt"), dir + QStringLiteral("server.key"), &error))
+        << error.toStdString();
+
+    // Services without an sslmode: the client asks for full verification.
+    const QString services = tempPath(QStringLiteral("tls-services.conf"));
+    {
+        QFile file(services);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QString common = QStringLiteral("host=127.0.0.1\nport=%1\ndbname=%2\nuser=%2\n")
+                                   .arg(m_backend->server()->port())
+                                   .arg(PostgresBackend::kService);
+        file.write(QStringLiteral("[trusted]\n%1sslrootcert=%2\n[untrusted]\n%1sslrootcert=%3\n")
+                       .arg(common, dir + QStringLiteral("ca.crt"), dir + QStringLiteral("other-ca.crt"))
+                       .toUtf8());
+    }
+    const QByteArray previous = qgetenv("PGSERVICEFILE");
+    qputenv("PGSERVICEFILE", QFile::encodeName(services));
+    PostgresWorker::Settings trustedSettings = PostgresBackend::settings(QStringLiteral("device-A"));
+    trustedSettings.service = QStringLiteral("trusted");
+    PostgresWorker::Settings untrustedSettings = trustedSettings;
+    untrustedSettings.service = QStringLiteral("untrusted");
+    auto trusted = std::make_unique<PostgresCloudDatabase>(trustedSettings);
+    auto untrusted = std::make_unique<PostgresCloudDatabase>(untrustedSettings);
+    auto good = await(trusted->fetchChanges(m_zone, std::nullopt));
+    auto bad = await(untrusted->fetchChanges(m_zone, std::nullopt));
+    const auto encrypted = m_backend->server()->psql(
+        QStringLiteral("postgres"),
+        "SELECT bool_and(s.ssl) FROM pg_stat_ssl s JOIN pg_stat_activity a USING (pid) WHERE a.application_name = 'sondrel';");
+    qputenv("PGSERVICEFILE", previous);
+
+    ASSERT_TRUE(good.ok()) << good.error().description.toStdString();
+    EXPECT_EQ(encrypted.out.trimmed(), QByteArray("t"));
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error().code, CloudError::notAuthenticated);
+    EXPECT_TRUE(bad.error().description.contains(QStringLiteral("conexión segura"))) << bad.error().description.toStdString();
 }
