@@ -9,7 +9,9 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <cerrno>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -204,6 +206,26 @@ bool PostgresTestServer::ensureTemplate(QString* error)
     return true;
 }
 
+// Servers of test processes that were killed before they could stop them.
+void PostgresTestServer::stopAbandonedServers() const
+{
+    const QDir temp(QDir::tempPath());
+    for (const QString& name : temp.entryList({QStringLiteral("sondrel-pg-??????")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile owner(temp.filePath(name + QStringLiteral("/owner")));
+        if (!owner.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const qint64 pid = owner.readAll().trimmed().toLongLong(&ok);
+        if (!ok || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const QString data = temp.filePath(name + QStringLiteral("/run/data"));
+        if (QFile::exists(data + QStringLiteral("/postmaster.pid")))
+            asServer(m_binDir + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-m"), QStringLiteral("immediate"),
+                                                            QStringLiteral("-w"), QStringLiteral("stop")});
+        QDir(temp.filePath(name)).removeRecursively();
+    }
+}
+
 bool PostgresTestServer::start(QString* error)
 {
     m_binDir = findBinDir();
@@ -213,10 +235,16 @@ bool PostgresTestServer::start(QString* error)
     }
     if (!ensureTemplate(error))
         return false;
+    stopAbandonedServers();
     m_root = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sondrel-pg-XXXXXX"));
     if (!m_root->isValid()) {
         *error = QStringLiteral("no temporary folder");
         return false;
+    }
+    {
+        QFile owner(m_root->filePath(QStringLiteral("owner")));
+        owner.open(QIODevice::WriteOnly);
+        owner.write(QByteArray::number(qint64(::getpid())));
     }
     QFile::setPermissions(m_root->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                               | QFileDevice::ReadOther | QFileDevice::ExeOther);

@@ -49,6 +49,7 @@ private:
     PostgresTestServer() = default;
     bool start(QString* error);
     bool ensureTemplate(QString* error);
+    void stopAbandonedServers() const;
     bool launch(const QString& dataDir, const QString& runDir, QString* error);
     void stop(bool clean = false);  // clean: a shut-down cluster that can be copied
     QString makeRunFolder(const QString& parent) const;
