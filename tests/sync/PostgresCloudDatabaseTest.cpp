@@ -239,7 +239,7 @@ TEST_F(PostgresCloud, AfterTheListenerLosesItsConnectionItReconnectsAndSignalsOn
     // Listening again: a write of another device arrives.
     changes.clear();
     auto writer = m_backend->connect(QStringLiteral("device-A"));
-    ASSERT_TRUE(await(writer->modifyRecords(m_zone, {CloudRecordSave(QStringLiteral("Track"), QStringLiteral("T1"))}, {})).ok());
+    ASSERT_TRUE(await(writer->modifyRecords(m_zone, {CloudRecordSave(QStringLiteral("Track"), QStringLiteral("T1")).set(QStringLiteral("n"), qint64(1))}, {})).ok());
     ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }, 20000));
     EXPECT_EQ(changes.first(), m_zone);
 }
