@@ -135,6 +135,38 @@ double headerHeight(const std::optional<QString>& fontSizeName)
     return std::round(40.0 * std::max(factor, 1.0));
 }
 
+GridFrames gridFrames(const QList<AchSection>& sections, double contentWidth, const std::optional<QString>& fontSizeName)
+{
+    GridFrames frames;
+    double y = 0;
+    for (const AchSection& section : sections) {
+        const bool titled = section.title.has_value();
+        if (titled) {
+            const double height = headerHeight(fontSizeName);
+            frames.headers.append(QRectF(0, y, std::max(contentWidth, 300.0), height));
+            y += height;
+        } else {
+            frames.headers.append(QRectF());
+        }
+        y += topInset(titled);
+        const int n = columns(contentWidth, section.large);
+        const QSizeF item = itemSize(contentWidth, section.large, fontSizeName);
+        QList<QRectF> items;
+        for (qsizetype i = 0; i < section.entries.size(); ++i) {
+            const qsizetype row = i / n, column = i % n;
+            items.append(QRectF(kSideInset + double(column) * (item.width() + kSpacing),
+                                y + double(row) * (item.height() + kSpacing), item.width(), item.height()));
+        }
+        const qsizetype rows = (section.entries.size() + n - 1) / n;
+        if (rows > 0)
+            y += double(rows) * item.height() + double(rows - 1) * kSpacing;
+        y += 14;  // bottom inset
+        frames.items.append(items);
+    }
+    frames.height = y;
+    return frames;
+}
+
 }  // namespace achievements
 
 }  // namespace sondrel

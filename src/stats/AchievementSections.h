@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,15 @@ QSizeF itemSize(double contentWidth, bool large, const std::optional<QString>& f
 // Top inset: 0 under a header, 2 without one.
 double topInset(bool hasTitle);
 double headerHeight(const std::optional<QString>& fontSizeName);
+
+// Where everything goes in a content of `contentWidth`: per section its header (empty without a title)
+// and its cards, row by row; and the total height.
+struct GridFrames {
+    QList<QRectF> headers;
+    QList<QList<QRectF>> items;
+    double height = 0;
+};
+GridFrames gridFrames(const QList<AchSection>& sections, double contentWidth, const std::optional<QString>& fontSizeName);
 
 }  // namespace achievements
 

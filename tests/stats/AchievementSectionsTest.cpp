@@ -168,3 +168,20 @@ TEST(AchievementSections, GridLayout)
     EXPECT_EQ(ach::topInset(true), 0);
     EXPECT_EQ(ach::topInset(false), 2);
 }
+
+TEST(AchievementSections, GridFramesPlaceHeadersAndCards)
+{
+    const auto sections = ach::buildSections(ach::evaluate(earning(5)), {});
+    const ach::GridFrames frames = ach::gridFrames(sections, 400, QStringLiteral("Normal"));
+    ASSERT_EQ(frames.items.size(), 3);
+    EXPECT_EQ(frames.headers[0], QRectF(0, 0, 400, 40));
+    EXPECT_EQ(frames.items[0][0], QRectF(18, 40, 175, 190));
+    EXPECT_EQ(frames.items[0][1], QRectF(207, 40, 175, 190));
+    EXPECT_EQ(frames.items[0][2], QRectF(18, 244, 175, 190));
+    // Large section ends at 434, bottom inset 14; no header, top inset 2.
+    EXPECT_TRUE(frames.headers[1].isNull());
+    EXPECT_EQ(frames.items[1][0], QRectF(18, 450, 175, 150));
+    EXPECT_EQ(frames.headers[2], QRectF(0, 614, 400, 40));
+    EXPECT_EQ(frames.items[2][0].top(), 654);
+    EXPECT_EQ(frames.height, 654 + 10 * 150 + 9 * 14 + 14);  // 20 cards in 2 columns
+}
