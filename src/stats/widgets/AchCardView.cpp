@@ -45,9 +45,7 @@ void AchCardView::configure(const AchEntry& entry, bool large)
     else
         m_glyph->configure(entry.badge.icon, m_tint, m_earned, 68, 26, 22, 10);
     m_nameLabel->setFont(achstyle::font(true, large ? 15 : 13));
-    QPalette palette = m_nameLabel->palette();
-    palette.setColor(QPalette::WindowText, m_earned ? achstyle::primaryText() : achstyle::secondaryText());
-    m_nameLabel->setPalette(palette);
+    achstyle::setTextColor(m_nameLabel, m_earned ? achstyle::primaryText() : achstyle::secondaryText());
     m_name = entry.badge.name;
     setToolTip(toolTipText(entry));
     setAccessibleName(entry.badge.name + QStringLiteral(", ") +

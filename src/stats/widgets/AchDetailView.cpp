@@ -25,9 +25,7 @@ QLabel* AchDetailView::detailLabel(const QString& text, const QFont& font, const
 {
     auto* label = new QLabel(text, parent);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    achstyle::setTextColor(label, color);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -74,9 +72,7 @@ AchDetailView::AchDetailView(const AchEntry& entry, std::optional<Date> unlockDa
         Icons::apply(check, QStringLiteral("checkmark.circle.fill"), 14, SymbolWeight::semibold, green);
         auto* won = new QLabel(tr("¡Ya lo ganaste!"), this);
         won->setFont(achstyle::font(true, 13));
-        QPalette palette = won->palette();
-        palette.setColor(QPalette::WindowText, green);
-        won->setPalette(palette);
+        achstyle::setTextColor(won, green);
         row->addWidget(check, 0, Qt::AlignVCenter);
         row->addWidget(won, 0, Qt::AlignVCenter);
         stack->addLayout(row);
@@ -97,9 +93,7 @@ AchDetailView::AchDetailView(const AchEntry& entry, std::optional<Date> unlockDa
         stack->addSpacing(6);
         m_progressLabel = new QLabel(achProgressText(entry.progress->current, entry.progress->total), this);
         m_progressLabel->setFont(achstyle::font(true, 12));
-        QPalette palette = m_progressLabel->palette();
-        palette.setColor(QPalette::WindowText, achstyle::secondaryLabelColor(this));
-        m_progressLabel->setPalette(palette);
+        achstyle::setTextColor(m_progressLabel, achstyle::secondaryLabelColor(this));
         stack->addWidget(m_progressLabel, 0, Qt::AlignHCenter);
     }
 }

@@ -7,15 +7,6 @@
 
 namespace sondrel {
 
-namespace {
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-}  // namespace
-
 AchHeaderView::AchHeaderView(QWidget* parent)
     : QWidget(parent)
     , m_titleLabel(new QLabel(this))
@@ -27,10 +18,10 @@ AchHeaderView::AchHeaderView(QWidget* parent)
 void AchHeaderView::configure(const QString& title, const std::optional<QString>& countText)
 {
     m_titleLabel->setFont(achstyle::font(true, 17));
-    setTextColor(m_titleLabel, achstyle::primaryText());
+    achstyle::setTextColor(m_titleLabel, achstyle::primaryText());
     m_titleLabel->setText(title);
     m_countLabel->setFont(achstyle::font(false, 12));
-    setTextColor(m_countLabel, achstyle::secondaryText());
+    achstyle::setTextColor(m_countLabel, achstyle::secondaryText());
     m_countLabel->setText(countText.value_or(QString()));
     layoutParts();
 }

@@ -45,6 +45,13 @@ QColor tertiaryLabelColor(const QWidget* widget)
     return withAlpha(widget->palette().color(QPalette::WindowText), 0.26);
 }
 
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
 QString badgeSymbolName(const QString& name)
 {
     return symbols::contains(name) ? name : QStringLiteral("star.fill");

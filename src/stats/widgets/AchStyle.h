@@ -26,6 +26,9 @@ QColor labelColor(const QWidget* widget);
 QColor secondaryLabelColor(const QWidget* widget);
 QColor tertiaryLabelColor(const QWidget* widget);
 
+// Sets the label's text colour.
+void setTextColor(QLabel* label, const QColor& color);
+
 // The name of the symbol to draw for a badge icon: the name itself when there is such a symbol, else
 // "star.fill".
 QString badgeSymbolName(const QString& name);
