@@ -15,6 +15,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/widgets/MenuRealizer.h"
 #include "settings/ThemeManager.h"
+#include "stats/widgets/AchPopover.h"
+#include "stats/widgets/AchievementsView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,6 +88,18 @@ QList<Scene> scenes()
          }},
         {QStringLiteral("statistics-window"),
          [](MainWindowController&) -> QWidget* { return PanelRegistry::shared().show(QStringLiteral("stats")); }},
+        {QStringLiteral("achievements-window"),
+         [](MainWindowController&) -> QWidget* {
+             return PanelRegistry::shared().show(QStringLiteral("achievements"));
+         }},
+        {QStringLiteral("achievements-detail"),
+         [](MainWindowController&) -> QWidget* {
+             auto* view = PanelRegistry::shared().show(QStringLiteral("achievements"))->findChild<AchievementsView*>();
+             if (!view)
+                 return nullptr;
+             view->showDetail(0, 0);
+             return view->popover();
+         }},
     };
 }
 

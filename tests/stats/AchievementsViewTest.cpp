@@ -1,5 +1,7 @@
 #include "stats/widgets/AchievementsView.h"
 
+#include "app/PanelRegistry.h"
+#include "app/ShellViews.h"
 #include "library/LibraryManager.h"
 #include "settings/ThemeManager.h"
 #include "stats/AchievementFixtures.h"
@@ -250,4 +252,17 @@ TEST_F(AchievementsViewTest, RendersSomethingOnEveryCard)
     const QRect card = view.cards()[0][0]->geometry().translated(view.content()->mapTo(&view, QPoint()));
     // The card's tinted background differs from the window background.
     EXPECT_NE(image.pixelColor(card.center().x(), card.bottom() - 4), image.pixelColor(4, view.height() - 4));
+}
+
+TEST_F(AchievementsViewTest, TheRegistryOpensItUnderItsKey)
+{
+    installShellViews();
+    QWidget* window = PanelRegistry::shared().show(QStringLiteral("achievements"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Logros"));
+    auto* view = window->findChild<AchievementsView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->controller().isStarted());
+    EXPECT_EQ(PanelRegistry::shared().show(QStringLiteral("achievements")), window);  // kept, not made again
+    PanelRegistry::resetForTesting();
 }

@@ -1,7 +1,6 @@
 #include "stats/widgets/AchievementsView.h"
 
 #include "platform/NotificationCenter.h"
-#include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 #include "stats/AchievementUnlocks.h"
 #include "stats/AchievementsController.h"
@@ -11,7 +10,6 @@
 #include "stats/widgets/AchPopover.h"
 
 #include <QEvent>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -29,7 +27,7 @@ std::optional<QString> fontSizeName()
 }  // namespace
 
 AchievementsView::AchievementsView(AchievementsController* controller, QWidget* parent)
-    : QWidget(parent)
+    : ThemedView(Role::background, parent)
     , m_controller(controller ? controller : new AchievementsController(this))
     , m_scroll(new QScrollArea(this))
     , m_content(new QWidget())
@@ -55,23 +53,16 @@ AchievementsView::AchievementsView(AchievementsController* controller, QWidget* 
 
 AchievementsView::~AchievementsView() { closePopover(); }
 
-void AchievementsView::paintEvent(QPaintEvent*)
-{
-    const ThemeManager* store = ThemeManager::shared();
-    QPainter painter(this);
-    painter.fillRect(rect(), colorFromHex(store ? store->currentTheme().backgroundHex : QStringLiteral("#EEF0E5")));
-}
-
 void AchievementsView::resizeEvent(QResizeEvent* event)
 {
     m_scroll->setGeometry(rect());
-    QWidget::resizeEvent(event);
+    ThemedView::resizeEvent(event);
 }
 
 void AchievementsView::hideEvent(QHideEvent* event)
 {
     closePopover();
-    QWidget::hideEvent(event);
+    ThemedView::hideEvent(event);
 }
 
 bool AchievementsView::eventFilter(QObject* watched, QEvent* event)
@@ -83,8 +74,10 @@ bool AchievementsView::eventFilter(QObject* watched, QEvent* event)
             relayout();
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return ThemedView::eventFilter(watched, event);
 }
+
+AchPopover* AchievementsView::popover() const { return m_popover; }
 
 void AchievementsView::closePopover()
 {

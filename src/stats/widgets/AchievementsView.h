@@ -2,7 +2,7 @@
 
 #include <QList>
 #include <QPointer>
-#include <QWidget>
+#include "shell/widgets/ThemedView.h"
 
 class QScrollArea;
 
@@ -14,8 +14,8 @@ class AchPopover;
 class AchievementsController;
 
 // The content of the "Logros" window: the badges as cards in sections ("Ganados", the other earned
-// badges, "En progreso"), kept in step with the library by its controller, with a detail popover per card.
-class AchievementsView : public QWidget {
+// badges, "En progreso") over the theme's background, kept in step with the library by its controller, with a detail popover per card.
+class AchievementsView : public ThemedView {
     Q_OBJECT
 public:
     // Starts `controller` (a new one when none is given, owned by the view): the first computation runs
@@ -28,14 +28,13 @@ public:
     QList<QList<AchCardView*>> cards() const { return m_cards; }
     QList<AchHeaderView*> headers() const { return m_headers; }
     QWidget* content() const { return m_content; }
-    AchPopover* popover() const { return m_popover; }
+    AchPopover* popover() const;  // the open detail popover, if any
 
     // Opens the detail popover of a card (what a click on it does).
     void showDetail(int section, int index);
     void closePopover();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
