@@ -197,6 +197,10 @@ public:
     // ---- track edits and listening records ----
     void setRating(const Track& track, std::optional<qint64> rating);
     void deleteTrack(const Track& track);
+    // Batch forms (LibraryManager+Batch.cpp): the same final lists as the one-by-one calls in the
+    // given order, with one save. Unknown identifiers are skipped.
+    void setRatings(const QList<QUuid>& trackIDs, std::optional<qint64> rating);
+    void deleteTracks(const QList<QUuid>& trackIDs);
     void recordPlay(const QUuid& trackID);
     void recordSkip(const QUuid& trackID);
     void recordBack(const QUuid& trackID);

@@ -1,0 +1,39 @@
+#include "views/library/TrackTextKeys.h"
+
+namespace sondrel {
+
+namespace {
+constexpr size_t kMaxCachedKeys = 400000;
+}
+
+TrackTextKeys::TrackTextKeys()
+{
+    // The C locale compares code points, ignoring both modes: the application's own language stands in.
+    if (m_collator.locale().language() == QLocale::C)
+        m_collator.setLocale(QLocale(QLocale::Spanish, QLocale::Argentina));
+    m_collator.setNumericMode(true);
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+const QCollatorSortKey& TrackTextKeys::key(const QString& text)
+{
+    auto found = m_keys.find(text);
+    if (found != m_keys.end())
+        return found->second;
+    if (m_keys.size() >= kMaxCachedKeys)
+        m_keys.clear();
+    return m_keys.emplace(text, m_collator.sortKey(text.normalized(QString::NormalizationForm_C))).first->second;
+}
+
+int TrackTextKeys::compare(const QString& a, const QString& b) const
+{
+    return m_collator.compare(a.normalized(QString::NormalizationForm_C), b.normalized(QString::NormalizationForm_C));
+}
+
+TrackTextKeys& TrackTextKeys::shared()
+{
+    static TrackTextKeys keys;
+    return keys;
+}
+
+}  // namespace sondrel
