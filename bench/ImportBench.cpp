@@ -195,12 +195,28 @@ bool importOnce(double& seconds, qint64& longestMs)
     ticker.start();
     const QList<QUuid> ids = QCoro::waitFor(library.importURLs({QUrl::fromLocalFile(c.folder)}));
     while (library.isSaving())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // the ticker wakes it
     QCoreApplication::processEvents();
     ticker.stop();
     seconds = timer.nsecsElapsed() / 1e9;
     longestMs = longest;
     return ids.size() == kFileCount;
+}
+
+// One timed import as a benchmark iteration: keeps the fastest time in `best` and the longest gap in `longestMs`.
+bool timedImport(benchmark::State& state, double& best, qint64* longestMs)
+{
+    double seconds = 0;
+    qint64 longest = 0;
+    if (!importOnce(seconds, longest)) {
+        state.SkipWithError("not every file was imported");
+        return false;
+    }
+    state.SetIterationTime(seconds);
+    best = best == 0 ? seconds : std::min(best, seconds);
+    if (longestMs)
+        *longestMs = std::max(*longestMs, longest);
+    return true;
 }
 
 void ImportIntoEmpty(benchmark::State& state)
@@ -213,14 +229,8 @@ void ImportIntoEmpty(benchmark::State& state)
         QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
         LibraryManager::shared();
         state.ResumeTiming();
-        double seconds = 0;
-        qint64 longest = 0;
-        if (!importOnce(seconds, longest)) {
-            state.SkipWithError("not every file was imported");
+        if (!timedImport(state, g_emptySeconds, nullptr))
             return;
-        }
-        state.SetIterationTime(seconds);
-        g_emptySeconds = g_emptySeconds == 0 ? seconds : std::min(g_emptySeconds, seconds);
     }
     state.counters["files/s"] = double(kFileCount) / g_emptySeconds;
 }
@@ -243,15 +253,8 @@ void ImportIntoPopulated(benchmark::State& state)
         QFile::copy(populated, appSupportPath(LibraryManager::tracksFileName));
         LibraryManager::shared();
         state.ResumeTiming();
-        double seconds = 0;
-        qint64 longest = 0;
-        if (!importOnce(seconds, longest)) {
-            state.SkipWithError("not every file was imported");
+        if (!timedImport(state, g_populatedSeconds, &g_longestGapMs))
             return;
-        }
-        state.SetIterationTime(seconds);
-        g_populatedSeconds = g_populatedSeconds == 0 ? seconds : std::min(g_populatedSeconds, seconds);
-        g_longestGapMs = std::max(g_longestGapMs, longest);
     }
     state.counters["files/s"] = double(kFileCount) / g_populatedSeconds;
     state.counters["longest gap ms"] = double(g_longestGapMs);

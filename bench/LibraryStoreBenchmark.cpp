@@ -110,7 +110,7 @@ void BM_CountedPlays(benchmark::State& state)
         QTimer::singleShot(20 * 100, &loop, &QEventLoop::quit);
         loop.exec();
         while (library.isSaving())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // the ticker wakes it
         ticker.stop();
         state.SetIterationTime(seconds(timer));
         results.playBlock = std::max(results.playBlock, double(longestNs) / 1e9);
@@ -155,8 +155,8 @@ void BM_ReadFileBytes(benchmark::State& state)
         timer.start();
         QFile file(tracksPath());
         file.open(QIODevice::ReadOnly);
-        const QByteArray bytes = file.readAll();
-        benchmark::DoNotOptimize(bytes.size());
+        QByteArray bytes(file.size(), Qt::Uninitialized);  // one buffer of the file's size, one read
+        benchmark::DoNotOptimize(file.read(bytes.data(), bytes.size()));
         const double elapsed = seconds(timer);
         state.SetIterationTime(elapsed);
         results.rawRead = std::min(results.rawRead, elapsed);

@@ -314,12 +314,26 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         co_return {};
     }
 
+    // Resolving every track's file takes a while in a large library: done in slices between event-loop passes.
     KnownFiles known;
-    known.add(m_tracks);
     QSet<QUuid> tracksAtStart;
-    tracksAtStart.reserve(m_tracks.size());
-    for (const Track& track : std::as_const(m_tracks))
-        tracksAtStart.insert(track.id);
+    {
+        const QList<Track> atStart = m_tracks;
+        tracksAtStart.reserve(atStart.size());
+        QElapsedTimer slice;
+        slice.start();
+        for (const Track& track : atStart) {
+            known.add(track);
+            tracksAtStart.insert(track.id);
+            if (slice.elapsed() >= kBatchMilliseconds) {
+                auto pause = sleepFor(0);
+                co_await pause;
+                if (!self)
+                    co_return {};
+                slice.restart();
+            }
+        }
+    }
     // Whether the library changed while this import waited (another import, an edit, a sync).
     bool libraryChanged = false;
     QObject watcher;
