@@ -118,6 +118,8 @@ const Corpus& corpus()
 }
 
 double g_emptySeconds = 0;
+double g_lastReturnSeconds = 0;  // the last import's time until it returned, before its save ended
+qint64 g_emptyLongestGapMs = 0;
 double g_populatedSeconds = 0;
 double g_taglibSeconds = 0;
 qint64 g_longestGapMs = 0;
@@ -194,6 +196,7 @@ bool importOnce(double& seconds, qint64& longestMs)
     gap.start();
     ticker.start();
     const QList<QUuid> ids = QCoro::waitFor(library.importURLs({QUrl::fromLocalFile(c.folder)}));
+    g_lastReturnSeconds = timer.nsecsElapsed() / 1e9;
     while (library.isSaving())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // the ticker wakes it
     QCoreApplication::processEvents();
@@ -229,7 +232,7 @@ void ImportIntoEmpty(benchmark::State& state)
         QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
         LibraryManager::shared();
         state.ResumeTiming();
-        if (!timedImport(state, g_emptySeconds, nullptr))
+        if (!timedImport(state, g_emptySeconds, &g_emptyLongestGapMs))
             return;
     }
     state.counters["files/s"] = double(kFileCount) / g_emptySeconds;
@@ -255,6 +258,7 @@ void ImportIntoPopulated(benchmark::State& state)
         state.ResumeTiming();
         if (!timedImport(state, g_populatedSeconds, &g_longestGapMs))
             return;
+        state.counters["returned after s"] = g_lastReturnSeconds;
     }
     state.counters["files/s"] = double(kFileCount) / g_populatedSeconds;
     state.counters["longest gap ms"] = double(g_longestGapMs);
@@ -280,11 +284,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     corpus();
     benchmark::RunSpecifiedBenchmarks();
-    if (g_emptySeconds > 0 && g_populatedSeconds > 0 && g_taglibSeconds > 0) {
+    if (g_taglibSeconds > 0)
+        std::printf("\nTagLib alone: %.0f files/s\n", kFileCount / g_taglibSeconds);
+    if (g_emptySeconds > 0 && g_populatedSeconds > 0) {
         const double emptyRate = kFileCount / g_emptySeconds;
         const double populatedRate = kFileCount / g_populatedSeconds;
-        std::printf("\nImport into an empty library: %.0f files/s; into 10,000 tracks: %.0f files/s; TagLib alone: %.0f files/s\n",
-                    emptyRate, populatedRate, kFileCount / g_taglibSeconds);
+        std::printf("Import into an empty library: %.0f files/s (longest gap %lld ms); into 10,000 tracks: %.0f files/s, "
+                    "save included\n",
+                    emptyRate, static_cast<long long>(g_emptyLongestGapMs), populatedRate);
         std::printf("Longest gap between event-loop passes while importing into 10,000 tracks, save included: %lld ms\n",
                     static_cast<long long>(g_longestGapMs));
         std::printf("goal import_empty_rate_vs_populated_rate: %.2fx (target <= 2x)\n", emptyRate / populatedRate);
