@@ -163,8 +163,16 @@ void PlayerManager::replacePlayer(const QList<PlayerItemPtr>& items)
     disconnect(m_itemEndObserver);
     if (m_player) {
         m_player->disconnect(this);
-        m_player->pause();
-        m_player->deleteLater();
+        if (m_isCrossfading) {
+            // The faded-out end (at most the crossfade trigger's last moments) plays on while the next
+            // track starts, so neither is cut and no silence falls between them.
+            QueuePlayer* finishing = m_player;
+            connect(finishing, &QueuePlayer::itemDidPlayToEnd, finishing, &QObject::deleteLater);
+            QTimer::singleShot(kCrossfadeTailMs, finishing, &QObject::deleteLater);
+        } else {
+            m_player->pause();
+            m_player->deleteLater();
+        }
     }
     m_player = new QueuePlayer(items);
     connect(m_player, &QueuePlayer::itemFailed, this,
@@ -181,7 +189,7 @@ void PlayerManager::playTrack(const Track& track)
     m_isTransitioning = true;
     setPlaying(true);
     removeTimeObserver();
-    if (m_player)
+    if (m_player && !m_isCrossfading)
         m_player->pause();
     cancelFadeOut();
 

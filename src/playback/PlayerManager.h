@@ -121,6 +121,7 @@ public:
     static constexpr double kEndMargin = 0.3;
     static constexpr double kCrossfadeTrigger = 0.1;
     static constexpr double kFadeLeadMargin = 0.1;  // a late tick still lays the fade out in time
+    static constexpr int kCrossfadeTailMs = 2000;    // longest a faded-out player plays on after the advance
     static constexpr double kMinimumCountedPosition = 5.0;
     static constexpr double kRepeatOneFlagDelay = 0.5;
 
