@@ -1,6 +1,7 @@
 #include "platform/QueuePlayer.h"
 
 #include "support/AudioFixtures.h"
+#include "support/MonitorCapture.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestEnvironment.h"
 
@@ -58,14 +59,8 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
 
     // What the server's output plays, from its monitor.
     RecordingSink recorder(rate);
-    GstElement* capture = gst_pipeline_new(nullptr);
-    GstElement* monitor = gst_element_factory_make("pulsesrc", nullptr);
-    ASSERT_TRUE(monitor);
-    g_object_set(monitor, "device", "speakers.monitor", nullptr);
-    GstElement* recording = recorder.makeElement();
-    gst_bin_add_many(GST_BIN(capture), monitor, recording, nullptr);
-    ASSERT_TRUE(gst_element_link(monitor, recording));
-    ASSERT_NE(gst_element_set_state(capture, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    MonitorCapture capture(recorder);
+    ASSERT_TRUE(capture.isRunning());
     ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > rate / 10; }, 10000));
 
     bool ended = false;
@@ -79,8 +74,7 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
         ASSERT_TRUE(waitUntil([&] { return ended; }, int(seconds * 1000) + 15000));
         processEventsFor(1000);  // the server plays what it holds
     }
-    gst_element_set_state(capture, GST_STATE_NULL);
-    gst_object_unref(capture);
+    capture.stop();
 
     const auto recorded = recorder.samples();
     // Where the file lies in the recording (playback starts within a few seconds of the capture).

@@ -1,5 +1,6 @@
 #include "PlayerTestSupport.h"
 
+#include "support/MonitorCapture.h"
 #include "support/PrivateSoundServer.h"
 
 #include <gst/gst.h>
@@ -20,20 +21,6 @@ protected:
     }
 };
 
-double gainAt(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 count,
-              qint64 shift)
-{
-    double dot = 0, energy = 0;
-    for (qint64 i = from; i < from + count && i < qint64(source.size()); ++i) {
-        const qint64 j = i + shift;
-        if (j < 0 || j >= qint64(recorded.size()))
-            continue;
-        dot += double(source[size_t(i)]) * recorded[size_t(j)];
-        energy += double(source[size_t(i)]) * source[size_t(i)];
-    }
-    return energy > 0 ? dot / energy : 0;
-}
-
 TEST_F(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackStartsWhole)
 {
     PrivateSoundServer server;
@@ -51,22 +38,15 @@ TEST_F(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackStartsWho
     UserDefaults::standard().set(QStringLiteral("crossfadeDuration"), 2.0);
 
     RecordingSink recorder(rate);
-    GstElement* capture = gst_pipeline_new(nullptr);
-    GstElement* monitor = gst_element_factory_make("pulsesrc", nullptr);
-    ASSERT_TRUE(monitor);
-    g_object_set(monitor, "device", "speakers.monitor", nullptr);
-    GstElement* recording = recorder.makeElement();
-    gst_bin_add_many(GST_BIN(capture), monitor, recording, nullptr);
-    ASSERT_TRUE(gst_element_link(monitor, recording));
-    ASSERT_NE(gst_element_set_state(capture, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    MonitorCapture capture(recorder);
+    ASSERT_TRUE(capture.isRunning());
     ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > rate / 10; }, 10000));
 
     QueuePlayer::setSinkFactory({});  // the sound server
     engine().playFromList(ta, {ta, tb}, 0, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 10000));
     processEventsFor(1500);
-    gst_element_set_state(capture, GST_STATE_NULL);
-    gst_object_unref(capture);
+    capture.stop();
     const auto recorded = recorder.samples();
 
     const auto shiftA = alignmentOf(a, recorded, rate / 4, 4096, 3 * rate, 3 * rate);
@@ -76,16 +56,16 @@ TEST_F(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackStartsWho
     const qint64 block = rate / 20;
     for (qint64 at = rate / 4; at + block < qint64(a.size()) - rate / 10; at += block) {
         const double t = (double(at) + block / 2.0) / rate;
-        EXPECT_NEAR(gainAt(a, recorded, at, block, *shiftA), std::clamp((2.55 - t) / 2.0, 0.0, 1.0), 0.02)
+        EXPECT_NEAR(gainAgainst(a, recorded, at, block, *shiftA), std::clamp((2.55 - t) / 2.0, 0.0, 1.0), 0.02)
             << "at " << t << " s";
     }
     // A plays to its very end: its last tenth of a second (where the advance fires) is heard, at the
     // line's low level.
     const qint64 tail = qint64(a.size()) - rate / 10;
-    EXPECT_NEAR(gainAt(a, recorded, tail, rate / 20, *shiftA), (0.1 - 0.025) / 2.0, 0.02);
-    EXPECT_GT(gainAt(a, recorded, tail + rate / 20, rate / 40, *shiftA), 0.0);
-    EXPECT_NEAR(gainAt(b, recorded, rate / 10, rate / 2, *shiftB), 1.0, 0.02);  // B at full volume
-    EXPECT_NEAR(gainAt(b, recorded, 0, rate / 100, *shiftB), 1.0, 0.05);         // from its first sample
+    EXPECT_NEAR(gainAgainst(a, recorded, tail, rate / 20, *shiftA), (0.1 - 0.025) / 2.0, 0.02);
+    EXPECT_GT(gainAgainst(a, recorded, tail + rate / 20, rate / 40, *shiftA), 0.0);
+    EXPECT_NEAR(gainAgainst(b, recorded, rate / 10, rate / 2, *shiftB), 1.0, 0.02);  // B at full volume
+    EXPECT_NEAR(gainAgainst(b, recorded, 0, rate / 100, *shiftB), 1.0, 0.05);         // from its first sample
 }
 
 }  // namespace

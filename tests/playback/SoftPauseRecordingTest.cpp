@@ -20,16 +20,6 @@ protected:
     }
 };
 
-// The recording's gain against the source over [from, from + count): the least-squares scale.
-double gainAt(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 count)
-{
-    double dot = 0, energy = 0;
-    for (qint64 i = from; i < from + count && i < qint64(recorded.size()) && i < qint64(source.size()); ++i) {
-        dot += double(source[size_t(i)]) * recorded[size_t(i)];
-        energy += double(source[size_t(i)]) * source[size_t(i)];
-    }
-    return energy > 0 ? dot / energy : 0;
-}
 
 TEST_F(SoftPauseRecordingTest, FadesToSilenceBeforePausingAndResumesWhereItStopped)
 {
@@ -61,7 +51,7 @@ TEST_F(SoftPauseRecordingTest, FadesToSilenceBeforePausingAndResumesWhereItStopp
     constexpr qint64 kBlock = 441;  // 10 ms
     qint64 fadeStart = -1, silentFrom = -1;
     for (qint64 at = heardAtToggle - rate / 2; at + kBlock < heardAtResume; at += kBlock) {
-        const double gain = gainAt(source, recorded, at, kBlock);
+        const double gain = gainAgainst(source, recorded, at, kBlock);
         if (fadeStart < 0 && gain < 0.97)
             fadeStart = at;
         if (fadeStart >= 0 && gain < 0.001) {
@@ -76,7 +66,7 @@ TEST_F(SoftPauseRecordingTest, FadesToSilenceBeforePausingAndResumesWhereItStopp
     EXPECT_LT(heardFade, 0.45);
     for (qint64 at = fadeStart; at + kBlock <= silentFrom; at += kBlock) {
         const double t = (double(at - fadeStart) + kBlock / 2.0) / rate;
-        EXPECT_NEAR(gainAt(source, recorded, at, kBlock), std::max(0.0, 1.0 - t / 0.4), 1.0 / 15 + 0.03)
+        EXPECT_NEAR(gainAgainst(source, recorded, at, kBlock), std::max(0.0, 1.0 - t / 0.4), 1.0 / 15 + 0.03)
             << "at " << t << " s into the fade";
     }
     // Nothing above the fade's level after it: silence from there until the resume.

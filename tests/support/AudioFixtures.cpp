@@ -98,6 +98,20 @@ std::optional<qint64> alignmentOf(const std::vector<float>& source, const std::v
     return best;
 }
 
+double gainAgainst(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 count,
+                   qint64 shift)
+{
+    double dot = 0, energy = 0;
+    for (qint64 i = std::max<qint64>(from, 0); i < from + count && i < qint64(source.size()); ++i) {
+        const qint64 j = i + shift;
+        if (j < 0 || j >= qint64(recorded.size()))
+            continue;
+        dot += double(source[size_t(i)]) * recorded[size_t(j)];
+        energy += double(source[size_t(i)]) * source[size_t(i)];
+    }
+    return energy > 0 ? dot / energy : 0;
+}
+
 bool encodeTone(const QString& path, double seconds, double frequency, int sampleRate)
 {
     const QString ext = path.section(QLatin1Char('.'), -1).toLower();

@@ -30,6 +30,10 @@ std::vector<float> smoothNoise(qint64 count, quint32 seed = 5, double amplitude 
 std::optional<qint64> alignmentOf(const std::vector<float>& source, const std::vector<float>& recorded, qint64 at,
                                   qint64 window = 2048, qint64 range = 3000, qint64 center = 0);
 
+// The scale at which recorded[i + shift] best matches source[i] over [from, from + count) (least squares).
+double gainAgainst(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 count,
+                   qint64 shift = 0);
+
 // An audio sink that records what it is given as mono 32-bit float samples at `sampleRate`, clocked like
 // a real output (sync=true) unless `clocked` is false (then as fast as the pipeline runs). Thread-safe
 // reads while recording.
