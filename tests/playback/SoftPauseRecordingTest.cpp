@@ -20,7 +20,6 @@ protected:
     }
 };
 
-
 TEST_F(SoftPauseRecordingTest, FadesToSilenceBeforePausingAndResumesWhereItStopped)
 {
     // Noise in FLAC, whose decoded buffers are 4096 samples long.
