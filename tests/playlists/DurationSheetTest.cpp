@@ -4,7 +4,9 @@
 #include "playlists/PlaylistCatalogue.h"
 #include "support/QtPrinters.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,7 +90,8 @@ TEST_F(DurationSheet, SummaryFollowsTheChoicesAndCreateAddsTheSmartPlaylist)
     checks[1]->setChecked(false);
     checks[0]->setChecked(true);
 
-    button(sheet, "createButton")->click();
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &returnKey);  // Return reaches "Crear"
     ASSERT_EQ(store().smartPlaylists().size(), m_before + 1);
     const SmartPlaylist created = store().smartPlaylists().last();
     EXPECT_EQ(created.name, QStringLiteral("Corrida"));
@@ -116,6 +119,9 @@ TEST_F(DurationSheet, CancelAndCreateWithoutALibraryAddNothing)
     sheet->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Algo"));
     EXPECT_FALSE(button(sheet, "createButton")->isEnabled());
     sheet->createTapped();  // a beep; the sheet stays
+    EXPECT_TRUE(sheet->isVisible());
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &returnKey);  // the same through the keyboard
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(store().smartPlaylists().size(), m_before);
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -275,6 +276,16 @@ void DurationPlaylistViewController::nameChanged()
 {
     m_builder.name = m_nameField->text();
     m_createButton->setEnabled(m_builder.canCreate(LibraryManager::shared().tracks()));
+}
+
+void DurationPlaylistViewController::keyPressEvent(QKeyEvent* event)
+{
+    const bool confirmKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (confirmKey && event->modifiers() == Qt::NoModifier && !m_createButton->isEnabled()) {
+        createTapped();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void DurationPlaylistViewController::cancelTapped() { reject(); }

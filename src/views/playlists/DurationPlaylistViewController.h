@@ -40,6 +40,10 @@ public:
     void createTapped();
     void nameChanged();
 
+protected:
+    // Return and Enter reach "Crear" even while it is disabled, so that they beep there.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void buildView();
     void updateSummary();
