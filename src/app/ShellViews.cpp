@@ -1,6 +1,7 @@
 #include "app/ShellViews.h"
 
 #include "stats/widgets/AchievementsView.h"
+#include "views/library/TrackListPage.h"
 
 namespace sondrel {
 
@@ -16,6 +17,7 @@ void installShellViews()
     //   ShellViews::shared().nowPlayingPane = [] { return new NowPlayingView; };
     // Slots left empty show an empty page with their title.
     ShellViews& views = ShellViews::shared();
+    views.songList = [] { return new TrackListPage; };
     views.auxiliaryContent[QStringLiteral("achievements")] = [] { return new AchievementsView(); };
 }
 

@@ -1,0 +1,167 @@
+#include "views/library/TrackRowDelegate.h"
+
+#include "app/ShellStyle.h"
+#include "artwork/ArtworkCache.h"
+#include "platform/widgets/Icons.h"
+#include "settings/ThemeColors.h"
+#include "settings/ThemeManager.h"
+#include "shell/ViewHelpers.h"
+#include "views/library/TrackListModel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace sondrel {
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+QFont sized(QFont font, double pixels)
+{
+    font.setPixelSize(qRound(pixels));
+    return font;
+}
+
+}  // namespace
+
+TrackRowDelegate::TrackRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QSize TrackRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width(), kRowHeight};
+}
+
+QString TrackRowDelegate::starsText(std::optional<qint64> rating)
+{
+    if (!rating || *rating < 1)
+        return {};
+    QString text;
+    for (int i = 1; i <= 5; ++i)
+        text += QChar(i <= *rating ? 0x2605 : 0x2606);
+    return text;
+}
+
+void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const TrackListModel*>(index.model());
+    const Track* track = model ? model->track(index.row()) : nullptr;
+    if (!track)
+        return;
+    const int row = index.row();
+    const bool current = model->isCurrent(row);
+    const bool available = model->isAvailable(row);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const ThemeManager* store = ThemeManager::shared();
+    const QColor accent = ShellStyle::accent();
+    const QColor primary =
+        store ? hexColor(store->currentTheme().primaryTextHex) : QColor(QStringLiteral("#33402C"));
+    const QColor secondary = ShellStyle::secondaryText();
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect bounds = option.rect;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(bounds).adjusted(8, 3, -8, -3), 18, 18);
+    if (current)
+        painter->fillPath(shape, withAlpha(accent, 0.2));
+    else if (row % 2 == 1 && (!store || store->alternatingRows()))
+        painter->fillPath(shape, store ? alternateRowColor(*store) : QColor(QStringLiteral("#E5E6DD")));
+    if (selected)
+        painter->fillPath(shape, withAlpha(accent, 0.28));
+
+    painter->setOpacity(available ? 1.0 : 0.45);
+
+    // Artwork, or the placeholder while none is cached.
+    const QRect art(bounds.left() + 18, bounds.center().y() - 31, 64, 64);
+    QPainterPath artShape;
+    artShape.addRoundedRect(QRectF(art), 12, 12);
+    QImage image;
+    if (const auto key = ArtworkCache::cacheKey(*track, kThumbnailPixels)) {
+        if (const auto cached = ArtworkCache::shared().cached(*key)) {
+            image = *cached;
+        } else if (!m_requested.contains(*key) && track->artworkData) {
+            m_requested.insert(*key);
+            QPointer<const TrackRowDelegate> self(this);
+            const QUuid id = track->id;
+            const QString requested = *key;
+            ArtworkCache::shared().loadThumbnail(kThumbnailPixels, *track->artworkData, *key,
+                                                 const_cast<TrackRowDelegate*>(this),
+                                                 [self, id, requested](const std::optional<QImage>& result) {
+                                                     if (!self)
+                                                         return;
+                                                     auto* me = const_cast<TrackRowDelegate*>(self.data());
+                                                     if (result)
+                                                         me->m_requested.remove(requested);
+                                                     Q_EMIT me->thumbnailReady(id);
+                                                 });
+        }
+    }
+    painter->save();
+    painter->setClipPath(artShape);
+    if (!image.isNull()) {
+        const QSize scaled = image.size().scaled(art.size(), Qt::KeepAspectRatioByExpanding);
+        const QRect target(art.center().x() - scaled.width() / 2 + 1, art.center().y() - scaled.height() / 2 + 1,
+                           scaled.width(), scaled.height());
+        painter->drawImage(target, image);
+    } else {
+        painter->fillRect(art, withAlpha(secondary, 0.12));
+        const QImage note = Icons::symbol(QStringLiteral("music.note"), 24, SymbolWeight::regular,
+                                          withAlpha(secondary, 0.6), painter->device()->devicePixelRatioF());
+        const QRect noteRect(art.center().x() - 11, art.center().y() - 11, 24, 24);
+        painter->drawImage(noteRect, note);
+    }
+    painter->restore();
+
+    // Duration at the trailing edge, never cut.
+    QFont durationFont = sized(QFont(), 13);
+    painter->setFont(durationFont);
+    const QString duration = track->formattedDuration();
+    const int durationWidth = painter->fontMetrics().horizontalAdvance(duration);
+    const QRect durationRect(bounds.right() - 22 - durationWidth, bounds.top(), durationWidth, bounds.height());
+    painter->setPen(secondary);
+    painter->drawText(durationRect, Qt::AlignRight | Qt::AlignVCenter, duration);
+
+    // Title, artist and stars stacked, centred vertically, 3 pixels apart.
+    const int textLeft = art.right() + 1 + 14;
+    const int textWidth = std::max(0, durationRect.left() - 12 - textLeft);
+    const QFont titleFont = ShellStyle::font(current, 17);
+    const QFont artistFont = ShellStyle::font(false, 14);
+    QFont starsFont = sized(QFont(), 12);
+    starsFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    const QString stars = starsText(track->rating);
+    const int titleHeight = QFontMetrics(titleFont).height();
+    const int artistHeight = QFontMetrics(artistFont).height();
+    const int starsHeight = stars.isEmpty() ? 0 : QFontMetrics(starsFont).height();
+    const int stackHeight = titleHeight + 3 + artistHeight + (stars.isEmpty() ? 0 : 3 + starsHeight);
+    int y = bounds.top() + (bounds.height() - stackHeight) / 2;
+
+    painter->setFont(titleFont);
+    painter->setPen(current ? accent : primary);
+    painter->drawText(QRect(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(displayTitle(*track), Qt::ElideRight, textWidth));
+    y += titleHeight + 3;
+    painter->setFont(artistFont);
+    painter->setPen(current ? withAlpha(accent, 0.85) : secondary);
+    painter->drawText(QRect(textLeft, y, textWidth, artistHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(track->artist, Qt::ElideRight, textWidth));
+    y += artistHeight + 3;
+    if (!stars.isEmpty()) {
+        painter->setFont(starsFont);
+        int x = textLeft;
+        for (int i = 0; i < stars.size(); ++i) {
+            const QString star = stars.mid(i, 1);
+            painter->setPen(i < *track->rating ? accent : withAlpha(accent, 0.45));
+            painter->drawText(QRect(x, y, 20, starsHeight), Qt::AlignLeft | Qt::AlignVCenter, star);
+            x += painter->fontMetrics().horizontalAdvance(star);
+        }
+    }
+    painter->restore();
+}
+
+}  // namespace sondrel

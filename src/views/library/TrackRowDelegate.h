@@ -1,0 +1,37 @@
+#pragma once
+
+// Paints one song row: the rounded row background (alternate rows, the player's track, the
+// selection) and the cell (artwork, title, artist, stars, duration) in one pass, so the current-track
+// look of background and text always agree. Rows are 84 pixels high.
+
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QUuid>
+
+#include <functional>
+
+namespace sondrel {
+
+class TrackRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 84;
+    static constexpr int kThumbnailPixels = 160;
+
+    explicit TrackRowDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The five star characters for a rating ("" when unrated).
+    static QString starsText(std::optional<qint64> rating);
+
+Q_SIGNALS:
+    // A thumbnail arrived for the track: rows showing it repaint.
+    void thumbnailReady(const QUuid& trackID);
+
+private:
+    mutable QSet<QString> m_requested;
+};
+
+}  // namespace sondrel
