@@ -4,6 +4,8 @@
 #include "stats/AchStats.h"
 #include "stats/AchievementSections.h"
 
+#include "GoalReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -105,19 +107,6 @@ void FirstComputation(benchmark::State& state)
     }
 }
 BENCHMARK(FirstComputation)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's time per iteration for the goal lines.
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

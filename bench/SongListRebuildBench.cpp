@@ -7,6 +7,8 @@
 #include "views/library/TrackListViewController.h"
 #include "views/library/TrackTextKeys.h"
 
+#include "GoalReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -74,18 +76,6 @@ void FullRebuild(benchmark::State& state)
     }
 }
 BENCHMARK(FullRebuild)->Unit(benchmark::kMillisecond);
-
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
