@@ -221,7 +221,6 @@ TEST_F(MainWindowControllerTest, FrameAndSplitAreStoredWhenTheyChangeAndATinyFra
         m_controller.reset();
     }
     {
-        MainWindowController& main = controller();
         EXPECT_EQ(windowSize(), QSize(1000, 700));
         m_controller.reset();
     }
