@@ -97,7 +97,7 @@ void RecomputeAfterAPlay(benchmark::State& state)
 }
 BENCHMARK(RecomputeAfterAPlay)->Unit(benchmark::kMillisecond);
 
-// The first computation when the window is first shown: every history is converted.
+// The first computation when the window is first shown: every history is converted (on several threads).
 void FirstComputation(benchmark::State& state)
 {
     const QList<Track>& tracks = library();
@@ -123,11 +123,11 @@ int main(int argc, char** argv)
     const auto first = reporter.times.find("FirstComputation");
     if (plain == reporter.times.end() || plain->second <= 0)
         return 0;
-    if (first != reporter.times.end())
-        std::printf("first computation (every history converted): %.2fx the plain pass\n",
-                    first->second / plain->second);
     if (recompute != reporter.times.end())
         std::printf("goal achievements_recompute_20k_tracks: %.2fx (target <= 2x)\n",
                     recompute->second / plain->second);
+    if (first != reporter.times.end())
+        std::printf("goal achievements_cold_compute_20k_tracks: %.2fx (target <= 2x)\n",
+                    first->second / plain->second);
     return 0;
 }

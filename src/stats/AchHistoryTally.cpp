@@ -1,11 +1,16 @@
 #include "stats/AchHistoryTally.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <thread>
 
 namespace sondrel {
 
 namespace {
 constexpr qint64 kMaxSpan = qint64(1) << 21;  // about 5,700 years of days in 8 MiB
+// New dates from which their conversion is shared between threads (one more thread per half as many again).
+constexpr qint64 kParallelDates = 100'000;
 }
 
 void AchHistoryTally::DayCounts::addOutside(qint64 day, int delta)
@@ -64,12 +69,33 @@ AchHistoryTally::AchHistoryTally(const QTimeZone& zone)
 {
 }
 
-void AchHistoryTally::tally(const QList<Date>& history, int delta, qint64& beforeFive, qint64& beforeEight)
+void AchHistoryTally::DayCounts::addAll(const DayCounts& other)
+{
+    for (size_t i = 0; i < other.m_counts.size(); ++i)
+        if (other.m_counts[i] != 0)
+            add(other.m_base + qint64(i), other.m_counts[i]);
+    for (const auto& [day, count] : other.m_far)
+        add(day, int(count));
+}
+
+void AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history, int delta,
+                            qint64& beforeFive, qint64& beforeEight)
 {
     // The hot loop of a first computation: no branch depends on the dates, whose hours are unpredictable.
     qint64 five = 0, eight = 0;
-    m_calendar.forEachLocal(history, [&](qint64 day, double second) {
-        m_days.add(day, delta);
+    std::int32_t* counts = days.data();
+    qint64 base = days.base();
+    quint64 size = days.size();
+    calendar.forEachLocal(history, [&](qint64 day, double second) {
+        const quint64 at = quint64(day - base);
+        if (at < size) {
+            counts[at] += delta;
+        } else {
+            days.add(day, delta);
+            counts = days.data();
+            base = days.base();
+            size = days.size();
+        }
         five += second < 5 * 3600;
         eight += second < 8 * 3600;
     });
@@ -77,9 +103,44 @@ void AchHistoryTally::tally(const QList<Date>& history, int delta, qint64& befor
     beforeEight = eight;
 }
 
+void AchHistoryTally::tallyNew(const std::vector<Entry*>& fresh, qint64 dates)
+{
+    // Each worker converts whole lists with a calendar and day counts of its own (a zone built anew, so that
+    // no zone data is shared between threads); the counts are summed afterwards.
+    const QTimeZone own = dates < kParallelDates ? QTimeZone() : QTimeZone(zone().id());
+    const int workers = !own.isValid()
+        ? 1
+        : int(std::clamp<qint64>(dates / (kParallelDates / 2), 1, std::clamp(QThread::idealThreadCount(), 1, 8)));
+    if (workers == 1) {
+        for (Entry* entry : fresh)
+            tally(m_calendar, m_days, entry->history, +1, entry->beforeFive, entry->beforeEight);
+        return;
+    }
+    std::vector<DayCounts> days(static_cast<size_t>(workers));
+    const auto run = [&](int worker) {
+        LocalCalendar calendar(own);
+        for (size_t i = size_t(worker); i < fresh.size(); i += size_t(workers)) {
+            Entry* entry = fresh[i];
+            tally(calendar, days[size_t(worker)], entry->history, +1, entry->beforeFive, entry->beforeEight);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int worker = 1; worker < workers; ++worker)
+        threads.emplace_back(run, worker);
+    run(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const DayCounts& counts : days)
+        m_days.addAll(counts);
+}
+
 void AchHistoryTally::update(const QList<Track>& tracks)
 {
     const quint64 generation = ++m_generation;
+    std::vector<Key> fresh;  // entries to tally once every insertion is done
+    qint64 freshDates = 0;
+    if (m_entries.isEmpty())
+        m_entries.reserve(tracks.size());
     for (const Track& track : tracks) {
         const QList<Date>& history = track.playHistory;
         if (history.isEmpty())
@@ -91,17 +152,24 @@ void AchHistoryTally::update(const QList<Track>& tracks)
         }
         if (entry.history.isEmpty()) {  // new: this buffer was not seen before
             entry.history = history;
-            tally(history, +1, entry.beforeFive, entry.beforeEight);
+            fresh.push_back(Key{history.constData(), history.size()});
+            freshDates += history.size();
         }
         entry.generation = generation;
         entry.uses = 1;
     }
 
+    std::vector<Entry*> entries;
+    entries.reserve(fresh.size());
+    for (const Key& key : fresh)
+        entries.push_back(&m_entries[key]);
+    tallyNew(entries, freshDates);
+
     m_beforeFive = m_beforeEight = 0;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->generation != generation) {  // gone from the library, or changed by it
             qint64 five, eight;
-            tally(it->history, -1, five, eight);
+            tally(m_calendar, m_days, it->history, -1, five, eight);
             it = m_entries.erase(it);
             continue;
         }

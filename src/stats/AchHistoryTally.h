@@ -44,6 +44,11 @@ private:
                 addOutside(day, delta);
         }
         qint64 longestRun() const;
+        void addAll(const DayCounts& other);
+        // The counters of days base() … base() + size() - 1, for a hot loop; add() may move them.
+        std::int32_t* data() { return m_counts.data(); }
+        qint64 base() const { return m_base; }
+        quint64 size() const { return quint64(m_counts.size()); }
 
     private:
         void addOutside(qint64 day, int delta);
@@ -61,8 +66,11 @@ private:
     };
     using Key = std::pair<const Date*, qsizetype>;
 
-    // Adds (+1) or removes (-1) the list's dates to the day counts; counts its early hours.
-    void tally(const QList<Date>& history, int delta, qint64& beforeFive, qint64& beforeEight);
+    // Adds (+1) or removes (-1) the list's dates to `days`; counts its early hours.
+    static void tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history, int delta,
+                      qint64& beforeFive, qint64& beforeEight);
+    // Tallies lists not seen before, spread over several threads when there are many dates to convert.
+    void tallyNew(const std::vector<Entry*>& fresh, qint64 dates);
 
     LocalCalendar m_calendar;
     DayCounts m_days;

@@ -72,6 +72,23 @@ const LocalCalendar::Stretch& LocalCalendar::stretchAt(double t)
     return *it;
 }
 
+// Makes the stretch holding `seconds` (since 2001) current when the cheap form gives for that date exactly
+// what local() gives: the stretch is the current one or the next known, and the date is a whole second or
+// its fraction is far enough from a whole second that no rounding of the sums moves it across one.
+bool LocalCalendar::enterStretch(double seconds)
+{
+    const double fraction = seconds - std::floor(seconds);
+    if (!(fraction == 0 || (fraction >= 1e-6 && fraction <= 1 - 1e-6)))
+        return false;
+    const double t = seconds + Date::kUnixOffset;
+    if (t >= m_current.start && t < m_current.end)
+        return true;
+    if (m_stretches.empty() || !(t >= -kBound && t < kBound))
+        return false;
+    m_current = stretchAt(t);
+    return true;
+}
+
 int LocalCalendar::utcOffset(double unixSeconds) { return stretchAt(held(unixSeconds)).offset; }
 
 }  // namespace sondrel

@@ -46,29 +46,36 @@ public:
     }
 
     // Calls f(day, secondOfDay) for every date of `dates` in order, where secondOfDay keeps the fraction
-    // (0 ≤ secondOfDay < 86400). The cheap form for long lists: a multiplication and a truncation per date;
-    // an instant outside the current offset stretch, or before 1970, takes the exact path of local().
+    // (0 ≤ secondOfDay < 86400). The cheap form for long lists: a multiplication and a truncation per date,
+    // the offset stretches walked forward as a sorted history crosses them. A date the cheap form can't
+    // take exactly as local() would (before 1970, off the known stretches, a fraction within rounding of a
+    // whole second) takes the exact path.
     template <typename F>
     void forEachLocal(const QList<Date>& dates, F&& f)
     {
         const Date* p = dates.constData();
         const Date* const end = p + dates.size();
         while (p != end) {
-            const LocalTime first = local(p->toUnix());
-            f(first.day, double(first.secondOfDay) + (p->seconds - std::floor(p->seconds)));
-            ++p;
-            // Bounds and shift of the stretch in the dates' own scale (seconds since 2001).
-            const double low = m_current.start - Date::kUnixOffset;
-            const double high = m_current.end - Date::kUnixOffset;
-            const double shift = Date::kUnixOffset + m_current.offset;
-            for (; p != end; ++p) {
-                const double s = p->seconds;
-                const double localSeconds = s + shift;
-                const qint64 day = qint64(localSeconds * (1.0 / 86400.0));
-                const double second = localSeconds - double(day) * 86400.0;  // exact: both sides are close
-                if (!(s >= low && s < high && second >= 0 && second < 86400.0))
-                    break;
-                f(day, second);
+            const Date* const from = p;
+            if (enterStretch(p->seconds)) {
+                // Bounds and shift of the stretch in the dates' own scale (seconds since 2001).
+                const double low = m_current.start - Date::kUnixOffset;
+                const double high = m_current.end - Date::kUnixOffset;
+                const double shift = Date::kUnixOffset + m_current.offset;
+                for (; p != end; ++p) {
+                    const double s = p->seconds;
+                    const double localSeconds = s + shift;
+                    const qint64 day = qint64(localSeconds * (1.0 / 86400.0));
+                    const double second = localSeconds - double(day) * 86400.0;  // exact: both sides are close
+                    if (!(s >= low && s < high && second >= 0 && second < 86400.0))
+                        break;
+                    f(day, second);
+                }
+            }
+            if (p == from) {
+                const LocalTime exact = local(p->toUnix());
+                f(exact.day, double(exact.secondOfDay) + (p->seconds - std::floor(p->seconds)));
+                ++p;
             }
         }
     }
@@ -85,6 +92,7 @@ private:
         int offset;
     };
     const Stretch& stretchAt(double unixSeconds);
+    bool enterStretch(double seconds);
     static double held(double unixSeconds);
 
     QTimeZone m_zone;

@@ -6,6 +6,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 using namespace sondrel;
 
 namespace {
@@ -85,4 +88,48 @@ TEST(AchHistoryTally, StreakBreaksWhenTheBridgingDayIsRemoved)
     kept.update(tracks);
     EXPECT_EQ(kept.longestStreak(), 4);
     EXPECT_EQ(kept.earlyBirdPlays(), 8);
+}
+
+// A large first computation is shared between threads; it agrees with the same library tallied a few
+// tracks at a time on one thread.
+TEST(AchHistoryTally, LargeFirstComputationAgreesWithSmallSteps)
+{
+    const QTimeZone zone("America/New_York");
+    QRandomGenerator random(5);
+    QList<Track> tracks;
+    for (int i = 0; i < 400; ++i) {
+        Track t = sondrel::test::achTrack(QStringLiteral("A"), QString(), 0);
+        // Sorted plays over eight years (every daylight-saving change crossed), a few out of order and far off.
+        std::vector<double> dates(500);
+        for (double& d : dates)
+            d = 1.5e9 + random.bounded(8 * 365.25 * 86400);
+        std::sort(dates.begin(), dates.end());
+        if (i % 50 == 0) {
+            std::swap(dates[3], dates[400]);
+            dates[10] = -4e11;
+            dates[11] = double(qint64(dates[11]));  // a whole second
+        }
+        for (double d : dates)
+            t.playHistory << Date::fromUnix(d);
+        t.playCount = 500;
+        tracks << t;
+    }
+
+    AchHistoryTally stepped(zone);
+    for (qsizetype n = 50; n <= tracks.size(); n += 50)
+        stepped.update(tracks.first(n));
+    AchHistoryTally whole(zone);
+    whole.update(tracks);
+    EXPECT_EQ(whole.nightOwlPlays(), stepped.nightOwlPlays());
+    EXPECT_EQ(whole.earlyBirdPlays(), stepped.earlyBirdPlays());
+    EXPECT_EQ(whole.longestStreak(), stepped.longestStreak());
+    EXPECT_GT(whole.longestStreak(), 10);
+    EXPECT_GT(whole.nightOwlPlays(), 0);
+
+    tracks.removeAt(7);  // and it keeps following changes afterwards
+    tracks.removeAt(100);
+    stepped.update(tracks);
+    whole.update(tracks);
+    EXPECT_EQ(whole.nightOwlPlays(), stepped.nightOwlPlays());
+    EXPECT_EQ(whole.longestStreak(), stepped.longestStreak());
 }
