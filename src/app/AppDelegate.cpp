@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppCommands.h"
+#include "app/MainMenuBar.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "app/ShellViews.h"
@@ -48,9 +50,36 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_theme(std::make_u
 {
     sharedDelegate() = this;
     installShellViews();
+    m_commands = std::make_unique<AppCommands>([this]() { return m_mainWindowController.get(); });
+    m_commands->plugIntoShell();
+    if (!ShellViews::shared().installMainMenu) {
+        m_ownsMenuHook = true;
+        ShellViews::shared().installMainMenu = [this](MainWindowController& controller) {
+            installMainMenu(controller);
+        };
+    }
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    // The shell's hooks point at this delegate's commands.
+    m_commands->unplugFromShell();
+    if (m_ownsMenuHook)
+        ShellViews::shared().installMainMenu = nullptr;
+}
+
+void AppDelegate::installMainMenu(MainWindowController& controller)
+{
+    QPointer<MainWindow> window(controller.window());
+    const auto state = [this, window]() {
+        MainMenu::State state;
+        state.store = m_theme.get();
+        state.mainWindowActive = window && window->isActiveWindow();
+        return state;
+    };
+    AppCommands* commands = m_commands.get();
+    m_mainMenuBar = new MainMenuBar(window, state, [commands](const MenuSpec& item) { commands->perform(item); });
+}
 
 AppDelegate* AppDelegate::shared() { return sharedDelegate().data(); }
 
@@ -151,16 +180,7 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::openFiles(const QStringList& paths)
 {
-    if (paths.isEmpty())
-        return;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    if (const auto& flow = ShellViews::shared().importWithFollowUp) {
-        flow(urls);
-        return;
-    }
-    spawn([urls]() -> QCoro::Task<> { co_await LibraryManager::shared().importURLs(urls); });
+    AppCommands::importPaths(paths);
 }
 
 }  // namespace sondrel

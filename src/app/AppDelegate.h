@@ -7,6 +7,8 @@
 
 namespace sondrel {
 
+class AppCommands;
+class MainMenuBar;
 class MainWindowController;
 class ThemeManager;
 class ThemeNotificationBridge;
@@ -27,6 +29,8 @@ public:
 
     ThemeManager& theme() const { return *m_theme; }
     MainWindowController* mainWindowController() const { return m_mainWindowController.get(); }
+    AppCommands& commands() const { return *m_commands; }
+    MainMenuBar* mainMenuBar() const { return m_mainMenuBar; }
     bool isLaunched() const { return m_launched; }
 
     // The launch sequence: settings bridge, appearance, main menu, headphone watcher, main window,
@@ -51,10 +55,15 @@ private:
     void requestSyncPass();
     // An alert for library files whose damaged records the load left out.
     void reportDamagedLibraryFiles();
+    // The main menu in the main window's menu bar, sending its items to the commands.
+    void installMainMenu(MainWindowController& controller);
 
     std::unique_ptr<ThemeManager> m_theme;
     std::unique_ptr<ThemeNotificationBridge> m_themeBridge;
     std::unique_ptr<MainWindowController> m_mainWindowController;
+    std::unique_ptr<AppCommands> m_commands;
+    MainMenuBar* m_mainMenuBar = nullptr;  // owned by the main window
+    bool m_ownsMenuHook = false;
     bool m_launched = false;
     int m_syncRequests = 0;
 };
