@@ -17,6 +17,7 @@
 #include "settings/ThemeManager.h"
 #include "sync/CloudSyncManager.h"
 
+#include "support/ApplicationServices.h"
 #include "support/AudioFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnvironment.h"
@@ -40,27 +41,17 @@ protected:
     {
         IsolatedTest::SetUp();
         QueuePlayer::setSinkFactory([]() { return gst_parse_bin_from_description("fakesink sync=true", TRUE, nullptr); });
-        resetServices();
+        test::resetApplicationServices();
         SystemAppearance::setSourceForTesting([this] { return m_scheme; });
         SystemAppearance::shared().refresh();
     }
     void TearDown() override
     {
         m_delegate.reset();
-        resetServices();
+        test::resetApplicationServices();
         SystemAppearance::setSourceForTesting({});
         QueuePlayer::setSinkFactory({});
         IsolatedTest::TearDown();
-    }
-    static void resetServices()
-    {
-        PlayerManager::resetForTesting();
-        SleepTimer::resetForTesting();
-        LibraryManager::resetForTesting();
-        CloudSyncManager::resetForTesting();
-        HeadphoneWatcher::resetForTesting();
-        NowPlayingCache::resetForTesting();
-        ThemeManager::resetForTesting();
     }
 
     // A library of one playable track and its stored session.

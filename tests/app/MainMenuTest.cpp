@@ -20,6 +20,7 @@
 #include "shell/FeedbackMail.h"
 #include "sync/CloudSyncManager.h"
 
+#include "support/ApplicationServices.h"
 #include "support/AudioFixtures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnvironment.h"
@@ -44,28 +45,17 @@ protected:
     {
         IsolatedTest::SetUp();
         QueuePlayer::setSinkFactory([]() { return gst_parse_bin_from_description("fakesink sync=true", TRUE, nullptr); });
-        resetServices();
+        test::resetApplicationServices();
         SystemAppearance::setSourceForTesting([] { return std::optional<ColorScheme>(ColorScheme::light); });
         SystemAppearance::shared().refresh();
     }
     void TearDown() override
     {
         m_delegate.reset();
-        resetServices();
+        test::resetApplicationServices();
         SystemAppearance::setSourceForTesting({});
         QueuePlayer::setSinkFactory({});
         IsolatedTest::TearDown();
-    }
-    static void resetServices()
-    {
-        PanelRegistry::resetForTesting();
-        PlayerManager::resetForTesting();
-        SleepTimer::resetForTesting();
-        LibraryManager::resetForTesting();
-        CloudSyncManager::resetForTesting();
-        HeadphoneWatcher::resetForTesting();
-        NowPlayingCache::resetForTesting();
-        ThemeManager::resetForTesting();
     }
     AppDelegate& launch()
     {
