@@ -9,8 +9,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Task.h"
 #include "playlists/PlaylistIOFlows.h"
-#include "shell/ActiveSongList.h"
 #include "shell/SettingsMenus.h"
+#include "views/library/TrackListViewController.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -226,7 +226,7 @@ void AppCommands::importPaths(const QStringList& paths)
 
 void AppCommands::addSelectionToQueue()
 {
-    ActiveSongList* list = ActiveSongList::current();
+    TrackListViewController* list = TrackListViewController::active();
     if (!list)
         return;
     const QList<Track> tracks = list->selectedTracks();
@@ -236,10 +236,10 @@ void AppCommands::addSelectionToQueue()
 
 void AppCommands::addAllToQueue()
 {
-    ActiveSongList* list = ActiveSongList::current();
+    TrackListViewController* list = TrackListViewController::active();
     if (!list)
         return;
-    const QList<Track> tracks = list->displayedTracks();
+    const QList<Track> tracks = list->displayed();
     if (!tracks.isEmpty())
         PlayerManager::shared().addToQueue(tracks);
 }

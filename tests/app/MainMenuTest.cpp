@@ -16,9 +16,9 @@
 #include "platform/SystemAppearance.h"
 #include "platform/UserDefaults.h"
 #include "settings/ThemeManager.h"
-#include "shell/ActiveSongList.h"
 #include "shell/FeedbackMail.h"
 #include "sync/CloudSyncManager.h"
+#include "views/library/TrackListViewController.h"
 
 #include "support/ApplicationServices.h"
 #include "support/AudioFixtures.h"
@@ -389,45 +389,40 @@ TEST_F(MainMenuTest, AddMusicImportsAFolderWithProgressInTheWindowTitle)
         << titles.join(" | ").toStdString();
 }
 
-class FakeSongList : public ActiveSongList {
-public:
-    QList<Track> selection;
-    QList<Track> displayed;
-    QList<Track> selectedTracks() override { return selection; }
-    QList<Track> displayedTracks() override { return displayed; }
-};
-
 TEST_F(MainMenuTest, QueueCommandsReadTheSongListShownLast)
 {
     const QList<Track> tracks = loadLibraryOfTwo();
     AppDelegate& app = launch();
     PlayerManager& player = PlayerManager::shared();
     const qsizetype before = player.queue().size();
+    ASSERT_EQ(LibraryManager::shared().tracks().size(), 2);
 
-    // No list shown yet: nothing.
-    ASSERT_EQ(ActiveSongList::current(), nullptr);
-    action({"Controles"}, "Agregar selección a Siguientes")->trigger();
-    action({"Controles"}, "Agregar toda la lista a Siguientes")->trigger();
-    EXPECT_EQ(player.queue().size(), before);
+    // Whatever list the main window shows, the lists that appear later take over.
+    TrackListViewController first;
+    TrackListViewController shownLast;
+    for (TrackListViewController* list : {&first, &shownLast}) {
+        list->setSource(LibrarySource::allSongs());
+        list->viewDidLoad();
+    }
+    first.viewDidAppear();
+    first.selectRows({0, 1});
+    shownLast.viewDidAppear();
+    ASSERT_EQ(TrackListViewController::active(), &shownLast);
 
-    FakeSongList first;
-    FakeSongList shownLast;
-    first.becomeActive();
-    shownLast.becomeActive();
-    first.selection = tracks;
     // An empty selection does nothing.
     action({"Controles"}, "Agregar selección a Siguientes")->trigger();
     EXPECT_EQ(player.queue().size(), before);
 
-    shownLast.selection = {tracks[1]};
-    shownLast.displayed = tracks;
+    shownLast.selectRows({1});
     app.commands().perform("addSelectionToQueue");
     ASSERT_TRUE(test::waitUntil([&] { return player.queue().size() == before + 1; }));
-    EXPECT_EQ(player.queue().last().id, tracks[1].id);
-    app.commands().perform("addAllToQueue");
+    EXPECT_EQ(player.queue().last().id, shownLast.displayed()[1].id);
+    action({"Controles"}, "Agregar toda la lista a Siguientes")->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return player.queue().size() == before + 3; }));
-    EXPECT_EQ(player.queue().last().id, tracks[1].id);
-    EXPECT_EQ(player.queue()[player.queue().size() - 2].id, tracks[0].id);
+    EXPECT_EQ(player.queue().mid(before + 1).size(), 2);
+    EXPECT_EQ(player.queue()[before + 1].id, shownLast.displayed()[0].id);
+    EXPECT_EQ(player.queue()[before + 2].id, shownLast.displayed()[1].id);
+    (void)tracks;
 }
 
 TEST_F(MainMenuTest, PlayerCommandsReachThePlayer)
