@@ -1,5 +1,5 @@
-// Smart-playlist evaluation over a 50,000-track library: each default smart playlist and a list that reaches
-// three smart playlists nested one inside the other, each timed against one plain pass over the same tracks
+// Smart-playlist evaluation over a 50,000-track library: each default smart playlist, a list that reaches
+// three smart playlists nested one inside the other, a chain of 20,000 references and 30 lists naming each other, each timed against one plain pass over the same tracks
 // that reads the fields the rules use (measured in the same run).
 
 #include "library/LibraryManager.h"
@@ -129,6 +129,44 @@ void Evaluate(benchmark::State& state, const SmartPlaylist& list)
     state.counters["tracks"] = double(count);
 }
 
+// Reference graphs: a chain of 20,000 lists (followed 64 deep) and 30 lists that each name all the others.
+// Each list keeps one year or the lists it names.
+QList<SmartPlaylist> referenceGraph(int count, bool everyOther)
+{
+    QList<QUuid> ids;
+    for (int k = 0; k < count; ++k)
+        ids << QUuid::createUuid();
+    QList<SmartPlaylist> lists;
+    for (int k = 0; k < count; ++k) {
+        QStringList named;
+        if (everyOther) {
+            for (const QUuid& id : ids)
+                named << json::uuidString(id);
+        } else if (k + 1 < count) {
+            named << json::uuidString(ids[k + 1]);
+        }
+        SmartPlaylist list;
+        list.id = ids[k];
+        list.matchAll = false;
+        list.rules = {SmartRule{QUuid::createUuid(), RuleType::yearIs, QString::number(1950 + k % 75), false, {}},
+                      SmartRule{QUuid::createUuid(), RuleType::inPlaylist, named.join(QLatin1Char(',')), false, {}}};
+        lists << list;
+    }
+    return lists;
+}
+
+void EvaluateGraph(benchmark::State& state, const QList<SmartPlaylist>& lists)
+{
+    const Library& l = library();
+    qsizetype count = 0;
+    for (auto _ : state) {
+        SmartEvaluator evaluator(l.tracks, l.playlists, lists, kNow);
+        count = evaluator.evaluate(lists[0], l.tracks).size();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["tracks"] = double(count);
+}
+
 // Prints each evaluation's time as a multiple of the plain pass's, after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -151,8 +189,22 @@ public:
         if (plain <= 0)
             return;
         std::printf("\nTime against one plain pass over %d tracks:\n", kTrackCount);
-        for (const auto& [name, time] : m_times)
+        double single = 0;
+        for (const auto& [name, time] : m_times) {
             std::printf("  %-40s %8.2fx\n", name.c_str(), time / plain);
+            if (name.rfind("Default/Mejor puntuadas", 0) == 0)
+                single = time;
+        }
+        // Referenced lists cost at most one evaluation each per entry into their group: the chain at most 65
+        // evaluations (plus reading 20,000 lists), 30 lists naming each other at most 30 x 30.
+        for (const auto& [name, time] : m_times) {
+            if (single <= 0)
+                break;
+            if (name.rfind("ReferenceChain20000", 0) == 0)
+                std::printf("goal reference-chain-20000: %.1fx (target <= 100x)\n", time / single);
+            if (name.rfind("MutualReferences30", 0) == 0)
+                std::printf("goal mutual-references-30: %.1fx (target <= 900x)\n", time / single);
+        }
         // The nested list against the plain pass, each the median of its five runs.
         const double plainMedian = median("PlainPass");
         const double nestedMedian = median("NestedThreeDeep");
@@ -196,6 +248,12 @@ int main(int argc, char** argv)
     SmartPlaylist byArtist = l.nestedTop;
     byArtist.sortOrder = SmartSortOrder::artist;
     benchmark::RegisterBenchmark("NestedThreeDeep/sortedByArtist", [byArtist](benchmark::State& state) { Evaluate(state, byArtist); })
+        ->Unit(benchmark::kMillisecond);
+    const QList<SmartPlaylist> chain = referenceGraph(20000, false);
+    benchmark::RegisterBenchmark("ReferenceChain20000", [&chain](benchmark::State& state) { EvaluateGraph(state, chain); })
+        ->Unit(benchmark::kMillisecond);
+    const QList<SmartPlaylist> mutual = referenceGraph(30, true);
+    benchmark::RegisterBenchmark("MutualReferences30", [&mutual](benchmark::State& state) { EvaluateGraph(state, mutual); })
         ->Unit(benchmark::kMillisecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

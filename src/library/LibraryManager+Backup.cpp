@@ -22,7 +22,23 @@ QString matchKey(const QString& title, const QString& artist)
     return title.trimmed().toLower() + QLatin1Char('|') + artist.trimmed().toLower();
 }
 
-bool isFinite(const std::optional<double>& value) { return !value || std::isfinite(*value); }
+// A value of a backup outside the range its field allows is not taken; the console says so.
+void skipValue(const TrackMeta& meta, const char* field, const QString& value)
+{
+    Log::warning(QStringLiteral("Copia de seguridad: se omitió %1 = %2 de \"%3\" (fuera de rango)")
+                     .arg(QLatin1String(field), value, Log::escapeControl(meta.title)));
+}
+
+// A trim point within the track: a finite number of seconds from 0 to its duration.
+std::optional<double> trimWithin(const Track& track, const TrackMeta& meta, const char* field, std::optional<double> value)
+{
+    if (!value)
+        return std::nullopt;
+    if (std::isfinite(*value) && *value >= 0 && *value <= track.duration)
+        return value;
+    skipValue(meta, field, QString::number(*value));
+    return std::nullopt;
+}
 
 void applyTrackMeta(Track& track, const TrackMeta& meta, bool includeArtwork)
 {
@@ -38,7 +54,9 @@ void applyTrackMeta(Track& track, const TrackMeta& meta, bool includeArtwork)
         track.year = meta.year;
     if (meta.trackNumber)
         track.trackNumber = meta.trackNumber;
-    if (meta.rating)
+    if (meta.rating && (*meta.rating < 0 || *meta.rating > 5))
+        skipValue(meta, "rating", QString::number(*meta.rating));
+    else if (meta.rating)
         track.rating = meta.rating;
     if (meta.playCount >= 1)
         track.playCount = meta.playCount;
@@ -46,15 +64,23 @@ void applyTrackMeta(Track& track, const TrackMeta& meta, bool includeArtwork)
         track.skipCount = meta.skipCount;
     const bool historyFinite =
         std::all_of(meta.playHistory.begin(), meta.playHistory.end(), [](Date d) { return std::isfinite(d.seconds); });
-    if (!meta.playHistory.isEmpty() && historyFinite)
+    if (!historyFinite) {
+        skipValue(meta, "playHistory", QStringLiteral("…"));
+    } else if (!meta.playHistory.isEmpty()) {
         track.playHistory = meta.playHistory;
+        // The store keeps the newest plays only.
+        if (track.playHistory.size() > LibraryManager::kPlayHistoryLimit) {
+            std::stable_sort(track.playHistory.begin(), track.playHistory.end(),
+                             [](Date a, Date b) { return a.seconds < b.seconds; });
+            track.playHistory.remove(0, track.playHistory.size() - LibraryManager::kPlayHistoryLimit);
+        }
+    }
     if (meta.artworkData && includeArtwork)
         track.artworkData = meta.artworkData;
-    // A trim that is not a finite number never enters a track.
-    if (meta.startTime && isFinite(meta.startTime))
-        track.startTime = meta.startTime;
-    if (meta.endTime && isFinite(meta.endTime))
-        track.endTime = meta.endTime;
+    if (const auto start = trimWithin(track, meta, "startTime", meta.startTime))
+        track.startTime = start;
+    if (const auto end = trimWithin(track, meta, "endTime", meta.endTime))
+        track.endTime = end;
 }
 
 }  // namespace

@@ -199,6 +199,13 @@ const SmartEvaluator::TrackIDSet& SmartEvaluator::tracksInAnyPlaylist()
     return *m_inAnyPlaylist;
 }
 
+// The reference graph of the smart playlists outside the base: the group (strongly connected component) of each
+// list, and per group a bound on the number of reference steps a chain can still take below any of its lists.
+struct SmartEvaluator::Graph {
+    QHash<QUuid, int> group;
+    std::vector<int> height;  // per group
+};
+
 namespace {
 bool namesLists(const SmartRule& rule)
 {
@@ -207,49 +214,123 @@ bool namesLists(const SmartRule& rule)
 }
 }  // namespace
 
-// The smart playlists that `smartID` can reach through its rules' named lists, one step or more.
-const QSet<QUuid>& SmartEvaluator::reachableFrom(const QUuid& smartID)
+void SmartEvaluator::useBase(const QSet<QUuid>& base)
 {
-    if (const auto found = m_reachable.constFind(smartID); found != m_reachable.constEnd())
-        return *found;
-    QSet<QUuid> reached;
-    QList<QUuid> pending{smartID};
-    while (!pending.isEmpty()) {
-        const SmartPlaylist* current = firstSmartPlaylist(pending.takeLast());
-        if (!current)
-            continue;
-        for (const SmartRule& rule : current->rules) {
+    if (m_base == base)
+        return;
+    m_base = base;
+    m_graph.reset();
+    m_nested.clear();
+}
+
+const SmartEvaluator::Graph& SmartEvaluator::graph()
+{
+    if (m_graph)
+        return *m_graph;
+    m_graph = std::make_unique<Graph>();
+    // Nodes: the first smart playlist with each id, outside the base; edges: the lists their rules name.
+    std::vector<const SmartPlaylist*> nodes;
+    QHash<QUuid, int> nodeOf;
+    for (const SmartPlaylist& list : smartPlaylists()) {
+        if (!m_base->contains(list.id) && !nodeOf.contains(list.id)) {
+            nodeOf.insert(list.id, int(nodes.size()));
+            nodes.push_back(&list);
+        }
+    }
+    const int count = int(nodes.size());
+    std::vector<std::vector<int>> edges(std::size_t(count), std::vector<int>{});
+    for (int v = 0; v < count; ++v) {
+        for (const SmartRule& rule : nodes[std::size_t(v)]->rules) {
             if (!namesLists(rule))
                 continue;
             for (const QUuid& id : parseListIDs(rule.value)) {
-                if (firstSmartPlaylist(id) && !reached.contains(id)) {
-                    reached.insert(id);
-                    pending.append(id);
-                }
+                if (const auto w = nodeOf.constFind(id); w != nodeOf.constEnd())
+                    edges[std::size_t(v)].push_back(*w);
             }
         }
     }
-    return *m_reachable.insert(smartID, std::move(reached));
+
+    // Tarjan's algorithm without recursion. Groups complete after every group they reach, so the heights of
+    // the groups below are known when a group completes.
+    std::vector<int> index(std::size_t(count), -1), low(std::size_t(count), 0), group(std::size_t(count), -1);
+    std::vector<bool> onStack(std::size_t(count), false);
+    std::vector<int> stack;
+    struct Frame {
+        int node;
+        std::size_t next;
+    };
+    std::vector<Frame> calls;
+    int counter = 0;
+    const auto enter = [&](int v) {
+        index[std::size_t(v)] = low[std::size_t(v)] = counter++;
+        stack.push_back(v);
+        onStack[std::size_t(v)] = true;
+        calls.push_back({v, 0});
+    };
+    for (int root = 0; root < count; ++root) {
+        if (index[std::size_t(root)] >= 0)
+            continue;
+        enter(root);
+        while (!calls.empty()) {
+            const int v = calls.back().node;
+            const auto& out = edges[std::size_t(v)];
+            if (calls.back().next < out.size()) {
+                const int w = out[calls.back().next++];
+                if (index[std::size_t(w)] < 0)
+                    enter(w);
+                else if (onStack[std::size_t(w)])
+                    low[std::size_t(v)] = std::min(low[std::size_t(v)], index[std::size_t(w)]);
+                continue;
+            }
+            calls.pop_back();
+            if (!calls.empty())
+                low[std::size_t(calls.back().node)] = std::min(low[std::size_t(calls.back().node)], low[std::size_t(v)]);
+            if (low[std::size_t(v)] != index[std::size_t(v)])
+                continue;
+            const int g = int(m_graph->height.size());
+            std::vector<int> members;
+            int w = -1;
+            do {
+                w = stack.back();
+                stack.pop_back();
+                onStack[std::size_t(w)] = false;
+                group[std::size_t(w)] = g;
+                members.push_back(w);
+            } while (w != v);
+            int below = -1;
+            for (const int member : members) {
+                for (const int next : edges[std::size_t(member)]) {
+                    if (group[std::size_t(next)] != g)
+                        below = std::max(below, m_graph->height[std::size_t(group[std::size_t(next)])]);
+                }
+            }
+            m_graph->height.push_back(int(members.size()) - 1 + (below >= 0 ? below + 1 : 0));
+        }
+    }
+    for (int v = 0; v < count; ++v)
+        m_graph->group.insert(nodes[std::size_t(v)]->id, group[std::size_t(v)]);
+    return *m_graph;
 }
 
 std::shared_ptr<SmartEvaluator::NestedResult> SmartEvaluator::nestedResult(const SmartPlaylist& referenced,
-                                                                           const QSet<QUuid>& visited)
+                                                                           const QSet<QUuid>& chain, const Level& from)
 {
-    // Only the visited lists that the referenced one can reach change its result.
-    std::vector<QUuid> relevant;
-    for (const QUuid& id : reachableFrom(referenced.id)) {
-        if (visited.contains(id))
-            relevant.push_back(id);
-    }
-    std::sort(relevant.begin(), relevant.end());
-    auto key = std::make_pair(referenced.id, std::move(relevant));
+    const Graph& g = graph();
+    const int group = g.group.value(referenced.id, -1);
+    // Within the referencing list's group the chain keeps its entry; into another group it enters anew.
+    const bool sameGroup = group >= 0 && g.group.value(from.list, -1) == group;
+    Level level{from.depth + 1, referenced.id, sameGroup ? from.entry : referenced.id};
+    const int height = group >= 0 ? g.height[std::size_t(group)] : 0;
+    auto key = std::make_tuple(referenced.id, level.entry, level.depth + height <= kMaxReferenceDepth ? -1 : level.depth);
     if (const auto found = m_nested.find(key); found != m_nested.end())
         return found->second;
 
     const QList<Track>& tracks = libraryTracks();
     auto result = std::make_shared<NestedResult>();
     result->atPosition.assign(std::size_t(tracks.size()), false);
-    for (const qsizetype position : resultPositions(referenced, tracks, visited))
+    QSet<QUuid> longer = chain;
+    longer.insert(referenced.id);
+    for (const qsizetype position : resultPositions(referenced, tracks, longer, level))
         result->atPosition[std::size_t(position)] = true;
     m_nested.emplace(std::move(key), result);
     return result;
@@ -257,8 +338,8 @@ std::shared_ptr<SmartEvaluator::NestedResult> SmartEvaluator::nestedResult(const
 
 // ---- rules ----
 
-SmartEvaluator::CompiledRule SmartEvaluator::compile(const SmartRule& rule, const QSet<QUuid>& visited,
-                                                     const QList<Track>* tested)
+SmartEvaluator::CompiledRule SmartEvaluator::compile(const SmartRule& rule, const QSet<QUuid>& chain,
+                                                     const QList<Track>* tested, const Level& level)
 {
     CompiledRule c;
     const QString& mode = rule.subMode;
@@ -359,9 +440,11 @@ SmartEvaluator::CompiledRule SmartEvaluator::compile(const SmartRule& rule, cons
             for (const QUuid& id : parseListIDs(rule.value)) {
                 if (const Playlist* playlist = firstPlaylist(id))
                     c.playlists.push_back(std::make_shared<TrackIDSet>(playlist->trackIDs.begin(), playlist->trackIDs.end()));
-                // A smart playlist never contains itself, directly or through a chain of references.
-                if (const SmartPlaylist* smart = firstSmartPlaylist(id); smart && !visited.contains(id))
-                    nested.push_back(nestedResult(*smart, visited));
+                // A smart playlist never contains itself, directly or through a chain of references; a reference
+                // past the depth limit matches nothing.
+                const SmartPlaylist* smart = firstSmartPlaylist(id);
+                if (smart && !chain.contains(id) && level.depth < kMaxReferenceDepth)
+                    nested.push_back(nestedResult(*smart, chain, level));
             }
             if (!nested.empty()) {
                 const QList<Track>& library = libraryTracks();
@@ -440,7 +523,8 @@ bool SmartEvaluator::test(const CompiledRule& c, const Track& track, qsizetype p
 
 bool SmartEvaluator::matches(const SmartRule& rule, const Track& track, const QSet<QUuid>& visited)
 {
-    return test(compile(rule, visited, nullptr), track, -1);
+    useBase(visited);
+    return test(compile(rule, visited, nullptr, Level{}), track, -1);
 }
 
 // ---- evaluation ----
@@ -448,8 +532,11 @@ bool SmartEvaluator::matches(const SmartRule& rule, const Track& track, const QS
 QList<Track> SmartEvaluator::evaluate(const SmartPlaylist& smartPlaylist, const QList<Track>& tracks,
                                       const QSet<QUuid>& visited)
 {
+    QSet<QUuid> base = visited;
+    base.insert(smartPlaylist.id);
+    useBase(base);
     QList<Track> result;
-    const Positions positions = resultPositions(smartPlaylist, tracks, visited);
+    const Positions positions = resultPositions(smartPlaylist, tracks, base, Level{0, smartPlaylist.id, smartPlaylist.id});
     result.reserve(qsizetype(positions.size()));
     for (const qsizetype position : positions)
         result.append(tracks[position]);
@@ -457,11 +544,8 @@ QList<Track> SmartEvaluator::evaluate(const SmartPlaylist& smartPlaylist, const 
 }
 
 SmartEvaluator::Positions SmartEvaluator::resultPositions(const SmartPlaylist& smartPlaylist, const QList<Track>& tracks,
-                                                          const QSet<QUuid>& visited)
+                                                          const QSet<QUuid>& chain, const Level& level)
 {
-    QSet<QUuid> chain = visited;
-    chain.insert(smartPlaylist.id);
-
     Positions kept;
     if (smartPlaylist.rules.isEmpty()) {
         kept.resize(std::size_t(tracks.size()));
@@ -474,7 +558,7 @@ SmartEvaluator::Positions SmartEvaluator::resultPositions(const SmartPlaylist& s
         std::vector<Compiled> rules;
         rules.reserve(std::size_t(smartPlaylist.rules.size()));
         for (const SmartRule& rule : smartPlaylist.rules)
-            rules.push_back({compile(rule, chain, &tracks), rule.isNegated});
+            rules.push_back({compile(rule, chain, &tracks, level), rule.isNegated});
         for (qsizetype i = 0; i < tracks.size(); ++i) {
             const auto passes = [&](const Compiled& c) { return test(c.rule, tracks[i], i) != c.negated; };
             const bool keep = smartPlaylist.matchAll ? std::all_of(rules.begin(), rules.end(), passes)

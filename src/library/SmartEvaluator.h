@@ -2,11 +2,16 @@
 
 // The rule engine of smart playlists: a pure computation over the lists it is given.
 //
-// One evaluator serves one evaluation (or several over unchanged lists): a smart playlist reached through
-// "in playlist" rules is evaluated once and its result reused, for every track and every rule that names
-// it. The reused result is exactly what a fresh evaluation would give: it is keyed by the part of the
-// chain of lists being evaluated that the referenced list can reach, so a cycle of references gives the
-// same answer as following it step by step, and ends.
+// One evaluator serves one evaluation (or several over unchanged lists). A smart playlist reached through "in
+// playlist" rules is evaluated once per context and its result reused, for every track and every rule that names
+// it; a list never contains itself, directly or through a chain of references.
+//
+// References are followed at most kMaxReferenceDepth steps deep; a deeper one matches nothing. The context of a
+// referenced list is where the chain entered its group of mutually reachable lists (and, where the depth limit
+// can be reached below it, its depth): a list outside any cycle is evaluated once, and within a group of n
+// mutually referencing lists each list once per entry point, so the work grows with the square of the number of
+// lists at most. Within such a group a reused result may differ from following every chain of references step by
+// step, which costs time exponential in n; outside cycles and for two lists referencing each other it is the same.
 
 #include "library/Playlist.h"
 #include "library/SmartPlaylist.h"
@@ -19,6 +24,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +33,8 @@ namespace sondrel {
 
 class SmartEvaluator {
 public:
+    static constexpr int kMaxReferenceDepth = 64;
+
     // A list handed in later, on first need (the shared store's lists, read only when a rule asks).
     template <typename T>
     using Source = std::function<QList<T>()>;
@@ -57,18 +65,29 @@ public:
 private:
     struct CompiledRule;
     struct NestedResult;
+    struct Graph;
     using TrackIDSet = QSet<QUuid>;
     using Positions = std::vector<qsizetype>;  // into the evaluated track list
+    // Where a list's rules are compiled: its chain depth (0 at the top), its id, and the entry of its group.
+    struct Level {
+        int depth = 0;
+        QUuid list;
+        QUuid entry;
+    };
 
     // The positions of the result: kept, sorted and cut to the limit (tracks are copied only at the end).
-    Positions resultPositions(const SmartPlaylist& smartPlaylist, const QList<Track>& tracks, const QSet<QUuid>& visited);
+    // `chain`: the lists being evaluated, this one included.
+    Positions resultPositions(const SmartPlaylist& smartPlaylist, const QList<Track>& tracks, const QSet<QUuid>& chain,
+                              const Level& level);
     static void sortPositions(const QList<Track>& tracks, Positions& positions, SmartSortOrder order);
 
     // `tested`: the list whose tracks the rule will test (by position), or nullptr for single tracks.
-    CompiledRule compile(const SmartRule& rule, const QSet<QUuid>& visited, const QList<Track>* tested);
+    CompiledRule compile(const SmartRule& rule, const QSet<QUuid>& chain, const QList<Track>* tested, const Level& level);
     bool test(const CompiledRule& rule, const Track& track, qsizetype position);
-    std::shared_ptr<NestedResult> nestedResult(const SmartPlaylist& referenced, const QSet<QUuid>& visited);
-    const QSet<QUuid>& reachableFrom(const QUuid& smartID);
+    std::shared_ptr<NestedResult> nestedResult(const SmartPlaylist& referenced, const QSet<QUuid>& chain, const Level& from);
+    // Starts an evaluation whose references all skip `base`; results kept for another base are dropped.
+    void useBase(const QSet<QUuid>& base);
+    const Graph& graph();
     const TrackIDSet& tracksInAnyPlaylist();
     const QList<Track>& libraryTracks();
     const QList<Playlist>& playlists();
@@ -96,9 +115,10 @@ private:
     std::optional<TrackIDSet> m_inAnyPlaylist;
     std::optional<QHash<QUuid, qsizetype>> m_playlistIndex;  // first playlist per id
     std::optional<QHash<QUuid, qsizetype>> m_smartIndex;     // first smart playlist per id
-    QHash<QUuid, QSet<QUuid>> m_reachable;
-    // Results of referenced smart playlists, by id and the visited ids they can reach.
-    std::map<std::pair<QUuid, std::vector<QUuid>>, std::shared_ptr<NestedResult>> m_nested;
+    std::optional<QSet<QUuid>> m_base;
+    std::unique_ptr<Graph> m_graph;  // of the lists outside m_base, built on the first reference
+    // Results of referenced smart playlists, by id, entry of their group and depth (-1 where it cannot matter).
+    std::map<std::tuple<QUuid, QUuid, int>, std::shared_ptr<NestedResult>> m_nested;
 };
 
 }  // namespace sondrel

@@ -421,3 +421,42 @@ TEST_F(BackupRestore, AnEmptySelectionStillSavesEveryFileAndCountsNothing)
     EXPECT_EQ(LibraryManager::shared().playlists(), QList<Playlist>{existingPlaylist});
     EXPECT_EQ(LibraryManager::shared().smartPlaylists(), (QList<SmartPlaylist>{favourites, top}));
 }
+
+TEST_F(BackupRestore, TrackValuesOutsideTheirRangesAreBroughtInOrSkippedAndSaid)
+{
+    LibraryBackup backup;
+    TrackMeta wild = metaFor(soda.id, soda.title, soda.artist);
+    wild.rating = 99;
+    wild.playCount = -3;
+    wild.skipCount = -1;
+    for (int i = 0; i < 1'000'000; ++i)
+        wild.playHistory.append(Date{double(1'000'000 - i)});  // newest first
+    wild.startTime = -5;
+    wild.endTime = -1e308;
+    TrackMeta mixed = metaFor(jijiji.id, jijiji.title, jijiji.artist);
+    mixed.rating = -3;
+    mixed.startTime = 10;
+    mixed.endTime = 250;  // past the track's 200 s
+    backup.trackMeta = {wild, mixed};
+
+    QStringList console;
+    Log::setSinkForTesting([&](const QString& line) { console << line; });
+    LibraryManager::shared().restoreBackup(backup, only(true, false, false, false, false));
+    Log::setSinkForTesting({});
+
+    Track expectedSoda = soda;
+    expectedSoda.playHistory.clear();
+    for (int i = 999'501; i <= 1'000'000; ++i)
+        expectedSoda.playHistory.append(Date{double(i)});  // the newest 500, oldest first
+    EXPECT_EQ(trackWithID(soda.id), expectedSoda);
+    Track expectedJijiji = jijiji;
+    expectedJijiji.startTime = 10;
+    EXPECT_EQ(trackWithID(jijiji.id), expectedJijiji);
+
+    const QStringList skipped{QStringLiteral("rating = 99"), QStringLiteral("startTime = -5"),
+                              QStringLiteral("endTime = -1e+308"), QStringLiteral("rating = -3"),
+                              QStringLiteral("endTime = 250")};
+    ASSERT_EQ(console.size(), skipped.size()) << console.join('\n').toStdString();
+    for (qsizetype i = 0; i < skipped.size(); ++i)
+        EXPECT_TRUE(console[i].startsWith(QStringLiteral("⚠️ ")) && console[i].contains(skipped[i])) << console[i].toStdString();
+}

@@ -416,3 +416,97 @@ TEST(SmartEvaluation, OnlyTheFirstListWithAnIdCountsThenTheSmartListWithIt)
     const SmartPlaylist pop = listOf({rule(RuleType::inPlaylist, kPopTextLower)});
     EXPECT_EQ(titles(evaluator.evaluate(pop, tracks)), "Alpha Delta");
 }
+
+// ---- reference graphs that are deep or densely connected ----
+
+namespace {
+
+// Tracks with the years 1900 to 2099, one each.
+QList<Track> tracksByYear()
+{
+    QList<Track> tracks;
+    for (int i = 0; i < 200; ++i) {
+        Track t;
+        t.id = QUuid::createUuid();
+        t.title = QString::number(1900 + i);
+        t.year = 1900 + i;
+        tracks.append(t);
+    }
+    return tracks;
+}
+
+// A list of the tracks of year `year` or in any of `targets`.
+SmartPlaylist yearOrIn(qint64 year, const QList<QUuid>& targets)
+{
+    QStringList texts;
+    for (const QUuid& t : targets)
+        texts << json::uuidString(t);
+    SmartPlaylist list = listOf({rule(RuleType::yearIs, QString::number(year)), rule(RuleType::inPlaylist, texts.join(','))}, false);
+    return list;
+}
+
+QList<qint64> years(const QList<Track>& tracks)
+{
+    QList<qint64> out;
+    for (const Track& t : tracks)
+        out << *t.year;
+    return out;
+}
+
+QList<qint64> yearRange(qint64 first, qint64 last)
+{
+    QList<qint64> out;
+    for (qint64 y = first; y <= last; ++y)
+        out << y;
+    return out;
+}
+
+}  // namespace
+
+TEST(SmartEvaluation, AReferenceChainIsFollowedToTheDepthLimitOnly)
+{
+    // Lists 0 … 19,999: list k holds year 1900 + k % 200 and list k + 1.
+    constexpr int kLists = 20000;
+    QList<QUuid> ids;
+    for (int k = 0; k < kLists; ++k)
+        ids << QUuid::createUuid();
+    QList<SmartPlaylist> lists;
+    for (int k = 0; k < kLists; ++k) {
+        SmartPlaylist list = yearOrIn(1900 + k % 200, k + 1 < kLists ? QList<QUuid>{ids[k + 1]} : QList<QUuid>{});
+        list.id = ids[k];
+        lists << list;
+    }
+    const QList<Track> tracks = tracksByYear();
+    SmartEvaluator evaluator(tracks, {}, lists, kNow);
+    // From the first list: itself and the 64 lists below it.
+    EXPECT_EQ(years(evaluator.evaluate(lists[0], tracks)), yearRange(1900, 1900 + SmartEvaluator::kMaxReferenceDepth));
+    // Near the end the chain is shorter than the limit and is followed whole.
+    EXPECT_EQ(years(evaluator.evaluate(lists[kLists - 10], tracks)), yearRange(2090, 2099));
+}
+
+TEST(SmartEvaluation, ThirtyListsThatAllReferenceEachOtherEnd)
+{
+    QList<QUuid> ids;
+    for (int k = 0; k < 30; ++k)
+        ids << QUuid::createUuid();
+    QList<SmartPlaylist> lists;
+    for (int k = 0; k < 30; ++k) {
+        SmartPlaylist list = yearOrIn(1900 + k, ids);
+        list.id = ids[k];
+        lists << list;
+    }
+    const QList<Track> tracks = tracksByYear();
+    SmartEvaluator evaluator(tracks, {}, lists, kNow);
+    EXPECT_EQ(years(evaluator.evaluate(lists[7], tracks)), yearRange(1900, 1929));
+
+    // Each list: the tracks of its year that are in none of the others. Every list reaches every other one, so
+    // the answer depends on the order of the chain; it must end, and the same question gives the same answer.
+    for (SmartPlaylist& list : lists) {
+        list.matchAll = true;
+        list.rules[1].isNegated = true;
+    }
+    SmartEvaluator negated(tracks, {}, lists, kNow);
+    const QList<Track> once = negated.evaluate(lists[0], tracks);
+    SmartEvaluator again(tracks, {}, lists, kNow);
+    EXPECT_EQ(titles(again.evaluate(lists[0], tracks)), titles(once));
+}
