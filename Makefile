@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench screenshots clean
+.PHONY: deps configure build run test bench screenshots fuzz test-sanitize clean
 
 deps:
 	@./scripts/install-deps
@@ -27,6 +27,23 @@ bench: configure
 screenshots: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target sondrel-screenshots
 	@QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/tools/sondrel-screenshots $(BUILD_DIR)/screenshots
+
+# libFuzzer targets for every reader of outside input, each run FUZZ_SECONDS (default 60); not part of test.
+fuzz: deps
+	@./scripts/fuzz
+
+# The test suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder.
+SANITIZE_DIR ?= build-sanitize
+test-sanitize: deps
+	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
+		cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDREL_SANITIZE=ON; \
+	fi
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cd $(SANITIZE_DIR) && \
+		ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
+		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --output-on-failure -j $(JOBS)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -203,27 +203,35 @@ void UserDefaults::load()
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    json::Document document;
-    if (!json::parse(bytes, document) || !document.IsObject()) {
+    std::optional<QVariantMap> values = decodeFile(bytes);
+    if (!values) {
         keepAside();
         return;
     }
+    m_values = std::move(*values);
+}
+
+std::optional<QVariantMap> UserDefaults::decodeFile(const QByteArray& bytes)
+{
+    json::Document document;
+    if (!json::parse(bytes, document) || !document.IsObject())
+        return std::nullopt;
+    QVariantMap values;
     for (const auto& entry : document.GetObject()) {
         QVariant value = readValue(entry.value);
         if (value.isValid())
-            m_values.insert(QString::fromUtf8(entry.name.GetString(), qsizetype(entry.name.GetStringLength())), value);
+            values.insert(QString::fromUtf8(entry.name.GetString(), qsizetype(entry.name.GetStringLength())), value);
     }
+    return values;
 }
 
-bool UserDefaults::write() const
+std::optional<QByteArray> UserDefaults::encodeFile(const QVariantMap& values)
 {
-    if (m_keepFile)
-        return false;
     QByteArray bytes;
     {
         json::Writer w(&bytes);
         w.startObject();
-        for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        for (auto it = values.begin(); it != values.end(); ++it) {
             const QByteArray key = it.key().toUtf8();
             w.key(key.constData());
             if (!writeValue(w, it.value()))
@@ -231,10 +239,20 @@ bool UserDefaults::write() const
         }
         w.endObject();
         if (!w.ok())
-            return false;
+            return std::nullopt;
     }
+    return bytes;
+}
+
+bool UserDefaults::write() const
+{
+    if (m_keepFile)
+        return false;
+    const std::optional<QByteArray> bytes = encodeFile(m_values);
+    if (!bytes)
+        return false;
     configFolder();
-    return writeFileAtomically(m_path, bytes);
+    return writeFileAtomically(m_path, *bytes);
 }
 
 void UserDefaults::set(const QString& key, const QVariant& value)

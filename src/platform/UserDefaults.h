@@ -48,6 +48,11 @@ public:
     std::optional<QVariantMap> dictionaryValue(const QString& key) const;
     std::optional<QMap<QString, QString>> stringMapValue(const QString& key) const;  // all values texts
 
+    // The file's form: a JSON object of the keys and their values. Reading gives nothing when the bytes are not
+    // such an object (values of no kind are left out); writing gives nothing when a value cannot be written.
+    static std::optional<QVariantMap> decodeFile(const QByteArray& bytes);
+    static std::optional<QByteArray> encodeFile(const QVariantMap& values);
+
     // Kind tests on a stored QVariant.
     static bool isBool(const QVariant& v);
     static bool isInteger(const QVariant& v);
