@@ -8,7 +8,11 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <algorithm>
 #include <charconv>
+#include <clocale>
+#include <locale.h>
+#include <string>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -30,9 +34,28 @@ public:
     bool Int64(int64_t i) { return m_document.Int64(i); }
     bool Uint64(uint64_t i) { return m_document.Uint64(i); }
     bool Double(double d) { return m_document.Double(d); }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool copy)
+    // Numbers arrive as text: RapidJSON's own reading of a zero significand with an exponent is wrong ("0E52"
+    // gives 7.7e25). Whole numbers that fit 64 bits keep their integer kind, as RapidJSON gives them.
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
     {
-        return m_document.RawNumber(text, length, copy);
+        const char* const end = text + length;
+        if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            if (*text == '-') {
+                int64_t value = 0;
+                if (std::from_chars(text, end, value).ec == std::errc())
+                    return value >= std::numeric_limits<int32_t>::min() ? m_document.Int(int(value)) : m_document.Int64(value);
+            } else {
+                uint64_t value = 0;
+                if (std::from_chars(text, end, value).ec == std::errc())
+                    return value <= std::numeric_limits<uint32_t>::max() ? m_document.Uint(unsigned(value))
+                                                                          : m_document.Uint64(value);
+            }
+        }
+        // Correctly rounded, "." as the decimal point whatever the process locale; too large a number is an error.
+        static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+        const std::string copy(text, length);
+        const double value = strtod_l(copy.c_str(), nullptr, cLocale);
+        return std::isfinite(value) && m_document.Double(value);
     }
     bool String(const char* text, rapidjson::SizeType length, bool copy) { return m_document.String(text, length, copy); }
     bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_document.Key(text, length, copy); }
@@ -58,7 +81,7 @@ private:
 template <unsigned extraFlags, typename Stream>
 bool parseStream(Stream& stream, Document& document)
 {
-    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag | extraFlags;
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | extraFlags;
     bool ok = false;
     auto generate = [&](Document& target) {
         DepthLimitedHandler handler(target);

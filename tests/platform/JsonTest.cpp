@@ -156,3 +156,28 @@ TEST(Json, ListsKeepTheRecordsThatDecode)
     EXPECT_FALSE(json::decodeListKeepingValid<Sample>(R"({"title":"a"})", decodeSample));
     EXPECT_FALSE(json::decodeListKeepingValid<Sample>("[{\"title\":\"a\",\"duration\":1}", decodeSample));
 }
+
+TEST(Json, NumbersReadExactlyWithTheirKinds)
+{
+    json::Document doc;
+    ASSERT_TRUE(json::parse("[0E52, -0e-3, 0.0000e300, 1e-400, 0.1, 211.5, 5e-324, 3, -7, 4294967296, -2147483649, "
+                            "18446744073709551616, 9007199254740993]",
+                            doc));
+    const auto& a = doc.GetArray();
+    EXPECT_EQ(a[0].GetDouble(), 0.0);
+    EXPECT_EQ(a[1].GetDouble(), 0.0);
+    EXPECT_TRUE(std::signbit(a[1].GetDouble()));
+    EXPECT_EQ(a[2].GetDouble(), 0.0);
+    EXPECT_EQ(a[3].GetDouble(), 0.0);
+    EXPECT_EQ(a[4].GetDouble(), 0.1);
+    EXPECT_EQ(a[5].GetDouble(), 211.5);
+    EXPECT_EQ(a[6].GetDouble(), std::numeric_limits<double>::denorm_min());
+    EXPECT_TRUE(a[7].IsInt());
+    EXPECT_TRUE(a[8].IsInt() && a[8].GetInt() == -7);
+    EXPECT_TRUE(a[9].IsInt64() && !a[9].IsInt() && a[9].GetInt64() == 4294967296LL);
+    EXPECT_TRUE(a[10].IsInt64() && a[10].GetInt64() == -2147483649LL);
+    EXPECT_TRUE(a[11].IsDouble() && a[11].GetDouble() == 18446744073709551616.0);
+    EXPECT_TRUE(a[12].IsUint64() && a[12].GetUint64() == 9007199254740993ULL);
+    EXPECT_FALSE(json::parse("[1e400]", doc));
+    EXPECT_FALSE(json::parse("[-1e400]", doc));
+}
