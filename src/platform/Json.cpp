@@ -25,7 +25,7 @@ namespace {
 // Hands the reader's events to the document, refusing nesting past kMaxDepth.
 class DepthLimitedHandler {
 public:
-    explicit DepthLimitedHandler(Document& document) : m_document(document) {}
+    DepthLimitedHandler(Document& document, int maxDepth) : m_document(document), m_maxDepth(std::min(maxDepth, kMaxDepth)) {}
 
     bool Null() { return m_document.Null(); }
     bool Bool(bool b) { return m_document.Bool(b); }
@@ -59,13 +59,13 @@ public:
     }
     bool String(const char* text, rapidjson::SizeType length, bool copy) { return m_document.String(text, length, copy); }
     bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_document.Key(text, length, copy); }
-    bool StartObject() { return ++m_depth <= kMaxDepth && m_document.StartObject(); }
+    bool StartObject() { return ++m_depth <= m_maxDepth && m_document.StartObject(); }
     bool EndObject(rapidjson::SizeType count)
     {
         --m_depth;
         return m_document.EndObject(count);
     }
-    bool StartArray() { return ++m_depth <= kMaxDepth && m_document.StartArray(); }
+    bool StartArray() { return ++m_depth <= m_maxDepth && m_document.StartArray(); }
     bool EndArray(rapidjson::SizeType count)
     {
         --m_depth;
@@ -74,17 +74,18 @@ public:
 
 private:
     Document& m_document;
+    const int m_maxDepth;
     int m_depth = 0;
 };
 
 // Parses from `stream` into `document` with the iterative parser (no recursion per level of nesting).
 template <unsigned extraFlags, typename Stream>
-bool parseStream(Stream& stream, Document& document)
+bool parseStream(Stream& stream, Document& document, int maxDepth = kMaxDepth)
 {
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | extraFlags;
     bool ok = false;
     auto generate = [&](Document& target) {
-        DepthLimitedHandler handler(target);
+        DepthLimitedHandler handler(target, maxDepth);
         rapidjson::Reader reader;
         ok = !reader.Parse<flags>(stream, handler).IsError();
         return ok;
@@ -100,6 +101,15 @@ bool parse(const QByteArray& bytes, Document& document)
     rapidjson::MemoryStream memory(bytes.constData(), size_t(bytes.size()));
     rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
     return parseStream<rapidjson::kParseNoFlags>(stream, document);
+}
+
+bool parse(QByteArrayView bytes, Document& document, int maxDepth, bool validateEncoding)
+{
+    rapidjson::MemoryStream memory(bytes.data(), size_t(bytes.size()));
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    if (validateEncoding)
+        return parseStream<rapidjson::kParseValidateEncodingFlag>(stream, document, maxDepth);
+    return parseStream<rapidjson::kParseNoFlags>(stream, document, maxDepth);
 }
 
 std::optional<size_t> parseValueAt(const char* text, Document& document)

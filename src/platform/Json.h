@@ -36,6 +36,9 @@ constexpr int kMaxDepth = 256;
 
 // Parses with full double precision; NaN/Infinity literals, trailing garbage and nesting past kMaxDepth are errors.
 bool parse(const QByteArray& bytes, Document& document);
+// The same with nesting refused past `maxDepth` (at most kMaxDepth) and, with `validateEncoding`, text that is not
+// UTF-8 refused.
+bool parse(QByteArrayView bytes, Document& document, int maxDepth, bool validateEncoding);
 // Parses the one JSON value that starts at `text` (which must be '\0'-terminated) and stops right after it.
 // Gives the number of bytes read, or nothing on an error.
 std::optional<size_t> parseValueAt(const char* text, Document& document);

@@ -4,10 +4,6 @@
 
 #include <QCoreApplication>
 
-#include <rapidjson/encodedstream.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -72,66 +68,14 @@ void appendKey(QByteArray& out, int depth, const char* key)
 
 // ---- reading ----
 
-// Builds the document from a reader's events, failing the parse at a nesting deeper than a criteria file ever
-// needs, before the document grows deep (reading and freeing it would recurse once per level).
-class DepthLimitedHandler {
-public:
-    explicit DepthLimitedHandler(json::Document& document) : m_document(document) {}
-
-    bool Null() { return m_document.Null(); }
-    bool Bool(bool b) { return m_document.Bool(b); }
-    bool Int(int i) { return m_document.Int(i); }
-    bool Uint(unsigned u) { return m_document.Uint(u); }
-    bool Int64(int64_t i) { return m_document.Int64(i); }
-    bool Uint64(uint64_t u) { return m_document.Uint64(u); }
-    bool Double(double d) { return m_document.Double(d); }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool copy)
-    {
-        return m_document.RawNumber(text, length, copy);
-    }
-    bool String(const char* text, rapidjson::SizeType length, bool copy)
-    {
-        return m_document.String(text, length, copy);
-    }
-    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_document.Key(text, length, copy); }
-    bool StartObject() { return ++m_depth <= kMaxDepth && m_document.StartObject(); }
-    bool EndObject(rapidjson::SizeType members)
-    {
-        --m_depth;
-        return m_document.EndObject(members);
-    }
-    bool StartArray() { return ++m_depth <= kMaxDepth && m_document.StartArray(); }
-    bool EndArray(rapidjson::SizeType elements)
-    {
-        --m_depth;
-        return m_document.EndArray(elements);
-    }
-
-private:
-    static constexpr int kMaxDepth = 64;
-
-    json::Document& m_document;
-    int m_depth = 0;
-};
-
+// Refused at a nesting deeper than a criteria file ever needs, before the document grows deep.
 bool parseCriteria(const QByteArray& bytes, json::Document& document)
 {
     QByteArrayView text(bytes);
     if (text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
-    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>> reader;
-    bool parsed = false;
-    auto generate = [&](json::Document& target) {
-        DepthLimitedHandler handler(target);
-        rapidjson::MemoryStream memory(text.data(), size_t(text.size()));
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-        constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag
-                                   | rapidjson::kParseFullPrecisionFlag;
-        parsed = !reader.Parse<flags>(stream, handler).IsError();
-        return parsed;
-    };
-    document.Populate(generate);
-    return parsed;
+    constexpr int kMaxDepth = 64;
+    return json::parse(text, document, kMaxDepth, true);
 }
 
 // ---- lenient member readers ----
