@@ -400,15 +400,8 @@ std::optional<CloudError> PostgresWorker::saveOne(const QString& zone, const Clo
         assetBytes.insert(stored.sha256, *bytes);
     }
 
-    const qint64 changeBefore = change;
     const qint64 usedBefore = used;
-    auto undo = [&](CloudError error) -> std::optional<CloudError> {
-        change = changeBefore;
-        used = usedBefore;
-        if (m_open)
-            runText(QStringLiteral("ROLLBACK TO SAVEPOINT record"));
-        return error;
-    };
+    const auto undo = recordUndo(change, used);
     if (auto error = runText(QStringLiteral("SAVEPOINT record")))
         return error;
     QSqlQuery& current = prepared(QStringLiteral(
@@ -467,17 +460,22 @@ std::optional<CloudError> PostgresWorker::saveOne(const QString& zone, const Clo
     return std::nullopt;
 }
 
-std::optional<CloudError> PostgresWorker::deleteOne(const QString& zone, const QString& name, qint64& change, qint64& used)
+std::function<std::optional<CloudError>(CloudError)> PostgresWorker::recordUndo(qint64& change, qint64& used)
 {
     const qint64 changeBefore = change;
     const qint64 usedBefore = used;
-    auto undo = [&](CloudError error) -> std::optional<CloudError> {
+    return [this, &change, &used, changeBefore, usedBefore](CloudError error) -> std::optional<CloudError> {
         change = changeBefore;
         used = usedBefore;
         if (m_open)
             runText(QStringLiteral("ROLLBACK TO SAVEPOINT record"));
         return error;
     };
+}
+
+std::optional<CloudError> PostgresWorker::deleteOne(const QString& zone, const QString& name, qint64& change, qint64& used)
+{
+    const auto undo = recordUndo(change, used);
     if (auto error = runText(QStringLiteral("SAVEPOINT record")))
         return error;
     QSqlQuery& current = prepared(QStringLiteral(

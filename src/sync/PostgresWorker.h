@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QTimer;
 
 namespace sondrel {
@@ -69,6 +72,8 @@ private:
     std::optional<CloudError> saveOne(const QString& zone, const CloudRecordSave& save, qint64& change,
                                       qint64& used, std::optional<qint64> quota, qint64 maxAsset);
     std::optional<CloudError> deleteOne(const QString& zone, const QString& name, qint64& change, qint64& used);
+    // The step that undoes one record: counters back to their values now, its savepoint rolled back.
+    std::function<std::optional<CloudError>(CloudError)> recordUndo(qint64& change, qint64& used);
     std::optional<CloudError> addAssetReference(const QString& zone, const QByteArray& sha256,
                                                 const QByteArray* bytes, qint64& used);
     std::optional<CloudError> dropAssetReference(const QString& zone, const QByteArray& sha256, qint64& used);
