@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QUuid>
 
 #include <functional>
 #include <map>
@@ -43,6 +44,13 @@ struct ShellViews {
     std::function<void(QWidget* presenter)> newSmartPlaylist;
     std::function<void(QWidget* presenter)> newDurationPlaylist;
     std::function<void()> importSmartCriteria;
+    // Sheets and windows that several views open. An empty slot opens nothing.
+    std::function<void(const QUuid& trackID, QWidget* presenter)> editTrackInfo;      // track information editor
+    std::function<void(const QUuid& playlistID, QWidget* presenter)> editPlaylist;    // playlist or smart-playlist editor
+    std::function<void(const QUuid& playlistID, QWidget* presenter)> pickTracks;      // track picker of a playlist
+    std::function<void(const QUuid& playlistID, QWidget* presenter)> exportPlaylist;  // "Exportar como M3U…"
+    // The playlist editor for a new playlist; `saved` gets the new list's identifier once it is saved.
+    std::function<void(QWidget* presenter, std::function<void(const QUuid&)> saved)> newPlaylistThen;
     // Application commands of the "Más" menu, by action name ("showPreferences", "sendFeedback",
     // "toggleMiniPlayer", …). The auxiliary windows open through the panel registry when none is set.
     std::map<QString, std::function<void()>> commands;

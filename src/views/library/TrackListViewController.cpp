@@ -1,5 +1,6 @@
 #include "views/library/TrackListViewController.h"
 
+#include "app/ShellViews.h"
 #include "library/LibraryManager.h"
 #include "platform/Debouncer.h"
 #include "platform/Dialogs.h"
@@ -12,6 +13,7 @@
 #include "views/library/TrackListPipeline.h"
 #include "views/library/TrackTextKeys.h"
 
+#include <QApplication>
 #include <QMimeData>
 #include <QPointer>
 #include <QSet>
@@ -81,6 +83,27 @@ TrackListViewController::Services defaultServices()
     s.togglePlayPause = [] { PlayerManager::shared().togglePlayPause(); };
     s.importURLs = queueImport;
     s.reveal = [](const QStringList& paths) { FileReveal::reveal(paths); };
+    // Windows of other views, reached through the shell's registrations when they are made.
+    s.editInfo = [](const Track& track) {
+        if (const auto& open = ShellViews::shared().editTrackInfo)
+            open(track.id, QApplication::activeWindow());
+    };
+    s.newPlaylist = [](std::function<void(const QUuid&)> saved) {
+        if (const auto& open = ShellViews::shared().newPlaylistThen)
+            open(QApplication::activeWindow(), std::move(saved));
+    };
+    s.pickTracks = [](const QUuid& id) {
+        if (const auto& open = ShellViews::shared().pickTracks)
+            open(id, QApplication::activeWindow());
+    };
+    s.editPlaylist = [](const QUuid& id) {
+        if (const auto& open = ShellViews::shared().editPlaylist)
+            open(id, QApplication::activeWindow());
+    };
+    s.exportPlaylist = [](const QUuid& id) {
+        if (const auto& open = ShellViews::shared().exportPlaylist)
+            open(id, QApplication::activeWindow());
+    };
     return s;
 }
 
