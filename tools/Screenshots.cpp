@@ -8,6 +8,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/ContentColumnViewController.h"
+#include "app/LibraryViewMode.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "app/PanelRegistry.h"
@@ -99,6 +100,45 @@ QList<Scene> scenes()
                  return nullptr;
              view->showDetail(0, 0);
              return view->popover();
+         }},
+        {QStringLiteral("library-covers"),
+         [](MainWindowController& main) -> QWidget* {
+             ThemeManager::shared()->setSelectedThemeID(QStringLiteral("sage_light"));
+             main.window()->resize(1240, 780);
+             main.rail().select(RailSection::library, true);
+             main.content().setViewMode(LibraryViewMode::covers);
+             return nullptr;
+         }},
+        {QStringLiteral("library-albums"),
+         [](MainWindowController& main) -> QWidget* {
+             main.content().setViewMode(LibraryViewMode::album);
+             return nullptr;
+         }},
+        {QStringLiteral("library-artists"),
+         [](MainWindowController& main) -> QWidget* {
+             main.content().setViewMode(LibraryViewMode::artist);
+             return nullptr;
+         }},
+        {QStringLiteral("library-genres"),
+         [](MainWindowController& main) -> QWidget* {
+             main.content().setViewMode(LibraryViewMode::genre);
+             return nullptr;
+         }},
+        {QStringLiteral("library-columns"),
+         [](MainWindowController& main) -> QWidget* {
+             main.content().setViewMode(LibraryViewMode::columns);
+             return nullptr;
+         }},
+        {QStringLiteral("playlist-browser"),
+         [](MainWindowController& main) -> QWidget* {
+             ThemeManager::shared()->setUseColumnPlaylistBrowser(false);
+             main.rail().select(RailSection::playlists, true);
+             return nullptr;
+         }},
+        {QStringLiteral("playlist-browser-smart"),
+         [](MainWindowController& main) -> QWidget* {
+             main.rail().select(RailSection::smart, true);
+             return nullptr;
          }},
     };
 }

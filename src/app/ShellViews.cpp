@@ -1,6 +1,7 @@
 #include "app/ShellViews.h"
 
 #include "stats/widgets/AchievementsView.h"
+#include "views/browser/LibraryGroupsView.h"
 #include "views/library/TrackListPage.h"
 
 namespace sondrel {
@@ -18,6 +19,7 @@ void installShellViews()
     // Slots left empty show an empty page with their title.
     ShellViews& views = ShellViews::shared();
     views.songList = [] { return new TrackListPage; };
+    views.groups = [] { return new LibraryGroupsView; };
     views.auxiliaryContent[QStringLiteral("achievements")] = [] { return new AchievementsView(); };
 }
 

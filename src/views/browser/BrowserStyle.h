@@ -1,0 +1,29 @@
+#pragma once
+
+// Painting shared by the playlist browser, the columns and the grouped views: the themed text
+// colours, the rounded row background of the song list's rows and an artwork square with its
+// placeholder.
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+namespace sondrel::browserStyle {
+
+QColor primaryText();    // "#33402C" without a settings store
+QColor secondaryText();  // "#5E6B52" without a settings store
+QColor withAlpha(QColor color, double alpha);
+
+// The row shape (inset 8 × 3, radius 18): the alternate row colour on odd rows when the settings ask
+// for it, then the selection tint.
+void paintRowBackground(QPainter* painter, const QRect& bounds, bool alternate, bool selected);
+
+// A rounded square with the image scaled to fill it, or the placeholder: the symbol tinted secondary
+// at `tintAlpha` on secondary at 0.12.
+void paintArtwork(QPainter* painter, const QRect& square, double radius, const QImage& image,
+                  const QString& placeholderSymbol, double symbolSize, double tintAlpha);
+
+}  // namespace sondrel::browserStyle

@@ -1,0 +1,96 @@
+#pragma once
+
+// The library's songs gathered into groups (albums, artists, genres) as plain computations: the
+// group record, the builders with their titles, subtitles, artwork tracks and track orders, the
+// orders of the groups, and the count, duration and summary texts. No widgets, no state.
+
+#include "app/ContentPages.h"
+#include "library/Track.h"
+#include "shell/LibrarySource.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace sondrel {
+
+class TrackTextKeys;
+
+using GroupKind = GroupsPage::Kind;
+
+struct LibraryGroup {
+    QString key;       // the album, artist or genre text shared by the tracks, as stored (may be empty)
+    QString title;     // the key, or "Sin álbum" / "Sin artista" / "Sin género" for the empty key
+    QString subtitle;
+    qint64 trackCount = 0;
+    std::optional<Track> artworkTrack;  // never for genres
+    LibrarySource source;
+    QList<Track> tracks;  // in the order the group lists and plays them
+};
+
+namespace libraryGroups {
+
+// The groups of a kind over already filtered tracks, in display order.
+QList<LibraryGroup> buildLibraryGroups(GroupKind kind, const QList<Track>& tracks);
+QList<LibraryGroup> buildLibraryGroups(GroupKind kind, const QList<Track>& tracks, TrackTextKeys& keys);
+
+// One group from its key and its tracks in library order.
+LibraryGroup makeAlbumGroup(const QString& key, const QList<Track>& tracks, TrackTextKeys& keys);
+LibraryGroup makeArtistGroup(const QString& key, const QList<Track>& tracks);
+LibraryGroup makeGenreGroup(const QString& key, const QList<Track>& tracks);
+
+// The first track with artwork, else the first track; nothing for no tracks.
+std::optional<Track> pickArtworkTrack(const QList<Track>& tracks);
+
+// Larger counts first; equal counts by name in code point order of the canonical form. Stable.
+void sortNameCountPairs(QList<std::pair<QString, qint64>>& pairs);
+
+// "1 canción" / "%1 canciones" (0 included).
+QString songCountText(qint64 count);
+// "<m> min" below an hour, "<h> h <m> min" from an hour on; fractions dropped; a non-finite or
+// negative total counts as 0.
+QString totalDurationText(double seconds);
+// "1 álbum" / "%1 álbumes", "1 artista" / "%1 artistas", "1 género" / "%1 géneros".
+QString groupSummaryText(GroupKind kind, qint64 groups);
+
+// The grouping key of a track for a kind (a missing genre is the empty text).
+const QString& groupKey(GroupKind kind, const Track& track);
+
+// Tracks partitioned by an exact text (canonically equivalent texts are one key; the first text seen
+// stands for it), keys in order of first appearance, each key's tracks in input order.
+struct Partition {
+    QList<QString> keys;
+    QList<QList<Track>> tracks;
+};
+template <typename KeyOf>
+Partition partition(const QList<Track>& tracks, KeyOf keyOf);
+
+}  // namespace libraryGroups
+}  // namespace sondrel
+
+#include <QHash>
+
+namespace sondrel::libraryGroups {
+
+template <typename KeyOf>
+Partition partition(const QList<Track>& tracks, KeyOf keyOf)
+{
+    Partition result;
+    QHash<QString, qsizetype> index;
+    for (const Track& track : tracks) {
+        const QString& text = keyOf(track);
+        const QString canonical = text.normalized(QString::NormalizationForm_C);
+        auto found = index.constFind(canonical);
+        if (found == index.constEnd()) {
+            found = index.insert(canonical, result.keys.size());
+            result.keys.append(text);
+            result.tracks.append(QList<Track>());
+        }
+        result.tracks[*found].append(track);
+    }
+    return result;
+}
+
+}  // namespace sondrel::libraryGroups
