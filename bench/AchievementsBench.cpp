@@ -5,6 +5,7 @@
 #include "stats/AchievementSections.h"
 
 #include "GoalReporter.h"
+#include "PlayHistoryLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,56 +20,11 @@ using namespace sondrel;
 
 namespace {
 
-const QTimeZone& zone()
-{
-    static const QTimeZone z("Europe/Madrid");
-    return z;
-}
-
-// 20,000 tracks with full histories (500 plays each, 2019 to 2026, oldest first), 2,000 albums, 800 artists.
-QList<Track>& library()
-{
-    static QList<Track> tracks = [] {
-        QRandomGenerator random(7);
-        QList<Track> out;
-        out.reserve(20000);
-        const double start = 1.55e9, span = 7 * 365.25 * 86400;
-        for (int i = 0; i < 20000; ++i) {
-            Track t;
-            t.id = QUuid::createUuid();
-            t.title = QStringLiteral("Tema %1").arg(i);
-            t.artist = QStringLiteral("Artista %1").arg(i % 800);
-            t.album = QStringLiteral("Disco %1").arg(i % 2000);
-            t.genre = QStringLiteral("Género %1").arg(i % 40);
-            t.duration = 120 + random.bounded(300);
-            t.rating = random.bounded(6);
-            t.skipCount = random.bounded(30);
-            t.backCount = random.bounded(10);
-            t.playCount = 500;
-            std::vector<double> dates(500);
-            for (double& d : dates)
-                d = start + random.bounded(span);
-            std::sort(dates.begin(), dates.end());
-            t.playHistory.reserve(500);
-            for (double d : dates)
-                t.playHistory.append(Date::fromUnix(d));
-            out.append(std::move(t));
-        }
-        return out;
-    }();
-    return tracks;
-}
-
 void PlainPassOverPlayDates(benchmark::State& state)
 {
-    const QList<Track>& tracks = library();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const Track& t : tracks)
-            for (const Date& d : t.playHistory)
-                sum += d.seconds;
-        benchmark::DoNotOptimize(sum);
-    }
+    const QList<Track>& tracks = bench::playHistoryLibrary();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::sumOfPlayDates(tracks));
 }
 BENCHMARK(PlainPassOverPlayDates)->Unit(benchmark::kMillisecond);
 
@@ -82,8 +38,8 @@ QStringList evaluate(const QList<Track>& tracks, AchHistoryTally& histories)
 // (detaching that list alone), then the statistics are recomputed with the tally kept from before.
 void RecomputeAfterAPlay(benchmark::State& state)
 {
-    QList<Track>& tracks = library();
-    AchHistoryTally histories(zone());
+    QList<Track>& tracks = bench::playHistoryLibrary();
+    AchHistoryTally histories(bench::benchZone());
     evaluate(tracks, histories);
     qsizetype next = 0;
     for (auto _ : state) {
@@ -100,9 +56,9 @@ BENCHMARK(RecomputeAfterAPlay)->Unit(benchmark::kMillisecond);
 // The first computation when the window is first shown: every history is converted (on several threads).
 void FirstComputation(benchmark::State& state)
 {
-    const QList<Track>& tracks = library();
+    const QList<Track>& tracks = bench::playHistoryLibrary();
     for (auto _ : state) {
-        AchHistoryTally histories(zone());
+        AchHistoryTally histories(bench::benchZone());
         benchmark::DoNotOptimize(evaluate(tracks, histories));
     }
 }
@@ -114,7 +70,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    library();  // built before timing
+    bench::playHistoryLibrary();  // built before timing
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,5 +1,7 @@
 #include "DemoLibrary.h"
 
+#include <algorithm>
+
 #include "library/Playlist.h"
 #include "library/Track.h"
 #include "platform/AppPaths.h"
@@ -65,6 +67,17 @@ bool writeDemoLibrary(const DemoLibraryOptions& options)
         track.rating = (i % 5) + 1;
         track.playCount = (i * 13) % 40;
         track.dateAdded = Date{now.seconds - 86400.0 * (i % 200)};
+        if (options.historyDays > 0) {
+            // Up to one play in four dated, oldest first, more of them in recent days.
+            const int dated = int(track.playCount) / 4;
+            for (int k = dated; k >= 1; --k) {
+                const double daysAgo = double((k * k * 7 + i * 3) % (options.historyDays * 4)) / 4.0;
+                track.playHistory.append(Date{now.seconds - 86400.0 * daysAgo - 3600.0 * (i % 12)});
+            }
+            std::sort(track.playHistory.begin(), track.playHistory.end());
+            if (!track.playHistory.isEmpty())
+                track.lastPlayed = track.playHistory.last();
+        }
         track.bookmarkData = QByteArray();
         if (options.artworkEvery > 0 && i % options.artworkEvery == 0)
             track.artworkData = drawArtwork(i / 6, options.artworkBytes);

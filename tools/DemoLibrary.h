@@ -12,6 +12,7 @@ struct DemoLibraryOptions {
     int artworkEvery = 1;        // every n-th track carries artwork (0: none)
     int artworkBytes = 0;        // pad each artwork to about this many bytes (0: as drawn)
     int playlistCount = 5;
+    int historyDays = 0;         // dated plays spread over this many days before now (0: no play history)
 };
 
 // Writes the files; returns false when they could not be written.

@@ -166,6 +166,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(output);
 
     demo::DemoLibraryOptions options;
+    options.historyDays = 98;
     if (!demo::writeDemoLibrary(options)) {
         QTextStream(stderr) << "could not write the demo library\n";
         return 1;

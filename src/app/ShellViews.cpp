@@ -1,6 +1,7 @@
 #include "app/ShellViews.h"
 
 #include "stats/widgets/AchievementsView.h"
+#include "stats/widgets/StatsView.h"
 #include "views/browser/LibraryGroupsView.h"
 #include "views/library/TrackListPage.h"
 
@@ -21,6 +22,7 @@ void installShellViews()
     views.songList = [] { return new TrackListPage; };
     views.groups = [] { return new LibraryGroupsView; };
     views.auxiliaryContent[QStringLiteral("achievements")] = [] { return new AchievementsView(); };
+    views.auxiliaryContent[QStringLiteral("stats")] = [] { return new StatsView(); };
 }
 
 }  // namespace sondrel

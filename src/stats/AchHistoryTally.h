@@ -1,14 +1,13 @@
 #pragma once
 
 #include "library/Track.h"
+#include "stats/DayCounts.h"
 #include "stats/LocalCalendar.h"
 
 #include <QHash>
 #include <QList>
 #include <QTimeZone>
 
-#include <cstdint>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -31,32 +30,6 @@ public:
     const QTimeZone& zone() const { return m_calendar.zone(); }
 
 private:
-    // How many dates fall on each local day: a counter per day over the range seen so far, far-off days
-    // (damaged dates) kept aside so that one stray date does not blow the range up.
-    class DayCounts {
-    public:
-        void add(qint64 day, int delta)
-        {
-            const qint64 offset = day - m_base;
-            if (quint64(offset) < quint64(m_counts.size()))
-                m_counts[size_t(offset)] += delta;
-            else
-                addOutside(day, delta);
-        }
-        qint64 longestRun() const;
-        void addAll(const DayCounts& other);
-        // The counters of days base() … base() + size() - 1, for a hot loop; add() may move them.
-        std::int32_t* data() { return m_counts.data(); }
-        qint64 base() const { return m_base; }
-        quint64 size() const { return quint64(m_counts.size()); }
-
-    private:
-        void addOutside(qint64 day, int delta);
-        qint64 m_base = 0;
-        std::vector<std::int32_t> m_counts;
-        std::map<qint64, qint64> m_far;
-    };
-
     struct Entry {
         QList<Date> history;  // holds the buffer, so that its address is not reused while remembered
         qint64 beforeFive = 0;

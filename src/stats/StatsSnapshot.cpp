@@ -1,0 +1,235 @@
+#include "stats/StatsSnapshot.h"
+
+#include "stats/DayCounts.h"
+#include "stats/LocalCalendar.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+namespace sondrel {
+
+namespace {
+
+constexpr qint64 kJulianDayOf1970 = 2440588;
+
+// 0 = Sunday … 6 = Saturday for a day counted from 1970-01-01 (a Thursday).
+int weekdayIndex(qint64 day)
+{
+    return int(((day + 4) % 7 + 7) % 7);
+}
+
+Date startOfDay(qint64 day, const QTimeZone& zone)
+{
+    const QDateTime start = QDate::fromJulianDay(day + kJulianDayOf1970).startOfDay(zone);
+    return start.isValid() ? Date::fromQDateTime(start) : Date::fromUnix(double(day) * 86400.0);
+}
+
+// The tally's entries merged by their composed (NFC) form, so that one name typed two ways counts once.
+QList<StatsSnapshot::NamedCount> entries(const QHash<QString, qint64>& tally)
+{
+    QList<StatsSnapshot::NamedCount> out;
+    out.reserve(tally.size());
+    QHash<QString, qsizetype> composed;
+    for (auto it = tally.cbegin(); it != tally.cend(); ++it) {
+        QString name = it.key().normalized(QString::NormalizationForm_C);
+        const auto found = composed.constFind(name);
+        if (found != composed.cend()) {
+            out[*found].plays += it.value();
+            continue;
+        }
+        composed.insert(name, out.size());
+        out.append({std::move(name), it.value()});
+    }
+    return out;
+}
+
+// Stable order of the played tracks by play count.
+std::vector<qsizetype> playedOrder(const QList<Track>& tracks, bool descending)
+{
+    std::vector<qsizetype> order;
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        if (tracks[i].playCount > 0)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return descending ? tracks[a].playCount > tracks[b].playCount : tracks[a].playCount < tracks[b].playCount;
+    });
+    return order;
+}
+
+QList<Track> pick(const QList<Track>& tracks, const std::vector<qsizetype>& order, size_t limit)
+{
+    QList<Track> out;
+    for (size_t i = 0; i < order.size() && i < limit; ++i)
+        out.append(tracks[order[i]]);
+    return out;
+}
+
+}  // namespace
+
+QList<StatsSnapshot::NamedCount> StatsSnapshot::topFive(QList<NamedCount> tally, bool filter)
+{
+    if (filter) {
+        tally.removeIf([](const NamedCount& entry) {
+            return entry.plays < 1 || entry.name.isEmpty() || entry.name == QLatin1String("Unknown Album");
+        });
+    }
+    // Names compared by code point of their composed form.
+    std::vector<std::pair<QList<uint>, qsizetype>> keys;
+    keys.reserve(size_t(tally.size()));
+    for (qsizetype i = 0; i < tally.size(); ++i)
+        keys.emplace_back(tally[i].name.normalized(QString::NormalizationForm_C).toUcs4(), i);
+    const size_t count = std::min<size_t>(5, keys.size());
+    std::partial_sort(keys.begin(), keys.begin() + qsizetype(count), keys.end(), [&](const auto& a, const auto& b) {
+        const qint64 pa = tally[a.second].plays, pb = tally[b.second].plays;
+        if (pa != pb)
+            return pa > pb;
+        return a.first < b.first;
+    });
+    QList<NamedCount> out;
+    for (size_t i = 0; i < count; ++i)
+        out.append(tally[keys[i].second]);
+    return out;
+}
+
+StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks)
+{
+    return compute(tracks, Clock::now(), QTimeZone::systemTimeZone());
+}
+
+StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, const QTimeZone& zone)
+{
+    StatsSnapshot s;
+    LocalCalendar calendar(zone);
+
+    // Reference instants: week starts are calendar additions to now (same local time of day).
+    const QDateTime nowLocal = now.toQDateTime().toTimeZone(calendar.zone());
+    const QDateTime weekStartTime = nowLocal.addDays(-7);
+    const QDateTime previousWeekStartTime = nowLocal.addDays(-14);
+    const double weekStart = weekStartTime.isValid() ? Date::fromQDateTime(weekStartTime).seconds : now.seconds;
+    const double previousWeekStart =
+        previousWeekStartTime.isValid() ? Date::fromQDateTime(previousWeekStartTime).seconds : now.seconds;
+    const qint64 today = calendar.local(now.toUnix()).day;
+    const QString noGenre = QCoreApplication::translate("Stats", "Sin género");
+
+    QHash<QString, qint64> artists, albums, genres;
+    QHash<qint64, qint64> ratings;
+    qint64 rated = 0, unrated = 0;
+    DayCounts days;
+    qint64 thisWeek = 0, lastWeek = 0;
+
+    for (const Track& t : tracks) {
+        s.totalPlays += t.playCount;
+        s.totalSkips += t.skipCount;
+        s.totalListenTime += t.duration * double(t.playCount);
+        if (t.playCount == 0)
+            ++s.neverPlayedCount;
+        artists[t.artist] += t.playCount;
+        albums[t.album] += t.playCount;
+        if (t.genre && !t.genre->isEmpty() && *t.genre != noGenre)
+            genres[*t.genre] += t.playCount;
+        const qint64 rating = t.rating.value_or(0);
+        if (rating < 1)
+            ++unrated;
+        else
+            ++rated;
+        ratings[rating] += 1;
+
+        // The hot loop: every dated play. Days through the cheap local conversion, the weeks by plain
+        // comparisons (dates after now count as this week).
+        std::int32_t* counts = days.data();
+        qint64 base = days.base();
+        quint64 size = days.size();
+        calendar.forEachLocal(t.playHistory, [&](qint64 day, double) {
+            const quint64 at = quint64(day - base);
+            if (at < size) {
+                ++counts[at];
+            } else {
+                days.add(day, 1);
+                counts = days.data();
+                base = days.base();
+                size = days.size();
+            }
+        });
+        for (const Date& d : t.playHistory) {
+            const bool inThisWeek = d.seconds >= weekStart;
+            thisWeek += inThisWeek;
+            lastWeek += !inThisWeek & (d.seconds >= previousWeekStart);
+        }
+    }
+    s.playsThisWeek = thisWeek;
+    s.playsLastWeek = lastWeek;
+
+    // Track lists.
+    const std::vector<qsizetype> mostPlayed = playedOrder(tracks, true);
+    s.topTracks = pick(tracks, mostPlayed, 10);
+    s.leastPlayed = pick(tracks, playedOrder(tracks, false), 5);
+    {
+        const QDate date = nowLocal.date();
+        const QDateTime monthStartTime = QDate(date.year(), date.month(), 1).startOfDay(calendar.zone());
+        const Date monthStart = monthStartTime.isValid() ? Date::fromQDateTime(monthStartTime) : now;
+        std::vector<qsizetype> month;
+        for (qsizetype i = 0; i < tracks.size(); ++i)
+            if (tracks[i].lastPlayed.value_or(Date::distantPast()) >= monthStart)
+                month.push_back(i);
+        std::stable_sort(month.begin(), month.end(),
+                         [&](qsizetype a, qsizetype b) { return tracks[a].playCount > tracks[b].playCount; });
+        s.topThisMonth = pick(tracks, month, 5);
+    }
+
+    s.hasRatings = rated > 0;
+    s.unratedPercentage = tracks.isEmpty() ? 0.0 : double(unrated) / double(tracks.size()) * 100.0;
+
+    s.topArtists = topFive(entries(artists), false);
+    s.topGenres = topFive(entries(genres), true);
+    s.topAlbums = topFive(entries(albums), true);
+
+    // Weekdays (Monday first) and streaks over the listening days.
+    qint64 weekdays[7] = {};
+    std::vector<qint64> listeningDays;
+    days.forEachDay([&](qint64 day, qint64 count) {
+        weekdays[weekdayIndex(day)] += count;
+        listeningDays.push_back(day);
+    });
+    const QLocale locale(QLocale::Spanish, QLocale::Argentina);
+    for (int index : {1, 2, 3, 4, 5, 6, 0}) {
+        // Qt numbers the days Monday 1 … Sunday 7.
+        const QString name = locale.dayName(index == 0 ? 7 : index, QLocale::ShortFormat);
+        s.weekdayCounts.append({name, weekdays[index]});
+        s.maxWeekdayCount = std::max(s.maxWeekdayCount, weekdays[index]);
+    }
+    s.hasWeekdayData = s.maxWeekdayCount > 0;
+
+    if (!listeningDays.empty()) {
+        const qint64 last = listeningDays.back();
+        if (today - last <= 1) {
+            s.currentStreak = 1;
+            for (size_t i = listeningDays.size() - 1; i > 0 && listeningDays[i] - listeningDays[i - 1] == 1; --i)
+                ++s.currentStreak;
+        }
+        s.longestStreak = days.longestRun();
+    }
+
+    for (int stars = 1; stars <= 5; ++stars) {
+        const qint64 count = ratings.value(stars, 0);
+        s.ratingDistribution.append({stars, count});
+        s.maxRatingCount = std::max(s.maxRatingCount, count);
+    }
+
+    for (int k = kLast30Days - 1; k >= 0; --k)
+        s.playsLast30Days.append({startOfDay(today - k, calendar.zone()), days.count(today - k)});
+    for (int k = kHeatmapDays - 1; k >= 0; --k) {
+        const qint64 day = today - k;
+        const qint64 count = days.count(day);
+        s.heatmap.append({startOfDay(day, calendar.zone()), (kHeatmapDays - 1 - k) / 7, weekdayIndex(day), count});
+        s.maxHeatmapCount = std::max(s.maxHeatmapCount, count);
+    }
+    return s;
+}
+
+}  // namespace sondrel
