@@ -63,8 +63,6 @@ bool containsAnyName(const QString& text, const QStringList& names)
     return false;
 }
 
-bool isRated(const Track& track) { return track.rating.has_value() && *track.rating != 0; }
-
 locale_t posixNumericLocale()
 {
     static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
@@ -72,6 +70,35 @@ locale_t posixNumericLocale()
 }
 
 }  // namespace
+
+// The numbers the rules read from a track, packed: passes over the library after the first read these instead
+// of the large track values.
+struct SmartEvaluator::Facts {
+    double duration = 0;
+    double added = 0;
+    double lastPlayed = 0;
+    qint64 plays = 0;
+    qint64 skips = 0;
+    qint64 year = 0;
+    qint64 rating = 0;  // 0 when absent
+    bool hasYear = false;
+    bool hasLastPlayed = false;
+
+    static Facts of(const Track& track)
+    {
+        Facts f;
+        f.duration = track.duration;
+        f.added = track.dateAdded.seconds;
+        f.hasLastPlayed = track.lastPlayed.has_value();
+        f.lastPlayed = f.hasLastPlayed ? track.lastPlayed->seconds : 0;
+        f.plays = track.playCount;
+        f.skips = track.skipCount;
+        f.hasYear = track.year.has_value();
+        f.year = track.year.value_or(0);
+        f.rating = track.rating.value_or(0);
+        return f;
+    }
+};
 
 struct SmartEvaluator::CompiledRule {
     Test test = Test::none;
@@ -87,6 +114,7 @@ struct SmartEvaluator::CompiledRule {
 // A referenced smart playlist's result over the library's tracks.
 struct SmartEvaluator::NestedResult {
     std::vector<bool> atPosition;     // per library track
+    std::vector<qsizetype> ascending; // the positions set in atPosition, in order
     std::optional<TrackIDSet> ids;    // built when tracks of another list are tested
 };
 
@@ -330,10 +358,30 @@ std::shared_ptr<SmartEvaluator::NestedResult> SmartEvaluator::nestedResult(const
     result->atPosition.assign(std::size_t(tracks.size()), false);
     QSet<QUuid> longer = chain;
     longer.insert(referenced.id);
-    for (const qsizetype position : resultPositions(referenced, tracks, longer, level))
+    result->ascending = resultPositions(referenced, tracks, longer, level);
+    for (const qsizetype position : result->ascending)
         result->atPosition[std::size_t(position)] = true;
+    if (!std::is_sorted(result->ascending.begin(), result->ascending.end()))
+        std::sort(result->ascending.begin(), result->ascending.end());
     m_nested.emplace(std::move(key), result);
     return result;
+}
+
+const SmartEvaluator::Facts* SmartEvaluator::packedFacts(const QList<Track>& tested, bool nested)
+{
+    const QList<Track>& library = libraryTracks();
+    if (tested.constData() != library.constData() || tested.size() != library.size())
+        return nullptr;
+    // Packing pays for itself only when the library is read more than once: by a referenced list (the list
+    // referencing it reads the library again, or another referenced list does) or on a second pass.
+    if (m_facts.empty()) {
+        if (!nested && !m_libraryPasses++)
+            return nullptr;
+        m_facts.reserve(std::size_t(library.size()));
+        for (const Track& track : library)
+            m_facts.push_back(Facts::of(track));
+    }
+    return m_facts.data();
 }
 
 // ---- rules ----
@@ -466,7 +514,45 @@ SmartEvaluator::CompiledRule SmartEvaluator::compile(const SmartRule& rule, cons
     return c;
 }
 
-bool SmartEvaluator::test(const CompiledRule& c, const Track& track, qsizetype position)
+bool SmartEvaluator::testFacts(const CompiledRule& c, const Facts& f)
+{
+    switch (c.test) {
+    case Test::durationBelow:
+        return f.duration < c.number;
+    case Test::durationAbove:
+        return f.duration > c.number;
+    case Test::playsAtLeast:
+        return f.plays >= c.whole;
+    case Test::playsBelow:
+        return f.plays < c.whole;
+    case Test::addedSince:
+        return f.added >= c.number;
+    case Test::notPlayedSince:
+        return !f.hasLastPlayed || f.lastPlayed < c.number;
+    case Test::neverPlayed:
+        return f.plays == 0;
+    case Test::yearEquals:
+        return f.hasYear && f.year == c.whole;
+    case Test::yearAbove:
+        return f.hasYear && f.year > c.whole;
+    case Test::yearBelow:
+        return f.hasYear && f.year < c.whole;
+    case Test::ratingAtLeast:
+        return f.rating >= c.whole;
+    case Test::ratingBetween:
+        return f.rating >= 1 && f.rating <= c.whole;
+    case Test::unrated:
+        return f.rating == 0;
+    case Test::skipsAbove:
+        return f.skips > c.whole;
+    case Test::neverSkipped:
+        return f.skips == 0;
+    default:
+        return false;
+    }
+}
+
+bool SmartEvaluator::test(const CompiledRule& c, const Track& track, qsizetype position, const Facts* facts)
 {
     switch (c.test) {
     case Test::all:
@@ -477,54 +563,26 @@ bool SmartEvaluator::test(const CompiledRule& c, const Track& track, qsizetype p
         return containsAnyName(track.artist, c.names);
     case Test::genreNames:
         return track.genre && containsAnyName(*track.genre, c.names);
-    case Test::durationBelow:
-        return track.duration < c.number;
-    case Test::durationAbove:
-        return track.duration > c.number;
-    case Test::playsAtLeast:
-        return track.playCount >= c.whole;
-    case Test::playsBelow:
-        return track.playCount < c.whole;
-    case Test::addedSince:
-        return track.dateAdded.seconds >= c.number;
-    case Test::notPlayedSince:
-        return !track.lastPlayed || track.lastPlayed->seconds < c.number;
-    case Test::neverPlayed:
-        return track.playCount == 0;
-    case Test::yearEquals:
-        return track.year && *track.year == c.whole;
-    case Test::yearAbove:
-        return track.year && *track.year > c.whole;
-    case Test::yearBelow:
-        return track.year && *track.year < c.whole;
-    case Test::ratingAtLeast:
-        return track.rating.value_or(0) >= c.whole;
-    case Test::ratingBetween:
-        return track.rating && *track.rating >= 1 && *track.rating <= c.whole;
-    case Test::unrated:
-        return !isRated(track);
-    case Test::skipsAbove:
-        return track.skipCount > c.whole;
-    case Test::neverSkipped:
-        return track.skipCount == 0;
     case Test::inNoPlaylist:
         return !tracksInAnyPlaylist().contains(track.id);
     case Test::inNamedLists: {
+        // Smart lists first: by position they are looked up without reading the track.
         const bool found =
-            std::any_of(c.playlists.begin(), c.playlists.end(), [&](const auto& ids) { return ids->contains(track.id); })
-            || std::any_of(c.nested.begin(), c.nested.end(), [&](const auto& result) {
-                   return c.byPosition ? bool(result->atPosition[std::size_t(position)]) : result->ids->contains(track.id);
-               });
+            std::any_of(c.nested.begin(), c.nested.end(), [&](const auto& result) {
+                return c.byPosition ? bool(result->atPosition[std::size_t(position)]) : result->ids->contains(track.id);
+            })
+            || std::any_of(c.playlists.begin(), c.playlists.end(), [&](const auto& ids) { return ids->contains(track.id); });
         return found != c.invert;
     }
+    default:
+        return testFacts(c, facts ? *facts : Facts::of(track));
     }
-    return false;
 }
 
 bool SmartEvaluator::matches(const SmartRule& rule, const Track& track, const QSet<QUuid>& visited)
 {
     useBase(visited);
-    return test(compile(rule, visited, nullptr, Level{}), track, -1);
+    return test(compile(rule, visited, nullptr, Level{}), track, -1, nullptr);
 }
 
 // ---- evaluation ----
@@ -559,12 +617,32 @@ SmartEvaluator::Positions SmartEvaluator::resultPositions(const SmartPlaylist& s
         rules.reserve(std::size_t(smartPlaylist.rules.size()));
         for (const SmartRule& rule : smartPlaylist.rules)
             rules.push_back({compile(rule, chain, &tracks, level), rule.isNegated});
-        for (qsizetype i = 0; i < tracks.size(); ++i) {
-            const auto passes = [&](const Compiled& c) { return test(c.rule, tracks[i], i) != c.negated; };
+        // When every rule must hold and one asks for membership of a single smart list, only that list's
+        // tracks can pass: test those instead of the whole list.
+        const std::vector<qsizetype>* candidates = nullptr;
+        if (smartPlaylist.matchAll) {
+            for (const Compiled& c : rules) {
+                const CompiledRule& r = c.rule;
+                if (r.test == Test::inNamedLists && r.byPosition && !r.invert && !c.negated && r.playlists.empty()
+                    && r.nested.size() == 1 && (!candidates || r.nested.front()->ascending.size() < candidates->size()))
+                    candidates = &r.nested.front()->ascending;
+            }
+        }
+        const Facts* facts = packedFacts(tracks, level.depth > 0);
+        const auto consider = [&](qsizetype i) {
+            const Facts* known = facts ? facts + i : nullptr;
+            const auto passes = [&](const Compiled& c) { return test(c.rule, tracks[i], i, known) != c.negated; };
             const bool keep = smartPlaylist.matchAll ? std::all_of(rules.begin(), rules.end(), passes)
                                                      : std::any_of(rules.begin(), rules.end(), passes);
             if (keep)
                 kept.push_back(i);
+        };
+        if (candidates) {
+            for (const qsizetype i : *candidates)
+                consider(i);
+        } else {
+            for (qsizetype i = 0; i < tracks.size(); ++i)
+                consider(i);
         }
     }
 

@@ -366,6 +366,33 @@ TEST(SmartEvaluation, ReferencedSmartPlaylistsAndPlaylistsCombine)
     EXPECT_EQ(evaluate(list, {unrated}), "Delta Charlie");
 }
 
+TEST(SmartEvaluation, ListsInsideListsKeepLibraryOrderAndEveryRule)
+{
+    // The first three by title: Alpha, Beta, Bravo, in that order (not the library's); the result keeps the
+    // library's order.
+    SmartPlaylist firstThree = listOf({});
+    firstThree.sortOrder = SmartSortOrder::title;
+    firstThree.limit = 3;
+    const QString inFirstThree = json::uuidString(firstThree.id);
+    EXPECT_EQ(evaluate(listOf({rule(RuleType::inPlaylist, inFirstThree),
+                               rule(RuleType::durationGreaterThan, QStringLiteral("1"))}),
+                       {firstThree}),
+              "Alpha Bravo Beta");
+    EXPECT_EQ(evaluate(listOf({rule(RuleType::inPlaylist, inFirstThree, {}, true)}), {firstThree}), "Delta Charlie");
+    EXPECT_EQ(evaluate(listOf({rule(RuleType::inPlaylist, inFirstThree, QStringLiteral("isNot"))}), {firstThree}),
+              "Delta Charlie");
+
+    // Three levels: rated 3 or more (Alpha, Delta); of those, skipped more than 3 times (Delta); that or the
+    // Rock playlist (Alpha, Bravo).
+    const SmartPlaylist rated = listOf({rule(RuleType::ratingAtLeast, QStringLiteral("3"))});
+    const SmartPlaylist skipped =
+        listOf({rule(RuleType::inPlaylist, json::uuidString(rated.id)), rule(RuleType::mostSkipped, QStringLiteral("3"))});
+    const SmartPlaylist top = listOf({rule(RuleType::inPlaylist, json::uuidString(skipped.id)),
+                                      rule(RuleType::inPlaylist, kRockText)},
+                                     false);
+    EXPECT_EQ(evaluate(top, {rated, skipped}), "Alpha Delta Bravo");
+}
+
 TEST(SmartEvaluation, SelfReferenceAndCyclesEnd)
 {
     const SmartPlaylist self = referencing("5E000000-0000-0000-0000-000000000001",
