@@ -119,7 +119,10 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
     m_launched = true;
 
-    // 9. Activate; 11. ask the sync client for a pass without waiting for it.
+    // 9. Activate; 11. ask the sync client for a pass without waiting for it (listening for the other devices'
+    // changes first when sync is on).
+    if (CloudSyncManager::shared().isEnabled())
+        CloudSyncManager::shared().registerForNotifications();
     m_mainWindowController->window()->activateWindow();
     requestSyncPass();
 
@@ -150,9 +153,7 @@ void AppDelegate::requestSyncPass()
 {
     ++m_syncRequests;
     spawn([]() -> QCoro::Task<> {
-        CloudSyncManager& sync = CloudSyncManager::shared();
-        if (sync.isEnabled())
-            co_await sync.sync(false);
+        co_await CloudSyncManager::shared().syncIfDue();
     });
 }
 

@@ -101,14 +101,17 @@ LibraryManager::FileRead LibraryManager::readLibraryFile(const QString& fileName
         // Mapped rather than read: the file's pages are handed back while its records are decoded.
         MappedFile file(path);
         if (!file.isOpen()) {
-            if (QFileInfo::exists(path))
+            if (QFileInfo::exists(path)) {
                 moveAsideUnreadable(path);  // there but unreadable: the next save must not replace it
+                m_incompleteFiles.insert(fileName);
+            }
             return {};
         }
         count = decode(file);
     }
     if (count && count->dropped == 0)
         return {true, false};
+    m_incompleteFiles.insert(fileName);
     if (!count) {
         moveAsideUnreadable(path);
         return {};
@@ -179,10 +182,11 @@ void LibraryManager::load()
         UserDefaults::standard().remove(playlistsKey);
 }
 
-void LibraryManager::save()
+QFuture<LibraryManager::SaveResult> LibraryManager::save()
 {
-    m_saver->request(LibrarySaver::Snapshot{appSupportFolder(), m_tracks, m_playlists});
+    QFuture<SaveResult> written = m_saver->request(LibrarySaver::Snapshot{appSupportFolder(), m_tracks, m_playlists});
     CloudSyncManager::shared().scheduleSync();
+    return written;
 }
 
 LibraryManager::SaveResult LibraryManager::waitForSaves() { return m_saver->waitForIdle(); }

@@ -148,6 +148,9 @@ public:
     };
     // The files this launch's load found damaged, in load order. Known once shared() returns.
     const QList<DamagedFile>& damagedFiles() const { return m_damagedFiles; }
+    // Whether the library file existed at load and did not load whole (unreadable, undecodable or with records
+    // left out): its list may lack entries that are not really gone.
+    bool loadedIncomplete(const QString& fileName) const { return m_incompleteFiles.contains(fileName); }
 
     struct RecordCount {
         qsizetype kept = 0;
@@ -169,8 +172,8 @@ public:
     // Writes "tracks.json" and "playlists.json" from the current lists on a worker thread, then asks the
     // sync client for a delayed pass. Returns at once: requests made while a write runs coalesce into one
     // more write of the latest state. A file that cannot be written keeps its old content and is reported
-    // through saveFailed.
-    void save();
+    // through saveFailed. The future ends with the outcome of the write that carried this state.
+    QFuture<SaveResult> save();
     // Blocks until every requested write has ended; the result of the last one. Quitting calls it.
     SaveResult waitForSaves();
     // True while a requested write has not ended.
@@ -337,6 +340,7 @@ private:
 
     PlayerHooks m_playerHooks;
     QList<DamagedFile> m_damagedFiles;
+    QSet<QString> m_incompleteFiles;
 
     std::unique_ptr<LibrarySaver> m_saver;
 };

@@ -3,6 +3,7 @@
 #include "library/LibraryManager.h"
 #include "platform/Log.h"
 
+#include <QPromise>
 #include <QSaveFile>
 
 namespace sondrel {
@@ -55,15 +56,26 @@ LibrarySaver::~LibrarySaver()
         m_worker.join();
 }
 
-void LibrarySaver::request(Snapshot snapshot)
+struct LibrarySaver::Waiters {
+    QPromise<Result> promise;
+};
+
+QFuture<LibrarySaver::Result> LibrarySaver::request(Snapshot snapshot)
 {
+    QFuture<Result> future;
     {
         std::lock_guard lock(m_mutex);
         m_pending = std::move(snapshot);
+        if (!m_waiters) {
+            m_waiters = std::make_shared<Waiters>();
+            m_waiters->promise.start();
+        }
+        future = m_waiters->promise.future();
         if (!m_worker.joinable())
             m_worker = std::thread([this] { run(); });
     }
     m_changed.notify_all();
+    return future;
 }
 
 LibrarySaver::Result LibrarySaver::waitForIdle()
@@ -105,6 +117,7 @@ void LibrarySaver::run()
             return;
         Snapshot snapshot = std::move(*m_pending);
         m_pending.reset();
+        std::shared_ptr<Waiters> waiters = std::move(m_waiters);
         m_busy = true;
         lock.unlock();
         const Result result = write(snapshot, [this](QString name, QString reason) {
@@ -117,6 +130,10 @@ void LibrarySaver::run()
         lock.lock();
         m_last = result;
         m_busy = false;
+        if (waiters) {
+            waiters->promise.addResult(result);
+            waiters->promise.finish();
+        }
         m_changed.notify_all();
     }
 }

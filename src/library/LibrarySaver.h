@@ -3,12 +3,14 @@
 #include "library/Playlist.h"
 #include "library/Track.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <condition_variable>
 #include <mutex>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -36,7 +38,9 @@ public:
     // Waits for the pending write, then stops the worker.
     ~LibrarySaver() override;
 
-    void request(Snapshot snapshot);
+    // Queues a write of the snapshot. The future ends with the result of the write that carried it or a
+    // later snapshot that replaced it before it was written.
+    QFuture<Result> request(Snapshot snapshot);
     // Blocks until every requested write is done; the result of the last one (both false when none ran).
     Result waitForIdle();
     // True while a write runs or waits.
@@ -55,6 +59,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<Snapshot> m_pending;
+    struct Waiters;
+    std::shared_ptr<Waiters> m_waiters;  // the futures of the pending snapshot
     bool m_busy = false;
     bool m_stopping = false;
     Result m_last;

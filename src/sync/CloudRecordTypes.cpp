@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <cmath>
+
 namespace sondrel::CloudRecordTypes {
 
 namespace {
@@ -90,14 +92,19 @@ void readTrackMetadata(const CloudRecord& record, Track& t)
         t.artist = *v;
     if (auto v = record.text(kAlbum))
         t.album = *v;
-    if (auto v = record.number(kDuration))
+    // Numbers from another device are checked: a non-finite value counts as absent.
+    const auto finite = [&](const QString& key) -> std::optional<double> {
+        const auto v = record.number(key);
+        return v && std::isfinite(*v) ? v : std::nullopt;
+    };
+    if (auto v = finite(kDuration))
         t.duration = *v;
     t.genre = record.text(kGenre);
     t.year = record.integer(kYear);
     t.trackNumber = record.integer(kTrackNumber);
     t.rating = record.integer(kRating);
-    t.startTime = record.number(kStartTime);
-    t.endTime = record.number(kEndTime);
+    t.startTime = finite(kStartTime);
+    t.endTime = finite(kEndTime);
 }
 
 std::optional<QByteArray> readArtwork(const CloudRecord& record)
@@ -166,7 +173,7 @@ std::optional<TrackPlaysFields> readTrackPlays(const CloudRecord& record)
     const auto trackID = record.text(kTrackSyncID);
     const auto deviceID = record.text(kDeviceID);
     const auto count = record.integer(kCount);
-    if (!trackID || !deviceID || !count)
+    if (!trackID || !deviceID || !count || *count < 0 || *count > kMaxPlausibleCount)
         return std::nullopt;
     return TrackPlaysFields{*trackID, *deviceID, *count, record.date(kLast)};
 }
@@ -187,7 +194,10 @@ CloudRecordSave deviceNameRecord(const QString& deviceID, const QString& name)
 
 DeviceRec readDevice(const CloudRecord& record)
 {
-    return DeviceRec{record.text(kName).value_or(QStringLiteral("?")), record.integer(kTotal).value_or(0),
+    qint64 total = record.integer(kTotal).value_or(0);
+    if (total < 0 || total > kMaxPlausibleCount)
+        total = 0;
+    return DeviceRec{record.text(kName).value_or(QStringLiteral("?")), total,
                      record.date(kUpdated).value_or(Date::distantPast())};
 }
 

@@ -28,6 +28,8 @@ inline const QString smartPlaylist = QStringLiteral("SmartPlaylist");
 inline constexpr qsizetype kArtworkReduceFrom = 150001;
 inline constexpr int kArtworkMaxSide = 600;
 inline constexpr int kArtworkJpegQuality = 80;
+// A fetched play count or total above this (or below 0) is not believed: it counts as absent.
+inline constexpr qint64 kMaxPlausibleCount = 1'000'000'000;
 
 // A UUID as record name: the upper-case 36-character text.
 QString identityText(const QUuid& uuid);

@@ -1,10 +1,16 @@
 #include "sync/CloudSyncManager.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/AppPaths.h"
+#include "platform/Log.h"
+#include "sync/PostgresCloudDatabase.h"
+#include "sync/SharedSyncLibrary.h"
+#include "sync/SyncKeys.h"
+#include "sync/SyncLibrary.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
-
-#include <memory>
 
 namespace sondrel {
 
@@ -14,35 +20,266 @@ std::unique_ptr<CloudSyncManager>& instance()
     static std::unique_ptr<CloudSyncManager> manager;
     return manager;
 }
+
+// The state is written at most this often while a pass runs; always at its end.
+constexpr double kStateWriteInterval = 3.0;
 }  // namespace
+
+// ---- creation ----
 
 CloudSyncManager& CloudSyncManager::shared()
 {
     auto& manager = instance();
-    if (!manager)
-        manager.reset(new CloudSyncManager());
+    if (!manager) {
+        Environment env;
+        env.library = std::make_shared<SharedSyncLibrary>();
+        env.folder = appSupportFolder();
+        env.settings = SyncSettings::standard();
+        env.makeDatabase = [](const QString& deviceID) -> std::shared_ptr<CloudDatabase> {
+            PostgresWorker::Settings settings;
+            settings.service = PostgresCloudDatabase::kDefaultService;
+            settings.deviceID = deviceID;
+            return std::make_shared<PostgresCloudDatabase>(settings);
+        };
+        manager.reset(new CloudSyncManager(std::move(env)));
+    }
     return *manager;
 }
 
-void CloudSyncManager::resetForTesting()
+void CloudSyncManager::resetForTesting() { instance().reset(); }
+
+void CloudSyncManager::installSharedForTesting(std::unique_ptr<CloudSyncManager> client)
 {
-    if (auto& manager = instance()) {
-        if (manager->m_debounce)
-            manager->m_debounce->cancel();
-        manager.reset();
-    }
+    instance() = std::move(client);
 }
 
-CloudSyncManager::CloudSyncManager()
-    : m_isEnabled(UserDefaults::standard().boolValue(enabledKey).value_or(false))
+CloudSyncManager::CloudSyncManager(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_env(std::move(environment))
 {
+    computerName = [] { return SyncKeys::currentDeviceName(); };
+    loadState();
+    m_isEnabled = m_env.settings.boolValue(SyncSettings::enabledKey);
+    m_lastSyncDate = m_state.lastSync;
+    if (m_stateProblem)
+        m_status = CloudSyncStatus::failed(*m_stateProblem);
 }
+
+CloudSyncManager::~CloudSyncManager()
+{
+    if (m_debounce)
+        m_debounce->cancel();
+    if (m_statePending && !m_stateProblem)
+        saveState();
+}
+
+Date CloudSyncManager::now() const { return m_env.now ? m_env.now() : Clock::now(); }
+
+CloudDatabase& CloudSyncManager::database()
+{
+    if (!m_database) {
+        m_database = m_env.makeDatabase(m_state.deviceID);
+        QPointer<CloudSyncManager> self(this);
+        m_notificationLink = connect(m_database.get(), &CloudDatabase::zoneChanged, this, [self] {
+            spawn([self]() -> QCoro::Task<> {
+                if (self)
+                    co_await self->syncIfDue();
+            });
+        });
+    }
+    return *m_database;
+}
+
+void CloudSyncManager::registerForNotifications() { database().registerForNotifications(); }
+
+// ---- published state ----
 
 void CloudSyncManager::setIsEnabled(bool enabled)
 {
     m_isEnabled = enabled;
     Q_EMIT isEnabledChanged();
 }
+
+void CloudSyncManager::setStatus(CloudSyncStatus status)
+{
+    if (m_status == status)
+        return;
+    m_status = std::move(status);
+    Q_EMIT statusChanged();
+}
+
+void CloudSyncManager::setProgress(std::optional<QString> text, std::optional<double> fraction)
+{
+    if (m_progressText != text) {
+        m_progressText = std::move(text);
+        Q_EMIT progressTextChanged();
+    }
+    if (m_progressFraction != fraction) {
+        m_progressFraction = fraction;
+        Q_EMIT progressFractionChanged();
+    }
+}
+
+void CloudSyncManager::setDiagnostics(SyncDiagnostics diagnostics)
+{
+    if (m_diagnostics == diagnostics)
+        return;
+    m_diagnostics = std::move(diagnostics);
+    Q_EMIT diagnosticsChanged();
+}
+
+void CloudSyncManager::setDeviceStats(QList<DeviceStat> stats)
+{
+    m_deviceStats = std::move(stats);
+    Q_EMIT deviceStatsChanged();
+}
+
+void CloudSyncManager::setLastSyncDate(std::optional<Date> date)
+{
+    if (m_lastSyncDate == date)
+        return;
+    m_lastSyncDate = date;
+    Q_EMIT lastSyncDateChanged();
+}
+
+QString CloudSyncManager::deviceName() const
+{
+    if (m_state.nameOverride && !m_state.nameOverride->isEmpty())
+        return *m_state.nameOverride;
+    return computerName ? computerName() : SyncKeys::currentDeviceName();
+}
+
+QString CloudSyncManager::cloudErrorText(const CloudError& error)
+{
+    switch (error.code) {
+    case CloudError::networkUnavailable:
+    case CloudError::networkFailure:
+        return tr("Sin conexión. Se reintentará más tarde.");
+    case CloudError::notAuthenticated:
+        return tr("Iniciá sesión en la nube en Ajustes del dispositivo.");
+    case CloudError::quotaExceeded:
+        return tr("Tu almacenamiento de la nube está lleno.");
+    default:
+        return error.description;
+    }
+}
+
+// ---- the state file ----
+
+QString CloudSyncManager::stateFilePath() const { return m_env.folder + QLatin1Char('/') + stateFileName; }
+
+void CloudSyncManager::loadState()
+{
+    const QString path = stateFilePath();
+    m_state = SyncState::fresh();
+    if (!QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    std::optional<SyncState> loaded;
+    if (file.open(QIODevice::ReadOnly))
+        loaded = SyncState::decode(file.readAll());
+    file.close();
+    if (loaded) {
+        m_state = std::move(*loaded);
+        return;
+    }
+    // Never a silent new identity: that would publish every merged count again as this device's plays.
+    const QString aside = moveAsideUnreadable(path);
+    m_stateProblem = aside.isEmpty()
+                         ? tr("No se pudo leer el estado de la sincronización. Restablecé la nube para volver a "
+                              "sincronizar.")
+                         : tr("No se pudo leer el estado de la sincronización (se guardó aparte como %1). Restablecé "
+                              "la nube para volver a sincronizar.")
+                               .arg(QFileInfo(aside).fileName());
+}
+
+bool CloudSyncManager::saveState()
+{
+    if (m_stateProblem)
+        return false;
+    QDir().mkpath(m_env.folder);
+    const auto bytes = m_state.encode();
+    if (!bytes)
+        return false;
+    QString error;
+    const bool written = writeFileAtomically(stateFilePath(), *bytes, &error);
+    if (!written)
+        Log::warning(QStringLiteral("No se pudo guardar ") + stateFileName + QStringLiteral(": ") + error);
+    m_lastStateWrite = now();
+    m_statePending = !written;
+    return written;
+}
+
+void CloudSyncManager::saveStateThrottled()
+{
+    if (now() - m_lastStateWrite >= kStateWriteInterval)
+        saveState();
+    else
+        m_statePending = true;
+}
+
+void CloudSyncManager::preSyncBackup()
+{
+    const QString backup = m_env.folder + QLatin1Char('/') + backupFolderName;
+    if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink())
+        return;
+    QDir().mkpath(backup);
+    const QString source = m_env.library->folder();
+    for (const char* name : {"tracks.json", "playlists.json", "smart_playlists.json"}) {
+        const QString file = source + QLatin1Char('/') + QLatin1String(name);
+        if (QFileInfo::exists(file))
+            QFile::copy(file, backup + QLatin1Char('/') + QLatin1String(name));
+    }
+}
+
+void CloudSyncManager::rekeyTrack(const QString& oldID, const QString& newID)
+{
+    SyncState& s = m_state;
+    if (auto it = s.baseline.constFind(oldID); it != s.baseline.cend())
+        s.baseline.insert(newID, *it);
+    if (auto it = s.ignored.constFind(oldID); it != s.ignored.cend())
+        s.ignored.insert(newID, *it);
+    s.baseline.remove(oldID);
+    s.ignored.remove(oldID);
+    s.pushedOwn.remove(oldID);
+    s.seenSig.remove(oldID);
+    s.pushedSig.remove(oldID);
+    s.pushedArt.remove(oldID);
+    s.modified.remove(oldID);
+    s.plays.remove(oldID);
+    s.lastPlayed.remove(oldID);
+}
+
+void CloudSyncManager::setAsideOwnPlays()
+{
+    for (const Track& t : m_env.library->tracks()) {
+        if (!t.syncID)
+            continue;
+        const QString id = json::uuidString(*t.syncID);
+        m_state.ignored.insert(id, t.playCount);
+        m_state.baseline.insert(id, t.playCount);
+    }
+}
+
+QCoro::Task<bool> CloudSyncManager::saveLibrary(bool smartPlaylistsToo)
+{
+    QPointer<CloudSyncManager> self(this);
+    std::shared_ptr<SyncLibrary> library = m_env.library;
+    suppress = true;
+    QCoro::Task<bool> writing = library->save();  // the store asks for a pass synchronously: suppressed
+    suppress = false;
+    bool ok = co_await writing;
+    if (!self)
+        co_return false;
+    if (smartPlaylistsToo) {
+        suppress = true;
+        ok = library->saveSmartPlaylists() && ok;
+        suppress = false;
+    }
+    co_return ok;
+}
+
+// ---- passes ----
 
 void CloudSyncManager::scheduleSync()
 {
@@ -66,11 +303,145 @@ void CloudSyncManager::scheduleSync()
     });
 }
 
+QCoro::Task<> CloudSyncManager::syncIfDue()
+{
+    if (!m_isEnabled || now() - m_lastCycleEnd <= dueGap)
+        co_return;
+    co_await sync(false);
+}
+
+QCoro::Task<> CloudSyncManager::waitWhileSyncing()
+{
+    QPointer<CloudSyncManager> self(this);
+    while (self && self->m_isSyncing) {
+        auto pause = sleepFor(waitStep);
+        co_await pause;
+    }
+}
+
+QCoro::Task<bool> CloudSyncManager::checkAccount()
+{
+    QPointer<CloudSyncManager> self(this);
+    auto asking = database().accountStatus();
+    const CloudResult<CloudAccountStatus> answer = co_await asking;
+    if (!self)
+        co_return false;
+    if (!answer) {
+        setStatus(CloudSyncStatus::failed(cloudErrorText(answer.error())));
+        co_return false;
+    }
+    switch (answer.value()) {
+    case CloudAccountStatus::available:
+        co_return true;
+    case CloudAccountStatus::restricted:
+        setStatus(CloudSyncStatus::unavailable(tr("La nube está restringida en este dispositivo.")));
+        break;
+    case CloudAccountStatus::noAccount:
+        setStatus(CloudSyncStatus::unavailable(tr("Iniciá sesión en la nube en Ajustes del dispositivo.")));
+        break;
+    default:
+        setStatus(CloudSyncStatus::unavailable(tr("La nube no está disponible ahora.")));
+        break;
+    }
+    co_return false;
+}
+
 QCoro::Task<> CloudSyncManager::sync(bool force)
 {
     ++m_passCount;
     Q_EMIT passStarted(force);
-    co_return;
+    if (!m_isEnabled && !m_status.isSyncing())
+        co_return;
+    if (force)
+        m_state.pushedDeviceTotal = -1;
+    if (m_isSyncing) {
+        m_needsResync = true;
+        co_return;
+    }
+    QPointer<CloudSyncManager> self(this);
+    m_isSyncing = true;
+    setStatus(CloudSyncStatus::syncing());
+    m_needsResync = false;
+    int followUps = 0;
+    while (true) {
+        if (m_stateProblem) {
+            setStatus(CloudSyncStatus::failed(*m_stateProblem));
+            break;
+        }
+        auto checking = checkAccount();
+        const bool available = co_await checking;
+        if (!self)
+            co_return;
+        if (!available)
+            break;
+        auto cycle = runCycle();
+        const Failure failure = co_await cycle;
+        if (!self)
+            co_return;
+        if (failure) {
+            if (m_statePending)
+                saveState();
+            setProgress(std::nullopt, std::nullopt);
+            setStatus(CloudSyncStatus::failed(cloudErrorText(*failure)));
+            break;
+        }
+        const Date done = now();
+        m_state.lastSync = done;
+        setLastSyncDate(done);
+        saveState();
+        setStatus(CloudSyncStatus::synced(done));
+        setProgress(std::nullopt, std::nullopt);
+        if (m_needsResync && followUps != 2) {
+            ++followUps;
+            m_needsResync = false;
+            continue;
+        }
+        break;
+    }
+    m_isSyncing = false;
+    m_lastCycleEnd = now();
+    Q_EMIT passEnded();
+}
+
+// ---- switching on and off ----
+
+QCoro::Task<> CloudSyncManager::enable(bool ignoreExisting)
+{
+    QPointer<CloudSyncManager> self(this);
+    setStatus(CloudSyncStatus::syncing());
+    if (m_stateProblem) {
+        setStatus(CloudSyncStatus::failed(*m_stateProblem));
+        co_return;
+    }
+    auto checking = checkAccount();
+    const bool available = co_await checking;
+    if (!self || !available)
+        co_return;
+    preSyncBackup();
+    auto preparing = ensureSyncIdentities();
+    co_await preparing;  // a failed write is retried by the first cycle
+    if (!self)
+        co_return;
+    if (ignoreExisting) {
+        setAsideOwnPlays();
+        saveState();
+    }
+    m_env.settings.set(SyncSettings::enabledKey, true);
+    setIsEnabled(true);
+    registerForNotifications();
+    auto pass = sync(false);
+    co_await pass;
+}
+
+void CloudSyncManager::disable()
+{
+    m_env.settings.set(SyncSettings::enabledKey, false);
+    setIsEnabled(false);
+    if (m_debounce) {
+        m_debounce->cancel();
+        m_debounce.reset();
+    }
+    setStatus(CloudSyncStatus::idle());
 }
 
 }  // namespace sondrel

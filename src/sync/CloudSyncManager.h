@@ -1,49 +1,229 @@
 #pragma once
 
+#include "platform/Date.h"
+#include "library/SmartPlaylist.h"
 #include "platform/Task.h"
+#include "sync/CloudDatabase.h"
+#include "sync/CloudSyncStatus.h"
+#include "sync/DeviceStat.h"
+#include "sync/SyncDiagnostics.h"
+#include "sync/SyncSettings.h"
+#include "sync/SyncState.h"
+#include "sync/TrackKeyCache.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace sondrel {
 
-// The one sync client. For now it only schedules its delayed pass; the pass itself does nothing yet.
+class SyncLibrary;
+
+// The one sync client: keeps the library's tracks, artwork, play counts, playlists and smart playlists in
+// step with the other devices through the cloud database. Main thread only; every operation that waits for
+// the cloud is a coroutine that suspends without blocking the window.
 class CloudSyncManager : public QObject {
     Q_OBJECT
 public:
+    // What a client works on. The shared client uses the process's library store, the application-support
+    // folder, the user-defaults store, the system clock and the PostgreSQL service "sondrel".
+    struct Environment {
+        std::shared_ptr<SyncLibrary> library;
+        QString folder;  // holds "cloud_sync_state.json" and "PreSyncBackup"
+        SyncSettings settings = SyncSettings::standard();
+        std::function<Date()> now;  // empty: Clock::now
+        // Makes the database connection on first use, for this device identity.
+        std::function<std::shared_ptr<CloudDatabase>(const QString& deviceID)> makeDatabase;
+    };
+
+    explicit CloudSyncManager(Environment environment, QObject* parent = nullptr);
+    ~CloudSyncManager() override;
+
     static CloudSyncManager& shared();
+    // Drops the shared client; the next shared() makes a new one from the current folders and settings.
     static void resetForTesting();
+    // Makes `client` the shared one (tests of the windows that show it).
+    static void installSharedForTesting(std::unique_ptr<CloudSyncManager> client);
 
-    static inline const QString enabledKey = QStringLiteral("cloudSyncEnabled");
+    static inline const QString enabledKey = SyncSettings::enabledKey;
+    static inline const QString stateFileName = QStringLiteral("cloud_sync_state.json");
+    static inline const QString backupFolderName = QStringLiteral("PreSyncBackup");
+    static inline const QString zoneName = QStringLiteral("SondrelZone");
+    static inline const QString subscriptionID = QStringLiteral("sondrel-zone-changes");
 
+    // ---- published state (each with its …Changed signal) ----
+    const SyncDiagnostics& diagnostics() const { return m_diagnostics; }
     bool isEnabled() const { return m_isEnabled; }
+    const CloudSyncStatus& status() const { return m_status; }
+    const QList<DeviceStat>& deviceStats() const { return m_deviceStats; }
+    const std::optional<Date>& lastSyncDate() const { return m_lastSyncDate; }
+    const std::optional<QString>& progressText() const { return m_progressText; }
+    const std::optional<double>& progressFraction() const { return m_progressFraction; }
+
+    // Stores the flag and announces it (the setting is written by enable / disable).
     void setIsEnabled(bool enabled);
 
-    // Set while the client applies changes of its own to the library, so that its own saves schedule nothing.
+    // ---- passes ----
+    // Set while the client saves the library itself, so that its own saves schedule nothing.
     bool suppress = false;
-
+    bool isSyncing() const { return m_isSyncing; }
     // The library's local-change hook: unless sync is off or suppressed, replaces any pending delayed pass
-    // with one that runs after `debounceDelay` seconds.
+    // with one that runs `debounceDelay` seconds later.
     void scheduleSync();
     bool hasPendingPass() const { return m_debounce.has_value(); }
-
-    // One sync pass.
+    // A pass when sync is on and the last pass ended more than `dueGap` seconds ago.
+    QCoro::Task<> syncIfDue();
+    // One pass: up to three cycles when more passes are asked for meanwhile. `force` (the user's "sync now")
+    // also saves this device's Device record again.
     QCoro::Task<> sync(bool force = false);
+    // Whether the account is usable; sets the status when it is not.
+    QCoro::Task<bool> checkAccount();
+    // Waits in `waitStep` steps until no pass runs.
+    QCoro::Task<> waitWhileSyncing();
+    // Starts listening for the other devices' changes (each one asks for a pass through syncIfDue).
+    void registerForNotifications();
     int passCount() const { return m_passCount; }
 
     double debounceDelay = 8.0;
+    double dueGap = 3.0;
+    double waitStep = 0.3;
+
+    // ---- switching on and off ----
+    // `ignoreExisting`: the plays counted so far are set aside ("Ignorar las existentes") instead of being
+    // published as this device's own ("Sumar mis reproducciones").
+    QCoro::Task<> enable(bool ignoreExisting);
+    void disable();
+
+    // ---- repairs ----
+    QCoro::Task<> resetCloud();
+    QCoro::Task<> republishPlaylists();
+    QCoro::Task<> discardDevicePlays();
+    QCoro::Task<> recoverCounters();
+
+    // ---- devices and diagnostics ----
+    // Recomputes the device list and the diagnostics.
+    void refreshStats();
+    QCoro::Task<> renameDevice(QString deviceID, QString name);
+    QCoro::Task<> removeDevice(QString deviceID);
+    QString thisDeviceID() const { return m_state.deviceID; }
+
+    // ---- bookkeeping ----
+    const SyncState& state() const { return m_state; }
+    QString stateFilePath() const;
+    // Writes the state file now; false when it was not written.
+    bool saveState();
+    // The user text of a failed cloud operation.
+    static QString cloudErrorText(const CloudError& error);
+
+    // The device name shown and sent: the chosen one, else this computer's.
+    QString deviceName() const;
+    // This computer's name; tests set it.
+    std::function<QString()> computerName;
 
 Q_SIGNALS:
+    void diagnosticsChanged();
     void isEnabledChanged();
+    void statusChanged();
+    void deviceStatsChanged();
+    void lastSyncDateChanged();
+    void progressTextChanged();
+    void progressFractionChanged();
     void passStarted(bool force);
+    void passEnded();
 
 private:
-    CloudSyncManager();
+    // What one change fetch brought.
+    struct Fetched {
+        QList<CloudRecord> records;
+        QList<CloudDeletion> deletions;
+        QList<CloudRecordFailure> failures;
+        std::optional<QByteArray> token;
+    };
+    using Failure = std::optional<CloudError>;
 
+    Date now() const;
+    CloudDatabase& database();
+    void loadState();
+    void setStatus(CloudSyncStatus status);
+    void setProgress(std::optional<QString> text, std::optional<double> fraction);
+    void setDiagnostics(SyncDiagnostics diagnostics);
+    void setDeviceStats(QList<DeviceStat> stats);
+    void setLastSyncDate(std::optional<Date> date);
+    void saveStateThrottled();
+    void preSyncBackup();
+    void rekeyTrack(const QString& oldID, const QString& newID);
+    void setAsideOwnPlays();
+    QCoro::Task<bool> saveLibrary(bool smartPlaylistsToo);
+
+    // ---- the cycle ----
+    QCoro::Task<Failure> runCycle();
+    QCoro::Task<Failure> ensureZone();
+    QCoro::Task<> prepareKeys();
+    QCoro::Task<bool> ensureSyncIdentities();
+    void noteLocalEdits();
+    QCoro::Task<std::optional<CloudError>> fetchChanges(Fetched& fetched);
+    void clearPushedBookkeeping();
+
+    // ---- applying fetched records ----
+    QStringList applyRecords(const QList<CloudRecord>& records, const QList<CloudDeletion>& deletions,
+                             const QSet<QString>& deletedPlaylistIDs, const QSet<QString>& deletedSmartIDs);
+    void applyTrackRecords(const QList<CloudRecord>& records, QStringList& retired);
+    void applyTrackRecord(const CloudRecord& record, qsizetype trackIndex, const QString& identity);
+    void applyPlaysAndDevices(const QList<CloudRecord>& records);
+    void applyPlaylistRecord(const CloudRecord& record, const QSet<QString>& deletedPlaylistIDs,
+                             const QHash<QString, QUuid>& memberIndex);
+    void applySmartPlaylistRecord(const CloudRecord& record, const QSet<QString>& deletedSmartIDs);
+    void applyDeletion(const CloudDeletion& deletion);
+    bool isSmartDuplicate(const SmartPlaylist& local, const SmartPlaylist& fetched) const;
+    QHash<QString, QUuid> buildMemberIndex() const;
+    void resolvePendingItems();
+    void applyRemoteCounts();
+
+    // ---- pushing ----
+    QCoro::Task<Failure> pushChanges(QStringList retired, QSet<QString> deletedPlaylistIDs,
+                                     QSet<QString> deletedSmartIDs);
+    QHash<QUuid, QString> identityOfTracks() const;
+    qint64 ownCount(const Track& track) const;
+    qint64 deviceTotal() const;
+    std::optional<QString> fileKeyOf(const Track& track);
+
+    // Deletes the records in batches of 200; the number of records that could not be deleted.
+    QCoro::Task<qsizetype> deleteInBatches(QStringList names);
+    QString deletionFailureText(qsizetype failed) const;
+
+    Environment m_env;
+    std::shared_ptr<CloudDatabase> m_database;
+    QMetaObject::Connection m_notificationLink;
+
+    SyncDiagnostics m_diagnostics;
     bool m_isEnabled = false;
-    std::optional<CancelToken> m_debounce;  // the pending delayed pass
+    CloudSyncStatus m_status;
+    QList<DeviceStat> m_deviceStats;
+    std::optional<Date> m_lastSyncDate;
+    std::optional<QString> m_progressText;
+    std::optional<double> m_progressFraction;
+
+    SyncState m_state;
+    std::optional<QString> m_stateProblem;  // the state file could not be read: no pass until a reset
+    bool m_isSyncing = false;
+    bool m_needsResync = false;
+    std::optional<CancelToken> m_debounce;
+    bool m_zoneReady = false;
+    bool m_mutated = false;
+    Date m_lastCycleEnd = Date::distantPast();
+    QSet<QString> m_freshRefetchKey;
+    QSet<QString> m_holdBack;  // record names not to push in this cycle (their fetch did not complete)
+    Date m_lastStateWrite = Date::distantPast();
+    bool m_statePending = false;
     int m_passCount = 0;
+    TrackKeyCache m_keys;
+    QHash<QUuid, std::optional<QString>> m_fileKeyCache;
 };
 
 }  // namespace sondrel

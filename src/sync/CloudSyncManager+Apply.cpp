@@ -1,0 +1,435 @@
+// Applying fetched Track, TrackPlays and Device records and the play-count merge.
+
+#include "sync/CloudRecordTypes.h"
+#include "sync/CloudSyncManager.h"
+#include "sync/SyncKeys.h"
+#include "sync/SyncLibrary.h"
+
+#include "platform/Json.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace sondrel {
+
+namespace {
+
+bool isUuidText(const QString& name) { return !json::parseUuid(name).isNull(); }
+
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
+template <typename Key>
+void count(QHash<Key, int>& map, const Key& key)
+{
+    ++map[key];
+}
+
+}  // namespace
+
+QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records, const QList<CloudDeletion>& deletions,
+                                           const QSet<QString>& deletedPlaylistIDs, const QSet<QString>& deletedSmartIDs)
+{
+    QStringList retired;
+    applyTrackRecords(records, retired);
+    applyPlaysAndDevices(records);
+    bool anyPlaylist = false;
+    for (const CloudRecord& r : records)
+        anyPlaylist = anyPlaylist || r.type == CloudRecordTypes::playlist;
+    if (anyPlaylist) {
+        const QHash<QString, QUuid> memberIndex = buildMemberIndex();
+        for (const CloudRecord& r : records) {
+            if (r.type == CloudRecordTypes::playlist)
+                applyPlaylistRecord(r, deletedPlaylistIDs, memberIndex);
+        }
+    }
+    for (const CloudRecord& r : records) {
+        if (r.type == CloudRecordTypes::smartPlaylist)
+            applySmartPlaylistRecord(r, deletedSmartIDs);
+    }
+    for (const CloudDeletion& d : deletions)
+        applyDeletion(d);
+    return retired;
+}
+
+void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStringList& retired)
+{
+    QList<const CloudRecord*> trackRecords;
+    for (const CloudRecord& r : records) {
+        if (r.type == CloudRecordTypes::track)
+            trackRecords.append(&r);
+    }
+    if (trackRecords.isEmpty())
+        return;
+    static const QString kDateAdded = QStringLiteral("dateAdded");
+    static const QString kFingerprint = QStringLiteral("fingerprint");
+    static const QString kFileKey = QStringLiteral("fileKey");
+    static const QString kTitle = QStringLiteral("title");
+    static const QString kArtist = QStringLiteral("artist");
+    static const QString kAlbum = QStringLiteral("album");
+    static const QString kDuration = QStringLiteral("duration");
+    std::stable_sort(trackRecords.begin(), trackRecords.end(), [](const CloudRecord* a, const CloudRecord* b) {
+        return a->date(kDateAdded).value_or(Date::distantPast()) < b->date(kDateAdded).value_or(Date::distantPast());
+    });
+
+    const QList<Track>& tracks = m_env.library->tracks();
+    QSet<QString> cloudNames;
+    for (const CloudRecord* r : trackRecords)
+        cloudNames.insert(r->name);
+
+    // Identity → index (the later track wins), and how many tracks carry each identity.
+    QHash<QString, qsizetype> syncIndex;
+    QHash<QString, int> carriers;
+    QList<QString> identityOf(tracks.size());
+    const auto rebuildSyncIndex = [&] {
+        syncIndex.clear();
+        carriers.clear();
+        const QList<Track>& current = m_env.library->tracks();
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            if (!current[i].syncID) {
+                identityOf[i].clear();
+                continue;
+            }
+            identityOf[i] = json::uuidString(*current[i].syncID);
+            syncIndex.insert(identityOf[i], i);
+            count(carriers, identityOf[i]);
+        }
+    };
+    rebuildSyncIndex();
+
+    QSet<QString> looseRecords;
+    QHash<QString, int> cloudFileKeys;
+    QHash<QString, int> cloudTitleArtist;
+    for (const CloudRecord* r : trackRecords) {
+        const auto fileKey = r->text(kFileKey);
+        if (!fileKey && syncIndex.contains(r->name))
+            looseRecords.insert(r->name);
+        if (fileKey)
+            count(cloudFileKeys, *fileKey);
+        if (!syncIndex.contains(r->name)) {
+            if (const auto key = SyncKeys::playlistItemKey(r->text(kTitle), r->text(kArtist)))
+                count(cloudTitleArtist, *key);
+        }
+    }
+
+    // Candidate indexes, so that a record looks only at the tracks that share one of its keys.
+    QHash<QString, int> localFileKeys;
+    QHash<QString, int> localTitleArtist;
+    QHash<QString, QList<qsizetype>> byFingerprint;
+    QHash<QString, QList<qsizetype>> byFileKey;
+    QHash<QString, QList<qsizetype>> byTitleArtist;
+    QList<std::optional<QString>> fileKeys(tracks.size());
+    QList<std::optional<QString>> titleArtistKeys(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const Track& t = tracks[i];
+        fileKeys[i] = fileKeyOf(t);
+        if (fileKeys[i]) {
+            count(localFileKeys, *fileKeys[i]);
+            byFileKey[*fileKeys[i]].append(i);
+        }
+        titleArtistKeys[i] = SyncKeys::playlistItemKey(t.title, t.artist);
+        if (titleArtistKeys[i]) {
+            count(localTitleArtist, *titleArtistKeys[i]);
+            byTitleArtist[*titleArtistKeys[i]].append(i);
+        }
+        if (t.fingerprint)
+            byFingerprint[*t.fingerprint].append(i);
+    }
+
+    QList<const CloudRecord*> ordered;
+    ordered.reserve(trackRecords.size());
+    for (const CloudRecord* r : trackRecords) {
+        if (!looseRecords.contains(r->name))
+            ordered.append(r);
+    }
+    for (const CloudRecord* r : trackRecords) {
+        if (looseRecords.contains(r->name))
+            ordered.append(r);
+    }
+
+    QSet<qsizetype> claimed;
+    for (const CloudRecord* record : ordered) {
+        const QString& name = record->name;
+        const auto title = record->text(kTitle);
+        const auto artist = record->text(kArtist);
+        const auto fileKey = record->text(kFileKey);
+        m_state.remoteTrackInfo.insert(name, title.value_or(QStringLiteral("?")) + QStringLiteral(" — ") +
+                                                 artist.value_or(QStringLiteral("?")) + QStringLiteral(" · ") +
+                                                 fileKey.value_or(QStringLiteral("-")));
+
+        if (!syncIndex.contains(name) && isUuidText(name)) {
+            const auto fingerprint = record->text(kFingerprint);
+            double duration = record->number(kDuration).value_or(0);
+            if (!std::isfinite(duration))
+                duration = 0;
+            const QString album = record->text(kAlbum).value_or(QString());
+            const auto titleArtist = SyncKeys::playlistItemKey(title, artist);
+
+            QList<qsizetype> pool;
+            if (fingerprint)
+                pool += byFingerprint.value(*fingerprint);
+            if (fileKey)
+                pool += byFileKey.value(*fileKey);
+            if (titleArtist)
+                pool += byTitleArtist.value(*titleArtist);
+            std::sort(pool.begin(), pool.end());
+            pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+
+            const QList<Track>& current = m_env.library->tracks();
+            const auto isCandidate = [&](qsizetype i) {
+                const Track& t = current[i];
+                if (!t.syncID || claimed.contains(i))
+                    return false;
+                const QString& a = identityOf[i];
+                if (a == name)
+                    return false;
+                const bool byTitleAndArtist =
+                    titleArtist && cloudTitleArtist.value(*titleArtist) == 1 &&
+                    localTitleArtist.value(*titleArtist) == 1 && titleArtistKeys[i] == titleArtist &&
+                    t.album.isEmpty() && !album.isEmpty() &&
+                    (duration <= 0 || t.duration <= 0 || std::abs(t.duration - duration) <= 2.0);
+                if (byTitleAndArtist)
+                    return true;
+                const bool byFingerprintMatch = fingerprint && t.fingerprint == fingerprint;
+                bool byFileKeyMatch = false;
+                if (fileKey && fileKeys[i] == fileKey) {
+                    if (std::abs(t.duration - duration) <= 1.0)
+                        byFileKeyMatch = true;
+                    else if (t.duration > 0 && duration > 0)
+                        byFileKeyMatch = false;
+                    else
+                        byFileKeyMatch = localFileKeys.value(*fileKey) == 1 && cloudFileKeys.value(*fileKey) == 1;
+                }
+                if (!byFingerprintMatch && !byFileKeyMatch)
+                    return false;
+                if (looseRecords.contains(a))
+                    return true;
+                if (cloudNames.contains(a) && !m_state.pushedSig.contains(a))
+                    return false;
+                if (m_state.pushedSig.contains(a))
+                    return name < a;
+                return true;
+            };
+            QList<qsizetype> candidates;
+            for (qsizetype i : pool) {
+                if (isCandidate(i))
+                    candidates.append(i);
+            }
+            if (!candidates.isEmpty()) {
+                std::stable_sort(candidates.begin(), candidates.end(), [&](qsizetype x, qsizetype y) {
+                    if (fingerprint) {
+                        const bool fx = current[x].fingerprint == fingerprint;
+                        const bool fy = current[y].fingerprint == fingerprint;
+                        if (fx != fy)
+                            return fx;
+                    }
+                    return current[x].dateAdded < current[y].dateAdded;
+                });
+                const qsizetype chosen = candidates.constFirst();
+                const QString oldID = identityOf[chosen];
+                if (m_state.pushedSig.contains(oldID))
+                    retired.append(oldID);
+                m_state.remoteTrackInfo.remove(oldID);
+                rekeyTrack(oldID, name);
+                const QUuid newID = json::parseUuid(name);
+                m_env.library->modifyTracks([&](QList<Track>& list) { list[chosen].syncID = newID; });
+                m_mutated = true;
+                if (carriers.value(oldID) > 1) {
+                    rebuildSyncIndex();
+                } else {
+                    syncIndex.remove(oldID);
+                    carriers.remove(oldID);
+                    identityOf[chosen] = name;
+                    syncIndex.insert(name, chosen);
+                    count(carriers, name);
+                }
+            }
+        }
+
+        auto found = syncIndex.constFind(name);
+        if (found != syncIndex.cend()) {
+            claimed.insert(*found);
+            applyTrackRecord(*record, *found, name);
+        }
+    }
+}
+
+void CloudSyncManager::applyTrackRecord(const CloudRecord& record, qsizetype trackIndex, const QString& identity)
+{
+    static const QString kModified = QStringLiteral("modified");
+    static const QString kArtwork = QStringLiteral("artwork");
+    const Date remote = record.date(kModified).value_or(Date::distantPast());
+    const Date local = m_state.modified.value(identity, Date::distantPast());
+    const bool neverPushed = !m_state.pushedSig.contains(identity);
+    if (!neverPushed && !(remote > local))
+        return;
+
+    std::optional<QByteArray> artwork;
+    if (record.has(kArtwork)) {
+        artwork = CloudRecordTypes::readArtwork(record);
+        if (!artwork && record.asset(kArtwork)) {
+            // The downloaded asset cannot be read: keep the local track as it is and fetch the record again.
+            m_holdBack.insert(identity);
+            return;
+        }
+    }
+
+    Track copy = m_env.library->tracks().at(trackIndex);
+    CloudRecordTypes::readTrackMetadata(record, copy);
+    if (artwork) {
+        if (!copy.artworkData || !neverPushed)
+            copy.artworkData = std::move(artwork);
+    } else if (!neverPushed) {
+        copy.artworkData.reset();
+    }
+    const TrackKeyCache::Keys keys = m_keys.keys(copy);
+    copy.fingerprint = keys.matchKey;
+    m_env.library->modifyTracks([&](QList<Track>& list) { list[trackIndex] = copy; });
+    m_mutated = true;
+    m_state.seenSig.insert(identity, keys.metadataSignature);
+    m_state.pushedSig.insert(identity, keys.metadataSignature);
+    m_state.modified.insert(identity, remote);
+    m_state.pushedArt.insert(identity, keys.artworkFingerprint);
+}
+
+void CloudSyncManager::applyPlaysAndDevices(const QList<CloudRecord>& records)
+{
+    for (const CloudRecord& r : records) {
+        if (r.type == CloudRecordTypes::trackPlays) {
+            const auto plays = CloudRecordTypes::readTrackPlays(r);
+            if (!plays)
+                continue;
+            m_state.plays[plays->trackSyncID].insert(plays->deviceID, plays->count);
+            if (plays->last && *plays->last > m_state.lastPlayed.value(plays->trackSyncID, Date::distantPast()))
+                m_state.lastPlayed.insert(plays->trackSyncID, *plays->last);
+        } else if (r.type == CloudRecordTypes::device) {
+            const DeviceRec device = CloudRecordTypes::readDevice(r);
+            if (r.name == m_state.deviceID && m_state.renamePending != true) {
+                const auto name = r.text(QStringLiteral("name"));
+                const QString computer = computerName ? computerName() : SyncKeys::currentDeviceName();
+                const QString current = m_state.pushedDeviceName.value_or(computer);
+                if (name && !name->isEmpty() && *name != current) {
+                    if (*name == computer)
+                        m_state.nameOverride.reset();
+                    else
+                        m_state.nameOverride = *name;
+                    m_state.pushedDeviceName = *name;
+                }
+            }
+            m_state.remoteDevices.insert(r.name, device);
+        }
+    }
+}
+
+void CloudSyncManager::applyDeletion(const CloudDeletion& deletion)
+{
+    const QString& name = deletion.name;
+    if (deletion.type == CloudRecordTypes::track) {
+        m_state.remoteTrackInfo.remove(name);
+    } else if (deletion.type == CloudRecordTypes::device) {
+        m_state.remoteDevices.remove(name);
+        if (name == m_state.deviceID)
+            m_state.pushedDeviceTotal = -1;
+    } else if (deletion.type == CloudRecordTypes::trackPlays) {
+        const QStringList parts = name.split(QLatin1Char('|'));
+        if (parts.size() != 2)
+            return;
+        auto it = m_state.plays.find(parts[0]);
+        if (it != m_state.plays.end())
+            it->remove(parts[1]);
+        if (parts[1] == m_state.deviceID)
+            m_state.pushedOwn.remove(parts[0]);
+    } else if (deletion.type == CloudRecordTypes::playlist) {
+        if (!isUuidText(name))
+            return;
+        const QUuid id = json::parseUuid(name);
+        m_env.library->modifyPlaylists(
+            [&](QList<Playlist>& lists) { lists.removeIf([&](const Playlist& p) { return p.id == id; }); });
+        m_mutated = true;
+        m_state.playlistSig.remove(name);
+        m_state.unresolved.remove(name);
+        m_state.remotePlaylistInfo.remove(name);
+    } else if (deletion.type == CloudRecordTypes::smartPlaylist) {
+        if (!isUuidText(name))
+            return;
+        const QUuid id = json::parseUuid(name);
+        m_env.library->modifySmartPlaylists(
+            [&](QList<SmartPlaylist>& lists) { lists.removeIf([&](const SmartPlaylist& p) { return p.id == id; }); });
+        m_mutated = true;
+        m_state.smartSig.remove(name);
+    }
+}
+
+void CloudSyncManager::applyRemoteCounts()
+{
+    bool changed = false;
+    QList<Track> tracks = m_env.library->tracks();
+    for (Track& t : tracks) {
+        if (!t.syncID)
+            continue;
+        const QString id = json::uuidString(*t.syncID);
+        qint64 others = 0;
+        if (auto entry = m_state.plays.constFind(id); entry != m_state.plays.cend()) {
+            for (auto it = entry->cbegin(); it != entry->cend(); ++it) {
+                if (it.key() != m_state.deviceID)
+                    others = saturatingAdd(others, it.value());
+            }
+        }
+        const qint64 remote = others >= 1 ? others : m_state.ignored.value(id, 0);
+        const qint64 own = std::max<qint64>(0, t.playCount - m_state.baseline.value(id, 0));
+        const qint64 merged = saturatingAdd(remote, own);
+        if (merged != t.playCount) {
+            t.playCount = merged;
+            changed = true;
+        }
+        m_state.baseline.insert(id, remote);
+        if (auto last = m_state.lastPlayed.constFind(id); last != m_state.lastPlayed.cend()) {
+            if (*last > t.lastPlayed.value_or(Date::distantPast())) {
+                t.lastPlayed = *last;
+                changed = true;
+            }
+        }
+    }
+    if (changed) {
+        m_env.library->modifyTracks([&](QList<Track>& list) { list = std::move(tracks); });
+        m_mutated = true;
+    }
+}
+
+qint64 CloudSyncManager::ownCount(const Track& track) const
+{
+    if (!track.syncID)
+        return 0;
+    return std::max<qint64>(0, track.playCount - m_state.baseline.value(json::uuidString(*track.syncID), 0));
+}
+
+qint64 CloudSyncManager::deviceTotal() const
+{
+    qint64 total = 0;
+    for (const Track& t : m_env.library->tracks()) {
+        if (t.syncID)
+            total = saturatingAdd(total, ownCount(t));
+    }
+    return total;
+}
+
+std::optional<QString> CloudSyncManager::fileKeyOf(const Track& track)
+{
+    if (track.localPath && !track.localPath->isEmpty())
+        return SyncKeys::fileKeyFromName(*track.localPath);
+    auto cached = m_fileKeyCache.constFind(track.id);
+    if (cached != m_fileKeyCache.cend())
+        return *cached;
+    const SyncLibrary* library = m_env.library.get();
+    const auto key = SyncKeys::trackFileKey(track, [&] { return library->fileURL(track); });
+    m_fileKeyCache.insert(track.id, key);
+    return key;
+}
+
+}  // namespace sondrel

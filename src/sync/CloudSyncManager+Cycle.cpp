@@ -1,0 +1,302 @@
+// One sync cycle: zone, track preparation, change fetch, apply, merge, saves and upload.
+
+#include "sync/CloudSyncManager.h"
+
+#include "platform/Json.h"
+#include "sync/SyncLibrary.h"
+
+#include <QPointer>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace sondrel {
+
+namespace {
+CloudError clientGone() { return CloudError::make(CloudError::internalError, QStringLiteral("client closed")); }
+
+CloudError libraryNotWritten()
+{
+    return CloudError::make(CloudError::internalError,
+                            CloudSyncManager::tr("No se pudo guardar la biblioteca. Se reintentará en la próxima "
+                                                 "sincronización."));
+}
+
+// Tracks whose keys are computed off the main thread in one go rather than one by one.
+constexpr qsizetype kParallelKeysFrom = 64;
+// A fetch that keeps finding its token expired or its zone gone gives up after this many restarts.
+constexpr int kFetchRestarts = 3;
+}  // namespace
+
+QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
+{
+    QPointer<CloudSyncManager> self(this);
+    std::shared_ptr<SyncLibrary> library = m_env.library;
+    m_holdBack.clear();
+
+    auto zone = ensureZone();
+    Failure failure = co_await zone;
+    if (!self)
+        co_return clientGone();
+    if (failure)
+        co_return failure;
+
+    auto preparing = prepareKeys();
+    co_await preparing;
+    if (!self)
+        co_return clientGone();
+    auto identities = ensureSyncIdentities();
+    const bool identitiesSaved = co_await identities;
+    if (!self)
+        co_return clientGone();
+    if (!identitiesSaved)
+        co_return libraryNotWritten();
+    noteLocalEdits();
+
+    if (m_env.settings.integerValue(SyncSettings::matchRevKey) <= 5) {
+        m_state.tokenData.reset();
+        m_env.settings.set(SyncSettings::matchRevKey, qint64(6));
+    }
+
+    if (m_state.tokenData) {
+        QSet<QString> neverPushed;
+        for (const Track& t : library->tracks()) {
+            if (!t.syncID)
+                continue;
+            const QString id = json::uuidString(*t.syncID);
+            if (!m_state.pushedSig.contains(id))
+                neverPushed.insert(id);
+        }
+        if (!neverPushed.isEmpty() && neverPushed != m_freshRefetchKey) {
+            m_state.tokenData.reset();
+            m_freshRefetchKey = neverPushed;
+        }
+    }
+
+    // Lists in the cloud that are gone here. A list file that did not load whole proves nothing.
+    QSet<QString> deletedPlaylists;
+    QSet<QString> deletedSmart;
+    if (!library->playlistsIncomplete()) {
+        QSet<QString> present;
+        for (const Playlist& p : library->playlists())
+            present.insert(json::uuidString(p.id));
+        for (auto it = m_state.playlistSig.cbegin(); it != m_state.playlistSig.cend(); ++it) {
+            if (!present.contains(it.key()))
+                deletedPlaylists.insert(it.key());
+        }
+    }
+    if (!library->smartPlaylistsIncomplete()) {
+        QSet<QString> present;
+        for (const SmartPlaylist& p : library->smartPlaylists())
+            present.insert(json::uuidString(p.id));
+        for (auto it = m_state.smartSig.cbegin(); it != m_state.smartSig.cend(); ++it) {
+            if (!present.contains(it.key()))
+                deletedSmart.insert(it.key());
+        }
+    }
+
+    setProgress(tr("Buscando cambios…"), std::nullopt);
+    Fetched fetched;
+    auto fetching = fetchChanges(fetched);
+    failure = co_await fetching;
+    if (!self)
+        co_return clientGone();
+    if (failure)
+        co_return failure;
+    // Records that did not arrive are fetched again next time; nothing of theirs is pushed meanwhile.
+    for (const CloudRecordFailure& f : fetched.failures)
+        m_holdBack.insert(f.name);
+
+    m_mutated = false;
+    const QStringList retired = applyRecords(fetched.records, fetched.deletions, deletedPlaylists, deletedSmart);
+    for (const QString& id : retired)
+        m_state.remoteTrackInfo.remove(id);
+    applyRemoteCounts();
+    resolvePendingItems();
+
+    const std::optional<QByteArray> previousToken = m_state.tokenData;
+    if (fetched.token && m_holdBack.isEmpty())
+        m_state.tokenData = fetched.token;
+    if (m_mutated) {
+        auto saving = saveLibrary(true);
+        const bool saved = co_await saving;
+        if (!self)
+            co_return clientGone();
+        if (!saved) {
+            m_state.tokenData = previousToken;
+            co_return libraryNotWritten();
+        }
+    }
+    saveState();
+
+    auto pushing = pushChanges(retired, deletedPlaylists, deletedSmart);
+    failure = co_await pushing;
+    if (!self)
+        co_return clientGone();
+    if (failure)
+        co_return failure;
+    saveState();
+    refreshStats();
+    if (!fetched.failures.isEmpty())
+        co_return fetched.failures.constFirst().error;
+    co_return std::nullopt;
+}
+
+QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::ensureZone()
+{
+    QPointer<CloudSyncManager> self(this);
+    if (!m_zoneReady) {
+        auto saving = database().saveZone(zoneName);
+        const CloudResult<QString> saved = co_await saving;
+        if (!self)
+            co_return clientGone();
+        if (!saved)
+            co_return saved.error();
+        m_zoneReady = true;
+    }
+    if (m_env.settings.boolValue(SyncSettings::subscribedKey))
+        co_return std::nullopt;
+    auto subscribing = database().saveSubscription(zoneName, subscriptionID);
+    const CloudResult<QString> subscribed = co_await subscribing;
+    if (!self)
+        co_return clientGone();
+    if (!subscribed)
+        co_return subscribed.error();
+    m_env.settings.set(SyncSettings::subscribedKey, true);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> CloudSyncManager::prepareKeys()
+{
+    QPointer<CloudSyncManager> self(this);
+    const QList<Track> stale = m_keys.stale(m_env.library->tracks());
+    if (stale.size() < kParallelKeysFrom)
+        co_return;
+    const int threads = std::max(1, QThread::idealThreadCount());
+    const qsizetype chunk = (stale.size() + threads - 1) / threads;
+    QList<QList<Track>> parts;
+    QList<QFuture<QList<TrackKeyCache::Keys>>> work;
+    for (qsizetype from = 0; from < stale.size(); from += chunk) {
+        parts.append(stale.mid(from, chunk));
+        const QList<Track> part = parts.constLast();
+        work.append(QtConcurrent::run(&TrackKeyCache::compute, part));
+    }
+    for (qsizetype i = 0; i < work.size(); ++i) {
+        auto awaited = qCoro(work[i]).waitForFinished();
+        co_await awaited;
+        if (!self)
+            co_return;
+        m_keys.store(parts[i], work[i].result());
+    }
+}
+
+QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
+{
+    bool changed = false;
+    m_env.library->modifyTracks([&](QList<Track>& tracks) {
+        for (Track& t : tracks) {
+            if (!t.syncID) {
+                t.syncID = QUuid::createUuid();
+                changed = true;
+            }
+            const QString& key = m_keys.keys(t).matchKey;
+            if (!t.fingerprint || *t.fingerprint != key) {
+                t.fingerprint = key;
+                changed = true;
+            }
+        }
+    });
+    if (!changed)
+        co_return true;
+    auto saving = saveLibrary(false);
+    const bool saved = co_await saving;
+    co_return saved;
+}
+
+void CloudSyncManager::noteLocalEdits()
+{
+    const Date editTime = now();
+    for (const Track& t : m_env.library->tracks()) {
+        if (!t.syncID)
+            continue;
+        const QString id = json::uuidString(*t.syncID);
+        const TrackKeyCache::Keys& keys = m_keys.keys(t);
+        auto seen = m_state.seenSig.find(id);
+        if (seen == m_state.seenSig.end()) {
+            m_state.seenSig.insert(id, keys.metadataSignature);
+            m_state.modified.insert(id, Date::distantPast());
+            continue;
+        }
+        bool edited = false;
+        if (*seen != keys.metadataSignature) {
+            *seen = keys.metadataSignature;
+            edited = true;
+        }
+        // New artwork is an edit too, or the other devices would keep theirs (their record dates win ties).
+        auto art = m_state.pushedArt.constFind(id);
+        if (art != m_state.pushedArt.cend() && *art != keys.artworkFingerprint)
+            edited = true;
+        if (edited)
+            m_state.modified.insert(id, editTime);
+    }
+}
+
+void CloudSyncManager::clearPushedBookkeeping()
+{
+    m_state.pushedSig.clear();
+    m_state.pushedArt.clear();
+    m_state.pushedOwn.clear();
+    m_state.playlistSig.clear();
+    m_state.smartSig.clear();
+    m_state.pushedDeviceTotal = -1;
+    m_freshRefetchKey.clear();
+}
+
+QCoro::Task<std::optional<CloudError>> CloudSyncManager::fetchChanges(Fetched& out)
+{
+    QPointer<CloudSyncManager> self(this);
+    std::optional<QByteArray> token = m_state.tokenData;
+    out = {};
+    int restarts = 0;
+    while (true) {
+        auto asking = database().fetchChanges(zoneName, token);
+        CloudResult<CloudZoneChanges> page = co_await asking;
+        if (!self)
+            co_return clientGone();
+        if (!page) {
+            const int code = page.error().code;
+            if ((code != CloudError::changeTokenExpired && code != CloudError::zoneNotFound) ||
+                ++restarts > kFetchRestarts)
+                co_return page.error();
+            // The zone is gone or was made anew: whatever it held of ours must be sent again.
+            m_state.tokenData.reset();
+            clearPushedBookkeeping();
+            if (code == CloudError::zoneNotFound) {
+                m_zoneReady = false;
+                m_env.settings.set(SyncSettings::subscribedKey, false);
+                auto zone = ensureZone();
+                const Failure failure = co_await zone;
+                if (!self)
+                    co_return clientGone();
+                if (failure)
+                    co_return failure;
+            }
+            out = {};
+            token.reset();
+            continue;
+        }
+        CloudZoneChanges& changes = page.value();
+        out.records.append(std::move(changes.records));
+        out.failures.append(std::move(changes.failedRecords));
+        out.deletions.append(std::move(changes.deletions));
+        setProgress(tr("Descargando") + QLatin1Char(' ') + QString::number(out.records.size()), m_progressFraction);
+        token = changes.token;
+        out.token = changes.token;
+        if (!changes.moreComing)
+            break;
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace sondrel

@@ -1,0 +1,151 @@
+// Device play totals, the device operations and the diagnostics.
+
+#include "sync/CloudRecordTypes.h"
+#include "sync/CloudSyncManager.h"
+#include "sync/SyncLibrary.h"
+
+#include "platform/Json.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace sondrel {
+
+void CloudSyncManager::refreshStats()
+{
+    const QList<Track>& tracks = m_env.library->tracks();
+    QList<DeviceStat> stats;
+    for (auto it = m_state.remoteDevices.cbegin(); it != m_state.remoteDevices.cend(); ++it) {
+        if (it.key() != m_state.deviceID)
+            stats.append(DeviceStat{it.key(), it->name, it->total, it->updated, false});
+    }
+    stats.append(DeviceStat{m_state.deviceID, deviceName(), deviceTotal(), now(), true});
+    std::stable_sort(stats.begin(), stats.end(),
+                     [](const DeviceStat& a, const DeviceStat& b) { return a.totalPlays > b.totalPlays; });
+    setDeviceStats(std::move(stats));
+
+    SyncDiagnostics d;
+    d.localTracks = tracks.size();
+    QSet<QString> local;
+    for (const Track& t : tracks) {
+        if (t.syncID)
+            local.insert(json::uuidString(*t.syncID));
+    }
+    for (const QString& id : std::as_const(local)) {
+        if (m_state.remoteTrackInfo.contains(id))
+            ++d.matched;
+    }
+    d.cloudTracks = m_state.remoteTrackInfo.size();
+    QStringList unmatched;
+    for (auto it = m_state.remoteTrackInfo.cbegin(); it != m_state.remoteTrackInfo.cend(); ++it) {
+        if (!local.contains(it.key()))
+            unmatched.append(it.value());
+    }
+    d.unmatchedCloud = unmatched.size();
+    for (const QStringList& pending : std::as_const(m_state.unresolved))
+        d.unresolvedInLists += pending.size();
+    std::sort(unmatched.begin(), unmatched.end(), [](const QString& a, const QString& b) {
+        return a.normalized(QString::NormalizationForm_D) < b.normalized(QString::NormalizationForm_D);
+    });
+    d.samples = unmatched.mid(0, 8);
+    for (const Playlist& p : m_env.library->playlists()) {
+        const QString id = json::uuidString(p.id);
+        const auto remote = m_state.remotePlaylistInfo.constFind(id);
+        if (remote == m_state.remotePlaylistInfo.cend())
+            continue;
+        const qint64 here = p.trackIDs.size();
+        const qint64 pending = m_state.unresolved.value(id).size();
+        if (remote->count != here + pending) {
+            d.playlistDiffs.append(p.name + QStringLiteral(": ") + QString::number(here) + tr(" aquí (+") +
+                                   QString::number(pending) + tr(" sin resolver) · ") + QString::number(remote->count) +
+                                   tr(" en la nube"));
+        }
+    }
+    setDiagnostics(std::move(d));
+}
+
+QCoro::Task<> CloudSyncManager::renameDevice(QString deviceID, QString name)
+{
+    QPointer<CloudSyncManager> self(this);
+    const QString trimmed = name.trimmed();
+    auto waiting = waitWhileSyncing();
+    co_await waiting;
+    if (!self)
+        co_return;
+    if (deviceID == m_state.deviceID) {
+        if (trimmed.isEmpty())
+            m_state.nameOverride.reset();
+        else
+            m_state.nameOverride = trimmed;
+        m_state.renamePending = true;
+        m_state.pushedDeviceTotal = -1;
+        saveState();
+        refreshStats();
+        auto pass = sync(false);
+        co_await pass;
+        co_return;
+    }
+    QString written = trimmed;
+    if (written.isEmpty()) {
+        const auto known = m_state.remoteDevices.constFind(deviceID);
+        written = known != m_state.remoteDevices.cend() ? known->name : QStringLiteral("?");
+    }
+    auto saving = database().modifyRecords(zoneName, {CloudRecordTypes::deviceNameRecord(deviceID, written)}, {});
+    const CloudResult<CloudModifyResult> result = co_await saving;
+    if (!self)
+        co_return;
+    if (!result) {
+        setStatus(CloudSyncStatus::failed(cloudErrorText(result.error())));
+        co_return;
+    }
+    if (!result->saves.isEmpty() && result->saves.constFirst().error) {
+        setStatus(CloudSyncStatus::failed(cloudErrorText(*result->saves.constFirst().error)));
+        co_return;
+    }
+    auto known = m_state.remoteDevices.find(deviceID);
+    if (known != m_state.remoteDevices.end())
+        known->name = written;
+    saveState();
+    refreshStats();
+}
+
+QCoro::Task<> CloudSyncManager::removeDevice(QString deviceID)
+{
+    QPointer<CloudSyncManager> self(this);
+    if (deviceID == m_state.deviceID)
+        co_return;
+    auto waiting = waitWhileSyncing();
+    co_await waiting;
+    if (!self)
+        co_return;
+    QStringList names{deviceID};
+    for (auto it = m_state.plays.cbegin(); it != m_state.plays.cend(); ++it) {
+        if (it->contains(deviceID))
+            names.append(CloudRecordTypes::trackPlaysName(it.key(), deviceID));
+    }
+    auto deleting = deleteInBatches(names);
+    const qsizetype failed = co_await deleting;
+    if (!self)
+        co_return;
+    m_state.remoteDevices.remove(deviceID);
+    for (auto it = m_state.plays.begin(); it != m_state.plays.end(); ++it)
+        it->remove(deviceID);
+    m_mutated = false;
+    applyRemoteCounts();
+    if (m_mutated) {
+        auto saving = saveLibrary(false);
+        co_await saving;
+        if (!self)
+            co_return;
+    }
+    if (failed > 0) {
+        // What stayed in the cloud is read again, so this device's view matches it.
+        m_state.tokenData.reset();
+        setStatus(CloudSyncStatus::failed(deletionFailureText(failed)));
+    }
+    saveState();
+    refreshStats();
+}
+
+}  // namespace sondrel

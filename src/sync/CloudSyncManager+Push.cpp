@@ -1,0 +1,287 @@
+// Uploading what changed on this device since the last confirmed upload.
+
+#include "sync/CloudRecordTypes.h"
+#include "sync/CloudSyncManager.h"
+#include "sync/SyncKeys.h"
+#include "sync/SyncLibrary.h"
+
+#include "platform/Json.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace sondrel {
+
+namespace {
+
+constexpr qsizetype kBatch = 100;
+constexpr double kDeviceRepush = 21600.0;
+const QString kArtwork = QStringLiteral("artwork");
+
+struct Outgoing {
+    CloudRecordSave save;
+    std::function<void()> done;
+    std::optional<QByteArray> artwork;  // a file of these bytes is attached when the batch is sent
+    std::shared_ptr<bool> artworkWritten;
+};
+
+struct ArtworkJob {
+    qsizetype index;
+    QByteArray bytes;
+};
+
+// Writes the artwork files of one batch (reducing large images) on a worker thread.
+QList<std::optional<QString>> writeArtworkFiles(const QList<ArtworkJob>& jobs, const QString& folder)
+{
+    QList<std::optional<QString>> files;
+    files.reserve(jobs.size());
+    for (const ArtworkJob& job : jobs)
+        files.append(CloudRecordTypes::makeArtworkFile(job.bytes, folder));
+    return files;
+}
+
+}  // namespace
+
+QHash<QUuid, QString> CloudSyncManager::identityOfTracks() const
+{
+    QHash<QUuid, QString> map;
+    for (const Track& t : m_env.library->tracks()) {
+        if (t.syncID)
+            map.insert(t.id, json::uuidString(*t.syncID));
+    }
+    return map;
+}
+
+QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList retired, QSet<QString> deletedPlaylistIDs,
+                                                                     QSet<QString> deletedSmartIDs)
+{
+    QPointer<CloudSyncManager> self(this);
+    std::shared_ptr<SyncLibrary> library = m_env.library;
+    const QString deviceID = m_state.deviceID;
+    QList<Outgoing> saves;
+    QStringList deletes;
+    QHash<QString, std::function<void()>> deleteActions;
+
+    // Track records.
+    qint64 total = 0;
+    for (const Track& t : library->tracks()) {
+        if (!t.syncID)
+            continue;
+        const QString id = json::uuidString(*t.syncID);
+        const TrackKeyCache::Keys& keys = m_keys.keys(t);
+        auto seen = m_state.seenSig.constFind(id);
+        if (seen == m_state.seenSig.cend() || m_holdBack.contains(id))
+            continue;
+        const QString signature = *seen;
+        const QString art = keys.artworkFingerprint;
+        const auto pushedSig = m_state.pushedSig.constFind(id);
+        const auto pushedArt = m_state.pushedArt.constFind(id);
+        const bool artChanged = pushedArt == m_state.pushedArt.cend() || *pushedArt != art;
+        if (!artChanged && pushedSig != m_state.pushedSig.cend() && *pushedSig == signature)
+            continue;
+        Outgoing out;
+        CloudRecordTypes::ArtworkChange artwork = CloudRecordTypes::ArtworkChange::untouched();
+        if (artChanged && !t.artworkData)
+            artwork = CloudRecordTypes::ArtworkChange::absent();
+        out.save = CloudRecordTypes::trackRecord(t, id, fileKeyOf(t), m_state.modified.value(id, Date::distantPast()),
+                                                 artwork);
+        auto written = std::make_shared<bool>(true);
+        if (artChanged && t.artworkData) {
+            out.artwork = t.artworkData;
+            *written = false;
+        }
+        out.artworkWritten = written;
+        out.done = [self, id, signature, art, written] {
+            if (!self)
+                return;
+            self->m_state.pushedSig.insert(id, signature);
+            // Artwork that could not be written out stays unconfirmed, so the next push tries again.
+            if (*written)
+                self->m_state.pushedArt.insert(id, art);
+        };
+        saves.append(std::move(out));
+    }
+
+    // This device's play counts.
+    for (const Track& t : library->tracks()) {
+        if (!t.syncID)
+            continue;
+        const QString id = json::uuidString(*t.syncID);
+        const qint64 own = ownCount(t);
+        total = total + own < total ? std::numeric_limits<qint64>::max() : total + own;
+        auto pushed = m_state.pushedOwn.constFind(id);
+        const bool due = pushed != m_state.pushedOwn.cend() ? *pushed != own : own > 0;
+        const QString name = CloudRecordTypes::trackPlaysName(id, deviceID);
+        if (!due || m_holdBack.contains(name) || m_holdBack.contains(id))
+            continue;
+        Outgoing out;
+        out.save = CloudRecordTypes::trackPlaysRecord(id, deviceID, own, t.lastPlayed);
+        out.done = [self, id, own] {
+            if (self)
+                self->m_state.pushedOwn.insert(id, own);
+        };
+        saves.append(std::move(out));
+    }
+
+    // This device's record.
+    const Date pushTime = now();
+    if (total != m_state.pushedDeviceTotal ||
+        pushTime - m_state.lastDevicePush.value_or(Date::distantPast()) > kDeviceRepush) {
+        const QString name = deviceName();
+        Outgoing out;
+        out.save = CloudRecordTypes::deviceRecord(deviceID, name, total, pushTime);
+        out.done = [self, total, name] {
+            if (!self)
+                return;
+            self->m_state.pushedDeviceTotal = total;
+            self->m_state.lastDevicePush = self->now();
+            self->m_state.pushedDeviceName = name;
+            self->m_state.renamePending.reset();
+        };
+        saves.append(std::move(out));
+    }
+
+    // Playlists and smart playlists.
+    const QHash<QUuid, QString> identityOf = identityOfTracks();
+    for (const Playlist& p : library->playlists()) {
+        const QString id = json::uuidString(p.id);
+        if (m_holdBack.contains(id))
+            continue;
+        const QStringList members = CloudRecordTypes::playlistMembers(p, identityOf, m_state.unresolved.value(id));
+        const QString signature = SyncKeys::playlistSignature(p, members);
+        if (m_state.playlistSig.value(id) == signature && m_state.playlistSig.contains(id))
+            continue;
+        Outgoing out;
+        out.save = CloudRecordTypes::playlistRecord(p, members);
+        out.done = [self, id, signature] {
+            if (self)
+                self->m_state.playlistSig.insert(id, signature);
+        };
+        saves.append(std::move(out));
+    }
+    for (const SmartPlaylist& s : library->smartPlaylists()) {
+        const QString id = json::uuidString(s.id);
+        if (m_holdBack.contains(id))
+            continue;
+        const QString signature = SyncKeys::smartPlaylistSignature(s);
+        if (m_state.smartSig.contains(id) && m_state.smartSig.value(id) == signature)
+            continue;
+        Outgoing out;
+        out.save = CloudRecordTypes::smartPlaylistRecord(s, pushTime);
+        out.done = [self, id, signature] {
+            if (self)
+                self->m_state.smartSig.insert(id, signature);
+        };
+        saves.append(std::move(out));
+    }
+
+    // Deletions.
+    for (const QString& id : std::as_const(deletedPlaylistIDs)) {
+        deletes.append(id);
+        deleteActions.insert(QStringLiteral("del-") + id, [self, id] {
+            if (!self)
+                return;
+            self->m_state.playlistSig.remove(id);
+            self->m_state.unresolved.remove(id);
+        });
+    }
+    for (const QString& id : std::as_const(deletedSmartIDs)) {
+        deletes.append(id);
+        deleteActions.insert(QStringLiteral("del-") + id, [self, id] {
+            if (self)
+                self->m_state.smartSig.remove(id);
+        });
+    }
+    for (const QString& id : std::as_const(retired)) {
+        deletes.append(id);
+        deletes.append(CloudRecordTypes::trackPlaysName(id, deviceID));
+    }
+
+    if (saves.isEmpty() && deletes.isEmpty())
+        co_return std::nullopt;
+
+    QTemporaryDir artworkFolder;  // private (0700); each batch's files are removed once it is sent
+    const qsizetype totalCount = saves.size() + deletes.size();
+    qsizetype savesSent = 0;
+    qsizetype deletesSent = 0;
+    Failure firstError;
+    while (savesSent < saves.size() || deletesSent < deletes.size()) {
+        const qsizetype saveEnd = std::min(saves.size(), savesSent + kBatch);
+        const qsizetype deleteEnd = std::min(deletes.size(), deletesSent + kBatch);
+
+        QList<ArtworkJob> jobs;
+        for (qsizetype i = savesSent; i < saveEnd; ++i) {
+            if (saves[i].artwork)
+                jobs.append({i, *saves[i].artwork});
+        }
+        QStringList files;
+        if (!jobs.isEmpty()) {
+            const QString folder = artworkFolder.path();
+            QFuture<QList<std::optional<QString>>> writing = QtConcurrent::run(&writeArtworkFiles, jobs, folder);
+            auto awaited = qCoro(writing).waitForFinished();
+            const QList<std::optional<QString>> written = co_await awaited;
+            if (!self)
+                co_return CloudError::make(CloudError::internalError, QStringLiteral("client closed"));
+            for (qsizetype j = 0; j < jobs.size(); ++j) {
+                Outgoing& out = saves[jobs[j].index];
+                if (j < written.size() && written[j]) {
+                    out.save.set(kArtwork, CloudAsset::fromFile(*written[j]));
+                    *out.artworkWritten = true;
+                    files.append(*written[j]);
+                }
+            }
+        }
+
+        QList<CloudRecordSave> batchSaves;
+        for (qsizetype i = savesSent; i < saveEnd; ++i)
+            batchSaves.append(saves[i].save);
+        const QStringList batchDeletes = deletes.mid(deletesSent, deleteEnd - deletesSent);
+        auto modifying = database().modifyRecords(zoneName, batchSaves, batchDeletes);
+        const CloudResult<CloudModifyResult> result = co_await modifying;
+        for (const QString& file : std::as_const(files))
+            QFile::remove(file);
+        if (!self)
+            co_return CloudError::make(CloudError::internalError, QStringLiteral("client closed"));
+        if (!result) {
+            if (m_statePending)
+                saveState();
+            co_return result.error();
+        }
+        for (qsizetype k = 0; k < result->saves.size() && savesSent + k < saveEnd; ++k) {
+            const CloudItemResult& item = result->saves[k];
+            if (item.error) {
+                if (!firstError)
+                    firstError = item.error;
+            } else if (saves[savesSent + k].done) {
+                saves[savesSent + k].done();
+            }
+        }
+        for (qsizetype k = 0; k < result->deletions.size() && deletesSent + k < deleteEnd; ++k) {
+            const CloudItemResult& item = result->deletions[k];
+            if (item.error && item.error->code != CloudError::unknownItem) {
+                if (!firstError)
+                    firstError = item.error;
+                continue;
+            }
+            const auto action = deleteActions.constFind(QStringLiteral("del-") + batchDeletes[k]);
+            if (action != deleteActions.cend())
+                (*action)();
+        }
+        savesSent = saveEnd;
+        deletesSent = deleteEnd;
+        const qsizetype done = savesSent + deletesSent;
+        setProgress(tr("Subiendo") + QLatin1Char(' ') + QString::number(done) + QStringLiteral(" / ") +
+                        QString::number(totalCount),
+                    double(done) / double(std::max<qsizetype>(totalCount, 1)));
+        saveStateThrottled();
+    }
+    if (firstError && m_statePending)
+        saveState();
+    co_return firstError;
+}
+
+}  // namespace sondrel
