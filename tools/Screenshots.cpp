@@ -13,11 +13,17 @@
 #include "app/MainWindowController.h"
 #include "app/PanelRegistry.h"
 #include "app/RailViewController.h"
+#include "library/LibraryManager.h"
+#include "playback/PlayerManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/MenuRealizer.h"
 #include "settings/ThemeManager.h"
 #include "stats/widgets/AchPopover.h"
 #include "stats/widgets/AchievementsView.h"
+#include "views/miniplayer/MiniPlayerView.h"
+#include "views/miniplayer/MiniPlayerWindowController.h"
+#include "views/nowplaying/NowPlayingPane.h"
+#include "views/nowplaying/QueuePopover.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,6 +53,42 @@ void settle(int milliseconds = 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
+}
+
+// Puts the first demo tracks into the player as a stored session, paused 75 s into the first.
+void loadDemoSession()
+{
+    const QList<Track> tracks = LibraryManager::shared().tracks().mid(0, 6);
+    if (tracks.isEmpty() || PlayerManager::shared().currentTrack())
+        return;
+    QVariantList ids;
+    for (const Track& track : tracks)
+        ids << track.id.toString(QUuid::WithoutBraces).toUpper();
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("session.trackID"), ids.first());
+    defaults.set(QStringLiteral("session.queueIDs"), ids);
+    defaults.set(QStringLiteral("session.index"), 0);
+    defaults.set(QStringLiteral("session.time"), 75.0);
+    PlayerManager::shared().restoreSession(LibraryManager::shared().tracks());
+}
+
+NowPlayingPane* nowPlayingPane(MainWindowController& main)
+{
+    main.window()->resize(1240, 780);
+    main.setNowPlayingCollapsed(false);
+    loadDemoSession();
+    return main.window()->findChild<NowPlayingPane*>();
+}
+
+QWidget* miniPlayer(MiniPlayerStyle style)
+{
+    loadDemoSession();
+    ThemeManager::shared()->setMiniPlayerStyle(style);
+    MiniPlayerWindowController& mini = MiniPlayerWindowController::shared();
+    if (!mini.isVisible())
+        mini.toggle();
+    settle(200);
+    return mini.window();
 }
 
 QList<Scene> scenes()
@@ -140,6 +182,39 @@ QList<Scene> scenes()
              main.rail().select(RailSection::smart, true);
              return nullptr;
          }},
+        {QStringLiteral("now-playing-pane"),
+         [](MainWindowController& main) -> QWidget* {
+             ThemeManager::shared()->setSelectedThemeID(QStringLiteral("everforest_light"));
+             return nowPlayingPane(main);
+         }},
+        {QStringLiteral("now-playing-pane-themed"),
+         [](MainWindowController& main) -> QWidget* {
+             ThemeManager::shared()->setNowPlayingUsesTheme(true);
+             return nowPlayingPane(main);
+         }},
+        {QStringLiteral("now-playing-pane-xl"),
+         [](MainWindowController& main) -> QWidget* {
+             ThemeManager::shared()->setNowPlayingStyle(NowPlayingStyle::xl);
+             ThemeManager::shared()->setNpProgressBelowControls(false);
+             return nowPlayingPane(main);
+         }},
+        {QStringLiteral("queue-popover"),
+         [](MainWindowController& main) -> QWidget* {
+             ThemeManager::shared()->setNowPlayingStyle(NowPlayingStyle::standard);
+             ThemeManager::shared()->setNowPlayingUsesTheme(false);
+             ThemeManager::shared()->setNpProgressBelowControls(true);
+             NowPlayingPane* pane = nowPlayingPane(main);
+             if (!pane)
+                 return nullptr;
+             pane->showQueue();
+             return pane->popover();
+         }},
+        {QStringLiteral("mini-player-expanded"),
+         [](MainWindowController&) -> QWidget* { return miniPlayer(MiniPlayerStyle::expanded); }},
+        {QStringLiteral("mini-player-compact"),
+         [](MainWindowController&) -> QWidget* { return miniPlayer(MiniPlayerStyle::compact); }},
+        {QStringLiteral("mini-player-nano"),
+         [](MainWindowController&) -> QWidget* { return miniPlayer(MiniPlayerStyle::nano); }},
     };
 }
 

@@ -4,6 +4,8 @@
 #include "stats/widgets/StatsView.h"
 #include "views/browser/LibraryGroupsView.h"
 #include "views/library/TrackListPage.h"
+#include "views/miniplayer/MiniPlayerWindowController.h"
+#include "views/nowplaying/NowPlayingPane.h"
 
 namespace sondrel {
 
@@ -23,6 +25,9 @@ void installShellViews()
     views.groups = [] { return new LibraryGroupsView; };
     views.auxiliaryContent[QStringLiteral("achievements")] = [] { return new AchievementsView(); };
     views.auxiliaryContent[QStringLiteral("stats")] = [] { return new StatsView(); };
+    views.nowPlayingPane = [] { return new NowPlayingPane; };
+    views.restoreMiniPlayer = [] { MiniPlayerWindowController::shared().restoreOpenState(); };
+    views.commands[QStringLiteral("toggleMiniPlayer")] = [] { MiniPlayerWindowController::shared().toggle(); };
 }
 
 }  // namespace sondrel

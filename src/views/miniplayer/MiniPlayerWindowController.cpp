@@ -1,0 +1,201 @@
+#include "views/miniplayer/MiniPlayerWindowController.h"
+
+#include "app/AppCommands.h"
+#include "app/AppDelegate.h"
+#include "app/MainMenu.h"
+#include "platform/Debouncer.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "settings/ThemeManager.h"
+#include "shell/SettingsMenus.h"
+#include "views/miniplayer/MiniPlayerView.h"
+
+#include <QAction>
+#include <QEvent>
+
+namespace sondrel {
+
+namespace {
+constexpr int kSaveFrameDelayMs = 300;
+
+MiniPlayerWindowController*& instance()
+{
+    static MiniPlayerWindowController* controller = nullptr;
+    return controller;
+}
+
+// Every item of the tree that carries a shortcut.
+void collectShortcuts(const QList<MenuSpec>& items, QList<MenuSpec>& out)
+{
+    for (const MenuSpec& item : items) {
+        if (item.kind == MenuSpec::Kind::submenu)
+            collectShortcuts(item.children, out);
+        else if (item.kind == MenuSpec::Kind::item && !item.shortcut.isEmpty() && item.enabled)
+            out << item;
+    }
+}
+}  // namespace
+
+MiniPlayerWindowController& MiniPlayerWindowController::shared()
+{
+    if (!instance())
+        instance() = new MiniPlayerWindowController;
+    return *instance();
+}
+
+bool MiniPlayerWindowController::exists() { return instance() != nullptr; }
+
+void MiniPlayerWindowController::resetForTesting()
+{
+    delete instance();
+    instance() = nullptr;
+}
+
+MiniPlayerWindowController::MiniPlayerWindowController()
+{
+    // 1. The content, which builds its first layout from the style setting.
+    m_view = new MiniPlayerView;
+    m_view->setWindowTitle(QStringLiteral("Sondrel"));
+    // 3–4. Size changes and the close button come back here.
+    QPointer<MiniPlayerWindowController> self(this);
+    m_view->onSizeChange = [self](QSize size) {
+        if (self)
+            self->resizePanel(size);
+    };
+    m_view->onClose = [self] {
+        if (self)
+            self->hide();
+    };
+    m_view->onWindowClosed = [self] {
+        if (self)
+            UserDefaults::standard().set(openKey, false);
+    };
+    // 5. The level; 6. the size of the built style.
+    applyFloating();
+    resizePanel(m_view->currentSize());
+    // 7. The frame saved by an earlier run; from now on every move and resize is saved.
+    m_restoring = true;
+    if (const auto frame = UserDefaults::standard().dataValue(autosaveKey)) {
+        m_view->restoreGeometry(*frame);
+        resizePanel(m_view->currentSize());
+    }
+    m_restoring = false;
+    m_saveFrame = new Debouncer(kSaveFrameDelayMs, this, [this] { saveFrame(); });
+    m_view->installEventFilter(this);
+    // 8. The floating switch of the menus.
+    NotificationCenter::shared().observe(SettingsMenus::miniPlayerFloatingChanged, this,
+                                         [this](const QVariant&) { applyFloating(); });
+    installShortcuts();
+}
+
+MiniPlayerWindowController::~MiniPlayerWindowController()
+{
+    if (m_saveFrame && m_saveFrame->isPending())
+        saveFrame();
+    delete m_view;
+}
+
+MiniPlayerView* MiniPlayerWindowController::window() const { return m_view; }
+
+bool MiniPlayerWindowController::isVisible() const { return m_view && m_view->isVisible(); }
+
+bool MiniPlayerWindowController::floats() const
+{
+    return m_view && m_view->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void MiniPlayerWindowController::showWithoutActivating()
+{
+    m_view->setAttribute(Qt::WA_ShowWithoutActivating);
+    m_view->show();
+    m_view->raise();
+}
+
+void MiniPlayerWindowController::toggle()
+{
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    showWithoutActivating();
+    UserDefaults::standard().set(openKey, true);
+}
+
+void MiniPlayerWindowController::restoreOpenState()
+{
+    if (UserDefaults::standard().boolValue(openKey).value_or(false)) {
+        showWithoutActivating();
+        UserDefaults::standard().set(openKey, true);
+    }
+}
+
+void MiniPlayerWindowController::hide()
+{
+    if (m_view)
+        m_view->hide();
+    UserDefaults::standard().set(openKey, false);
+}
+
+void MiniPlayerWindowController::applyFloating()
+{
+    if (!m_view)
+        return;
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
+    if (SettingsMenus::miniPlayerFloats())
+        flags |= Qt::WindowStaysOnTopHint;
+    if (m_view->windowFlags() == flags)
+        return;
+    const bool visible = m_view->isVisible();
+    const QPoint position = m_view->pos();
+    m_view->setWindowFlags(flags);
+    m_view->move(position);
+    if (visible)
+        showWithoutActivating();
+}
+
+void MiniPlayerWindowController::resizePanel(QSize size)
+{
+    if (!m_view)
+        return;
+    const QPoint topLeft = m_view->geometry().topLeft();
+    m_view->setFixedSize(size);
+    m_view->setGeometry(QRect(topLeft, size));
+}
+
+void MiniPlayerWindowController::saveFrame()
+{
+    if (m_view)
+        UserDefaults::standard().set(autosaveKey, m_view->saveGeometry());
+}
+
+void MiniPlayerWindowController::installShortcuts()
+{
+    AppDelegate* delegate = AppDelegate::shared();
+    if (!delegate)
+        return;
+    MainMenu::State state;
+    state.store = ThemeManager::shared();
+    state.mainWindowActive = false;
+    QList<MenuSpec> items;
+    collectShortcuts(MainMenu::build(state), items);
+    QPointer<AppDelegate> weak(delegate);
+    for (const MenuSpec& item : items) {
+        auto* action = new QAction(item.title, m_view);
+        action->setShortcut(item.shortcut);
+        action->setProperty("command", item.command);
+        connect(action, &QAction::triggered, this, [weak, item] {
+            if (weak)
+                weak->commands().perform(item);
+        });
+        m_view->addAction(action);
+    }
+}
+
+bool MiniPlayerWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && !m_restoring && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        m_saveFrame->trigger();
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace sondrel

@@ -1,0 +1,56 @@
+#pragma once
+
+// The mini player's window for the whole process: a frameless tool window around MiniPlayerView,
+// shown and hidden without activating the application, remembered as open or closed
+// ("mac.miniPlayerOpen"), floating above other windows while "mac.miniPlayerFloats" says so, resized
+// with its top-left corner fixed when the style changes, and its frame kept under
+// "Sondrel.MiniPlayer".
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+namespace sondrel {
+
+class Debouncer;
+class MiniPlayerView;
+
+class MiniPlayerWindowController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString openKey = QStringLiteral("mac.miniPlayerOpen");
+    static inline const QString autosaveKey = QStringLiteral("Sondrel.MiniPlayer");
+
+    // The one controller, made (with its hidden window) on first use.
+    static MiniPlayerWindowController& shared();
+    static bool exists();
+    static void resetForTesting();
+    ~MiniPlayerWindowController() override;
+
+    MiniPlayerView* window() const;
+    bool isVisible() const;
+    bool floats() const;  // the window's current level
+
+    void toggle();
+    // At launch: shows the window when it was open at the last quit (and writes the key again).
+    void restoreOpenState();
+    void hide();
+    void applyFloating();
+    // The window takes the size, keeping its top-left corner.
+    void resizePanel(QSize size);
+    // Writes the window's frame under the autosave name now.
+    void saveFrame();
+
+private:
+    MiniPlayerWindowController();
+    void showWithoutActivating();
+    void installShortcuts();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    QPointer<MiniPlayerView> m_view;
+    Debouncer* m_saveFrame = nullptr;
+    bool m_restoring = false;
+};
+
+}  // namespace sondrel

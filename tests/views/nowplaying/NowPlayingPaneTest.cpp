@@ -1,0 +1,176 @@
+#include "NowPlayingFixture.h"
+
+#include "app/MainWindowController.h"
+#include "platform/NotificationCenter.h"
+#include "shell/ViewHelpers.h"
+#include "shell/widgets/CircleButton.h"
+#include "views/nowplaying/HoldLabel.h"
+#include "views/nowplaying/NowPlayingPane.h"
+#include "views/nowplaying/QueuePopover.h"
+#include "views/nowplaying/SymbolButton.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+class NowPlayingPaneTest : public NowPlayingTest {
+protected:
+    static SymbolButton* button(NowPlayingPane& pane, const QString& name)
+    {
+        for (SymbolButton* b : pane.findChildren<SymbolButton*>())
+            if (b->accessibleName() == name)
+                return b;
+        return nullptr;
+    }
+    static HoldLabel* label(NowPlayingPane& pane, int index) { return pane.findChildren<HoldLabel*>().value(index); }
+    static void press(QWidget* widget, QEvent::Type type)
+    {
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+};
+
+TEST_F(NowPlayingPaneTest, EmptyThenPlayingThenPausedFollowsThePlayer)
+{
+    NowPlayingPane pane;
+    pane.resize(420, 860);
+    pane.show();
+    HoldLabel* title = label(pane, 0);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Sin reproducción"));
+    EXPECT_FALSE(button(pane, QStringLiteral("1 estrellas"))->isEnabled());
+    EXPECT_FALSE(button(pane, QStringLiteral("Agregar a lista"))->isEnabled());
+    EXPECT_FALSE(button(pane, QStringLiteral("Información"))->isEnabled());
+    EXPECT_TRUE(button(pane, QStringLiteral("Siguiente"))->isEnabled());
+    auto* play = pane.findChild<CircleButton*>();
+    EXPECT_EQ(play->property("symbol").toString(), QStringLiteral("play.fill"));
+    // The first style pass puts the scrub bar below the transport row (the default setting).
+    EXPECT_TRUE(pane.progressIsBelow());
+
+    Track track = addShortTrack(QStringLiteral("Persiana americana"), 100, QStringLiteral("Soda Stereo"));
+    engine().playFromList(track, {track}, 0, std::nullopt);
+    ASSERT_TRUE(waitForPlaying());
+    EXPECT_EQ(title->text(), displayTitle(track, &store()));
+    EXPECT_EQ(label(pane, 1)->text(), QStringLiteral("Soda Stereo"));
+    EXPECT_TRUE(button(pane, QStringLiteral("3 estrellas"))->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return play->property("symbol").toString() == QStringLiteral("pause.fill"); }));
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Pausar"));
+
+    // Star 3 rates it; clicking star 3 again clears the rating.
+    button(pane, QStringLiteral("3 estrellas"))->click();
+    ASSERT_TRUE(waitUntil([&] { return pane.currentTrack() && pane.currentTrack()->rating == 3; }));
+    EXPECT_EQ(button(pane, QStringLiteral("3 estrellas"))->property("symbol").toString(), QStringLiteral("star.fill"));
+    EXPECT_EQ(button(pane, QStringLiteral("4 estrellas"))->property("symbol").toString(), QStringLiteral("star"));
+    button(pane, QStringLiteral("3 estrellas"))->click();
+    ASSERT_TRUE(waitUntil([&] { return pane.currentTrack() && !pane.currentTrack()->rating; }));
+
+    engine().pause();
+    ASSERT_TRUE(waitUntil([&] { return play->property("symbol").toString() == QStringLiteral("play.fill"); }));
+    EXPECT_EQ(play->toolTip(), QStringLiteral("Reproducir"));
+}
+
+TEST_F(NowPlayingPaneTest, UnavailableFileAndQueuedTracksShowANotice)
+{
+    NowPlayingPane pane;
+    pane.resize(420, 860);
+    pane.show();
+    const Track missing = addMissingTrack(QStringLiteral("Perdida"));
+    engine().playFromList(missing, {missing}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !pane.noticeText().isEmpty(); }));
+    EXPECT_EQ(pane.noticeText(),
+              QStringLiteral("No se encontró el archivo de \"Perdida\". Puede haber sido movido o eliminado."));
+    // Nothing plays: the pane still reads "Sin reproducción".
+    EXPECT_EQ(label(pane, 0)->text(), QStringLiteral("Sin reproducción"));
+
+    const Track a = addShortTrack(QStringLiteral("A"), 100);
+    const Track b = addShortTrack(QStringLiteral("B"), 100);
+    engine().addToQueue({a, b});
+    ASSERT_TRUE(waitUntil([&] { return pane.noticeText() == QStringLiteral("Agregado a Siguientes"); }));
+    ASSERT_TRUE(waitUntil([&] { return pane.noticeText().isEmpty(); }, 8000));
+}
+
+TEST_F(NowPlayingPaneTest, HoldingTitleOrArtistAsksForAlbumOrArtist)
+{
+    Track track = addShortTrack(QStringLiteral("Tema"), 100, QString());
+    track.album.clear();
+    QList<Track> tracks{track};
+    LibraryManager::shared().setTracks(tracks);
+    NowPlayingPane pane;
+    pane.resize(420, 860);
+    pane.show();
+    QStringList posts;
+    QObject context;
+    for (const QString& name : {MainWindowController::showAlbumNotification, MainWindowController::showArtistNotification})
+        NotificationCenter::shared().observe(name, &context, [&posts, name](const QVariant& object) {
+            posts << name + QLatin1Char('=') + object.toString();
+        });
+
+    // Nothing plays: holding does nothing.
+    press(label(pane, 0), QEvent::MouseButtonPress);
+    processEventsFor(700);
+    press(label(pane, 0), QEvent::MouseButtonRelease);
+    EXPECT_TRUE(posts.isEmpty());
+
+    engine().playFromList(track, tracks, 0, std::nullopt);
+    ASSERT_TRUE(waitForPlaying());
+    ASSERT_TRUE(engine().currentTrack());
+    // A short click posts nothing; a hold posts the (empty) album once.
+    press(label(pane, 0), QEvent::MouseButtonPress);
+    press(label(pane, 0), QEvent::MouseButtonRelease);
+    processEventsFor(700);
+    EXPECT_TRUE(posts.isEmpty());
+    press(label(pane, 0), QEvent::MouseButtonPress);
+    ASSERT_TRUE(waitUntil([&] { return !posts.isEmpty(); }));
+    press(label(pane, 0), QEvent::MouseButtonRelease);
+    EXPECT_EQ(posts, QStringList{QStringLiteral("Sondrel.macShowAlbum=")});
+    // An empty artist never posts.
+    press(label(pane, 1), QEvent::MouseButtonPress);
+    processEventsFor(700);
+    press(label(pane, 1), QEvent::MouseButtonRelease);
+    EXPECT_EQ(posts.size(), 1);
+}
+
+TEST_F(NowPlayingPaneTest, TheQueueButtonOpensAFreshPopoverEachTime)
+{
+    NowPlayingPane pane;
+    pane.resize(420, 860);
+    pane.show();
+    pane.showQueue();
+    QPointer<QueuePopover> first = pane.popover();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    pane.showQueue();
+    ASSERT_TRUE(pane.popover());
+    EXPECT_NE(pane.popover(), first.data());
+    EXPECT_TRUE(!first || !first->isVisible());
+    EXPECT_TRUE(pane.popover()->isVisible());
+}
+
+TEST_F(NowPlayingPaneTest, StyleSwitchAndHiddenElementsReachThePaneThroughTheThemeNotification)
+{
+    NowPlayingPane pane;
+    pane.resize(420, 860);
+    pane.show();
+    SymbolButton* style = button(pane, QStringLiteral("Cambiar estilo"));
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->toolTip(), QStringLiteral("Estilo XL"));
+    style->click();
+    EXPECT_EQ(store().nowPlayingStyle(), NowPlayingStyle::xl);
+    store().setNpShowSecondaryRow(false);
+    store().setNpProgressBelowControls(false);
+    postThemeChangeNotifications();
+    EXPECT_EQ(style->toolTip(), QStringLiteral("Estilo Estándar"));
+    EXPECT_FALSE(button(pane, QStringLiteral("Aleatorio"))->isVisible());
+    EXPECT_FALSE(button(pane, QStringLiteral("Temporizador"))->isVisible());
+    EXPECT_TRUE(button(pane, QStringLiteral("Anterior"))->isVisible());
+    EXPECT_FALSE(pane.progressIsBelow());
+    EXPECT_EQ(pane.role(), ThemedView::Role::black);
+}
+
+}  // namespace
