@@ -8,12 +8,14 @@
 #include "playback/SleepTimer.h"
 #include "settings/ThemeManager.h"
 #include "sync/CloudSyncManager.h"
+#include "views/miniplayer/MiniPlayerWindowController.h"
 
 namespace sondrel::test {
 
 void resetApplicationServices()
 {
     PanelRegistry::resetForTesting();
+    MiniPlayerWindowController::resetForTesting();
     PlayerManager::resetForTesting();
     SleepTimer::resetForTesting();
     LibraryManager::resetForTesting();
