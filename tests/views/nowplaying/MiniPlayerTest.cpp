@@ -1,5 +1,6 @@
 #include "NowPlayingFixture.h"
 
+#include "app/AppDelegate.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "shell/MiniPlayerPresenter.h"
@@ -9,6 +10,8 @@
 #include "views/miniplayer/MiniPlayerView.h"
 #include "views/nowplaying/ArtworkView.h"
 #include "views/nowplaying/SymbolButton.h"
+
+#include <QAction>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -207,6 +210,30 @@ TEST_F(MiniPlayerTest, QueuedNoticeShowsHereWhileNoPaneShows)
     engine().addToQueue({a});
     ASSERT_TRUE(waitUntil([&] { return view->noticeText() == QStringLiteral("Agregado a Siguientes"); }));
     ASSERT_TRUE(waitUntil([&] { return view->noticeText().isEmpty(); }, 8000));
+}
+
+TEST_F(MiniPlayerTest, MainMenuShortcutsAlsoWorkFromTheMiniPlayer)
+{
+    m_store.reset();
+    ThemeManager::resetForTesting();
+    AppDelegate delegate;
+    MiniPlayerView* view = mini().window();
+    QAction* toggle = nullptr;
+    QStringList commands;
+    for (QAction* action : view->actions()) {
+        commands << action->property("command").toString();
+        if (action->property("command") == QStringLiteral("toggleMiniPlayer"))
+            toggle = action;
+    }
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    EXPECT_TRUE(commands.contains(QStringLiteral("togglePlayPause")));
+    EXPECT_FALSE(commands.contains(QStringLiteral("focusSearch")));  // the main window's own
+    mini().toggle();
+    ASSERT_TRUE(mini().isVisible());
+    toggle->trigger();
+    EXPECT_FALSE(mini().isVisible());
+    MiniPlayerWindowController::resetForTesting();
 }
 
 }  // namespace

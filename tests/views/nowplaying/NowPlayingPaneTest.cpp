@@ -9,7 +9,17 @@
 #include "views/nowplaying/QueuePopover.h"
 #include "views/nowplaying/SymbolButton.h"
 
+#include "artwork/ArtworkCache.h"
+#include "shell/widgets/ProgressBarControl.h"
+#include "views/nowplaying/ArtworkView.h"
+
 #include <QApplication>
+#include <QBuffer>
+#include <QLabel>
+#include <QSemaphore>
+
+#include <atomic>
+#include <cmath>
 #include <QMouseEvent>
 
 using namespace sondrel;
@@ -171,6 +181,84 @@ TEST_F(NowPlayingPaneTest, StyleSwitchAndHiddenElementsReachThePaneThroughTheThe
     EXPECT_TRUE(button(pane, QStringLiteral("Anterior"))->isVisible());
     EXPECT_FALSE(pane.progressIsBelow());
     EXPECT_EQ(pane.role(), ThemedView::Role::black);
+}
+
+TEST_F(NowPlayingPaneTest, DraggingTheScrubBarMovesOnlyTheLabelsUntilReleaseSeeks)
+{
+    NowPlayingPane pane;
+    pane.resize(420, 860);
+    pane.show();
+    const Track track = addShortTrack(QStringLiteral("Larga"), 20);
+    engine().playFromList(track, {track}, 0, std::nullopt);
+    ASSERT_TRUE(waitForPlaying());
+    ASSERT_TRUE(waitUntil([] { return PlayerProgress::shared().duration() > 10; }));
+    const double duration = PlayerProgress::shared().duration();
+    auto* bar = pane.findChild<ProgressBarControl*>();
+    const QList<QLabel*> labels = pane.findChildren<QLabel*>();
+    QLabel* elapsed = labels.value(0);
+    ASSERT_TRUE(bar && elapsed);
+    ASSERT_TRUE(bar->isEnabled);
+
+    const auto mouse = [bar](QEvent::Type type, double fraction) {
+        const QPointF at(ScrubGeometry::kInset + fraction * (bar->width() - 2 * ScrubGeometry::kInset), bar->height() / 2.0);
+        QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    mouse(QEvent::MouseButtonPress, 0.75);
+    EXPECT_TRUE(bar->isDragging());
+    EXPECT_EQ(elapsed->text(), formatDuration(0.75 * duration));
+    const double held = bar->value;
+    PlayerProgress::shared().setCurrentTime(1.0);  // a tick while dragging moves nothing
+    EXPECT_EQ(bar->value, held);
+    EXPECT_EQ(elapsed->text(), formatDuration(0.75 * duration));
+    EXPECT_LT(PlayerProgress::shared().currentTime(), 0.5 * duration);  // the player is not touched
+
+    mouse(QEvent::MouseButtonRelease, 0.75);
+    EXPECT_FALSE(bar->isDragging());
+    ASSERT_TRUE(waitUntil([&] { return std::abs(PlayerProgress::shared().currentTime() - 0.75 * duration) < 1.5; }));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(bar->value - PlayerProgress::shared().currentTime() / duration) < 0.05; }));
+}
+
+TEST_F(NowPlayingPaneTest, ArtworkThatArrivesAfterTheTrackChangedIsDropped)
+{
+    QImage cover(64, 64, QImage::Format_RGB32);
+    cover.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    cover.save(&buffer, "PNG");
+    Track first = addShortTrack(QStringLiteral("Con tapa"), 100);
+    first.artworkData = png;
+    const Track second = addShortTrack(QStringLiteral("Sin tapa"), 100);
+    LibraryManager::shared().setTracks({first, second});
+
+    QSemaphore release;
+    std::atomic<int> decodes{0};
+    ArtworkCache::shared().setDecodeHookForTesting([&](const QString&) {
+        ++decodes;
+        release.acquire();
+    });
+    NowPlayingPane pane;
+    pane.resize(420, 860);
+    pane.show();
+    auto* artwork = pane.findChild<ArtworkView*>();
+    engine().playFromList(first, {first, second}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return decodes.load() == 1; }));
+    engine().next(true);
+    ASSERT_TRUE(waitUntil([&] { return pane.currentTrack() && pane.currentTrack()->id == second.id; }));
+    release.release();
+    const QString key = *ArtworkCache::cacheKey(first, 1200);
+    ASSERT_TRUE(waitUntil([&] { return ArtworkCache::shared().cached(key).has_value(); }));
+    processEventsFor(100);
+    EXPECT_FALSE(artwork->showsImage());
+    EXPECT_EQ(artwork->property("symbol").toString(), QStringLiteral("music.note"));
+    ArtworkCache::shared().setDecodeHookForTesting({});
+
+    // Back on the first track the cached image shows at once.
+    engine().playFromList(first, {first, second}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return pane.currentTrack() && pane.currentTrack()->id == first.id; }));
+    EXPECT_TRUE(artwork->showsImage());
 }
 
 }  // namespace
