@@ -2,6 +2,8 @@
 
 #include "stats/widgets/AchievementsView.h"
 #include "stats/widgets/StatsView.h"
+#include "views/browser/CollectionBrowserView.h"
+#include "views/browser/LibraryColumnsView.h"
 #include "views/browser/LibraryGroupsView.h"
 #include "views/library/TrackListPage.h"
 #include "views/miniplayer/MiniPlayerWindowController.h"
@@ -23,6 +25,8 @@ void installShellViews()
     ShellViews& views = ShellViews::shared();
     views.songList = [] { return new TrackListPage; };
     views.groups = [] { return new LibraryGroupsView; };
+    views.columns = [] { return new LibraryColumnsView; };
+    views.collectionBrowser = [] { return new CollectionBrowserView; };
     views.auxiliaryContent[QStringLiteral("achievements")] = [] { return new AchievementsView(); };
     views.auxiliaryContent[QStringLiteral("stats")] = [] { return new StatsView(); };
     views.nowPlayingPane = [] { return new NowPlayingPane; };

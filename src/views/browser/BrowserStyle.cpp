@@ -1,11 +1,16 @@
 #include "views/browser/BrowserStyle.h"
 
 #include "app/ShellStyle.h"
+#include "platform/MenuSpec.h"
 #include "platform/widgets/Icons.h"
+#include "platform/widgets/MenuRealizer.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 #include "shell/ViewHelpers.h"
 
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintDevice>
@@ -74,6 +79,23 @@ void paintArtwork(QPainter* painter, const QRect& square, double radius, const Q
         }
     }
     painter->restore();
+}
+
+void placeEmptyLabel(QLabel* label, const QWidget* host, int maxWidth, int margin)
+{
+    const int width = std::min(maxWidth, std::max(0, host->width() - margin));
+    const int height = std::max(60, label->heightForWidth(width));
+    label->setGeometry((host->width() - width) / 2, (host->height() - height) / 2, width, height);
+    label->raise();
+}
+
+void popUpRowMenu(QAbstractItemView* view, const QPoint& pos, const QList<MenuSpec>& items,
+                  std::function<void(const MenuSpec&)> handler)
+{
+    if (items.isEmpty())
+        return;
+    QMenu* menu = MenuRealizer::build(items, std::move(handler), view);
+    menu->popup(view->viewport()->mapToGlobal(pos));
 }
 
 }  // namespace sondrel::browserStyle

@@ -1,15 +1,25 @@
 #pragma once
 
-// Painting shared by the playlist browser, the columns and the grouped views: the themed text
-// colours, the rounded row background of the song list's rows and an artwork square with its
-// placeholder.
+// What the playlist browser, the columns and the grouped views share: the themed text colours, the
+// rounded row background of the song list's rows, an artwork square with its placeholder, the
+// centred empty text and the row menu.
 
 #include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
+class QAbstractItemView;
+class QLabel;
 class QPainter;
+class QPoint;
+class QWidget;
+
+namespace sondrel {
+struct MenuSpec;
+}
 
 namespace sondrel::browserStyle {
 
@@ -25,5 +35,12 @@ void paintRowBackground(QPainter* painter, const QRect& bounds, bool alternate, 
 // at `tintAlpha` on secondary at 0.12.
 void paintArtwork(QPainter* painter, const QRect& square, double radius, const QImage& image,
                   const QString& placeholderSymbol, double symbolSize, double tintAlpha);
+
+// The empty text centred in `host`, at most `maxWidth` wide and `margin` narrower than the host.
+void placeEmptyLabel(QLabel* label, const QWidget* host, int maxWidth, int margin);
+
+// Pops the row menu up at `pos` in the view's viewport; nothing for no items.
+void popUpRowMenu(QAbstractItemView* view, const QPoint& pos, const QList<MenuSpec>& items,
+                  std::function<void(const MenuSpec&)> handler);
 
 }  // namespace sondrel::browserStyle

@@ -39,23 +39,29 @@ void sortAlbumTracks(QList<Track>& tracks, TrackTextKeys& keys)
         return;
     std::vector<const QCollatorSortKey*> titles;
     titles.reserve(size_t(tracks.size()));
-    for (const Track& track : tracks)
+    for (const Track& track : std::as_const(tracks))
         titles.push_back(&keys.key(track.title));
     std::vector<qsizetype> order(size_t(tracks.size()));
     std::iota(order.begin(), order.end(), 0);
+    const QList<Track>& rows = tracks;  // read without detaching the shared list
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const Track& ta = tracks[a];
-        const Track& tb = tracks[b];
+        const Track& ta = rows[a];
+        const Track& tb = rows[b];
         if (ta.trackNumber.has_value() != tb.trackNumber.has_value())
             return ta.trackNumber.has_value();
         if (ta.trackNumber && *ta.trackNumber != *tb.trackNumber)
             return *ta.trackNumber < *tb.trackNumber;
         return titles[size_t(a)]->compare(*titles[size_t(b)]) < 0;
     });
+    bool unchanged = true;
+    for (size_t i = 0; i < order.size() && unchanged; ++i)
+        unchanged = order[i] == qsizetype(i);
+    if (unchanged)
+        return;
     QList<Track> sorted;
     sorted.reserve(tracks.size());
     for (qsizetype index : order)
-        sorted.append(tracks[index]);
+        sorted.append(rows[index]);
     tracks = std::move(sorted);
 }
 
@@ -109,11 +115,12 @@ QList<LibraryGroup> buildLibraryGroups(GroupKind kind, const QList<Track>& track
     QList<LibraryGroup> groups;
     groups.reserve(parts.keys.size());
     for (qsizetype i = 0; i < parts.keys.size(); ++i) {
+        const QList<Track> members = tracksAt(tracks, parts.rows[i]);
         switch (kind) {
         case GroupKind::covers:
-        case GroupKind::albums: groups.append(makeAlbumGroup(parts.keys[i], parts.tracks[i], keys)); break;
-        case GroupKind::artists: groups.append(makeArtistGroup(parts.keys[i], parts.tracks[i])); break;
-        case GroupKind::genres: groups.append(makeGenreGroup(parts.keys[i], parts.tracks[i])); break;
+        case GroupKind::albums: groups.append(makeAlbumGroup(parts.keys[i], members, keys)); break;
+        case GroupKind::artists: groups.append(makeArtistGroup(parts.keys[i], members)); break;
+        case GroupKind::genres: groups.append(makeGenreGroup(parts.keys[i], members)); break;
         }
     }
     switch (kind) {
@@ -136,7 +143,7 @@ LibraryGroup makeAlbumGroup(const QString& key, const QList<Track>& tracks, Trac
     QList<std::pair<QString, qint64>> pairs;
     pairs.reserve(byArtist.keys.size());
     for (qsizetype i = 0; i < byArtist.keys.size(); ++i)
-        pairs.append({byArtist.keys[i], byArtist.tracks[i].size()});
+        pairs.append({byArtist.keys[i], byArtist.rows[i].size()});
     sortNameCountPairs(pairs);
     const QString mainArtist = pairs.isEmpty() ? QString() : pairs.first().first;
     group.subtitle = mainArtist.isEmpty() ? songCountText(group.trackCount) : mainArtist;
@@ -176,6 +183,15 @@ LibraryGroup makeGenreGroup(const QString& key, const QList<Track>& tracks)
     group.tracks = tracks;
     group.source = LibrarySource::genre(key);
     return group;
+}
+
+QList<Track> tracksAt(const QList<Track>& tracks, const QList<qsizetype>& rows)
+{
+    QList<Track> result;
+    result.reserve(rows.size());
+    for (qsizetype row : rows)
+        result.append(tracks[row]);
+    return result;
 }
 
 std::optional<Track> pickArtworkTrack(const QList<Track>& tracks)

@@ -59,13 +59,16 @@ QString groupSummaryText(GroupKind kind, qint64 groups);
 const QString& groupKey(GroupKind kind, const Track& track);
 
 // Tracks partitioned by an exact text (canonically equivalent texts are one key; the first text seen
-// stands for it), keys in order of first appearance, each key's tracks in input order.
+// stands for it), keys in order of first appearance, each key's rows (positions in the input) in
+// input order. `rows`, when given, limits the partition to those positions.
 struct Partition {
     QList<QString> keys;
-    QList<QList<Track>> tracks;
+    QList<QList<qsizetype>> rows;
 };
 template <typename KeyOf>
-Partition partition(const QList<Track>& tracks, KeyOf keyOf);
+Partition partition(const QList<Track>& tracks, KeyOf keyOf, const QList<qsizetype>* rows = nullptr);
+// The tracks at the positions, in their order.
+QList<Track> tracksAt(const QList<Track>& tracks, const QList<qsizetype>& rows);
 
 }  // namespace libraryGroups
 }  // namespace sondrel
@@ -75,20 +78,27 @@ Partition partition(const QList<Track>& tracks, KeyOf keyOf);
 namespace sondrel::libraryGroups {
 
 template <typename KeyOf>
-Partition partition(const QList<Track>& tracks, KeyOf keyOf)
+Partition partition(const QList<Track>& tracks, KeyOf keyOf, const QList<qsizetype>* rows)
 {
     Partition result;
     QHash<QString, qsizetype> index;
-    for (const Track& track : tracks) {
-        const QString& text = keyOf(track);
+    const auto add = [&](qsizetype row) {
+        const QString& text = keyOf(tracks[row]);
         const QString canonical = text.normalized(QString::NormalizationForm_C);
         auto found = index.constFind(canonical);
         if (found == index.constEnd()) {
             found = index.insert(canonical, result.keys.size());
             result.keys.append(text);
-            result.tracks.append(QList<Track>());
+            result.rows.append(QList<qsizetype>());
         }
-        result.tracks[*found].append(track);
+        result.rows[*found].append(row);
+    };
+    if (rows) {
+        for (qsizetype row : *rows)
+            add(row);
+    } else {
+        for (qsizetype row = 0; row < tracks.size(); ++row)
+            add(row);
     }
     return result;
 }

@@ -1,7 +1,6 @@
 #include "views/browser/LibraryGroupsView.h"
 
 #include "app/ShellStyle.h"
-#include "platform/widgets/MenuRealizer.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/CoverGridView.h"
 #include "views/browser/CoverItemDelegate.h"
@@ -13,7 +12,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListView>
-#include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -140,23 +138,14 @@ void LibraryGroupsView::relayoutGrid(bool force)
     m_grid->viewport()->update();
 }
 
-void LibraryGroupsView::layoutEmptyLabel()
-{
-    const int width = std::min(360, std::max(0, this->width() - 24));
-    const int height = std::max(60, m_emptyLabel->heightForWidth(width));
-    m_emptyLabel->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
-    m_emptyLabel->raise();
-}
+void LibraryGroupsView::layoutEmptyLabel() { browserStyle::placeEmptyLabel(m_emptyLabel, this, 360, 24); }
 
 void LibraryGroupsView::showRowMenu(const QPoint& pos)
 {
     const QModelIndex index = m_table->indexAt(pos);
-    const QList<MenuSpec> items = m_controller->rowMenu(index.isValid() ? index.row() : -1);
-    if (items.isEmpty())
-        return;
     QPointer<LibraryGroupsViewController> weak(m_controller);
-    QMenu* menu = MenuRealizer::build(items, [weak](const MenuSpec& item) { if (weak) weak->runCommand(item); }, this);
-    menu->popup(m_table->viewport()->mapToGlobal(pos));
+    browserStyle::popUpRowMenu(m_table, pos, m_controller->rowMenu(index.isValid() ? index.row() : -1),
+                               [weak](const MenuSpec& item) { if (weak) weak->runCommand(item); });
 }
 
 void LibraryGroupsView::showEvent(QShowEvent* event)

@@ -1,0 +1,153 @@
+#include "views/browser/LibraryColumnsView.h"
+
+#include "app/ShellStyle.h"
+#include "settings/ThemeManager.h"
+#include "views/browser/ColumnRowDelegate.h"
+#include "views/browser/LibraryColumnsViewController.h"
+#include "views/browser/RowListModel.h"
+#include "views/library/TrackListPage.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QListView>
+
+namespace sondrel {
+
+LibraryColumnsView::LibraryColumnsView(QWidget* parent)
+    : ThemedView(Role::background, parent), m_songList(std::make_unique<TrackListPage>())
+{
+    setObjectName(QStringLiteral("library-columns"));
+    m_controller = new LibraryColumnsViewController(m_songList.get(), this);
+    const LibraryColumnsViewController* controller = m_controller;
+    m_artistModel = new RowListModel([controller] { return int(controller->artists().size()); },
+                                     [controller](int row) { return controller->artists()[row].title; }, this);
+    m_albumModel = new RowListModel([controller] { return int(controller->albums().size()); },
+                                    [controller](int row) { return controller->albums()[row].title; }, this);
+    m_artistTable = makeTable(QStringLiteral("artist"), m_artistModel, true);
+    m_albumTable = makeTable(QStringLiteral("album"), m_albumModel, false);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_artistTable);
+    auto addDivider = [this, row] {
+        auto* divider = new QWidget(this);
+        divider->setFixedWidth(1);
+        divider->setAutoFillBackground(true);
+        m_dividers << divider;
+        row->addWidget(divider);
+    };
+    addDivider();
+    row->addWidget(m_albumTable);
+    addDivider();
+    QWidget* list = m_songList->widget();
+    list->setParent(this);
+    row->addWidget(list, 1);
+
+    connect(m_controller, &LibraryColumnsViewController::columnsReloaded, this, &LibraryColumnsView::columnsReloaded);
+    connect(m_controller, &LibraryColumnsViewController::restyled, this, [this] {
+        restyleDividers();
+        m_artistTable->viewport()->update();
+        m_albumTable->viewport()->update();
+        syncTableSelection();
+    });
+
+    restyleDividers();
+    m_controller->viewDidLoad();
+    m_controller->setShown(false);  // until the view comes on screen
+}
+
+// The song list's widget is a child of this view and goes with it; the page object goes after.
+LibraryColumnsView::~LibraryColumnsView() = default;
+
+QListView* LibraryColumnsView::makeTable(const QString& name, RowListModel* model, bool artists)
+{
+    auto* table = new QListView(this);
+    table->setObjectName(name);
+    table->setFixedWidth(artists ? 210 : 230);
+    table->setFrameShape(QFrame::NoFrame);
+    table->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    table->viewport()->setAutoFillBackground(false);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setUniformItemSizes(true);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    const LibraryColumnsViewController* controller = m_controller;
+    table->setItemDelegate(new ColumnRowDelegate(
+        [controller, artists](int row) -> std::optional<ColumnRowDelegate::Row> {
+            const auto& entries = artists ? controller->artists() : controller->albums();
+            if (row < 0 || row >= entries.size())
+                return std::nullopt;
+            return ColumnRowDelegate::Row{entries[row].title, entries[row].count, !entries[row].key.has_value()};
+        },
+        table));
+    table->setModel(model);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, table, artists] {
+        if (m_controller->isUpdating())
+            return;
+        const QModelIndexList rows = table->selectionModel()->selectedRows();
+        if (rows.isEmpty()) {  // an empty selection is not allowed
+            syncTableSelection();
+            return;
+        }
+        if (artists)
+            m_controller->artistRowSelected(rows.first().row());
+        else
+            m_controller->albumRowSelected(rows.first().row());
+    });
+    return table;
+}
+
+QString LibraryColumnsView::filterText() const { return m_controller->filterText(); }
+void LibraryColumnsView::setFilterText(const QString& text) { m_controller->setFilterText(text); }
+SongListPage* LibraryColumnsView::songList() { return m_songList.get(); }
+
+void LibraryColumnsView::columnsReloaded()
+{
+    m_artistModel->reset();
+    m_albumModel->reset();
+    syncTableSelection();
+}
+
+void LibraryColumnsView::syncTableSelection()
+{
+    // Selections the view makes itself never reach the controller.
+    const QSignalBlocker artistQuiet(m_artistTable->selectionModel());
+    const QSignalBlocker albumQuiet(m_albumTable->selectionModel());
+    const auto select = [](QListView* table, int row) {
+        const QModelIndex index = table->model()->index(row, 0);
+        if (!index.isValid())
+            return;
+        table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    };
+    select(m_artistTable, m_controller->artistRow());
+    select(m_albumTable, m_controller->albumRow());
+    m_artistTable->viewport()->update();
+    m_albumTable->viewport()->update();
+}
+
+void LibraryColumnsView::restyleDividers()
+{
+    const QColor color = ThemeManager::shared() ? ShellStyle::hairline() : QApplication::palette().color(QPalette::Mid);
+    for (QWidget* divider : m_dividers) {
+        QPalette palette = divider->palette();
+        palette.setColor(QPalette::Window, color);
+        divider->setPalette(palette);
+    }
+}
+
+void LibraryColumnsView::showEvent(QShowEvent* event)
+{
+    ThemedView::showEvent(event);
+    m_controller->setShown(true);
+}
+
+void LibraryColumnsView::hideEvent(QHideEvent* event)
+{
+    ThemedView::hideEvent(event);
+    m_controller->setShown(false);
+}
+
+}  // namespace sondrel
