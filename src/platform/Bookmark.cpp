@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QIODevice>
 
 #include <fcntl.h>
@@ -87,11 +88,18 @@ bool sameFile(const Record& r, const FileId& id)
     return id.size == r.size;
 }
 
-// Resolved moves, so that a moved file is searched for once per process.
+// Resolved moves, so that a moved file is searched for once per process. Resolving runs on any
+// thread (availability checks run off the main thread), so the map is reached under its lock.
 QHash<QByteArray, QString>& cache()
 {
     static QHash<QByteArray, QString> resolved;
     return resolved;
+}
+
+QMutex& cacheLock()
+{
+    static QMutex lock;
+    return lock;
 }
 
 std::optional<QString> search(const Record& r)
@@ -158,18 +166,30 @@ std::optional<QString> resolve(const QByteArray& bytes)
         return std::nullopt;
     if (const auto id = statFile(record->path); id && !id->isDirectory)
         return record->path;
-    auto& known = cache();
-    if (const auto it = known.constFind(bytes); it != known.constEnd()) {
-        if (const auto id = statFile(*it); id && sameFile(*record, *id))
-            return *it;
-        known.erase(it);
+    std::optional<QString> known;
+    {
+        const QMutexLocker locker(&cacheLock());
+        if (const auto it = cache().constFind(bytes); it != cache().constEnd())
+            known = *it;
+    }
+    if (known) {
+        if (const auto id = statFile(*known); id && sameFile(*record, *id))
+            return known;
+        const QMutexLocker locker(&cacheLock());
+        cache().remove(bytes);
     }
     const auto found = search(*record);
-    if (found)
-        known.insert(bytes, *found);
+    if (found) {
+        const QMutexLocker locker(&cacheLock());
+        cache().insert(bytes, *found);
+    }
     return found;
 }
 
-void clearCacheForTesting() { cache().clear(); }
+void clearCacheForTesting()
+{
+    const QMutexLocker locker(&cacheLock());
+    cache().clear();
+}
 
 }  // namespace sondrel::Bookmark

@@ -6,6 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace sondrel;
 
 class BookmarkTest : public test::IsolatedTest {
@@ -64,4 +68,33 @@ TEST_F(BookmarkTest, ALaterFileReusingTheInodeIsNotTakenForTheMovedOne)
     if (reused.isEmpty())
         GTEST_SKIP() << "the file system did not reuse the inode";
     EXPECT_FALSE(Bookmark::resolve(bookmark).has_value());
+}
+
+TEST_F(BookmarkTest, MovedFilesResolveFromSeveralThreadsAtOnce)
+{
+    QList<QByteArray> bookmarks;
+    QStringList moved;
+    QDir().mkpath(tempPath("music/b"));
+    for (int i = 0; i < 24; ++i) {
+        const QString path = makeFile(QStringLiteral("music/a/%1.mp3").arg(i));
+        bookmarks << Bookmark::make(path);
+        moved << tempPath(QStringLiteral("music/b/%1.mp3").arg(i));
+        ASSERT_TRUE(QFile::rename(path, moved.last()));
+    }
+    Bookmark::clearCacheForTesting();
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (int i = 0; i < bookmarks.size(); ++i) {
+                    const int k = (i + t * 5) % int(bookmarks.size());
+                    if (Bookmark::resolve(bookmarks[k]) != moved[k])
+                        ++wrong;
+                }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
