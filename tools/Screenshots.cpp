@@ -24,6 +24,10 @@
 #include "views/miniplayer/MiniPlayerWindowController.h"
 #include "views/nowplaying/NowPlayingPane.h"
 #include "views/nowplaying/QueuePopover.h"
+#include "library/LibraryManager.h"
+#include "views/trackeditor/TrackInfoEditorViewController.h"
+
+#include <QPushButton>
 
 #include <QApplication>
 #include <QDir>
@@ -215,6 +219,21 @@ QList<Scene> scenes()
          [](MainWindowController&) -> QWidget* { return miniPlayer(MiniPlayerStyle::compact); }},
         {QStringLiteral("mini-player-nano"),
          [](MainWindowController&) -> QWidget* { return miniPlayer(MiniPlayerStyle::nano); }},
+        {QStringLiteral("track-editor"),
+         [](MainWindowController& main) -> QWidget* {
+             auto* editor = new TrackInfoEditorViewController(LibraryManager::shared().tracks().value(7), main.window());
+             editor->setAttribute(Qt::WA_DeleteOnClose);
+             editor->show();
+             return editor;
+         }},
+        {QStringLiteral("track-editor-artist-covers"),
+         [](MainWindowController& main) -> QWidget* {
+             auto* editor = main.window()->findChild<TrackInfoEditorViewController*>();
+             if (!editor)
+                 return nullptr;
+             editor->pickArtworkFromArtist(editor->webArtworkButton());
+             return editor->artistPicker();
+         }},
     };
 }
 

@@ -1,13 +1,21 @@
 #include "app/ShellViews.h"
 
+#include "app/AppDelegate.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowController.h"
 #include "stats/widgets/AchievementsView.h"
 #include "stats/widgets/StatsView.h"
+#include "trackedit/ImportFollowUp.h"
 #include "views/browser/CollectionBrowserView.h"
 #include "views/browser/LibraryColumnsView.h"
 #include "views/browser/LibraryGroupsView.h"
 #include "views/library/TrackListPage.h"
 #include "views/miniplayer/MiniPlayerWindowController.h"
 #include "views/nowplaying/NowPlayingPane.h"
+#include "views/trackeditor/StarPickerView.h"
+#include "views/trackeditor/TrackInfoEditorViewController.h"
+
+#include <QApplication>
 
 namespace sondrel {
 
@@ -16,6 +24,39 @@ ShellViews& ShellViews::shared()
     static ShellViews views;
     return views;
 }
+
+namespace {
+
+QWidget* mainWindow()
+{
+    AppDelegate* app = AppDelegate::shared();
+    return app && app->mainWindowController() ? app->mainWindowController()->window() : nullptr;
+}
+
+// The import follow-up asks through the main window and writes its status lines into it.
+void installImportFollowUp()
+{
+    ImportFollowUp::Hooks hooks;
+    hooks.ratingAccessory = [](std::shared_ptr<int> rating) -> QWidget* {
+        auto* picker = new StarPickerView(*rating);
+        QObject::connect(picker, &StarPickerView::ratingChanged, picker, [rating](int value) { *rating = value; });
+        return picker;
+    };
+    hooks.bringToFront = [] {
+        if (QWidget* window = mainWindow()) {
+            window->raise();
+            window->activateWindow();
+        }
+    };
+    hooks.status = [](const std::optional<QString>& text) {
+        if (const auto& handler = ShellViews::shared().importFollowUpStatusHandler)
+            handler(text);
+    };
+    ImportFollowUp::shared().setHooks(std::move(hooks));
+    ShellViews::shared().importWithFollowUp = [](const QList<QUrl>& urls) { ImportFollowUp::shared().importWithFollowUp(urls); };
+}
+
+}  // namespace
 
 void installShellViews()
 {
@@ -32,6 +73,10 @@ void installShellViews()
     views.nowPlayingPane = [] { return new NowPlayingPane; };
     views.restoreMiniPlayer = [] { MiniPlayerWindowController::shared().restoreOpenState(); };
     views.commands[QStringLiteral("toggleMiniPlayer")] = [] { MiniPlayerWindowController::shared().toggle(); };
+    views.editTrackInfo = [](const QUuid& trackID, QWidget* presenter) {
+        TrackInfoEditorViewController::present(trackID, presenter);
+    };
+    installImportFollowUp();
 }
 
 }  // namespace sondrel

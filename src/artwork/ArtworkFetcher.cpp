@@ -231,7 +231,7 @@ QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::fetchFromMusicBrainz(QStr
     co_return co_await reencoded(cover->body);
 }
 
-QCoro::Task<std::optional<MetadataLookup>> ArtworkFetcher::lookupMetadata(QString artist, QString title)
+QCoro::Task<std::optional<MetadataLookup>> ArtworkFetcher::lookupMetadata(QString artist, QString title, int minScore)
 {
     QPointer<ArtworkFetcher> self(this);
     const auto results = co_await search(artist, title, "song", 10);
@@ -241,7 +241,7 @@ QCoro::Task<std::optional<MetadataLookup>> ArtworkFetcher::lookupMetadata(QStrin
     const QString titleLower = title.toLower();
     const auto best = lookup::bestResult(
         *results, [&](const lookup::SearchResult& r) { return lookup::scoreMetadataResult(r, artistLower, titleLower); });
-    if (!best)
+    if (!best || best->second < minScore)
         co_return std::nullopt;
     const lookup::SearchResult result = (*results)[best->first];
     MetadataLookup found{result.collectionName, result.primaryGenreName, std::nullopt};

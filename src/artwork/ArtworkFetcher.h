@@ -37,8 +37,9 @@ public:
     // Cover art for a track as JPEG bytes: cached, else album search, song search and (unless strict)
     // the release search with its front cover.
     QCoro::Task<std::optional<QByteArray>> fetchArtwork(QString artist, QString album, QString title, bool strict);
-    // Album, genre and year of the best-matching song; nothing when no result matches.
-    QCoro::Task<std::optional<MetadataLookup>> lookupMetadata(QString artist, QString title);
+    // Album, genre and year of the best-matching song; nothing when no result matches or the best one
+    // scores below `minScore` (10: artist and title equal).
+    QCoro::Task<std::optional<MetadataLookup>> lookupMetadata(QString artist, QString title, int minScore = 0);
     // Forgets the cached artwork of a track.
     void invalidate(const QString& artist, const QString& album, const QString& title);
     // Release year of an album.

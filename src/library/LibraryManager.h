@@ -135,6 +135,16 @@ public:
     const QString& metadataFetchStatus() const { return m_metadataFetchStatus; }
     void setMetadataFetchStatus(QString value);
 
+    // ---- completion from the web (artwork/LibraryManager+Completion.cpp) ----
+    // Fill album, genre and year (metadata) or artwork of the tracks with identifiers in `ids` (every track when
+    // absent) from the web lookups, one track at a time in random order, pausing completionPause seconds after
+    // each. Without `force` only tracks lacking a value are looked up and only missing values are filled; with
+    // it every track is looked up, found values replace present ones, and metadata answers need a close match.
+    // Progress and the closing line go to the fetch properties; saves after every tenth change and at the end.
+    QCoro::Task<> fetchMissingMetadata(bool force, std::optional<QSet<QUuid>> ids = std::nullopt);
+    QCoro::Task<> fetchMissingArtwork(bool force, std::optional<QSet<QUuid>> ids = std::nullopt);
+    static inline double completionPause = 0.3;
+
     // ---- persistence ----
     // A library file that held records which could not be read: the others were loaded, and the file as it was
     // is kept under another name.

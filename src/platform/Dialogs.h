@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -20,6 +21,9 @@ struct AlertRequest {
     QString informative;  // the smaller text below; may be empty
     QStringList buttons;  // first is the default; empty means one "Aceptar" button
     AlertStyle style = AlertStyle::warning;
+    // A widget shown below the texts, made when the alert is shown and owned by it; presenters without
+    // windows never call it.
+    std::function<QWidget*()> accessory;
 };
 
 struct TextPromptRequest {

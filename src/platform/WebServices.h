@@ -11,6 +11,8 @@ struct WebServices {
     QString coverArtArchiveBase = QStringLiteral("https://coverartarchive.org");
     // Contact address sent in the MusicBrainz "User-Agent".
     QString contactAddress = QStringLiteral("sondrel@example.org");
+    // Host of the web search page that the track editor's trivia search opens ("/search?q=…").
+    QString triviaSearchHost = QStringLiteral("www.google.com");
     // Time-out of every request without a time-out of its own (seconds without progress).
     double requestTimeoutSeconds = 60;
     // Time-out of the MusicBrainz search.

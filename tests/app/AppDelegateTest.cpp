@@ -242,14 +242,20 @@ TEST_F(AppDelegateTest, OpenedFilesAreImported)
 {
     AppDelegate& app = delegate();
     app.applicationDidFinishLaunching();
+    test::ScriptedDialogs dialogs;
+    ScopedDialogs scope(dialogs);
     app.openFiles({});
     test::processEventsFor(50);
     EXPECT_TRUE(LibraryManager::shared().tracks().isEmpty());
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
     const QString folder = tempPath(QStringLiteral("Nuevos"));
     QDir().mkpath(folder);
     ASSERT_TRUE(test::encodeTone(QDir(folder).filePath(QStringLiteral("uno.wav")), 1.0));
+    dialogs.alertAnswers << 0 << 1;  // "Importar" with three stars, then no completion from the web
     app.openFiles({folder});
     EXPECT_TRUE(test::waitUntil([] { return LibraryManager::shared().tracks().size() == 1; }, 30000));
+    EXPECT_EQ(LibraryManager::shared().tracks()[0].rating, 3);
+    EXPECT_EQ(dialogs.alerts[0].message, QStringLiteral("¿Qué calificación asignar?"));
 }
 
 TEST_F(AppDelegateTest, NowPlayingArtworkFallsBackToTheApplicationIcon)

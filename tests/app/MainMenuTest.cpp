@@ -381,6 +381,7 @@ TEST_F(MainMenuTest, AddMusicImportsAFolderWithProgressInTheWindowTitle)
     QObject::connect(window, &QWidget::windowTitleChanged, window, [&](const QString& title) { titles << title; });
 
     dialogs.openAnswers << QStringList{folder};
+    dialogs.alertAnswers << 1 << 1;  // "Importar sin calificar", then no completion from the web
     app.commands().perform("addMusic");
     ASSERT_TRUE(test::waitUntil([] { return LibraryManager::shared().tracks().size() == 1; }, 30000));
     ASSERT_TRUE(test::waitUntil([&] { return window->windowTitle() == QStringLiteral("Sondrel"); }));

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,6 +47,24 @@ void prepareFileDialog(QFileDialog& dialog, const FilePanelRequest& request)
 
 }  // namespace
 
+namespace {
+// QMessageBox lays its texts and buttons out in a grid: the accessory takes a row of its own above the buttons.
+void addAccessory(QMessageBox& box, QWidget* accessory)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    if (!accessory || !grid || !buttons || grid->indexOf(buttons) < 0) {
+        delete accessory;
+        return;
+    }
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(buttons), &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(buttons);
+    grid->addWidget(accessory, row, 0, 1, grid->columnCount(), Qt::AlignCenter);
+    grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
+}
+}  // namespace
+
 int QtDialogs::alert(const AlertRequest& request, QWidget* parent)
 {
     QMessageBox box(parent);
@@ -62,6 +81,8 @@ int QtDialogs::alert(const AlertRequest& request, QWidget* parent)
     }
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
     box.setEscapeButton(buttons.size() > 1 ? buttons.last() : buttons.first());
+    if (request.accessory)
+        addAccessory(box, request.accessory());
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
 }
