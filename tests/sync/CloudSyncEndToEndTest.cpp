@@ -1,0 +1,262 @@
+// Two devices with their own libraries syncing through one cloud database, in memory and on PostgreSQL.
+
+#include "CloudBackends.h"
+#include "SyncDevice.h"
+
+#include "sync/CloudRecordTypes.h"
+
+#include <QBuffer>
+#include <QImage>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+template <typename Backend>
+class CloudSyncEndToEnd : public IsolatedTest {
+protected:
+    void SetUp() override
+    {
+        IsolatedTest::SetUp();
+        m_backend = std::make_unique<Backend>();
+        ASSERT_TRUE(m_backend->ready()) << m_backend->error().toStdString();
+        m_observer = m_backend->connect(QStringLiteral("observer"));
+        auto gone = await(m_observer->deleteZone(CloudSyncManager::zoneName));
+        Q_UNUSED(gone);
+        connect = [this](const QString& id) { return std::shared_ptr<CloudDatabase>(m_backend->connect(id)); };
+    }
+
+    // The record as the cloud holds it now.
+    std::optional<CloudRecord> cloudRecord(const QString& name)
+    {
+        std::optional<QByteArray> token;
+        std::optional<CloudRecord> found;
+        for (;;) {
+            auto page = await(m_observer->fetchChanges(CloudSyncManager::zoneName, token));
+            if (!page.ok())
+                return std::nullopt;
+            for (const CloudRecord& r : page->records) {
+                if (r.name == name)
+                    found = r;
+            }
+            for (const CloudDeletion& d : page->deletions) {
+                if (d.name == name)
+                    found.reset();
+            }
+            token = page->token;
+            if (!page->moreComing)
+                return found;
+        }
+    }
+
+    std::unique_ptr<Backend> m_backend;
+    std::unique_ptr<CloudDatabase> m_observer;
+    std::function<std::shared_ptr<CloudDatabase>(const QString&)> connect;
+};
+
+using Backends = ::testing::Types<InMemoryBackend, PostgresBackend>;
+class BackendNames {
+public:
+    template <typename T>
+    static std::string GetName(int) { return T::name; }
+};
+TYPED_TEST_SUITE(CloudSyncEndToEnd, Backends, BackendNames);
+
+QByteArray pngOfSize(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+qsizetype indexByTitle(const QList<Track>& tracks, const QString& title)
+{
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].title == title)
+            return i;
+    }
+    return -1;
+}
+
+Playlist makePlaylist(const QString& name, const QList<Track>& members)
+{
+    Playlist p;
+    p.id = QUuid::createUuid();
+    p.name = name;
+    for (const Track& t : members)
+        p.trackIDs.append(t.id);
+    p.dateCreated = Date::now();
+    p.dateModified = p.dateCreated;
+    p.symbolName = QStringLiteral("music.note.list");
+    p.colorHex = QStringLiteral("#112233");
+    return p;
+}
+
+}  // namespace
+
+TYPED_TEST(CloudSyncEndToEnd, PlayCountsOfTheWorkedExample)
+{
+    SyncDevice a(this->connect, QStringLiteral("Compu A"));
+    SyncDevice b(this->connect, QStringLiteral("Compu B"));
+    a.library->trackList = {makeTrack("Tema", "Artista", "Disco", 200, 10)};
+    b.library->trackList = {makeTrack("Tema", "Artista", "Disco", 200.2, 4)};
+
+    a.enable(false);  // "Sumar mis reproducciones"
+    ASSERT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::synced) << a.sync().status().reason.toStdString();
+    b.enable(true);  // "Ignorar las existentes"
+    ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced) << b.sync().status().reason.toStdString();
+    EXPECT_EQ(b.identityOf(0), a.identityOf(0)) << "the same song pairs by its match key";
+    EXPECT_EQ(b.library->trackList[0].playCount, 10);
+
+    b.library->trackList[0].playCount += 2;
+    b.pass();
+    a.pass();
+    EXPECT_EQ(a.library->trackList[0].playCount, 12);
+    EXPECT_EQ(b.library->trackList[0].playCount, 12);
+    b.pass();
+    EXPECT_EQ(b.library->trackList[0].playCount, 12);
+
+    // Device totals: each device's own plays.
+    a.sync().refreshStats();
+    const QList<DeviceStat> stats = a.sync().deviceStats();
+    ASSERT_EQ(stats.size(), 2);
+    EXPECT_EQ(stats[0].name, "Compu A");
+    EXPECT_EQ(stats[0].totalPlays, 10);
+    EXPECT_TRUE(stats[0].isThisDevice);
+    EXPECT_EQ(stats[1].name, "Compu B");
+    EXPECT_EQ(stats[1].totalPlays, 2);
+
+    // Renaming the other device, then removing it with its plays.
+    await(a.sync().renameDevice(b.sync().thisDeviceID(), QStringLiteral("  Living  ")));
+    b.pass();
+    EXPECT_EQ(b.sync().deviceName(), "Living");
+    await(a.sync().removeDevice(b.sync().thisDeviceID()));
+    EXPECT_EQ(a.library->trackList[0].playCount, 10) << "B's plays leave A's count";
+    EXPECT_EQ(a.sync().deviceStats().size(), 1);
+    EXPECT_FALSE(this->cloudRecord(b.sync().thisDeviceID()));
+    EXPECT_FALSE(this->cloudRecord(a.identityOf(0) + "|" + b.sync().thisDeviceID()));
+}
+
+TYPED_TEST(CloudSyncEndToEnd, MetadataArtworkRatingsListsAndDeletions)
+{
+    SyncDevice a(this->connect, QStringLiteral("A"));
+    SyncDevice b(this->connect, QStringLiteral("B"));
+    const Track x = makeTrack("Equis", "Banda", "Uno", 100);
+    const Track y = makeTrack("Ye", "Banda", "Uno", 110);
+    const Track z = makeTrack("Zeta", "Banda", "Uno", 120);
+    a.library->trackList = {x, y, z};
+    Track bx = makeTrack("Equis", "Banda", "Uno", 100);
+    Track bz = makeTrack("Zeta", "Banda", "Uno", 120);
+    b.library->trackList = {bx, bz};
+    a.library->playlistList = {makePlaylist("Ruta", {x, y, z})};
+    SmartPlaylist smart;
+    smart.id = QUuid::createUuid();
+    smart.name = QStringLiteral("Largas");
+    smart.rules = {SmartRule{QUuid::createUuid(), RuleType::durationGreaterThan, QStringLiteral("5"), false, {}}};
+    smart.symbolName = QStringLiteral("wand.and.stars");
+    smart.colorHex = QStringLiteral("#7C3AED");
+    smart.dateCreated = Date::now();
+    a.library->smartList = {smart};
+
+    a.enable();
+    b.enable();
+    ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced) << b.sync().status().reason.toStdString();
+
+    // The playlist arrives with the missing member pending, and the cloud gets A, C, B.
+    ASSERT_EQ(b.library->playlistList.size(), 1);
+    const Playlist& route = b.library->playlistList[0];
+    EXPECT_EQ(route.name, "Ruta");
+    EXPECT_EQ(route.trackIDs, (QList<QUuid>{bx.id, bz.id}));
+    const QString yID = a.identityOf(1);
+    EXPECT_EQ(b.sync().state().unresolved.value(json::uuidString(route.id)), QStringList{yID});
+    const auto listRecord = this->cloudRecord(json::uuidString(route.id));
+    ASSERT_TRUE(listRecord);
+    EXPECT_EQ(listRecord->texts("trackSyncIDs"), (QStringList{a.identityOf(0), a.identityOf(2), yID}));
+    EXPECT_EQ(b.library->smartList.size(), 1);
+    EXPECT_EQ(b.library->smartList.value(0).rules, smart.rules);
+
+    // The missing track arrives: it is appended after C, and nothing is pushed for the list.
+    b.library->trackList.append(makeTrack("Ye", "Banda", "Uno", 110));
+    b.pass();
+    EXPECT_EQ(b.library->playlistList[0].trackIDs.size(), 3);
+    EXPECT_EQ(b.library->playlistList[0].trackIDs.last(), b.library->trackList.last().id);
+    EXPECT_TRUE(b.sync().state().unresolved.isEmpty());
+
+    // Metadata, rating and artwork edits on A reach B; an artwork-only change too.
+    const qsizetype ax = indexByTitle(a.library->trackList, "Equis");
+    a.library->trackList[ax].title = QStringLiteral("Equis (en vivo)");
+    a.library->trackList[ax].rating = 5;
+    a.library->trackList[ax].genre.reset();
+    a.pass();
+    b.pass();
+    const qsizetype bxi = indexByTitle(b.library->trackList, "Equis (en vivo)");
+    ASSERT_GE(bxi, 0);
+    EXPECT_EQ(b.library->trackList[bxi].rating, 5);
+
+    const QByteArray art = pngOfSize(40);
+    a.library->trackList[ax].artworkData = art;
+    a.pass();
+    b.pass();
+    EXPECT_EQ(b.library->trackList[bxi].artworkData, art) << "an artwork-only change reaches the other device";
+    a.library->trackList[ax].rating = 2;  // a rating change keeps the cloud's artwork
+    a.pass();
+    const auto trackRecord = this->cloudRecord(a.identityOf(ax));
+    ASSERT_TRUE(trackRecord);
+    EXPECT_TRUE(trackRecord->asset("artwork"));
+    EXPECT_EQ(trackRecord->integer("rating"), 2);
+
+    // Deleting the lists on B deletes them on A.
+    b.library->playlistList.clear();
+    b.library->smartList.clear();
+    b.pass();
+    a.pass();
+    EXPECT_TRUE(a.library->playlistList.isEmpty());
+    EXPECT_TRUE(a.library->smartList.isEmpty());
+    EXPECT_FALSE(this->cloudRecord(json::uuidString(route.id)));
+}
+
+TYPED_TEST(CloudSyncEndToEnd, RepairActions)
+{
+    SyncDevice a(this->connect, QStringLiteral("A"));
+    a.library->trackList = {makeTrack("Uno", "X", "Y", 100, 5), makeTrack("Dos", "X", "Y", 90, 1)};
+    await(a.library->save());
+    a.enable();
+    const QString deviceID = a.sync().thisDeviceID();
+    const QString one = a.identityOf(0);
+    ASSERT_EQ(this->cloudRecord(one + "|" + deviceID)->integer("count"), 5);
+
+    // Discarding: this device publishes 0 where it had published a count.
+    await(a.sync().discardDevicePlays());
+    EXPECT_EQ(this->cloudRecord(one + "|" + deviceID)->integer("count"), 0);
+    EXPECT_EQ(a.library->trackList[0].playCount, 5) << "the counts shown stay";
+
+    // Recovering: the counts of the copy made when sync was switched on are published again.
+    a.library->trackList[0].playCount = 7;
+    await(a.sync().recoverCounters());
+    EXPECT_EQ(a.library->trackList[0].playCount, 5);
+    EXPECT_EQ(this->cloudRecord(one + "|" + deviceID)->integer("count"), 5);
+    EXPECT_EQ(this->cloudRecord(deviceID)->integer("total"), 6);
+
+    // Sending the lists again.
+    a.library->playlistList = {makePlaylist("Lista", {a.library->trackList[0]})};
+    a.pass();
+    const QString listID = json::uuidString(a.library->playlistList[0].id);
+    const Date before = *this->cloudRecord(listID)->date("modified");
+    await(a.sync().republishPlaylists());
+    EXPECT_GT(*this->cloudRecord(listID)->date("modified"), before);
+
+    // Reset: the zone goes, sync ends off, a new identity.
+    await(a.sync().resetCloud());
+    EXPECT_FALSE(a.sync().isEnabled());
+    EXPECT_EQ(a.sync().status(), CloudSyncStatus::idle());
+    EXPECT_NE(a.sync().thisDeviceID(), deviceID);
+    EXPECT_FALSE(this->cloudRecord(one));
+    a.enable();
+    EXPECT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::synced);
+    EXPECT_TRUE(this->cloudRecord(one));
+}
