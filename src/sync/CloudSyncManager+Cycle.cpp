@@ -118,7 +118,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     const std::optional<QByteArray> previousToken = m_state.tokenData;
     if (fetched.token && m_holdBack.isEmpty())
         m_state.tokenData = fetched.token;
-    if (m_mutated) {
+    if (m_mutated || m_libraryUnsaved) {
         auto saving = saveLibrary(true);
         const bool saved = co_await saving;
         if (!self)
@@ -207,9 +207,9 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
             }
         }
     });
-    if (!changed)
+    if (!changed && !m_libraryUnsaved)
         co_return true;
-    auto saving = saveLibrary(false);
+    auto saving = saveLibrary(m_libraryUnsaved);
     const bool saved = co_await saving;
     co_return saved;
 }

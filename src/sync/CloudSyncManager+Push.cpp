@@ -204,7 +204,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     if (saves.isEmpty() && deletes.isEmpty())
         co_return std::nullopt;
 
-    QTemporaryDir artworkFolder;  // private (0700); each batch's files are removed once it is sent
+    QTemporaryDir privateFolder;  // 0700; each batch's files are removed once it is sent
     const qsizetype totalCount = saves.size() + deletes.size();
     qsizetype savesSent = 0;
     qsizetype deletesSent = 0;
@@ -220,7 +220,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         }
         QStringList files;
         if (!jobs.isEmpty()) {
-            const QString folder = artworkFolder.path();
+            const QString folder = artworkFolder.isEmpty() ? privateFolder.path() : artworkFolder;
             QFuture<QList<std::optional<QString>>> writing = QtConcurrent::run(&writeArtworkFiles, jobs, folder);
             auto awaited = qCoro(writing).waitForFinished();
             const QList<std::optional<QString>> written = co_await awaited;

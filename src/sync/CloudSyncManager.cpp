@@ -276,6 +276,7 @@ QCoro::Task<bool> CloudSyncManager::saveLibrary(bool smartPlaylistsToo)
         ok = library->saveSmartPlaylists() && ok;
         suppress = false;
     }
+    m_libraryUnsaved = !ok;
     co_return ok;
 }
 

@@ -125,6 +125,8 @@ public:
     QString deviceName() const;
     // This computer's name; tests set it.
     std::function<QString()> computerName;
+    // Where the upload's artwork files go; empty: a private temporary folder per upload.
+    QString artworkFolder;
 
 Q_SIGNALS:
     void diagnosticsChanged();
@@ -216,6 +218,7 @@ private:
     std::optional<CancelToken> m_debounce;
     bool m_zoneReady = false;
     bool m_mutated = false;
+    bool m_libraryUnsaved = false;  // a save of the client's changes to the library failed
     Date m_lastCycleEnd = Date::distantPast();
     QSet<QString> m_freshRefetchKey;
     QSet<QString> m_holdBack;  // record names not to push in this cycle (their fetch did not complete)
