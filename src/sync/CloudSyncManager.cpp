@@ -203,6 +203,7 @@ bool CloudSyncManager::saveState()
         return false;
     QString error;
     const bool written = writeFileAtomically(stateFilePath(), *bytes, &error);
+    ++m_stateWrites;
     if (!written)
         Log::warning(QStringLiteral("No se pudo guardar ") + stateFileName + QStringLiteral(": ") + error);
     m_lastStateWrite = now();

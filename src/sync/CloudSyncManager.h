@@ -118,6 +118,8 @@ public:
     QString stateFilePath() const;
     // Writes the state file now; false when it was not written.
     bool saveState();
+    // How often the state file was written by this client.
+    int stateWrites() const { return m_stateWrites; }
     // The user text of a failed cloud operation.
     static QString cloudErrorText(const CloudError& error);
 
@@ -225,6 +227,7 @@ private:
     Date m_lastStateWrite = Date::distantPast();
     bool m_statePending = false;
     int m_passCount = 0;
+    int m_stateWrites = 0;
     TrackKeyCache m_keys;
     QHash<QUuid, std::optional<QString>> m_fileKeyCache;
 };

@@ -1,0 +1,138 @@
+// Pairing fetched Track records with local tracks, and the diagnostics of what did not pair.
+
+#include "SyncDevice.h"
+
+#include "sync/InMemoryCloudDatabase.h"
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+class CloudSyncApply : public IsolatedTest {
+protected:
+    InMemoryCloudStore store;
+    std::function<std::shared_ptr<CloudDatabase>(const QString&)> connect = [this](const QString& id) {
+        return std::make_shared<InMemoryCloudDatabase>(&store, id);
+    };
+    static InMemoryCloudDatabase& db(SyncDevice& d) { return static_cast<InMemoryCloudDatabase&>(*d.database); }
+};
+}  // namespace
+
+TEST_F(CloudSyncApply, PairingRules)
+{
+    struct Case {
+        const char* what;
+        Track cloud;
+        QList<Track> local;
+        bool paired;
+    };
+    Track withAlbum = makeTrack("Zamba", "Trío", "Disco", 200);
+    const auto noAlbum = [](double duration) { return makeTrack("zamba ", "TRÍO", "", duration); };
+    Track byFile = makeTrack("Otro título", "Otra banda", "Otro", 100);
+    const auto sameFile = [&](double duration) {
+        Track t = makeTrack("Nada que ver", "Nadie", "Ninguno", duration);
+        t.localPath = json::uuidString(QUuid::createUuid()) + QStringLiteral("-Otro título.mp3");
+        return t;
+    };
+    const QList<Case> cases = {
+        {"title and artist, no local album, 1.5 s longer", withAlbum, {noAlbum(201.5)}, true},
+        {"title and artist, no local album, 2.5 s longer", withAlbum, {noAlbum(202.5)}, false},
+        {"two local tracks with that title and artist", withAlbum, {noAlbum(200), noAlbum(200)}, false},
+        {"file key, durations 0.8 s apart", byFile, {sameFile(100.8)}, true},
+        {"file key, durations 3 s apart", byFile, {sameFile(103)}, false},
+        {"same match key", withAlbum, {makeTrack("ZAMBA", "trio", "disco", 200.4)}, true},
+    };
+    for (const Case& c : cases) {
+        store.deleteZone(CloudSyncManager::zoneName);
+        SyncDevice a(connect);
+        Track cloud = c.cloud;
+        cloud.localPath = json::uuidString(QUuid::createUuid()) + QLatin1Char('-') + cloud.title + QStringLiteral(".mp3");
+        a.library->trackList = {cloud};
+        a.enable();
+        SyncDevice b(connect);
+        b.library->trackList = c.local;
+        b.enable();
+        ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced) << c.what;
+        const QString identity = a.identityOf(0);
+        EXPECT_EQ(b.identityOf(0) == identity, c.paired) << c.what;
+        if (c.paired)
+            EXPECT_EQ(b.library->trackList[0].title, cloud.title) << c.what << ": the cloud's metadata wins";
+    }
+}
+
+TEST_F(CloudSyncApply, APushedTrackTakesOverAnEarlierIdentityOnlyAndRetiresItsOwn)
+{
+    const QString early = QStringLiteral("00000000-0000-4000-8000-000000000001");
+    const QString late = QStringLiteral("FFFFFFFF-0000-4000-8000-000000000001");
+    SyncDevice a(connect);
+    a.library->trackList = {makeTrack("Uno", "A", "B", 100, 2)};
+    a.library->trackList[0].syncID = json::parseUuid(early);
+    a.library->trackList[0].dateAdded = Date{1000};
+    a.enable();
+    // B uploads its copy of the song under a later identity without seeing A's record.
+    bool blind = true;
+    SyncDevice b([&](const QString& id) {
+        auto cloud = std::make_shared<InMemoryCloudDatabase>(&store, id);
+        if (blind)
+            cloud->failFetchOf(early, CloudError::make(CloudError::networkFailure, "x"));
+        return cloud;
+    });
+    b.library->trackList = {makeTrack("Uno", "A", "B", 100, 3)};
+    b.library->trackList[0].syncID = json::parseUuid(late);
+    b.enable();
+    ASSERT_NE(liveRecord(store, late), nullptr);
+    ASSERT_EQ(b.identityOf(0), late);
+
+    // With both records fetched, B's track takes over the earlier identity and retires its own.
+    blind = false;
+    b.relaunch();
+    b.pass();
+    EXPECT_EQ(b.identityOf(0), early);
+    EXPECT_EQ(liveRecord(store, late), nullptr);
+    EXPECT_EQ(liveRecord(store, late + "|" + b.sync().thisDeviceID()), nullptr);
+    a.pass();
+    b.pass();
+    EXPECT_EQ(a.identityOf(0), early);
+    EXPECT_EQ(a.library->trackList[0].playCount, 5);
+    EXPECT_EQ(b.library->trackList[0].playCount, 5);
+}
+
+TEST_F(CloudSyncApply, Diagnostics)
+{
+    SyncDevice a(connect);
+    for (int i = 0; i < 12; ++i)
+        a.library->trackList.append(makeTrack(QStringLiteral("Tema %1").arg(QChar('L' - i)), "Banda", "Disco", 100 + i));
+    Playlist route;
+    route.id = QUuid::createUuid();
+    route.name = QStringLiteral("Ruta");
+    route.trackIDs = {a.library->trackList[0].id, a.library->trackList[1].id, a.library->trackList[2].id};
+    a.library->playlistList = {route};
+    a.enable();
+
+    SyncDevice b(connect);
+    b.library->trackList = {makeTrack("Tema L", "Banda", "Disco", 100)};
+    b.enable();
+    SyncDiagnostics d = b.sync().diagnostics();
+    EXPECT_EQ(d.localTracks, 1);
+    EXPECT_EQ(d.matched, 1);
+    EXPECT_EQ(d.cloudTracks, 12);
+    EXPECT_EQ(d.unmatchedCloud, 11);
+    EXPECT_EQ(d.unresolvedInLists, 2);
+    ASSERT_EQ(d.samples.size(), 8);
+    EXPECT_EQ(d.samples.first(), "Tema A — Banda · tema a.mp3");
+    EXPECT_TRUE(std::is_sorted(d.samples.begin(), d.samples.end()));
+    EXPECT_TRUE(d.playlistDiffs.isEmpty()) << "1 here + 2 pending = 3 in the cloud";
+
+    // A second copy of the paired track counts once as matched; an unsent local change shows a difference.
+    Track copy = b.library->trackList[0];
+    copy.id = QUuid::createUuid();
+    b.library->trackList.append(copy);
+    b.library->playlistList[0].trackIDs.append(copy.id);
+    db(b).failRecord(json::uuidString(route.id), CloudError::make(CloudError::networkFailure, "x"));
+    b.pass();
+    b.sync().refreshStats();
+    d = b.sync().diagnostics();
+    EXPECT_EQ(d.localTracks, 2);
+    EXPECT_EQ(d.matched, 1);
+    EXPECT_EQ(d.playlistDiffs, QStringList{QStringLiteral("Ruta: 2 aquí (+2 sin resolver) · 3 en la nube")});
+}
