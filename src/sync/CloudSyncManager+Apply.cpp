@@ -106,6 +106,7 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
     QSet<QString> looseRecords;
     QHash<QString, int> cloudFileKeys;
     QHash<QString, int> cloudTitleArtist;
+    QHash<const CloudRecord*, std::optional<QString>> recordTitleArtist;
     for (const CloudRecord* r : trackRecords) {
         const auto fileKey = r->text(kFileKey);
         if (!fileKey && syncIndex.contains(r->name))
@@ -113,7 +114,9 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
         if (fileKey)
             count(cloudFileKeys, *fileKey);
         if (!syncIndex.contains(r->name)) {
-            if (const auto key = SyncKeys::playlistItemKey(r->text(kTitle), r->text(kArtist)))
+            const auto key = SyncKeys::playlistItemKey(r->text(kTitle), r->text(kArtist));
+            recordTitleArtist.insert(r, key);
+            if (key)
                 count(cloudTitleArtist, *key);
         }
     }
@@ -169,7 +172,9 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
             if (!std::isfinite(duration))
                 duration = 0;
             const QString album = record->text(kAlbum).value_or(QString());
-            const auto titleArtist = SyncKeys::playlistItemKey(title, artist);
+            const auto known = recordTitleArtist.constFind(record);
+            const auto titleArtist =
+                known != recordTitleArtist.cend() ? *known : SyncKeys::playlistItemKey(title, artist);
 
             QList<qsizetype> pool;
             if (fingerprint)

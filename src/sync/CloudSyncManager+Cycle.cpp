@@ -128,7 +128,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
             co_return libraryNotWritten();
         }
     }
-    saveState();
+    saveStateThrottled();
 
     auto pushing = pushChanges(retired, deletedPlaylists, deletedSmart);
     failure = co_await pushing;
@@ -136,10 +136,12 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
         co_return clientGone();
     if (failure)
         co_return failure;
-    saveState();
+    saveStateThrottled();  // written at the latest when the pass ends
     refreshStats();
-    if (!fetched.failures.isEmpty())
+    if (!fetched.failures.isEmpty()) {
+        saveState();
         co_return fetched.failures.constFirst().error;
+    }
     co_return std::nullopt;
 }
 

@@ -381,8 +381,6 @@ QCoro::Task<> CloudSyncManager::sync(bool force)
         if (!self)
             co_return;
         if (failure) {
-            if (m_statePending)
-                saveState();
             setProgress(std::nullopt, std::nullopt);
             setStatus(CloudSyncStatus::failed(cloudErrorText(*failure)));
             break;
@@ -420,6 +418,10 @@ QCoro::Task<> CloudSyncManager::enable(bool ignoreExisting)
     if (!self || !available)
         co_return;
     preSyncBackup();
+    auto keys = prepareKeys();
+    co_await keys;
+    if (!self)
+        co_return;
     auto preparing = ensureSyncIdentities();
     co_await preparing;  // a failed write is retried by the first cycle
     if (!self)

@@ -7,9 +7,10 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QRegularExpression>
 #include <QSysInfo>
 
+#include <array>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -30,18 +31,36 @@ QString joinFields(const QStringList& fields) { return fields.join(kUnit); }
 
 QString fold(const QString& text)
 {
-    bool plainAscii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            plainAscii = false;
+    // Latin-1 letters fold through a table made by the general path, so most texts skip normalisation.
+    static const std::array<char16_t, 256> latin = [] {
+        std::array<char16_t, 256> table{};
+        for (int c = 0; c < 256; ++c) {
+            const QString decomposed = QString(QChar(c)).normalized(QString::NormalizationForm_D);
+            QString kept;
+            for (QChar d : decomposed) {
+                if (!isMark(d))
+                    kept.append(d);
+            }
+            kept = kept.normalized(QString::NormalizationForm_C).toLower();
+            table[c] = kept.size() == 1 ? kept.at(0).unicode() : char16_t(0);
+        }
+        return table;
+    }();
+    QString folded;
+    folded.resize(text.size());
+    QChar* out = folded.data();
+    bool simple = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 256 || latin[c] == 0) {
+            simple = false;
             break;
         }
+        out[i] = QChar(latin[c]);
     }
-    QString folded;
-    if (plainAscii) {
-        folded = text.toLower();
-    } else {
+    if (!simple) {
         const QString decomposed = text.normalized(QString::NormalizationForm_D);
+        folded.clear();
         folded.reserve(decomposed.size());
         for (QChar c : decomposed) {
             if (!isMark(c))
@@ -101,13 +120,17 @@ std::optional<QString> playlistItemKey(const std::optional<QString>& title, cons
 
 QString fileKeyFromName(const QString& fileName)
 {
-    static const QRegularExpression prefix(
-        QStringLiteral("^[0-9A-Fa-f]{8}-([0-9A-Fa-f]{4}-){3}[0-9A-Fa-f]{12}-"));
-    QString name = fileName;
-    const auto match = prefix.match(name);
-    if (match.hasMatch())
-        name.remove(0, match.capturedLength());
-    return name.toLower();
+    // One leading "<UUID>-": 8-4-4-4-12 hexadecimal digits and a hyphen, in either case.
+    constexpr int kGroups[] = {8, 4, 4, 4, 12};
+    qsizetype at = 0;
+    bool prefixed = fileName.size() >= 37;
+    for (int group : kGroups) {
+        for (int i = 0; prefixed && i < group; ++i, ++at)
+            prefixed = isxdigit(fileName.at(at).unicode() < 128 ? int(fileName.at(at).unicode()) : 0) != 0;
+        prefixed = prefixed && at < fileName.size() && fileName.at(at) == QLatin1Char('-');
+        ++at;
+    }
+    return (prefixed ? fileName.mid(37) : fileName).toLower();
 }
 
 std::optional<QString> trackFileKey(const Track& track, const std::function<std::optional<QUrl>()>& resolved)
