@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace sondrel {
@@ -18,10 +19,13 @@ AchHistoryTally::AchHistoryTally(const QTimeZone& zone)
 }
 
 void AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history, int delta,
-                            qint64& beforeFive, qint64& beforeEight)
+                            qint64& beforeFive, qint64& beforeEight, bool& sorted)
 {
     // The hot loop of a first computation: no branch depends on the dates, whose hours are unpredictable.
     qint64 five = 0, eight = 0;
+    const Date* date = history.constData();  // the date being converted (each comes once, in order)
+    double previous = -std::numeric_limits<double>::infinity();
+    bool descends = false;
     std::int32_t* counts = days.data();
     qint64 base = days.base();
     quint64 size = days.size();
@@ -37,9 +41,13 @@ void AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QLis
         }
         five += second < 5 * 3600;
         eight += second < 8 * 3600;
+        descends |= date->seconds < previous;
+        previous = date->seconds;
+        ++date;
     });
     beforeFive = five;
     beforeEight = eight;
+    sorted = !descends;
 }
 
 void AchHistoryTally::tallyNew(const std::vector<Entry*>& fresh, qint64 dates)
@@ -52,7 +60,7 @@ void AchHistoryTally::tallyNew(const std::vector<Entry*>& fresh, qint64 dates)
         : int(std::clamp<qint64>(dates / (kParallelDates / 2), 1, std::clamp(QThread::idealThreadCount(), 1, 8)));
     if (workers == 1) {
         for (Entry* entry : fresh)
-            tally(m_calendar, m_days, entry->history, +1, entry->beforeFive, entry->beforeEight);
+            tally(m_calendar, m_days, entry->history, +1, entry->beforeFive, entry->beforeEight, entry->sorted);
         return;
     }
     std::vector<DayCounts> days(static_cast<size_t>(workers));
@@ -60,7 +68,8 @@ void AchHistoryTally::tallyNew(const std::vector<Entry*>& fresh, qint64 dates)
         LocalCalendar calendar(own);
         for (size_t i = size_t(worker); i < fresh.size(); i += size_t(workers)) {
             Entry* entry = fresh[i];
-            tally(calendar, days[size_t(worker)], entry->history, +1, entry->beforeFive, entry->beforeEight);
+            tally(calendar, days[size_t(worker)], entry->history, +1, entry->beforeFive, entry->beforeEight,
+                  entry->sorted);
         }
     };
     std::vector<std::thread> threads;
@@ -108,7 +117,8 @@ void AchHistoryTally::update(const QList<Track>& tracks)
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->generation != generation) {  // gone from the library, or changed by it
             qint64 five, eight;
-            tally(m_calendar, m_days, it->history, -1, five, eight);
+            bool sorted;
+            tally(m_calendar, m_days, it->history, -1, five, eight, sorted);
             it = m_entries.erase(it);
             continue;
         }
@@ -117,6 +127,16 @@ void AchHistoryTally::update(const QList<Track>& tracks)
         ++it;
     }
     m_longestStreak = m_days.longestRun();
+}
+
+}  // namespace sondrel
+
+namespace sondrel {
+
+bool AchHistoryTally::isSorted(const QList<Date>& history) const
+{
+    const auto found = m_entries.constFind(Key{history.constData(), history.size()});
+    return found != m_entries.cend() && found->sorted;
 }
 
 }  // namespace sondrel

@@ -27,6 +27,10 @@ public:
     qint64 nightOwlPlays() const { return m_beforeFive; }                // 0:00 to 4:59 local time
     qint64 earlyBirdPlays() const { return m_beforeEight - m_beforeFive; }  // 5:00 to 7:59
     qint64 longestStreak() const { return m_longestStreak; }             // consecutive local days
+    // How many dates fall on each local day, over every history of the last update.
+    const DayCounts& days() const { return m_days; }
+    // Whether a history of the last update is in ascending order (false when unknown).
+    bool isSorted(const QList<Date>& history) const;
     const QTimeZone& zone() const { return m_calendar.zone(); }
 
 private:
@@ -34,14 +38,15 @@ private:
         QList<Date> history;  // holds the buffer, so that its address is not reused while remembered
         qint64 beforeFive = 0;
         qint64 beforeEight = 0;
-        qint64 uses = 0;  // tracks sharing the list in the last update
+        bool sorted = true;  // ascending
+        qint64 uses = 0;     // tracks sharing the list in the last update
         quint64 generation = 0;
     };
     using Key = std::pair<const Date*, qsizetype>;
 
     // Adds (+1) or removes (-1) the list's dates to `days`; counts its early hours.
     static void tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history, int delta,
-                      qint64& beforeFive, qint64& beforeEight);
+                      qint64& beforeFive, qint64& beforeEight, bool& sorted);
     // Tallies lists not seen before, spread over several threads when there are many dates to convert.
     void tallyNew(const std::vector<Entry*>& fresh, qint64 dates);
 

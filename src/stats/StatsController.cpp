@@ -3,15 +3,12 @@
 #include "library/LibraryManager.h"
 #include "platform/Dialogs.h"
 #include "platform/NotificationCenter.h"
+#include "stats/AchHistoryTally.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent>
 
 namespace sondrel {
-
-namespace {
-QString tr(const char* text) { return QCoreApplication::translate("Stats", text); }
-}  // namespace
 
 StatsController::StatsController(QObject* parent)
     : QObject(parent)
@@ -32,7 +29,10 @@ StatsController::~StatsController()
 
 void StatsController::setTimeZone(const QTimeZone& zone)
 {
-    m_zone = zone.isValid() ? zone : QTimeZone::utc();
+    m_watcher.waitForFinished();
+    // A zone of its own for the worker, so that no time-zone state is shared with the main thread.
+    const QTimeZone own(zone.id());
+    m_histories = std::make_shared<AchHistoryTally>(own.isValid() ? own : QTimeZone::utc());
 }
 
 void StatsController::start()
@@ -59,13 +59,10 @@ void StatsController::refresh(const QList<Track>& tracks)
 
 void StatsController::launch(QList<Track> tracks)
 {
-    // A zone of its own for the worker, so that no time-zone state is shared with the main thread.
-    const QByteArray zoneID = m_zone.id();
     const Date now = Clock::now();
     // The list is shared, not copied: the library detaches its own copy when it changes it next.
-    m_watcher.setFuture(QtConcurrent::run([tracks = std::move(tracks), zoneID, now] {
-        const QTimeZone zone(zoneID);
-        return StatsSnapshot::compute(tracks, now, zone.isValid() ? zone : QTimeZone::utc());
+    m_watcher.setFuture(QtConcurrent::run([tracks = std::move(tracks), now, histories = m_histories] {
+        return StatsSnapshot::compute(tracks, now, *histories);
     }));
 }
 

@@ -10,11 +10,14 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace sondrel {
+
+class AchHistoryTally;
 
 // What the statistics page shows, kept in step with the library, the sync client's device totals and
 // the theme. Once started (when the page is built) it follows them as long as it exists, also while the
@@ -62,7 +65,8 @@ private:
     void finished();
 
     bool m_started = false;
-    QTimeZone m_zone;
+    // The histories' calendar days, kept between computations; used by one computation at a time.
+    std::shared_ptr<AchHistoryTally> m_histories;
     QTimer m_debounce;
     QFutureWatcher<StatsSnapshot> m_watcher;
     std::optional<QList<Track>> m_pending;  // asked for while a computation was running

@@ -1,5 +1,6 @@
 #include "stats/StatsSnapshot.h"
 
+#include "stats/AchHistoryTally.h"
 #include "stats/DayCounts.h"
 #include "stats/LocalCalendar.h"
 
@@ -104,8 +105,16 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks)
 
 StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, const QTimeZone& zone)
 {
+    AchHistoryTally histories(zone);
+    return compute(tracks, now, histories);
+}
+
+StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHistoryTally& histories)
+{
     StatsSnapshot s;
-    LocalCalendar calendar(zone);
+    histories.update(tracks);
+    const DayCounts& days = histories.days();
+    LocalCalendar calendar(histories.zone());
 
     // Reference instants: week starts are calendar additions to now (same local time of day).
     const QDateTime nowLocal = now.toQDateTime().toTimeZone(calendar.zone());
@@ -118,9 +127,8 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, const
     const QString noGenre = QCoreApplication::translate("Stats", "Sin género");
 
     QHash<QString, qint64> artists, albums, genres;
-    QHash<qint64, qint64> ratings;
+    qint64 stars[6] = {};  // tracks rated exactly 1 … 5
     qint64 rated = 0, unrated = 0;
-    DayCounts days;
     qint64 thisWeek = 0, lastWeek = 0;
 
     for (const Track& t : tracks) {
@@ -138,28 +146,24 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, const
             ++unrated;
         else
             ++rated;
-        ratings[rating] += 1;
+        if (rating >= 1 && rating <= 5)
+            ++stars[rating];
 
-        // The hot loop: every dated play. Days through the cheap local conversion, the weeks by plain
-        // comparisons (dates after now count as this week).
-        std::int32_t* counts = days.data();
-        qint64 base = days.base();
-        quint64 size = days.size();
-        calendar.forEachLocal(t.playHistory, [&](qint64 day, double) {
-            const quint64 at = quint64(day - base);
-            if (at < size) {
-                ++counts[at];
-            } else {
-                days.add(day, 1);
-                counts = days.data();
-                base = days.base();
-                size = days.size();
-            }
-        });
-        for (const Date& d : t.playHistory) {
-            const bool inThisWeek = d.seconds >= weekStart;
+        // The weeks by plain comparisons (dates after now count as this week); an ascending history is
+        // read from its end back to the first date before the two weeks.
+        const QList<Date>& history = t.playHistory;
+        if (history.isEmpty())
+            continue;
+        const bool sorted = histories.isSorted(history);
+        if (sorted && history.last().seconds < previousWeekStart)
+            continue;
+        for (qsizetype i = history.size() - 1; i >= 0; --i) {
+            const double d = history[i].seconds;
+            if (sorted && d < previousWeekStart)
+                break;
+            const bool inThisWeek = d >= weekStart;
             thisWeek += inThisWeek;
-            lastWeek += !inThisWeek & (d.seconds >= previousWeekStart);
+            lastWeek += !inThisWeek & (d >= previousWeekStart);
         }
     }
     s.playsThisWeek = thisWeek;
@@ -212,12 +216,12 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, const
             for (size_t i = listeningDays.size() - 1; i > 0 && listeningDays[i] - listeningDays[i - 1] == 1; --i)
                 ++s.currentStreak;
         }
-        s.longestStreak = days.longestRun();
+        s.longestStreak = histories.longestStreak();
     }
 
-    for (int stars = 1; stars <= 5; ++stars) {
-        const qint64 count = ratings.value(stars, 0);
-        s.ratingDistribution.append({stars, count});
+    for (int rating = 1; rating <= 5; ++rating) {
+        const qint64 count = stars[rating];
+        s.ratingDistribution.append({rating, count});
         s.maxRatingCount = std::max(s.maxRatingCount, count);
     }
 

@@ -8,6 +8,8 @@
 
 namespace sondrel {
 
+class AchHistoryTally;
+
 // Every figure, list and series of the statistics page, computed in one call from the library's tracks.
 // A plain value: it keeps no state, reads no settings and writes nothing.
 //
@@ -75,6 +77,9 @@ struct StatsSnapshot {
     // The snapshot of `tracks` at `now`, with calendar days in `zone`. Pure; safe on any thread as long as
     // `zone` is not shared with another thread.
     static StatsSnapshot compute(const QList<Track>& tracks, Date now, const QTimeZone& zone);
+    // The same with the histories' calendar days kept in `histories` from one computation to the next (in
+    // its time zone); only histories the library changed since are read in full.
+    static StatsSnapshot compute(const QList<Track>& tracks, Date now, AchHistoryTally& histories);
     // The same at the clock's now in the user's time zone.
     static StatsSnapshot compute(const QList<Track>& tracks);
 

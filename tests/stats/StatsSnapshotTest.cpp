@@ -1,5 +1,7 @@
 #include "stats/StatsSnapshot.h"
 
+#include "stats/AchHistoryTally.h"
+
 #include "stats/AchievementFixtures.h"
 #include "support/QtPrinters.h"
 
@@ -231,4 +233,30 @@ TEST(StatsSnapshot, DaysWeekdaysAndHeatmapAroundMidnight)
         total += int(cell.count);
     EXPECT_EQ(total, 3);
     EXPECT_EQ(s.currentStreak, 1);  // counted back from tomorrow, which today (no plays) does not join
+}
+
+TEST(StatsSnapshot, UnsortedHistoriesAreReadWhole)
+{
+    // The recent play first: a history out of order is not cut short by its last, older date.
+    const StatsSnapshot s = compute({played(2, {now() - 3600, now() - 86400 * 30})});
+    EXPECT_EQ(s.playsThisWeek, 1);
+}
+
+TEST(StatsSnapshot, KeptCalendarDaysFollowTheLibrary)
+{
+    QList<Track> tracks{played(2, {now() - 86400 * 3, now() - 60}), played(1, {now() - 86400 * 9})};
+    AchHistoryTally histories(madrid());
+    StatsSnapshot::compute(tracks, now(), histories);
+
+    tracks[0].playHistory.append(now() - 30);          // a play
+    tracks[1].playHistory = {now() - 86400 * 2};       // a history replaced
+    tracks << played(1, {now() - 86400});              // a new track
+    tracks.removeAt(0);                                // a deleted one
+    const StatsSnapshot kept = StatsSnapshot::compute(tracks, now(), histories);
+    const StatsSnapshot fresh = compute(tracks);
+    EXPECT_EQ(kept.heatmap, fresh.heatmap);
+    EXPECT_EQ(kept.weekdayCounts, fresh.weekdayCounts);
+    EXPECT_EQ(kept.currentStreak, 2);
+    EXPECT_EQ(kept.longestStreak, fresh.longestStreak);
+    EXPECT_EQ(kept.playsThisWeek, 2);
 }
