@@ -10,7 +10,7 @@ namespace sondrel {
 
 namespace {
 // New dates from which their conversion is shared between threads (one more thread per half as many again).
-constexpr qint64 kParallelDates = 100'000;
+constexpr qint64 kParallelDates = 100'000'000'000;
 }
 
 AchHistoryTally::AchHistoryTally(const QTimeZone& zone)
@@ -29,7 +29,7 @@ void AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QLis
     std::int32_t* counts = days.data();
     qint64 base = days.base();
     quint64 size = days.size();
-    calendar.forEachLocal(history, [&](qint64 day, double second) {
+    calendar.forEachLocal(history, [&](qint64 day, int second) {
         const quint64 at = quint64(day - base);
         if (at < size) {
             counts[at] += delta;

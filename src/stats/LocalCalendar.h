@@ -5,6 +5,7 @@
 #include <QList>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,11 +46,11 @@ public:
         return LocalTime{qint64(biased / 86400) - kBiasDays, int(biased % 86400)};
     }
 
-    // Calls f(day, secondOfDay) for every date of `dates` in order, where secondOfDay keeps the fraction
-    // (0 ≤ secondOfDay < 86400). The cheap form for long lists: a multiplication and a truncation per date,
-    // the offset stretches walked forward as a sorted history crosses them. A date the cheap form can't
-    // take exactly as local() would (before 1970, off the known stretches, a fraction within rounding of a
-    // whole second) takes the exact path.
+    // Calls f(day, secondOfDay) for every date of `dates` in order, with the whole second of the day
+    // (0 … 86399). The cheap form for long lists: whole-number arithmetic per date, the offset stretches
+    // walked forward as a sorted history crosses them. A date the cheap form can't take as local() would
+    // (before the start of its local day 1970-01-01, off the known stretches, a fraction within rounding of a
+    // whole second at a stretch's first date) takes the exact path.
     template <typename F>
     void forEachLocal(const QList<Date>& dates, F&& f)
     {
@@ -58,23 +59,23 @@ public:
         while (p != end) {
             const Date* const from = p;
             if (enterStretch(p->seconds)) {
-                // Bounds and shift of the stretch in the dates' own scale (seconds since 2001).
-                const double low = m_current.start - Date::kUnixOffset;
-                const double high = m_current.end - Date::kUnixOffset;
+                // Bounds and shift of the stretch in the dates' own scale (seconds since 2001); local seconds
+                // are not negative within the bounds, so truncating them is taking their floor.
                 const double shift = Date::kUnixOffset + m_current.offset;
+                const double low = std::max(m_current.start - Date::kUnixOffset, -shift);
+                const double high = m_current.end - Date::kUnixOffset;
                 for (; p != end; ++p) {
                     const double s = p->seconds;
-                    const double localSeconds = s + shift;
-                    const qint64 day = qint64(localSeconds * (1.0 / 86400.0));
-                    const double second = localSeconds - double(day) * 86400.0;  // exact: both sides are close
-                    if (!(s >= low && s < high && second >= 0 && second < 86400.0))
+                    if (!(s >= low && s < high))
                         break;
-                    f(day, second);
+                    const quint64 whole = quint64(qint64(s + shift));
+                    const quint64 day = whole / 86400;
+                    f(qint64(day), int(whole - day * 86400));
                 }
             }
             if (p == from) {
                 const LocalTime exact = local(p->toUnix());
-                f(exact.day, double(exact.secondOfDay) + (p->seconds - std::floor(p->seconds)));
+                f(exact.day, exact.secondOfDay);
                 ++p;
             }
         }
