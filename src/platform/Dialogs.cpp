@@ -72,7 +72,7 @@ std::optional<QString> promptForText(Dialogs& dialogs, const QString& message, c
                                      const QString& initialText, QWidget* parent)
 {
     const auto typed = dialogs.prompt(TextPromptRequest{message, confirmTitle, initialText,
-                                                        QCoreApplication::translate("Dialogs", "Cancelar")},
+                                                        QCoreApplication::translate("Dialogs", "Cancelar"), QString()},
                                       parent);
     if (!typed)
         return std::nullopt;

@@ -31,6 +31,7 @@ struct TextPromptRequest {
     QString confirmTitle;
     QString initialText;
     QString cancelTitle;  // empty means "Cancelar"
+    QString informative;  // the smaller text below the message; may be empty
 };
 
 struct FilePanelRequest {

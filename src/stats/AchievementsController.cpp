@@ -49,7 +49,7 @@ void AchievementsController::reload(const QList<Track>& tracks, bool force)
     if (!m_started)
         return;
     Request request{tracks, force};
-    if (m_watcher.isRunning()) {
+    if (m_computing) {
         // Only the latest tracks matter; a forced request stays forced.
         request.force = request.force || (m_pending && m_pending->force);
         m_pending = std::move(request);
@@ -62,6 +62,7 @@ void AchievementsController::launch(Request request)
 {
     m_runningForced = request.force;
     // The list is shared, not copied: the library detaches its own copy when it changes it next.
+    m_computing = true;
     m_watcher.setFuture(QtConcurrent::run([tracks = std::move(request.tracks), histories = m_histories] {
         return achievements::evaluate(AchStats::compute(tracks, *histories));
     }));
@@ -69,6 +70,7 @@ void AchievementsController::launch(Request request)
 
 void AchievementsController::finished()
 {
+    m_computing = false;
     const AchEvaluation evaluation = m_watcher.result();
     const bool force = m_runningForced;
 

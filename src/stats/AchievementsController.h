@@ -42,7 +42,8 @@ public:
 
     const QList<AchSection>& sections() const { return m_sections; }
     const QStringList& signature() const { return m_signature; }
-    bool isComputing() const { return m_watcher.isRunning(); }
+    // From a computation's start until its result has been taken on the main thread.
+    bool isComputing() const { return m_computing; }
 
 Q_SIGNALS:
     // New sections to show (the view reloads its cards and closes the detail popover).
@@ -59,6 +60,7 @@ private:
     void finished();
 
     bool m_started = false;
+    bool m_computing = false;
     // The histories' part of the statistics, kept between recomputes; used by one computation at a time.
     std::shared_ptr<AchHistoryTally> m_histories;
     QTimer m_debounce;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "library/Track.h"
+#include "platform/Dialogs.h"
+#include "sync/DeviceStat.h"
 #include "stats/StatsPageModel.h"
 #include "stats/StatsSnapshot.h"
 
@@ -10,6 +12,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,18 +44,25 @@ public:
     bool isStarted() const { return m_started; }
     // Recomputes the snapshot for `tracks`; the page changes when it is ready.
     void refresh(const QList<Track>& tracks);
-    bool isComputing() const { return m_watcher.isRunning(); }
+    // From a computation's start until its result has been taken on the main thread.
+    bool isComputing() const { return m_computing; }
 
     const StatsSnapshot& snapshot() const { return m_snapshot; }
     QList<statspage::Section> sections() const;
+    // The sync client's switch and device totals, as the page shows them.
+    bool syncEnabled() const;
+    QList<DeviceStat> deviceStats() const;
 
-    // Each time the window comes on screen.
+    // Each time the window comes on screen: the sync client recomputes the device totals.
     void appeared();
 
     // The page's actions, each behind its confirmation (Dialogs::shared()). `parent` is the window the
     // dialog belongs to.
     void confirmDeleteTrack(const Track& track, QWidget* parent = nullptr);
     void confirmDeleteLeastPlayed(QWidget* parent = nullptr);
+    // Rename and remove are handed to the sync client, which republishes the device totals when done.
+    void promptRenameDevice(const DeviceStat& stat, QWidget* parent = nullptr);
+    void confirmRemoveDevice(const DeviceStat& stat, QWidget* parent = nullptr);
 
 Q_SIGNALS:
     // The page is to be rebuilt: a new snapshot, or a change of theme or of the device totals.
@@ -61,16 +71,24 @@ Q_SIGNALS:
     void computed();
 
 private:
+    // pageChanged() now, or once the dialog on screen is answered (the page is not rebuilt under it).
+    void changePage();
+    // Runs `show` (a dialog) with the page's rebuilds held back until it ends.
+    void present(const std::function<void()>& show);
+    int alert(const AlertRequest& request, QWidget* parent);
     void launch(QList<Track> tracks);
     void finished();
 
     bool m_started = false;
+    bool m_computing = false;
     // The histories' calendar days, kept between computations; used by one computation at a time.
     std::shared_ptr<AchHistoryTally> m_histories;
     QTimer m_debounce;
     QFutureWatcher<StatsSnapshot> m_watcher;
     std::optional<QList<Track>> m_pending;  // asked for while a computation was running
     StatsSnapshot m_snapshot;
+    bool m_presenting = false;
+    bool m_changedMeanwhile = false;
 };
 
 }  // namespace sondrel

@@ -107,6 +107,11 @@ std::optional<QString> QtDialogs::prompt(const TextPromptRequest& request, QWidg
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(label);
+    if (!request.informative.isEmpty()) {
+        auto* informative = new QLabel(request.informative, &dialog);
+        informative->setWordWrap(true);
+        layout->addWidget(informative);
+    }
     layout->addWidget(field);
     layout->addWidget(box);
     field->setFocus();

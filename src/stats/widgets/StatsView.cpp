@@ -330,6 +330,50 @@ QWidget* StatsView::makeLeastPlayedRow(const Track& track)
     return row;
 }
 
-QWidget* StatsView::makeDeviceSection() { return new QWidget; }
+QWidget* StatsView::makeDeviceSection()
+{
+    QList<QWidget*> rows;
+    for (const DeviceStat& stat : m_controller->deviceStats())
+        rows << makeDeviceRow(stat);
+    return section(tr("Reproducciones"), statsListCard(rows));
+}
+
+QWidget* StatsView::makeDeviceRow(const DeviceStat& stat)
+{
+    QWidget* text =
+        statsStack({singleLineLabel(stat.name, statsstyle::font(false, 14), primaryText()),
+                    singleLineLabel(statspage::deviceDetailText(stat.isThisDevice, stat.updated, Clock::now()),
+                                    statsstyle::font(false, 12), secondaryText())},
+                   2);
+    const QPointer<StatsController> controller(m_controller);
+    const QPointer<StatsView> view(this);
+    StatsActionButton* rename = symbolButton(QStringLiteral("pencil"), secondaryText(), tr("Cambiar nombre"));
+    rename->setObjectName(QStringLiteral("renameDevice"));
+    rename->onPress = [controller, view, stat] {
+        if (controller)
+            controller->promptRenameDevice(stat, view ? view->window() : nullptr);
+    };
+    StatsActionButton* remove = symbolButton(QStringLiteral("xmark.circle"), secondaryText(), tr("Quitar"));
+    remove->setObjectName(QStringLiteral("removeDevice"));
+    if (stat.isThisDevice) {
+        // Keeps its place in the row, unseen and inert.
+        remove->setToolTip(QString());
+        remove->setAccessibleName(QString());
+        remove->setEnabled(false);
+        QSizePolicy policy = remove->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        remove->setSizePolicy(policy);
+        remove->hide();
+    } else {
+        remove->onPress = [controller, view, stat] {
+            if (controller)
+                controller->confirmRemoveDevice(stat, view ? view->window() : nullptr);
+        };
+    }
+    QWidget* row = hStack({text, statsCountLabel(statspage::timesText(stat.totalPlays), 12), rename, remove}, 12,
+                          QMargins(0, 7, 0, 7));
+    static_cast<QHBoxLayout*>(row->layout())->setStretchFactor(text, 1);
+    return row;
+}
 
 }  // namespace sondrel

@@ -11,6 +11,7 @@ class QVBoxLayout;
 
 namespace sondrel {
 
+struct DeviceStat;
 struct Track;
 class StatsController;
 
@@ -43,6 +44,7 @@ private:
     QWidget* makeLeastPlayedSection();
     QWidget* makeLeastPlayedRow(const Track& track);
     QWidget* makeDeviceSection();
+    QWidget* makeDeviceRow(const DeviceStat& stat);
 
     StatsController* m_controller;
     QScrollArea* m_scroll;
