@@ -20,6 +20,7 @@
 #include "settings/ThemeManager.h"
 #include "stats/widgets/AchPopover.h"
 #include "stats/widgets/AchievementsView.h"
+#include "stats/widgets/StatsView.h"
 #include "views/miniplayer/MiniPlayerView.h"
 #include "views/miniplayer/MiniPlayerWindowController.h"
 #include "views/nowplaying/NowPlayingPane.h"
@@ -33,6 +34,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -95,6 +98,19 @@ QWidget* miniPlayer(MiniPlayerStyle style)
     return mini.window();
 }
 
+// The statistics window scrolled so that `section` is in view.
+QWidget* showStatsSection(statspage::Section section, bool atBottom)
+{
+    QWidget* window = PanelRegistry::shared().show(QStringLiteral("stats"));
+    auto* view = window->findChild<StatsView*>();
+    settle();
+    if (QWidget* target = view ? view->sectionWidget(section) : nullptr) {
+        auto* scroll = view->findChild<QScrollArea*>();
+        scroll->verticalScrollBar()->setValue(atBottom ? scroll->verticalScrollBar()->maximum() : target->y() - 20);
+    }
+    return window;
+}
+
 QList<Scene> scenes()
 {
     return {
@@ -135,6 +151,15 @@ QList<Scene> scenes()
          }},
         {QStringLiteral("statistics-window"),
          [](MainWindowController&) -> QWidget* { return PanelRegistry::shared().show(QStringLiteral("stats")); }},
+        {QStringLiteral("statistics-charts"),
+         [](MainWindowController&) -> QWidget* { return showStatsSection(statspage::Section::last30Days, false); }},
+        {QStringLiteral("statistics-top-tracks"),
+         [](MainWindowController&) -> QWidget* { return showStatsSection(statspage::Section::topThisMonth, false); }},
+        {QStringLiteral("statistics-lists-light"),
+         [](MainWindowController&) -> QWidget* {
+             ThemeManager::shared()->setSelectedThemeID(QStringLiteral("sage_light"));
+             return showStatsSection(statspage::Section::leastPlayed, true);
+         }},
         {QStringLiteral("achievements-window"),
          [](MainWindowController&) -> QWidget* {
              return PanelRegistry::shared().show(QStringLiteral("achievements"));
