@@ -10,7 +10,7 @@ namespace sondrel {
 
 namespace {
 // New dates from which their conversion is shared between threads (one more thread per half as many again).
-constexpr qint64 kParallelDates = 100'000'000'000;
+constexpr qint64 kParallelDates = 100'000;
 }
 
 AchHistoryTally::AchHistoryTally(const QTimeZone& zone)
@@ -86,6 +86,8 @@ void AchHistoryTally::update(const QList<Track>& tracks)
 {
     const quint64 generation = ++m_generation;
     std::vector<Key> fresh;  // entries to tally once every insertion is done
+    std::vector<std::pair<qsizetype, qsizetype>> sortedLater;  // track index, index in `fresh`
+    m_sorted.assign(size_t(tracks.size()), true);
     qint64 freshDates = 0;
     if (m_entries.isEmpty())
         m_entries.reserve(tracks.size());
@@ -93,18 +95,25 @@ void AchHistoryTally::update(const QList<Track>& tracks)
         const QList<Date>& history = track.playHistory;
         if (history.isEmpty())
             continue;
+        const qsizetype index = &track - tracks.constData();
         Entry& entry = m_entries[Key{history.constData(), history.size()}];
         if (entry.generation == generation) {
             ++entry.uses;
-            continue;
+        } else {
+            if (entry.history.isEmpty()) {  // new: this buffer was not seen before
+                entry.history = history;
+                entry.fresh = qsizetype(fresh.size());
+                fresh.push_back(Key{history.constData(), history.size()});
+                freshDates += history.size();
+            }
+            entry.generation = generation;
+            entry.uses = 1;
         }
-        if (entry.history.isEmpty()) {  // new: this buffer was not seen before
-            entry.history = history;
-            fresh.push_back(Key{history.constData(), history.size()});
-            freshDates += history.size();
-        }
-        entry.generation = generation;
-        entry.uses = 1;
+        // The order of a new list is known once it is tallied.
+        if (entry.fresh >= 0)
+            sortedLater.emplace_back(index, entry.fresh);
+        else
+            m_sorted[size_t(index)] = entry.sorted;
     }
 
     std::vector<Entry*> entries;
@@ -112,6 +121,10 @@ void AchHistoryTally::update(const QList<Track>& tracks)
     for (const Key& key : fresh)
         entries.push_back(&m_entries[key]);
     tallyNew(entries, freshDates);
+    for (const auto& [index, which] : sortedLater)
+        m_sorted[size_t(index)] = entries[size_t(which)]->sorted;
+    for (Entry* entry : entries)
+        entry->fresh = -1;
 
     m_beforeFive = m_beforeEight = 0;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
@@ -133,10 +146,9 @@ void AchHistoryTally::update(const QList<Track>& tracks)
 
 namespace sondrel {
 
-bool AchHistoryTally::isSorted(const QList<Date>& history) const
+bool AchHistoryTally::isSorted(qsizetype trackIndex) const
 {
-    const auto found = m_entries.constFind(Key{history.constData(), history.size()});
-    return found != m_entries.cend() && found->sorted;
+    return trackIndex >= 0 && size_t(trackIndex) < m_sorted.size() && m_sorted[size_t(trackIndex)];
 }
 
 }  // namespace sondrel

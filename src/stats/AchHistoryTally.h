@@ -29,8 +29,8 @@ public:
     qint64 longestStreak() const { return m_longestStreak; }             // consecutive local days
     // How many dates fall on each local day, over every history of the last update.
     const DayCounts& days() const { return m_days; }
-    // Whether a history of the last update is in ascending order (false when unknown).
-    bool isSorted(const QList<Date>& history) const;
+    // Whether the history of the track at `trackIndex` in the last update is in ascending order.
+    bool isSorted(qsizetype trackIndex) const;
     const QTimeZone& zone() const { return m_calendar.zone(); }
 
 private:
@@ -38,7 +38,8 @@ private:
         QList<Date> history;  // holds the buffer, so that its address is not reused while remembered
         qint64 beforeFive = 0;
         qint64 beforeEight = 0;
-        bool sorted = true;  // ascending
+        bool sorted = true;    // ascending
+        qsizetype fresh = -1;  // while being tallied for the first time: its place among the new lists
         qint64 uses = 0;     // tracks sharing the list in the last update
         quint64 generation = 0;
     };
@@ -53,6 +54,7 @@ private:
     LocalCalendar m_calendar;
     DayCounts m_days;
     QHash<Key, Entry> m_entries;
+    std::vector<bool> m_sorted;  // per track of the last update
     quint64 m_generation = 0;
     qint64 m_beforeFive = 0;
     qint64 m_beforeEight = 0;

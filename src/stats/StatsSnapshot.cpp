@@ -154,7 +154,7 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
         const QList<Date>& history = t.playHistory;
         if (history.isEmpty())
             continue;
-        const bool sorted = histories.isSorted(history);
+        const bool sorted = histories.isSorted(&t - tracks.constData());
         if (sorted && history.last().seconds < previousWeekStart)
             continue;
         for (qsizetype i = history.size() - 1; i >= 0; --i) {

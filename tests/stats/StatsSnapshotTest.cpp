@@ -238,8 +238,9 @@ TEST(StatsSnapshot, DaysWeekdaysAndHeatmapAroundMidnight)
 TEST(StatsSnapshot, UnsortedHistoriesAreReadWhole)
 {
     // The recent play first: a history out of order is not cut short by its last, older date.
-    const StatsSnapshot s = compute({played(2, {now() - 3600, now() - 86400 * 30})});
-    EXPECT_EQ(s.playsThisWeek, 1);
+    const Track unsorted = played(2, {now() - 3600, now() - 86400 * 30});
+    const StatsSnapshot s = compute({unsorted, played(1, {now() - 60}), unsorted});  // one list shared twice
+    EXPECT_EQ(s.playsThisWeek, 3);
 }
 
 TEST(StatsSnapshot, KeptCalendarDaysFollowTheLibrary)
