@@ -53,6 +53,17 @@ inline QList<Track>& playHistoryLibrary()
     return tracks;
 }
 
+// What the library does when a play is counted: one track's history (detached alone) loses its oldest date
+// and gets `date`. The tracks are visited in a scattered order from `next`, which moves on.
+inline void recordScatteredPlay(QList<Track>& tracks, qsizetype& next, Date date)
+{
+    Track& played = tracks[next];
+    next = (next + 7919) % tracks.size();
+    played.playCount += 1;
+    played.playHistory.removeFirst();
+    played.playHistory.append(date);
+}
+
 // The baseline of the statistics goals: one plain pass over every play date.
 inline double sumOfPlayDates(const QList<Track>& tracks)
 {
