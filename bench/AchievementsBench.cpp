@@ -43,11 +43,7 @@ void RecomputeAfterAPlay(benchmark::State& state)
     evaluate(tracks, histories);
     qsizetype next = 0;
     for (auto _ : state) {
-        Track& played = tracks[next];
-        next = (next + 7919) % tracks.size();
-        played.playCount += 1;
-        played.playHistory.removeFirst();
-        played.playHistory.append(Date::fromUnix(1.77e9 + double(next)));
+        bench::recordScatteredPlay(tracks, next, Date::fromUnix(1.77e9 + double(next)));
         benchmark::DoNotOptimize(evaluate(tracks, histories));
     }
 }
