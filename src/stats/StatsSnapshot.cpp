@@ -50,24 +50,22 @@ QList<StatsSnapshot::NamedCount> entries(const QHash<QString, qint64>& tally)
     return out;
 }
 
-// Stable order of the played tracks by play count.
-std::vector<qsizetype> playedOrder(const QList<Track>& tracks, bool descending)
+// The first `limit` of `candidates` (track indexes in library order) by play count, descending or
+// ascending; equal counts keep library order.
+QList<Track> firstByPlays(const QList<Track>& tracks, std::vector<qsizetype> candidates, size_t limit,
+                          bool descending)
 {
-    std::vector<qsizetype> order;
-    for (qsizetype i = 0; i < tracks.size(); ++i)
-        if (tracks[i].playCount > 0)
-            order.push_back(i);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return descending ? tracks[a].playCount > tracks[b].playCount : tracks[a].playCount < tracks[b].playCount;
-    });
-    return order;
-}
-
-QList<Track> pick(const QList<Track>& tracks, const std::vector<qsizetype>& order, size_t limit)
-{
+    const size_t count = std::min(limit, candidates.size());
+    std::partial_sort(candidates.begin(), candidates.begin() + qsizetype(count), candidates.end(),
+                      [&](qsizetype a, qsizetype b) {
+                          const qint64 pa = tracks[a].playCount, pb = tracks[b].playCount;
+                          if (pa != pb)
+                              return descending ? pa > pb : pa < pb;
+                          return a < b;
+                      });
     QList<Track> out;
-    for (size_t i = 0; i < order.size() && i < limit; ++i)
-        out.append(tracks[order[i]]);
+    for (size_t i = 0; i < count; ++i)
+        out.append(tracks[candidates[i]]);
     return out;
 }
 
@@ -170,9 +168,12 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
     s.playsLastWeek = lastWeek;
 
     // Track lists.
-    const std::vector<qsizetype> mostPlayed = playedOrder(tracks, true);
-    s.topTracks = pick(tracks, mostPlayed, 10);
-    s.leastPlayed = pick(tracks, playedOrder(tracks, false), 5);
+    std::vector<qsizetype> played;
+    for (qsizetype i = 0; i < tracks.size(); ++i)
+        if (tracks[i].playCount > 0)
+            played.push_back(i);
+    s.topTracks = firstByPlays(tracks, played, 10, true);
+    s.leastPlayed = firstByPlays(tracks, std::move(played), 5, false);
     {
         const QDate date = nowLocal.date();
         const QDateTime monthStartTime = QDate(date.year(), date.month(), 1).startOfDay(calendar.zone());
@@ -181,9 +182,7 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
         for (qsizetype i = 0; i < tracks.size(); ++i)
             if (tracks[i].lastPlayed.value_or(Date::distantPast()) >= monthStart)
                 month.push_back(i);
-        std::stable_sort(month.begin(), month.end(),
-                         [&](qsizetype a, qsizetype b) { return tracks[a].playCount > tracks[b].playCount; });
-        s.topThisMonth = pick(tracks, month, 5);
+        s.topThisMonth = firstByPlays(tracks, std::move(month), 5, true);
     }
 
     s.hasRatings = rated > 0;
