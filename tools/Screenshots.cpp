@@ -26,6 +26,10 @@
 #include "views/nowplaying/NowPlayingPane.h"
 #include "views/nowplaying/QueuePopover.h"
 #include "library/LibraryManager.h"
+#include "views/editors/PlaylistEditorViewController.h"
+#include "views/editors/SmartAppearancePickerViewController.h"
+#include "views/editors/SmartPlaylistEditorViewController.h"
+#include "views/rail/PlaylistTrackPickerViewController.h"
 #include "views/trackeditor/TrackInfoEditorViewController.h"
 
 #include <QPushButton>
@@ -111,9 +115,57 @@ QWidget* showStatsSection(statspage::Section section, bool atBottom)
     return window;
 }
 
+// Closes the sheets a scene opened over the main window.
+void closeSheets(MainWindowController& main)
+{
+    for (QDialog* sheet : main.window()->findChildren<QDialog*>())
+        sheet->close();
+}
+
 QList<Scene> scenes()
 {
     return {
+        {QStringLiteral("playlist-editor"),
+         [](MainWindowController& main) -> QWidget* {
+             const QList<Playlist>& lists = LibraryManager::shared().playlists();
+             if (lists.isEmpty())
+                 return nullptr;
+             return PlaylistEditorViewController::present(lists.first(), main.window());
+         }},
+        {QStringLiteral("smart-playlist-editor"),
+         [](MainWindowController& main) -> QWidget* {
+             closeSheets(main);
+             const QList<SmartPlaylist>& lists = LibraryManager::shared().smartPlaylists();
+             auto* sheet = SmartPlaylistEditorViewController::present(
+                 lists.isEmpty() ? std::nullopt : std::optional<SmartPlaylist>(lists.first()), main.window());
+             if (sheet) {
+                 for (int kind : {0, 7, 9})
+                     sheet->addRuleChosen(kind);
+             }
+             return sheet;
+         }},
+        {QStringLiteral("smart-appearance-picker"),
+         [](MainWindowController& main) -> QWidget* {
+             auto* sheet = main.window()->findChild<SmartPlaylistEditorViewController*>();
+             if (!sheet)
+                 return nullptr;
+             sheet->toggleAppearancePopover();
+             return sheet->appearancePicker() ? sheet->appearancePicker()->window() : nullptr;
+         }},
+        {QStringLiteral("track-picker"),
+         [](MainWindowController& main) -> QWidget* {
+             closeSheets(main);
+             const QList<Playlist>& lists = LibraryManager::shared().playlists();
+             if (lists.isEmpty())
+                 return nullptr;
+             return PlaylistTrackPickerViewController::present(lists.first().id, main.window());
+         }},
+        {QStringLiteral("main-window-playlist-rail"),
+         [](MainWindowController& main) -> QWidget* {
+             closeSheets(main);
+             main.rail().select(RailSection::playlists, true);
+             return nullptr;
+         }},
         {QStringLiteral("main-window"), [](MainWindowController&) -> QWidget* { return nullptr; }},
         {QStringLiteral("main-window-now-playing-collapsed"),
          [](MainWindowController& main) -> QWidget* {

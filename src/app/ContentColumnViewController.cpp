@@ -339,7 +339,7 @@ void ContentColumnViewController::refreshSummary()
     QString text;
     switch (m_current) {
     case ContentChild::songList: text = m_children.songList->summary(); break;
-    case ContentChild::playlistRail: text = m_children.rail->songList()->summary(); break;
+    case ContentChild::playlistRail: text = m_children.rail->summary(); break;
     case ContentChild::groups: text = m_children.groups->summary(); break;
     case ContentChild::columns: text = m_children.columns->songList()->summary(); break;
     case ContentChild::browser:

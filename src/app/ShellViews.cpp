@@ -12,6 +12,7 @@
 #include "views/library/TrackListPage.h"
 #include "views/miniplayer/MiniPlayerWindowController.h"
 #include "views/nowplaying/NowPlayingPane.h"
+#include "views/rail/PlaylistViewsRegistration.h"
 #include "views/trackeditor/StarPickerView.h"
 #include "views/trackeditor/TrackInfoEditorViewController.h"
 
@@ -64,6 +65,7 @@ void installShellViews()
     //   ShellViews::shared().nowPlayingPane = [] { return new NowPlayingView; };
     // Slots left empty show an empty page with their title.
     ShellViews& views = ShellViews::shared();
+    installPlaylistViews(views);
     views.songList = [] { return new TrackListPage; };
     views.groups = [] { return new LibraryGroupsView; };
     views.columns = [] { return new LibraryColumnsView; };

@@ -47,6 +47,24 @@ void PlaylistBadgeView::configure(const QString& iconText, const QColor& color)
     update();
 }
 
+void PlaylistBadgeView::paintEmoji(QPainter& painter, const QRectF& square, const QString& text, double pixelSize,
+                                   const QFont& base, const QColor& color)
+{
+    QFont font = base;
+    font.setFamilies({QStringLiteral("Noto Color Emoji"), base.family()});
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(square, Qt::AlignCenter, text);
+}
+
+void PlaylistBadgeView::setBorder(double width, const QColor& color)
+{
+    m_borderWidth = width;
+    m_borderColor = color;
+    update();
+}
+
 void PlaylistBadgeView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -58,12 +76,17 @@ void PlaylistBadgeView::paintEvent(QPaintEvent*)
         const QSizeF size = m_glyph.deviceIndependentSize();
         painter.drawImage(QPointF((m_side - size.width()) / 2, (m_side - size.height()) / 2), m_glyph);
     } else if (!m_emoji.isEmpty()) {
-        QFont font = this->font();
-        font.setFamilies({QStringLiteral("Noto Color Emoji"), font.family()});
-        font.setPixelSize(std::max(1, int(std::lround(emojiPixelSize()))));
-        painter.setFont(font);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRectF(0, 0, m_side, m_side), Qt::AlignCenter, m_emoji);
+        paintEmoji(painter, QRectF(0, 0, m_side, m_side), m_emoji, emojiPixelSize(), font(),
+                   palette().color(QPalette::WindowText));
+    }
+    if (m_borderWidth > 0) {
+        const double inset = m_borderWidth / 2;
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(inset, inset, m_side - m_borderWidth, m_side - m_borderWidth),
+                               cornerRadius() - inset, cornerRadius() - inset);
+        painter.setPen(QPen(m_borderColor, m_borderWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(outline);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 namespace sondrel {
 
 class PlaylistBadgeView : public QWidget {
@@ -16,6 +18,9 @@ public:
     explicit PlaylistBadgeView(double side, QWidget* parent = nullptr);
 
     void configure(const QString& iconText, const QColor& color);
+    // An outline drawn inside the square's edge (width 0: none).
+    void setBorder(double width, const QColor& color);
+    double borderWidth() const { return m_borderWidth; }
 
     double side() const { return m_side; }
     double cornerRadius() const { return m_side * 0.22; }
@@ -30,6 +35,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // Draws an emoji icon text centred in `square` in the colour-emoji font at `pixelSize`.
+    static void paintEmoji(QPainter& painter, const QRectF& square, const QString& text, double pixelSize,
+                           const QFont& base, const QColor& color);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -40,6 +49,8 @@ private:
     QColor m_glyphTint;
     QImage m_glyph;
     QString m_emoji;
+    double m_borderWidth = 0;
+    QColor m_borderColor;
 };
 
 }  // namespace sondrel

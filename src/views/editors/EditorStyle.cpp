@@ -1,0 +1,110 @@
+#include "views/editors/EditorStyle.h"
+
+#include "settings/Fonts.h"
+#include "settings/ThemeColors.h"
+#include "settings/ThemeManager.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace sondrel::editorStyle {
+
+QFont font(bool bold, double size)
+{
+    if (ThemeManager* settings = ThemeManager::shared())
+        return settings->font(bold, size);
+    return themeFont(bold, FontChoice::avenirNext, size);
+}
+
+QColor primaryText()
+{
+    if (ThemeManager* settings = ThemeManager::shared())
+        return hexColor(settings->currentTheme().primaryTextHex);
+    return hexColor(QStringLiteral("#33402C"));
+}
+
+QColor secondaryText()
+{
+    if (ThemeManager* settings = ThemeManager::shared())
+        return hexColor(settings->currentTheme().secondaryTextHex);
+    return hexColor(QStringLiteral("#5E6B52"));
+}
+
+QColor accent()
+{
+    if (ThemeManager* settings = ThemeManager::shared())
+        return hexColor(settings->accentHex());
+    return hexColor(QStringLiteral("#6A8A4F"));
+}
+
+QColor background()
+{
+    if (ThemeManager* settings = ThemeManager::shared())
+        return hexColor(settings->currentTheme().backgroundHex);
+    return hexColor(QStringLiteral("#EEF0E5"));
+}
+
+bool isDark()
+{
+    ThemeManager* settings = ThemeManager::shared();
+    return settings && settings->currentTheme().isDark();
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+void applyThemeAppearance(QWidget* view)
+{
+    const bool dark = isDark();
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, background());
+    palette.setColor(QPalette::WindowText, primaryText());
+    palette.setColor(QPalette::Text, dark ? QColor(Qt::white) : QColor(Qt::black));
+    palette.setColor(QPalette::PlaceholderText, dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Base, dark ? QColor(0x2B, 0x2B, 0x2B) : QColor(Qt::white));
+    palette.setColor(QPalette::AlternateBase, dark ? QColor(0x35, 0x35, 0x35) : QColor(0xF4, 0xF4, 0xF4));
+    palette.setColor(QPalette::Button, dark ? QColor(0x3A, 0x3A, 0x3A) : QColor(0xF6, 0xF6, 0xF6));
+    palette.setColor(QPalette::ButtonText, dark ? QColor(Qt::white) : QColor(Qt::black));
+    palette.setColor(QPalette::Highlight, accent());
+    view->setPalette(palette);
+    view->setAutoFillBackground(true);
+}
+
+void styleLabel(QLabel* label, double size, bool bold, bool secondary)
+{
+    label->setFont(font(bold, size));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, secondary ? secondaryText() : primaryText());
+    label->setPalette(palette);
+}
+
+QWidget* sheetButtonRow(QPushButton* cancel, QPushButton* confirm, int width, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addStretch();
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancel->setAutoDefault(false);
+    confirm->setDefault(true);
+    layout->addWidget(cancel, 0, Qt::AlignVCenter);
+    layout->addWidget(confirm, 0, Qt::AlignVCenter);
+    row->setFixedWidth(width);
+    return row;
+}
+
+bool isPresenting(QWidget* presenter)
+{
+    if (!presenter)
+        return false;
+    const QList<QDialog*> dialogs = presenter->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(dialogs.cbegin(), dialogs.cend(), [](QDialog* dialog) { return dialog->isVisible(); });
+}
+
+}  // namespace sondrel::editorStyle

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the playlist sheets share: the theme's fonts and text colours (the fixed fallbacks without a
+// settings store), the light or dark look of a sheet, the Cancel / confirm button row, and the check
+// that a presenter shows no sheet yet.
+
+#include <QColor>
+#include <QFont>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace sondrel::editorStyle {
+
+QFont font(bool bold, double size);
+QColor primaryText();
+QColor secondaryText();
+QColor accent();
+QColor background();
+bool isDark();
+QColor withAlpha(QColor color, double alpha);
+
+// Light or dark palette after the current theme, with its background colour.
+void applyThemeAppearance(QWidget* view);
+// Sets the label's font and text colour.
+void styleLabel(QLabel* label, double size, bool bold, bool secondary);
+
+// Cancel (Escape) and confirm (Return) at the trailing end, spacing 10, `width` wide.
+QWidget* sheetButtonRow(QPushButton* cancel, QPushButton* confirm, int width, QWidget* parent);
+
+// True when the presenter already shows one of its sheets.
+bool isPresenting(QWidget* presenter);
+
+}  // namespace sondrel::editorStyle

@@ -1,0 +1,9 @@
+#include "views/editors/SmartSheetBackgroundView.h"
+
+#include <QMouseEvent>
+
+namespace sondrel {
+
+void SmartSheetBackgroundView::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+}  // namespace sondrel

@@ -1,0 +1,90 @@
+#include "views/rail/RailPlaylistItemView.h"
+
+#include "settings/ThemeColors.h"
+#include "settings/ThemeManager.h"
+#include "shell/ViewHelpers.h"
+#include "views/editors/EditorStyle.h"
+#include "views/playlists/PlaylistBadgeView.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace sondrel {
+
+namespace {
+constexpr int kBadge = 48;
+constexpr int kNameHeight = 15;
+}  // namespace
+
+bool RailPlaylistItemView::namesShown()
+{
+    const ThemeManager* store = ThemeManager::shared();
+    return !store || store->playlistRailShowNames();
+}
+
+int RailPlaylistItemView::itemWidth() { return namesShown() ? 104 : 76; }
+
+RailPlaylistItemView::RailPlaylistItemView(const LibrarySource& source, QWidget* parent)
+    : QWidget(parent), m_source(source), m_badge(new PlaylistBadgeView(kBadge, this)), m_nameLabel(new QLabel(this))
+{
+    m_nameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void RailPlaylistItemView::configure(const QUuid& id, const QString& name, const QString& symbol,
+                                     const QString& colorHex, bool selected)
+{
+    m_name = name;
+    m_selected = selected;
+    const bool names = namesShown();
+    const int width = names ? 104 : 76;
+    m_nameLabel->setVisible(names);
+    setFixedSize(width, names ? 4 + kBadge + 5 + kNameHeight + 4 : 4 + kBadge + 4);
+
+    const ThemeManager* store = ThemeManager::shared();
+    m_badge->configure(symbol, store ? playlistColor(*store, id, colorHex) : hexColor(colorHex));
+    m_badge->setBorder(selected ? 2.5 : 0, editorStyle::accent());
+
+    QFont font = editorStyle::font(selected, 11);
+    m_nameLabel->setFont(font);
+    QPalette palette = m_nameLabel->palette();
+    palette.setColor(QPalette::WindowText, selected ? editorStyle::primaryText() : editorStyle::secondaryText());
+    m_nameLabel->setPalette(palette);
+    setAccessibleName(name);
+    layoutChildren();
+}
+
+void RailPlaylistItemView::layoutChildren()
+{
+    m_badge->move((width() - kBadge) / 2, 4);
+    const int labelWidth = std::max(0, width() - 16);
+    m_nameLabel->setGeometry(8, 4 + kBadge + 5, labelWidth, kNameHeight);
+    m_nameLabel->setText(m_nameLabel->fontMetrics().elidedText(m_name, Qt::ElideRight, labelWidth));
+}
+
+void RailPlaylistItemView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutChildren();
+}
+
+void RailPlaylistItemView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onClick)
+        onClick();
+    event->accept();
+}
+
+void RailPlaylistItemView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+    if (!menuProvider)
+        return;
+    if (QMenu* menu = menuProvider())
+        menu->popup(event->globalPos());
+}
+
+}  // namespace sondrel
