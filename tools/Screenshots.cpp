@@ -33,6 +33,8 @@
 #include "views/trackeditor/TrackInfoEditorViewController.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QApplication>
 #include <QDir>
@@ -301,6 +303,15 @@ QList<Scene> scenes()
              auto* editor = new TrackInfoEditorViewController(LibraryManager::shared().tracks().value(7), main.window());
              editor->setAttribute(Qt::WA_DeleteOnClose);
              editor->show();
+             return editor;
+         }},
+        {QStringLiteral("track-editor-file"),
+         [](MainWindowController& main) -> QWidget* {
+             auto* editor = main.window()->findChild<TrackInfoEditorViewController*>();
+             if (!editor)
+                 return nullptr;
+             if (auto* scroll = editor->findChild<QScrollArea*>())
+                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
              return editor;
          }},
         {QStringLiteral("track-editor-artist-covers"),
