@@ -118,7 +118,8 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     const std::optional<QByteArray> previousToken = m_state.tokenData;
     if (fetched.token && m_holdBack.isEmpty())
         m_state.tokenData = fetched.token;
-    if (m_mutated || m_libraryUnsaved) {
+    const bool libraryChanged = m_mutated || m_libraryUnsaved;
+    if (libraryChanged) {
         auto saving = saveLibrary(true);
         const bool saved = co_await saving;
         if (!self)
@@ -128,7 +129,11 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
             co_return libraryNotWritten();
         }
     }
-    saveStateThrottled();
+    // Merged counts on disk need their baselines on disk, or a crash would publish them again as own plays.
+    if (libraryChanged)
+        saveState();
+    else
+        saveStateThrottled();
 
     auto pushing = pushChanges(retired, deletedPlaylists, deletedSmart);
     failure = co_await pushing;

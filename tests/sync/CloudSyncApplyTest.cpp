@@ -8,14 +8,7 @@ using namespace sondrel;
 using namespace sondrel::test;
 
 namespace {
-class CloudSyncApply : public IsolatedTest {
-protected:
-    InMemoryCloudStore store;
-    std::function<std::shared_ptr<CloudDatabase>(const QString&)> connect = [this](const QString& id) {
-        return std::make_shared<InMemoryCloudDatabase>(&store, id);
-    };
-    static InMemoryCloudDatabase& db(SyncDevice& d) { return static_cast<InMemoryCloudDatabase&>(*d.database); }
-};
+using CloudSyncApply = InMemorySyncTest;
 }  // namespace
 
 TEST_F(CloudSyncApply, PairingRules)

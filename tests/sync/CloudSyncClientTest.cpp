@@ -16,16 +16,17 @@ using namespace sondrel::test;
 namespace {
 using Op = InMemoryCloudDatabase::Operation;
 
-class CloudSyncClient : public IsolatedTest {
+class CloudSyncClient : public InMemorySyncTest {
 protected:
-    InMemoryCloudStore store;
     CloudAccountStatus account = CloudAccountStatus::available;
-    std::function<std::shared_ptr<CloudDatabase>(const QString&)> connect = [this](const QString& id) {
-        auto db = std::make_shared<InMemoryCloudDatabase>(&store, id);
-        db->status = account;
-        return db;
-    };
-    InMemoryCloudDatabase& db(SyncDevice& device) { return static_cast<InMemoryCloudDatabase&>(*device.database); }
+    CloudSyncClient()
+    {
+        connect = [this](const QString& id) {
+            auto cloud = std::make_shared<InMemoryCloudDatabase>(&store, id);
+            cloud->status = account;
+            return cloud;
+        };
+    }
 };
 }  // namespace
 

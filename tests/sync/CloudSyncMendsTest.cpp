@@ -51,13 +51,8 @@ private:
     std::shared_ptr<CloudDatabase> m_inner;
 };
 
-class CloudSyncMends : public IsolatedTest {
+class CloudSyncMends : public InMemorySyncTest {
 protected:
-    InMemoryCloudStore store;
-    std::function<std::shared_ptr<CloudDatabase>(const QString&)> connect = [this](const QString& id) {
-        return std::make_shared<InMemoryCloudDatabase>(&store, id);
-    };
-    static InMemoryCloudDatabase& db(SyncDevice& d) { return static_cast<InMemoryCloudDatabase&>(*d.database); }
     // A folder path that cannot be created (its parent is a file).
     QString unwritableFolder()
     {

@@ -10,14 +10,7 @@ using namespace sondrel::test;
 namespace {
 using Op = InMemoryCloudDatabase::Operation;
 
-class CloudSyncPush : public IsolatedTest {
-protected:
-    InMemoryCloudStore store;
-    std::function<std::shared_ptr<CloudDatabase>(const QString&)> connect = [this](const QString& id) {
-        return std::make_shared<InMemoryCloudDatabase>(&store, id);
-    };
-    static InMemoryCloudDatabase& db(SyncDevice& d) { return static_cast<InMemoryCloudDatabase&>(*d.database); }
-};
+using CloudSyncPush = InMemorySyncTest;
 }  // namespace
 
 TEST_F(CloudSyncPush, BatchesOfAHundredSavesAndAHundredDeletions)

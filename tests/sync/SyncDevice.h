@@ -7,6 +7,7 @@
 #include "platform/Json.h"
 #include "support/TestEnvironment.h"
 #include "sync/CloudSyncManager.h"
+#include "sync/InMemoryCloudDatabase.h"
 #include "sync/InMemoryCloudStore.h"
 #include "sync/SyncLibrary.h"
 
@@ -151,6 +152,16 @@ inline Track makeTrack(const QString& title, const QString& artist, const QStrin
     t.localPath = json::uuidString(t.id) + QLatin1Char('-') + title + QStringLiteral(".mp3");
     return t;
 }
+
+// Devices of a test share one in-memory cloud.
+class InMemorySyncTest : public IsolatedTest {
+protected:
+    InMemoryCloudStore store;
+    std::function<std::shared_ptr<CloudDatabase>(const QString&)> connect = [this](const QString& id) {
+        return std::make_shared<InMemoryCloudDatabase>(&store, id);
+    };
+    static InMemoryCloudDatabase& db(SyncDevice& d) { return static_cast<InMemoryCloudDatabase&>(*d.database); }
+};
 
 // The live (not deleted) record of that name in the sync zone of an in-memory store.
 inline const InMemoryCloudStore::StoredRecord* liveRecord(const InMemoryCloudStore& store, const QString& name)
