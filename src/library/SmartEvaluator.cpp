@@ -63,6 +63,14 @@ bool containsAnyName(const QString& text, const QStringList& names)
     return false;
 }
 
+// Fetches a track's own bytes ahead of copying it: the tracks of a result lie scattered over the library.
+void prefetchTrack(const Track& track)
+{
+    const char* bytes = reinterpret_cast<const char*>(&track);
+    for (std::size_t offset = 0; offset < sizeof(Track); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
 locale_t posixNumericLocale()
 {
     static const locale_t locale = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
@@ -71,9 +79,10 @@ locale_t posixNumericLocale()
 
 }  // namespace
 
-// The numbers the rules read from a track, packed: passes over the library after the first read these instead
-// of the large track values.
+// The identifier and numbers the rules read from a track, packed: passes over the library after the first read
+// these instead of the large track values.
 struct SmartEvaluator::Facts {
+    QUuid id;
     double duration = 0;
     double added = 0;
     double lastPlayed = 0;
@@ -87,6 +96,7 @@ struct SmartEvaluator::Facts {
     static Facts of(const Track& track)
     {
         Facts f;
+        f.id = track.id;
         f.duration = track.duration;
         f.added = track.dateAdded.seconds;
         f.hasLastPlayed = track.lastPlayed.has_value();
@@ -564,18 +574,19 @@ bool SmartEvaluator::test(const CompiledRule& c, const Track& track, qsizetype p
     case Test::genreNames:
         return track.genre && containsAnyName(*track.genre, c.names);
     case Test::inNoPlaylist:
-        return !tracksInAnyPlaylist().contains(track.id);
+        return !tracksInAnyPlaylist().contains(facts ? facts->id : track.id);
     case Test::inNamedLists: {
+        const QUuid& id = facts ? facts->id : track.id;
         // Smart lists first: by position they are looked up without reading the track.
         const bool found =
             std::any_of(c.nested.begin(), c.nested.end(), [&](const auto& result) {
-                return c.byPosition ? bool(result->atPosition[std::size_t(position)]) : result->ids->contains(track.id);
+                return c.byPosition ? bool(result->atPosition[std::size_t(position)]) : result->ids->contains(id);
             })
-            || std::any_of(c.playlists.begin(), c.playlists.end(), [&](const auto& ids) { return ids->contains(track.id); });
+            || std::any_of(c.playlists.begin(), c.playlists.end(), [&](const auto& ids) { return ids->contains(id); });
         return found != c.invert;
     }
     default:
-        return testFacts(c, facts ? *facts : Facts::of(track));
+        return facts ? testFacts(c, *facts) : testFacts(c, Facts::of(track));
     }
 }
 
@@ -596,8 +607,12 @@ QList<Track> SmartEvaluator::evaluate(const SmartPlaylist& smartPlaylist, const 
     QList<Track> result;
     const Positions positions = resultPositions(smartPlaylist, tracks, base, Level{0, smartPlaylist.id, smartPlaylist.id});
     result.reserve(qsizetype(positions.size()));
-    for (const qsizetype position : positions)
-        result.append(tracks[position]);
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        if (k + kAhead < positions.size())
+            prefetchTrack(tracks[positions[k + kAhead]]);
+        result.append(tracks[positions[k]]);
+    }
     return result;
 }
 
