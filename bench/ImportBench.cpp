@@ -23,6 +23,8 @@
 #include <taglib/textidentificationframe.h>
 #include <taglib/wavfile.h>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -260,6 +262,8 @@ void ImportIntoPopulated(benchmark::State& state)
         QFile::remove(appSupportPath(LibraryManager::tracksFileName));
         QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
         QFile::copy(populated, appSupportPath(LibraryManager::tracksFileName));
+        // The copy's 1.4 GB go to the disk now, not while the import is timed.
+        ::sync();
         LibraryManager::shared();
         state.ResumeTiming();
         if (!timedImport(state, g_populatedSeconds, g_populatedSavedSeconds, &g_longestGapMs))
