@@ -64,12 +64,14 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
     ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > rate / 10; }, 10000));
 
     bool ended = false;
+    qint64 atPlay = 0;  // recorded samples when playback was asked for
     {
         QueuePlayer::setSinkFactory({});  // the default output: the sound server
         QueuePlayer player({makePlayerItem(QUrl::fromLocalFile(path))});
         EXPECT_TRUE(player.outputHasVolume());
         QObject::connect(&player, &QueuePlayer::itemDidPlayToEnd, [&](const PlayerItemPtr&) { ended = true; });
         CpuLoad load;
+        atPlay = recorder.sampleCount();
         player.play();
         ASSERT_TRUE(waitUntil([&] { return ended; }, int(seconds * 1000) + 15000));
         processEventsFor(1000);  // the server plays what it holds
@@ -77,8 +79,9 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
     capture.stop();
 
     const auto recorded = recorder.samples();
-    // Where the file lies in the recording (playback starts within a few seconds of the capture).
-    const auto found = alignmentOf(source, recorded, rate, 4096, 2 * rate, 2 * rate);
+    // Where the file lies in the recording: playback starts within a few seconds of the request, later on a
+    // loaded machine.
+    const auto found = alignmentOf(source, recorded, rate, 4096, 4 * rate, atPlay + 4 * rate);
     ASSERT_TRUE(found);
     const qint64 shift = *found;
     // Every half second the recording is the file at the same shift: nothing dropped, inserted or repeated.
