@@ -204,14 +204,13 @@ TEST_F(StatsViewTest, DeletingAllLeastPlayedTracksDeletesExactlyTheListedOnesAtO
     for (const Track& t : library.tracks())
         left << t.title;
     EXPECT_EQ(left, (QStringList{"Tema 5", "Tema 6", "Tema"}));
-    nextComputation();
-    EXPECT_EQ(view.controller().snapshot().leastPlayed.size(), 2);
+    // A computation already under way when the tracks went may report first: wait for the one that saw it.
+    EXPECT_TRUE(waitUntil([&] { return view.controller().snapshot().leastPlayed.size() == 2; }));
 
     // Once no played track is left, the section goes and the button asks nothing.
     dialogs.alertAnswers << 0;
     button(view.sectionWidget(Section::leastPlayed), "deleteAll")->click();
-    nextComputation();
-    EXPECT_FALSE(view.shownSections().contains(Section::leastPlayed));
+    EXPECT_TRUE(waitUntil([&] { return !view.shownSections().contains(Section::leastPlayed); }));
     view.controller().confirmDeleteLeastPlayed();
     EXPECT_EQ(dialogs.alerts.size(), 2);
     EXPECT_EQ(dialogs.unexpected, 0);
