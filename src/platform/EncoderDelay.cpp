@@ -272,4 +272,11 @@ qint64 EncoderDelay::endSample(int rate) const
     return qint64(std::llround(double(priming + *length) * rate / double(timescale)));
 }
 
+std::optional<double> EncoderDelay::lengthSeconds() const
+{
+    if (!length || timescale <= 0)
+        return std::nullopt;
+    return double(*length) / double(timescale);
+}
+
 }  // namespace sondrel

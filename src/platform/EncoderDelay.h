@@ -27,6 +27,8 @@ struct EncoderDelay {
     // The sample range [first, end) to keep at `rate`; end is -1 when open.
     qint64 firstSample(int rate) const;
     qint64 endSample(int rate) const;
+    // Seconds of real audio (without priming and padding); nothing when the length is open.
+    std::optional<double> lengthSeconds() const;
 };
 
 }  // namespace sondrel

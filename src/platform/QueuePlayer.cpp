@@ -620,8 +620,15 @@ void QueuePlayer::applyPendingSeekOrPlay()
 void QueuePlayer::updateDuration()
 {
     const auto item = currentItem();
+    if (!item)
+        return;
+    if (item->url().isLocalFile())
+        if (const auto trimmed = m_trimmer.trimmedDuration(item->url().toLocalFile())) {
+            item->setDuration(*trimmed);
+            return;
+        }
     gint64 duration = 0;
-    if (item && gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &duration) && duration > 0)
+    if (gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &duration) && duration > 0)
         item->setDuration(nanosToSeconds(duration));
 }
 

@@ -143,6 +143,12 @@ std::optional<EncoderDelay> StreamTrimmer::delayOf(const QString& path) const
     return m_delays.value(path);
 }
 
+std::optional<double> StreamTrimmer::trimmedDuration(const QString& path) const
+{
+    const auto delay = delayOf(path);
+    return delay ? delay->lengthSeconds() : std::nullopt;
+}
+
 void StreamTrimmer::sourceCreated(GstElement* source)
 {
     if (!source || !GST_IS_URI_HANDLER(source))

@@ -22,6 +22,9 @@ public:
     // playbin's "deep-element-added": trims the output of a decoder of a file with delays.
     void elementAdded(GstElement* element);
 
+    // Seconds of real audio in a file opened so far (the demuxer counts priming and padding too).
+    std::optional<double> trimmedDuration(const QString& path) const;
+
 private:
     std::optional<EncoderDelay> delayOf(const QString& path) const;
 

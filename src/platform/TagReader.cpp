@@ -1,4 +1,5 @@
 #include "platform/TagReader.h"
+#include "platform/EncoderDelay.h"
 #include "platform/GStreamer.h"
 
 #include <QFile>
@@ -506,6 +507,11 @@ MediaInfo read(const QString& path)
             if (ms > 0)
                 info.duration = ms / 1000.0;
         }
+        // The container's length counts the encoder's priming and padding; the player drops them.
+        if (info.duration)
+            if (const auto delay = EncoderDelay::read(path))
+                if (const auto trimmed = delay->lengthSeconds())
+                    info.duration = trimmed;
     }
     if (!info.duration)
         info.duration = adtsDuration(path);

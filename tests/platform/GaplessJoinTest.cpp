@@ -1,4 +1,5 @@
 #include "platform/QueuePlayer.h"
+#include "platform/TagReader.h"
 
 #include "support/AudioFixtures.h"
 #include "support/EncodedAudio.h"
@@ -7,6 +8,8 @@
 #include <taglib/mp4file.h>
 
 #include <QProcess>
+
+#include <gst/gst.h>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -108,5 +111,45 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"m4a_edit_list", AudioFormat::M4a, 44100},
                       JoinCase{"m4a_itunsmpb", AudioFormat::M4a, 44100, true}),
     [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
+
+// An M4A's length without the encoder's priming and padding, as the library reads it and as the player
+// reports it (the container's own length is about a frame longer).
+class TrimmedLengthTest : public IsolatedTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        QueuePlayer::setSinkFactory({});
+        IsolatedTest::TearDown();
+    }
+};
+
+TEST_P(TrimmedLengthTest, AnM4aReportsTheLengthOfItsRealAudio)
+{
+    constexpr int kRate = 44100;
+    const qint64 samples = kRate + 2345;  // ends inside a frame: the file has padding too
+    const QString wav = tempPath(QStringLiteral("len.wav"));
+    const QString out = tempPath(QStringLiteral("len.m4a"));
+    ASSERT_TRUE(writeWav(wav, kRate, smoothNoise(samples)));
+    if (GetParam())
+        ASSERT_TRUE(encodeM4aWithGaplessText(wav, out, samples));
+    else
+        ASSERT_TRUE(encodeWavFile(wav, out, AudioFormat::M4a));
+    const double expected = double(samples) / kRate;
+
+    const MediaInfo info = TagReader::read(out);
+    ASSERT_TRUE(info.duration);
+    EXPECT_NEAR(*info.duration, expected, 0.0005);
+
+    QueuePlayer::setSinkFactory([] { return gst_parse_bin_from_description("fakesink sync=false", TRUE, nullptr); });
+    const auto item = makePlayerItem(QUrl::fromLocalFile(out));
+    QueuePlayer player({item});  // prerolls without playing
+    ASSERT_TRUE(waitUntil([&] { return item->hasKnownDuration(); }, 10000));
+    EXPECT_NEAR(item->duration(), expected, 0.0005);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditListOrGaplessText, TrimmedLengthTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "itunsmpb" : "edit_list");
+                         });
 
 }  // namespace
