@@ -17,10 +17,13 @@
 #include "playback/PlayerManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/MenuRealizer.h"
+#include "prefs/widgets/PreferencesWindow.h"
+#include "prefs/widgets/ThemeEditorView.h"
 #include "settings/ThemeManager.h"
 #include "stats/widgets/AchPopover.h"
 #include "stats/widgets/AchievementsView.h"
 #include "stats/widgets/StatsView.h"
+#include "sync/CloudSyncManager.h"
 #include "views/miniplayer/MiniPlayerView.h"
 #include "views/miniplayer/MiniPlayerWindowController.h"
 #include "views/nowplaying/NowPlayingPane.h"
@@ -66,6 +69,14 @@ void settle(int milliseconds = 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
+}
+
+// The preferences window on one of its tabs.
+QWidget* preferencesTab(int index)
+{
+    PreferencesWindow* window = PreferencesWindow::showShared();
+    window->selectTab(index);
+    return window;
 }
 
 // Puts the first demo tracks into the player as a stored session, paused 75 s into the first.
@@ -226,6 +237,34 @@ QList<Scene> scenes()
              view->showDetail(0, 0);
              return view->popover();
          }},
+        {QStringLiteral("about-window"),
+         [](MainWindowController&) -> QWidget* { return PanelRegistry::shared().show(QStringLiteral("about")); }},
+        {QStringLiteral("about-window-bottom"),
+         [](MainWindowController&) -> QWidget* {
+             QWidget* window = PanelRegistry::shared().show(QStringLiteral("about"));
+             if (auto* scroll = window->findChild<QScrollArea*>())
+                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+             return window;
+         }},
+        {QStringLiteral("preferences-general"), [](MainWindowController&) { return preferencesTab(0); }},
+        {QStringLiteral("preferences-themes"), [](MainWindowController&) { return preferencesTab(1); }},
+        {QStringLiteral("preferences-appearance"), [](MainWindowController&) { return preferencesTab(2); }},
+        {QStringLiteral("preferences-now-playing"), [](MainWindowController&) { return preferencesTab(3); }},
+        {QStringLiteral("preferences-playback"), [](MainWindowController&) { return preferencesTab(4); }},
+        {QStringLiteral("preferences-cloud"), [](MainWindowController&) { return preferencesTab(5); }},
+        {QStringLiteral("preferences-cloud-on"),
+         [](MainWindowController&) -> QWidget* {
+             CloudSyncManager::shared().setIsEnabled(true);
+             CloudSyncManager::shared().refreshStats();
+             return preferencesTab(5);
+         }},
+        {QStringLiteral("theme-editor"),
+         [](MainWindowController&) -> QWidget* {
+             CloudSyncManager::shared().setIsEnabled(false);
+             auto* editor = ThemeEditorView::present(std::nullopt, {}, preferencesTab(1));
+             editor->adjustSize();
+             return editor;
+         }},
         {QStringLiteral("library-covers"),
          [](MainWindowController& main) -> QWidget* {
              ThemeManager::shared()->setSelectedThemeID(QStringLiteral("sage_light"));
@@ -377,6 +416,8 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << path << "\n";
         if (auto* menu = qobject_cast<QMenu*>(target))
             menu->close();
+        if (auto* sheet = qobject_cast<ThemeEditorView*>(target))
+            sheet->close();
     }
     return failures == 0 ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
+#include "prefs/widgets/AboutView.h"
+#include "prefs/widgets/PreferencesWindow.h"
 #include "stats/widgets/AchievementsView.h"
 #include "stats/widgets/StatsView.h"
 #include "trackedit/ImportFollowUp.h"
@@ -72,6 +74,8 @@ void installShellViews()
     views.collectionBrowser = [] { return new CollectionBrowserView; };
     views.auxiliaryContent[QStringLiteral("achievements")] = [] { return new AchievementsView(); };
     views.auxiliaryContent[QStringLiteral("stats")] = [] { return new StatsView(); };
+    views.auxiliaryContent[QStringLiteral("about")] = [] { return new AboutView(); };
+    views.commands[QStringLiteral("showPreferences")] = [] { PreferencesWindow::showShared(); };
     views.nowPlayingPane = [] { return new NowPlayingPane; };
     views.restoreMiniPlayer = [] { MiniPlayerWindowController::shared().restoreOpenState(); };
     views.commands[QStringLiteral("toggleMiniPlayer")] = [] { MiniPlayerWindowController::shared().toggle(); };

@@ -11,6 +11,7 @@
 #include "playback/NowPlayingCache.h"
 #include "playback/PlayerManager.h"
 #include "playback/SleepTimer.h"
+#include "prefs/widgets/PreferencesWindow.h"
 #include "platform/AppPaths.h"
 #include "platform/QueuePlayer.h"
 #include "platform/SystemAppearance.h"
@@ -459,7 +460,6 @@ TEST_F(MainMenuTest, WindowCommandsOpenOneWindowEachWithItsTitleAndSize)
         {{"Ventana"}, "Biblioteca", "libraryAdmin", "Biblioteca"},
         {{"Ventana"}, "Logros", "achievements", "Logros"},
         {{"Sondrel"}, "Acerca de Sondrel", "about", "Acerca de Sondrel"},
-        {{"Sondrel"}, "Preferencias…", "preferences", "Preferencias"},
     };
     for (const auto& w : windows) {
         action(w.menu, w.item)->trigger();
@@ -468,6 +468,16 @@ TEST_F(MainMenuTest, WindowCommandsOpenOneWindowEachWithItsTitleAndSize)
         EXPECT_EQ(window->windowTitle(), w.title);
         EXPECT_TRUE(window->isVisible());
     }
+    // The preferences window is one of its own, kept like the others.
+    action({"Sondrel"}, "Preferencias…")->trigger();
+    PreferencesWindow* preferences = PreferencesWindow::shared();
+    ASSERT_TRUE(preferences);
+    EXPECT_EQ(preferences->windowTitle(), QStringLiteral("Preferencias"));
+    EXPECT_TRUE(preferences->isVisible());
+    preferences->close();
+    action({"Sondrel"}, "Preferencias…")->trigger();
+    EXPECT_EQ(PreferencesWindow::shared(), preferences);
+    EXPECT_TRUE(preferences->isVisible());
 }
 
 TEST_F(MainMenuTest, FeedbackWithoutMailClientShowsTheAlertAndCopiesTheAddress)

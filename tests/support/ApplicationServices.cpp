@@ -6,6 +6,7 @@
 #include "playback/NowPlayingCache.h"
 #include "playback/PlayerManager.h"
 #include "playback/SleepTimer.h"
+#include "prefs/widgets/PreferencesWindow.h"
 #include "settings/ThemeManager.h"
 #include "sync/CloudSyncManager.h"
 #include "views/miniplayer/MiniPlayerWindowController.h"
@@ -16,6 +17,7 @@ void resetApplicationServices()
 {
     PanelRegistry::resetForTesting();
     MiniPlayerWindowController::resetForTesting();
+    PreferencesWindow::resetForTesting();
     PlayerManager::resetForTesting();
     SleepTimer::resetForTesting();
     LibraryManager::resetForTesting();
