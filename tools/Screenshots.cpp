@@ -6,7 +6,11 @@
 
 #include "DemoLibrary.h"
 
+#include "admin/LibraryAdminController.h"
+#include "admin/widgets/DuplicatesReviewSheet.h"
+#include "admin/widgets/LibraryAdminView.h"
 #include "app/AppDelegate.h"
+#include "library/LibraryManager.h"
 #include "app/ContentColumnViewController.h"
 #include "app/LibraryViewMode.h"
 #include "app/MainWindow.h"
@@ -360,6 +364,32 @@ QList<Scene> scenes()
                  return nullptr;
              editor->pickArtworkFromArtist(editor->webArtworkButton());
              return editor->artistPicker();
+        {QStringLiteral("library-admin-window"),
+         [](MainWindowController&) -> QWidget* {
+             // Two songs imported twice, for the duplicates figure and review.
+             LibraryManager::shared().modifyTracks([](QList<Track>& tracks) {
+                 for (qsizetype i = 0; i < 2 && i < tracks.size(); ++i) {
+                     Track copy = tracks[i];
+                     copy.id = QUuid::createUuid();
+                     copy.album.clear();
+                     copy.artworkData.reset();
+                     copy.rating.reset();
+                     copy.playCount = 1;
+                     tracks << copy;
+                 }
+             });
+             QWidget* window = PanelRegistry::shared().show(QStringLiteral("libraryAdmin"));
+             if (auto* view = window->findChild<LibraryAdminView*>())
+                 view->controller().setStatus(QStringLiteral("Backup guardado: Sondrel-Backup-2026-03-05.json"));
+             return window;
+         }},
+        {QStringLiteral("library-admin-duplicates"),
+         [](MainWindowController&) -> QWidget* {
+             auto* view = PanelRegistry::shared().show(QStringLiteral("libraryAdmin"))->findChild<LibraryAdminView*>();
+             if (!view)
+                 return nullptr;
+             view->reviewDuplicates();
+             return view->duplicatesSheet();
          }},
     };
 }

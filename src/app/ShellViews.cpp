@@ -5,6 +5,7 @@
 #include "app/MainWindowController.h"
 #include "prefs/widgets/AboutView.h"
 #include "prefs/widgets/PreferencesWindow.h"
+#include "admin/widgets/LibraryAdminView.h"
 #include "stats/widgets/AchievementsView.h"
 #include "stats/widgets/StatsView.h"
 #include "trackedit/ImportFollowUp.h"
@@ -83,6 +84,7 @@ void installShellViews()
         TrackInfoEditorViewController::present(trackID, presenter);
     };
     installImportFollowUp();
+    views.auxiliaryContent[QStringLiteral("libraryAdmin")] = [] { return new LibraryAdminView(); };
 }
 
 }  // namespace sondrel

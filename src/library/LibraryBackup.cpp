@@ -154,9 +154,10 @@ UserSettings UserSettings::fromUserDefaults(const UserDefaults& defaults)
     return settings;
 }
 
-QStringList UserSettings::applyTo(UserDefaults& defaults) const
+QStringList UserSettings::applyTo(UserDefaults& defaults, qsizetype* written) const
 {
     QStringList skipped;
+    qsizetype count = 0;
     forEachSetting(*this, [&](const SettingKeys& keys, const auto& field) {
         if (!keys.defaults || !field)
             return;
@@ -169,7 +170,10 @@ QStringList UserSettings::applyTo(UserDefaults& defaults) const
             return;
         }
         defaults.set(QString::fromLatin1(keys.defaults), storedForm(*field));
+        ++count;
     });
+    if (written)
+        *written = count;
     return skipped;
 }
 

@@ -83,7 +83,8 @@ struct UserSettings {
     // that is not empty, a transition or mini player style that is one of its stored texts, an accent of
     // the form "#RRGGBB", a crossfade length, played threshold or volume level within the range of its
     // preference control. Other values are skipped; the result lists their JSON keys.
-    QStringList applyTo(UserDefaults& defaults) const;
+    // `written`, when given, receives the number of values written.
+    QStringList applyTo(UserDefaults& defaults, qsizetype* written = nullptr) const;
 
     bool operator==(const UserSettings&) const = default;
 };
@@ -97,6 +98,15 @@ struct BackupSelection {
     bool includeUserSettings = false;
     QSet<QUuid> selectedPlaylistIDs;
     QSet<QUuid> selectedSmartIDs;
+};
+
+// What a restore changed in the library and the user-defaults store.
+struct RestoreOutcome {
+    qint64 listsAdded = 0;       // playlists and smart playlists added as new entries
+    qint64 smartReplaced = 0;    // smart playlists replaced by the backup's one of the same name
+    qint64 tracksMatched = 0;    // library tracks that took a backup entry's data
+    qsizetype settingsWritten = 0;  // preferences written
+    bool changedAnything() const { return listsAdded || smartReplaced || tracksMatched || settingsWritten; }
 };
 
 struct LibraryBackup {

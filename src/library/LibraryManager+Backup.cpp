@@ -85,8 +85,9 @@ void applyTrackMeta(Track& track, const TrackMeta& meta, bool includeArtwork)
 
 }  // namespace
 
-void LibraryManager::restoreTrackMeta(const QList<TrackMeta>& entries, bool includeArtwork)
+qint64 LibraryManager::restoreTrackMeta(const QList<TrackMeta>& entries, bool includeArtwork)
 {
+    QSet<qsizetype> matched;
     QHash<QUuid, qsizetype> positionByID;
     QHash<QString, qsizetype> positionByKey;  // the last track with a key wins
     for (qsizetype i = 0; i < m_tracks.size(); ++i) {
@@ -98,11 +99,14 @@ void LibraryManager::restoreTrackMeta(const QList<TrackMeta>& entries, bool incl
             qsizetype position = positionByID.value(meta.id, -1);
             if (position < 0)
                 position = positionByKey.value(matchKey(meta.title, meta.artist), -1);
-            if (position >= 0)
+            if (position >= 0) {
                 applyTrackMeta(tracks[position], meta, includeArtwork);
+                matched.insert(position);
+            }
         }
     });
     save();
+    return matched.size();
 }
 
 qint64 LibraryManager::restorePlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs)
@@ -146,7 +150,8 @@ qint64 LibraryManager::restorePlaylists(const LibraryBackup& backup, const QSet<
     return added.size();
 }
 
-qint64 LibraryManager::restoreSmartPlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs)
+qint64 LibraryManager::restoreSmartPlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs,
+                                             qint64& replaced)
 {
     qint64 appended = 0;
     QList<SmartPlaylist> lists = smartPlaylists();
@@ -163,6 +168,7 @@ qint64 LibraryManager::restoreSmartPlaylists(const LibraryBackup& backup, const 
             *sameName = source;
             sameName->id = keptID;
             changed = true;
+            ++replaced;
             continue;
         }
         // A list the library holds under another name keeps its place; a second one with its identifier
@@ -180,19 +186,25 @@ qint64 LibraryManager::restoreSmartPlaylists(const LibraryBackup& backup, const 
     return appended;
 }
 
-qint64 LibraryManager::restoreBackup(const LibraryBackup& backup, const BackupSelection& selection)
+qint64 LibraryManager::restoreBackup(const LibraryBackup& backup, const BackupSelection& selection,
+                                     RestoreOutcome* outcome)
 {
+    RestoreOutcome result;
     if (selection.includeTrackMeta)
-        restoreTrackMeta(backup.trackMeta, selection.includeArtwork);
+        result.tracksMatched = restoreTrackMeta(backup.trackMeta, selection.includeArtwork);
 
     qint64 count = 0;
     if (selection.includePlaylists)
         count += restorePlaylists(backup, selection.selectedPlaylistIDs);
     if (selection.includeSmartPlaylists)
-        count += restoreSmartPlaylists(backup, selection.selectedSmartIDs);
+        count += restoreSmartPlaylists(backup, selection.selectedSmartIDs, result.smartReplaced);
+    result.listsAdded = count;
+    if (outcome)
+        *outcome = result;
 
     if (selection.includeUserSettings && backup.userSettings) {
-        const QStringList skipped = backup.userSettings->applyTo(UserDefaults::standard());
+        const QStringList skipped =
+            backup.userSettings->applyTo(UserDefaults::standard(), outcome ? &outcome->settingsWritten : nullptr);
         for (const QString& key : skipped)
             Log::warning(QStringLiteral("Backup: el valor de \"%1\" no es válido; se conserva el actual").arg(key));
     }

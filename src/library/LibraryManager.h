@@ -25,6 +25,7 @@ namespace sondrel {
 class MappedFile;
 struct LibraryBackup;
 struct BackupSelection;
+struct RestoreOutcome;
 struct TrackMeta;
 
 // What the store needs of the player. The player installs it; until then the calls do nothing.
@@ -194,8 +195,10 @@ public:
     // ---- backup restore ----
     // Merges the chosen parts of a backup into the library (nothing is removed, no track is created), then
     // saves the library and the smart playlists. Returns the number of playlists and smart playlists added;
-    // a smart playlist that replaced one of the same name is not counted.
-    qint64 restoreBackup(const LibraryBackup& backup, const BackupSelection& selection);
+    // a smart playlist that replaced one of the same name is not counted. `outcome`, when given, receives
+    // everything that changed.
+    qint64 restoreBackup(const LibraryBackup& backup, const BackupSelection& selection,
+                         RestoreOutcome* outcome = nullptr);
 
     // ---- playlist operations ----
     QList<Track> tracksForPlaylist(const Playlist& playlist) const;
@@ -319,9 +322,9 @@ private:
         Q_EMIT(this->*signal)();
     }
 
-    void restoreTrackMeta(const QList<TrackMeta>& entries, bool includeArtwork);
+    qint64 restoreTrackMeta(const QList<TrackMeta>& entries, bool includeArtwork);  // tracks matched
     qint64 restorePlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs);
-    qint64 restoreSmartPlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs);
+    qint64 restoreSmartPlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs, qint64& replaced);
 
     QList<Track> m_tracks;
     QList<Playlist> m_playlists;

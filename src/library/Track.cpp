@@ -31,14 +31,13 @@ bool sameBytes(const std::optional<QByteArray>& a, const std::optional<QByteArra
 
 bool finite(const std::optional<double>& v) { return !v || std::isfinite(*v); }
 
-// A stored copy is named by a plain file name; anything that could leave the storage folder is ignored.
+}  // namespace
+
 bool isPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
-
-}  // namespace
 
 bool Track::operator==(const Track& o) const
 {

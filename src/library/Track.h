@@ -57,6 +57,10 @@ struct Track {
 
 inline size_t qHash(const Track& track, size_t seed = 0) noexcept { return qHash(track.id, seed); }
 
+// Whether a stored-copy name is a plain file name inside the storage folder (not empty, ".", ".." and
+// without "/" or NUL); anything that could leave the folder is never used.
+bool isPlainFileName(const QString& name);
+
 // The folder "Music" in the application-support folder, where stored copies lie. Created on every call;
 // a failure to create it is ignored.
 QString musicStorageFolder();

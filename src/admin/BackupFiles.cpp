@@ -1,0 +1,36 @@
+#include "admin/BackupFiles.h"
+
+#include "platform/AppPaths.h"
+
+#include <QFile>
+
+namespace sondrel {
+
+QString BackupFiles::proposedName(const QDateTime& now)
+{
+    return QStringLiteral("Sondrel-Backup-") + now.toUTC().toString(QStringLiteral("yyyy-MM-dd"))
+        + QStringLiteral(".json");
+}
+
+std::optional<QString> BackupFiles::write(const LibraryBackup& backup, const QString& path)
+{
+    const std::optional<QByteArray> bytes = encodeLibraryBackup(backup);
+    if (!bytes)
+        return encodeFailedText;
+    if (!writeFileAtomically(path, *bytes))
+        return writeFailedText;
+    return std::nullopt;
+}
+
+std::optional<LibraryBackup> BackupFiles::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return decodeLibraryBackup(bytes);
+}
+
+}  // namespace sondrel

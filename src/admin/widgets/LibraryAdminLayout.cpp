@@ -1,0 +1,62 @@
+#include "admin/widgets/LibraryAdminLayout.h"
+
+#include "app/ShellStyle.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace sondrel {
+
+QScrollArea* makeScrollPage(QVBoxLayout*& page)
+{
+    auto* scroll = new QScrollArea();
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* document = new QWidget();
+    document->setAutoFillBackground(false);
+    page = new QVBoxLayout(document);
+    page->setContentsMargins(20, 20, 20, 20);
+    page->setSpacing(22);
+    page->setAlignment(Qt::AlignTop);
+    scroll->setWidget(document);
+    return scroll;
+}
+
+void stackAboveBar(QWidget* container, QWidget* content, QWidget* bar)
+{
+    auto* stack = new QVBoxLayout(container);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(content, 1);
+    bar->setSizePolicy(bar->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    stack->addWidget(bar, 0);
+}
+
+QWidget* makeButtonRow(const QList<QWidget*>& widgets, bool spacerFirst)
+{
+    auto* row = new QWidget();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    if (spacerFirst)
+        layout->addStretch(1);
+    for (QWidget* widget : widgets)
+        layout->addWidget(widget, 0, Qt::AlignVCenter);
+    if (!spacerFirst)
+        layout->addStretch(1);
+    return row;
+}
+
+void applySheetTheme(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setPalette(ShellStyle::windowPalette(ShellStyle::isDark(), ShellStyle::background()));
+    window->setAutoFillBackground(true);
+}
+
+}  // namespace sondrel

@@ -1,0 +1,23 @@
+#pragma once
+
+// Layout helpers shared by the administration window and its sheets.
+
+#include <QList>
+
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace sondrel {
+
+// A vertically scrolling page whose width follows the visible area; sections go into `page` (spacing 22,
+// 20 px on every side).
+QScrollArea* makeScrollPage(QVBoxLayout*& page);
+// Fills `container` with `content` above `bar`, which keeps its natural height.
+void stackAboveBar(QWidget* container, QWidget* content, QWidget* bar);
+// A row of the widgets and one flexible space, before them (buttons at the right) or after them.
+QWidget* makeButtonRow(const QList<QWidget*>& widgets, bool spacerFirst);
+// The light or dark appearance and the background of the current theme ("#EEF0E5" without a store).
+void applySheetTheme(QWidget* window);
+
+}  // namespace sondrel

@@ -1,0 +1,176 @@
+#include "admin/AdminFixture.h"
+#include "admin/widgets/BackupImportSheet.h"
+#include "admin/widgets/DuplicatesReviewSheet.h"
+#include "admin/widgets/LibraryAdminLabel.h"
+#include "admin/widgets/LibraryAdminProgress.h"
+#include "admin/widgets/LibraryAdminView.h"
+#include "platform/UserDefaults.h"
+
+#include <QCheckBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace sondrel;
+using sondrel::test::waitUntil;
+
+namespace {
+
+class LibraryAdminViewTest : public test::AdminTest {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        AdminTest::TearDown();
+    }
+    LibraryAdminView& open()
+    {
+        view = std::make_unique<LibraryAdminView>();
+        view->controller().revealFile = [this](const QString& path) { revealed << path; };
+        view->resize(640, 560);
+        view->show();
+        return *view;
+    }
+    const LibraryAdminView::Parts& parts() const { return view->parts(); }
+
+    std::unique_ptr<LibraryAdminView> view;
+};
+
+}  // namespace
+
+TEST_F(LibraryAdminViewTest, ShowsTheFiguresOfTheLibrary)
+{
+    storeFile(QStringLiteral("a.mp3"), 512 * 1024);
+    Track unknown = storedTrack(QStringLiteral("Tema"), QStringLiteral("a.mp3"));
+    unknown.album = QStringLiteral("Unknown Album");
+    store().setTracks({unknown, storedTrack(QStringLiteral("tema"), QStringLiteral("a.mp3")), makeTrack(QStringLiteral("Otra"))});
+    store().setPlaylists({makePlaylist(QStringLiteral("Una")), makePlaylist(QStringLiteral("Dos"))});
+    open();
+    EXPECT_EQ(parts().songsValue->text(), QStringLiteral("3"));
+    EXPECT_EQ(parts().listsValue->text(), QStringLiteral("2"));
+    EXPECT_EQ(parts().volumeValue->text(), QStringLiteral("3 canciones"));
+    EXPECT_EQ(parts().duplicatesValue->text(), QStringLiteral("2 canciones"));
+    EXPECT_FALSE(parts().cleanUnknownRow->isHidden());
+    EXPECT_EQ(parts().cleanUnknownButton->text(), QStringLiteral("Limpiar \"Unknown Album\" (1)"));
+    EXPECT_TRUE(parts().statusBar->isHidden());
+    EXPECT_TRUE(waitUntil([&] { return parts().spaceValue->text() == QStringLiteral("512 KB"); }));
+
+    parts().cleanUnknownButton->click();
+    EXPECT_TRUE(waitUntil([&] { return parts().cleanUnknownRow->isHidden(); }));
+
+    store().setArtworkFetchTotal(8);
+    store().setArtworkFetchDone(3);
+    store().setArtworkFetchProgress(1.7);
+    store().setArtworkFetchStatus(QStringLiteral("Buscando portadas…"));
+    store().setIsFetchingArtwork(true);
+    EXPECT_FALSE(parts().artworkProgress->isHidden());
+    EXPECT_TRUE(parts().artworkButtons->isHidden());
+    EXPECT_EQ(parts().artworkProgress->bar()->value(), LibraryAdminProgress::barSteps);  // clamped
+    EXPECT_EQ(parts().artworkProgress->count()->text(), QStringLiteral("3/8"));
+    EXPECT_FALSE(parts().reviewDuplicatesButton->isEnabled());
+    EXPECT_FALSE(parts().deleteAllButton->isEnabled());
+    store().setArtworkFetchStatus(QStringLiteral("12 portadas nuevas"));
+    store().setIsFetchingArtwork(false);
+    EXPECT_TRUE(parts().artworkProgress->isHidden());
+    EXPECT_FALSE(parts().artworkStatus->isHidden());
+    EXPECT_EQ(parts().artworkStatus->text(), QStringLiteral("12 portadas nuevas"));
+    EXPECT_TRUE(parts().reviewDuplicatesButton->isEnabled());
+}
+
+TEST_F(LibraryAdminViewTest, ExportThenSelectiveRestoreThroughTheWindows)
+{
+    Track song = makeTrack(QStringLiteral("Canción"));
+    song.rating = 4;
+    const Playlist keep = makePlaylist(QStringLiteral("Viaje"), {song.id});
+    const Playlist skip = makePlaylist(QStringLiteral("Gimnasio"), {song.id});
+    store().setTracks({song});
+    store().setPlaylists({keep, skip});
+    UserDefaults::standard().set(QStringLiteral("userName"), QStringLiteral("Ana"));
+    open();
+
+    const QString path = tempPath(QStringLiteral("copia.json"));
+    dialogs.saveAnswers.enqueue(path);
+    parts().exportButton->click();
+    EXPECT_FALSE(parts().exportButton->isEnabled());
+    EXPECT_FALSE(parts().workingSpinner->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return parts().exportButton->isEnabled(); }));
+    EXPECT_TRUE(parts().workingSpinner->isHidden());
+    EXPECT_EQ(parts().statusLabel->text(), QStringLiteral("Backup guardado: copia.json"));
+    EXPECT_FALSE(parts().statusBar->isHidden());
+
+    Track changed = song;
+    changed.rating = 1;
+    store().setTracks({changed});
+    store().setPlaylists({});
+    UserDefaults::standard().set(QStringLiteral("userName"), QStringLiteral("Beto"));
+
+    dialogs.openAnswers.enqueue({path});
+    parts().importButton->click();
+    EXPECT_TRUE(parts().statusBar->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return view->importSheet() != nullptr; }));
+    BackupImportSheet& sheet = *view->importSheet();
+    ASSERT_EQ(sheet.playlistChecks().size(), 2);
+    ASSERT_TRUE(sheet.settingsCheck());
+    EXPECT_EQ(sheet.playlistsToggle()->text(), QStringLiteral("Ninguna"));
+    sheet.playlistChecks()[1]->click();  // "Gimnasio" off
+    EXPECT_EQ(sheet.playlistsToggle()->text(), QStringLiteral("Todas"));
+    sheet.settingsCheck()->click();  // profile off
+    sheet.metaCheck()->click();      // song data off: covers follow
+    EXPECT_FALSE(sheet.artworkCheck()->isEnabled());
+    sheet.confirmButton()->click();
+
+    ASSERT_EQ(store().playlists().size(), 1);
+    EXPECT_EQ(store().playlists()[0].name, QStringLiteral("Viaje"));
+    EXPECT_EQ(store().tracks()[0].rating, 1);
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("userName")), QStringLiteral("Beto"));
+    EXPECT_EQ(parts().statusLabel->text(), QStringLiteral("1 lista importada."));
+    EXPECT_TRUE(waitUntil([&] { return view->importSheet() == nullptr; }));
+
+    // Cancelling a second sheet restores nothing.
+    dialogs.openAnswers.enqueue({path});
+    parts().importButton->click();
+    ASSERT_TRUE(waitUntil([&] { return view->importSheet() != nullptr; }));
+    view->importSheet()->cancelButton()->click();
+    EXPECT_EQ(store().playlists().size(), 1);
+    EXPECT_EQ(parts().statusLabel->text(), QString());
+}
+
+TEST_F(LibraryAdminViewTest, DuplicateReviewSheetMergesTheChosenCopy)
+{
+    Track first = makeTrack(QStringLiteral("Tema"));
+    Track second = makeTrack(QStringLiteral("tema"));
+    second.playCount = 4;  // suggested
+    store().setTracks({first, second});
+    open();
+    ASSERT_TRUE(parts().reviewDuplicatesButton->isEnabled());
+    parts().reviewDuplicatesButton->click();
+    ASSERT_TRUE(view->duplicatesSheet());
+    DuplicatesReviewSheet& sheet = *view->duplicatesSheet();
+    ASSERT_EQ(sheet.radios().size(), 2);
+    EXPECT_FALSE(sheet.radios()[0]->isChecked());
+    EXPECT_TRUE(sheet.radios()[1]->isChecked());
+    sheet.radios()[0]->click();
+    EXPECT_TRUE(sheet.radios()[0]->isChecked());
+    EXPECT_FALSE(sheet.radios()[1]->isChecked());
+
+    dialogs.alertAnswers.enqueue(0);
+    sheet.mergeButton()->click();
+    ASSERT_EQ(store().tracks().size(), 1);
+    EXPECT_EQ(store().tracks()[0].id, first.id);
+    EXPECT_EQ(store().tracks()[0].playCount, 4);
+    EXPECT_EQ(parts().statusLabel->text(), QStringLiteral("Duplicados combinados: se eliminaron 1 copias."));
+    EXPECT_TRUE(waitUntil([&] { return !parts().reviewDuplicatesButton->isEnabled(); }));
+}
+
+TEST_F(LibraryAdminViewTest, EmptyReviewSheetSaysSoAndCannotMerge)
+{
+    store().setTracks({makeTrack(QStringLiteral("Sola"))});
+    open();
+    view->reviewDuplicates();
+    ASSERT_TRUE(view->duplicatesSheet());
+    EXPECT_FALSE(view->duplicatesSheet()->mergeButton()->isEnabled());
+    bool saysNone = false;
+    for (QLabel* label : view->duplicatesSheet()->findChildren<QLabel*>())
+        saysNone |= label->text() == QStringLiteral("No se encontraron canciones duplicadas.");
+    EXPECT_TRUE(saysNone);
+}
