@@ -7,16 +7,6 @@ using sondrel::test::waitUntil;
 
 namespace {
 
-Track copy(const QString& title, const QString& artist = QStringLiteral("Artista"))
-{
-    Track t;
-    t.id = QUuid::createUuid();
-    t.title = title;
-    t.artist = artist;
-    t.duration = 180;
-    t.dateAdded = Date{700000000};
-    return t;
-}
 
 QList<QUuid> idsOf(const QList<Track>& tracks)
 {
@@ -26,11 +16,17 @@ QList<QUuid> idsOf(const QList<Track>& tracks)
     return ids;
 }
 
-class DuplicatesTest : public test::AdminTest {};
+class DuplicatesTest : public test::AdminTest {
+protected:
+    static Track copy(const QString& title, const QString& artist = QStringLiteral("Artista"))
+    {
+        return makeTrack(title, artist);
+    }
+};
 
 }  // namespace
 
-TEST(DuplicateGroups, GroupsShareTrimmedLowerCasedTitleAndArtistAndSortByCodePoints)
+TEST_F(DuplicatesTest, GroupsShareTrimmedLowerCasedTitleAndArtistAndSortByCodePoints)
 {
     const Track a1 = copy(QStringLiteral("luna "), QStringLiteral("ZETA"));
     const Track a2 = copy(QStringLiteral("Luna"), QStringLiteral(" zeta\n"));
@@ -44,7 +40,7 @@ TEST(DuplicateGroups, GroupsShareTrimmedLowerCasedTitleAndArtistAndSortByCodePoi
     EXPECT_EQ(idsOf(groups[1]), (QList<QUuid>{a1.id, a2.id}));
 }
 
-TEST(DuplicateGroups, SuggestedCopyIsTheFirstWithTheHighestScore)
+TEST_F(DuplicatesTest, SuggestedCopyIsTheFirstWithTheHighestScore)
 {
     Track five = copy(QStringLiteral("T"));
     five.playCount = 5;
@@ -73,7 +69,7 @@ TEST(DuplicateGroups, SuggestedCopyIsTheFirstWithTheHighestScore)
     EXPECT_EQ(duplicateRowText(five), QStringLiteral("Sin álbum  ·  3:00  ·  5 reprod."));
 }
 
-TEST(DuplicateGroups, KeptCopyTakesCountsHistoryBestRatingAndFirstArtwork)
+TEST_F(DuplicatesTest, KeptCopyTakesCountsHistoryBestRatingAndFirstArtwork)
 {
     Track kept = copy(QStringLiteral("T"));
     kept.playCount = 3;
@@ -109,7 +105,7 @@ TEST(DuplicateGroups, KeptCopyTakesCountsHistoryBestRatingAndFirstArtwork)
     EXPECT_FALSE(mergedKeptTrack(kept, {zero}).rating);
 }
 
-TEST(DuplicateGroups, MergedHistoryKeepsTheNewestPlays)
+TEST_F(DuplicatesTest, MergedHistoryKeepsTheNewestPlays)
 {
     Track kept = copy(QStringLiteral("T"));
     Track other = copy(QStringLiteral("T"));

@@ -50,74 +50,66 @@ BackupImportSheet::BackupImportSheet(const LibraryBackup& backup, QWidget* paren
         addSection(page, QStringLiteral("Perfil de usuario"), {m_settingsCheck}, nullptr);
     }
 
-    if (!backup.playlists.isEmpty()) {
-        QList<QWidget*> rows;
-        for (qsizetype i = 0; i < backup.playlists.size(); ++i) {
-            auto* check = new QCheckBox(backup.playlists[i].name);
-            check->setChecked(true);
-            connect(check, &QCheckBox::toggled, this, [this, i](bool on) {
-                m_choices.setPlaylistSelected(i, on);
-                updateToggleTitles();
-            });
-            m_playlistChecks.append(check);
-            rows.append(checkRow(check, QString::number(backup.playlists[i].trackIDs.size()) + QStringLiteral(" canciones")));
-        }
-        m_playlistsToggle = new QPushButton();
-        connect(m_playlistsToggle, &QPushButton::clicked, this, [this] {
-            m_choices.toggleAllPlaylists();
-            for (qsizetype i = 0; i < m_playlistChecks.size(); ++i) {
-                const QSignalBlocker block(m_playlistChecks[i]);
-                m_playlistChecks[i]->setChecked(m_choices.selectedPlaylistIDs().contains(m_choices.backup().playlists[i].id));
-            }
-            updateToggleTitles();
-        });
-        addSection(page, QStringLiteral("Listas (%1)").arg(backup.playlists.size()), rows, m_playlistsToggle);
+    QStringList names, subtitles;
+    for (const Playlist& playlist : backup.playlists) {
+        names << playlist.name;
+        subtitles << QString::number(playlist.trackIDs.size()) + QStringLiteral(" canciones");
     }
-
-    if (!backup.smartPlaylists.isEmpty()) {
-        QList<QWidget*> rows;
-        for (qsizetype i = 0; i < backup.smartPlaylists.size(); ++i) {
-            auto* check = new QCheckBox(backup.smartPlaylists[i].name);
-            check->setChecked(true);
-            connect(check, &QCheckBox::toggled, this, [this, i](bool on) {
-                m_choices.setSmartSelected(i, on);
-                updateToggleTitles();
-            });
-            m_smartChecks.append(check);
-            rows.append(checkRow(check, QStringLiteral("%1 criterios").arg(backup.smartPlaylists[i].rules.size())));
-        }
-        m_smartToggle = new QPushButton();
-        connect(m_smartToggle, &QPushButton::clicked, this, [this] {
-            m_choices.toggleAllSmart();
-            for (qsizetype i = 0; i < m_smartChecks.size(); ++i) {
-                const QSignalBlocker block(m_smartChecks[i]);
-                m_smartChecks[i]->setChecked(m_choices.selectedSmartIDs().contains(m_choices.backup().smartPlaylists[i].id));
-            }
-            updateToggleTitles();
-        });
-        addSection(page, QStringLiteral("Listas inteligentes (%1)").arg(backup.smartPlaylists.size()), rows,
-                   m_smartToggle);
+    m_playlistsToggle = addListSection(
+        page, QStringLiteral("Listas (%1)").arg(backup.playlists.size()), names, subtitles, m_playlistChecks,
+        [this](qsizetype i, bool on) { m_choices.setPlaylistSelected(i, on); },
+        [this] { m_choices.toggleAllPlaylists(); },
+        [this](qsizetype i) { return m_choices.selectedPlaylistIDs().contains(m_choices.backup().playlists[i].id); });
+    names.clear();
+    subtitles.clear();
+    for (const SmartPlaylist& smart : backup.smartPlaylists) {
+        names << smart.name;
+        subtitles << QStringLiteral("%1 criterios").arg(smart.rules.size());
     }
+    m_smartToggle = addListSection(
+        page, QStringLiteral("Listas inteligentes (%1)").arg(backup.smartPlaylists.size()), names, subtitles,
+        m_smartChecks, [this](qsizetype i, bool on) { m_choices.setSmartSelected(i, on); },
+        [this] { m_choices.toggleAllSmart(); },
+        [this](qsizetype i) { return m_choices.selectedSmartIDs().contains(m_choices.backup().smartPlaylists[i].id); });
     updateToggleTitles();
 
     m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     m_confirm->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &BackupImportSheet::cancelClicked);
     connect(m_confirm, &QPushButton::clicked, this, &BackupImportSheet::confirmClicked);
-    QWidget* buttons = makeButtonRow({m_cancel, m_confirm}, true);
-    buttons->layout()->setContentsMargins(20, 10, 20, 14);
+    finishSheet(this, scroll, {m_cancel, m_confirm}, m_styler);
+}
 
-    auto* root = new ThemedView(ThemedView::Role::background);
-    stackAboveBar(root, scroll, buttons);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(root);
-
-    applySheetTheme(this);
-    NotificationCenter::shared().observe(Notifications::themeDidChange, this, [this](const QVariant&) {
-        m_styler.restyle();
-        applySheetTheme(this);
+QPushButton* BackupImportSheet::addListSection(QVBoxLayout* page, const QString& title, const QStringList& names,
+                                               const QStringList& subtitles, QList<QCheckBox*>& checks,
+                                               const std::function<void(qsizetype, bool)>& select,
+                                               const std::function<void()>& toggleAll,
+                                               const std::function<bool(qsizetype)>& isSelected)
+{
+    if (names.isEmpty())
+        return nullptr;
+    QList<QWidget*> rows;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto* check = new QCheckBox(names[i]);
+        check->setChecked(true);
+        connect(check, &QCheckBox::toggled, this, [this, select, i](bool on) {
+            select(i, on);
+            updateToggleTitles();
+        });
+        checks.append(check);
+        rows.append(checkRow(check, subtitles[i]));
+    }
+    auto* toggle = new QPushButton();
+    connect(toggle, &QPushButton::clicked, this, [this, &checks, toggleAll, isSelected] {
+        toggleAll();
+        for (qsizetype i = 0; i < checks.size(); ++i) {
+            const QSignalBlocker block(checks[i]);
+            checks[i]->setChecked(isSelected(i));
+        }
+        updateToggleTitles();
     });
+    addSection(page, title, rows, toggle);
+    return toggle;
 }
 
 QWidget* BackupImportSheet::checkRow(QCheckBox* check, const QString& subtitle)
@@ -149,13 +141,7 @@ QWidget* BackupImportSheet::addSection(QVBoxLayout* page, const QString& title, 
         header->addWidget(toggle, 0, Qt::AlignVCenter);
     }
     stack->addLayout(header);
-    auto* card = new LibraryAdminCard();
-    auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(14, 12, 14, 12);
-    inner->setSpacing(8);
-    for (QWidget* row : rows)
-        inner->addWidget(row);
-    stack->addWidget(card);
+    stack->addWidget(makeCard(rows, 8));
     page->addWidget(section);
     return section;
 }

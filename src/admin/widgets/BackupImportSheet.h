@@ -42,6 +42,12 @@ public:
 private:
     QWidget* addSection(QVBoxLayout* page, const QString& title, const QList<QWidget*>& rows, QPushButton* toggle);
     QWidget* checkRow(QCheckBox* check, const QString& subtitle);
+    // A section of lists with a checkbox each and the "Todas"/"Ninguna" button; nothing without lists.
+    QPushButton* addListSection(QVBoxLayout* page, const QString& title, const QStringList& names,
+                                const QStringList& subtitles, QList<QCheckBox*>& checks,
+                                const std::function<void(qsizetype, bool)>& select,
+                                const std::function<void()>& toggleAll,
+                                const std::function<bool(qsizetype)>& isSelected);
     void updateToggleTitles();
 
     BackupImportChoices m_choices;

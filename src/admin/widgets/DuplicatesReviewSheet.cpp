@@ -48,20 +48,7 @@ DuplicatesReviewSheet::DuplicatesReviewSheet(const QList<Track>& tracks, QWidget
     m_merge->setDefault(hasGroups);
     connect(m_close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_merge, &QPushButton::clicked, this, &DuplicatesReviewSheet::mergeClicked);
-    QWidget* buttons = makeButtonRow({m_close, m_merge}, true);
-    buttons->layout()->setContentsMargins(20, 10, 20, 14);
-
-    auto* root = new ThemedView(ThemedView::Role::background);
-    stackAboveBar(root, scroll, buttons);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(root);
-
-    applySheetTheme(this);
-    NotificationCenter::shared().observe(Notifications::themeDidChange, this, [this](const QVariant&) {
-        m_styler.restyle();
-        applySheetTheme(this);
-    });
+    finishSheet(this, scroll, {m_close, m_merge}, m_styler);
 }
 
 QWidget* DuplicatesReviewSheet::groupCard(const DuplicateGroup& group)

@@ -1,7 +1,11 @@
 #include "admin/widgets/LibraryAdminLayout.h"
 
+#include "admin/widgets/LibraryAdminCard.h"
+#include "admin/widgets/LibraryAdminStyler.h"
 #include "app/ShellStyle.h"
+#include "platform/NotificationCenter.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -49,6 +53,33 @@ QWidget* makeButtonRow(const QList<QWidget*>& widgets, bool spacerFirst)
     if (!spacerFirst)
         layout->addStretch(1);
     return row;
+}
+
+LibraryAdminCard* makeCard(const QList<QWidget*>& rows, int spacing)
+{
+    auto* card = new LibraryAdminCard();
+    auto* inner = new QVBoxLayout(card);
+    inner->setContentsMargins(14, 12, 14, 12);
+    inner->setSpacing(spacing);
+    for (QWidget* row : rows)
+        inner->addWidget(row);
+    return card;
+}
+
+void finishSheet(QDialog* sheet, QScrollArea* page, const QList<QWidget*>& buttons, LibraryAdminStyler& styler)
+{
+    QWidget* row = makeButtonRow(buttons, true);
+    row->layout()->setContentsMargins(20, 10, 20, 14);
+    auto* root = new ThemedView(ThemedView::Role::background);
+    stackAboveBar(root, page, row);
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(root);
+    applySheetTheme(sheet);
+    NotificationCenter::shared().observe(Notifications::themeDidChange, sheet, [sheet, &styler](const QVariant&) {
+        styler.restyle();
+        applySheetTheme(sheet);
+    });
 }
 
 void applySheetTheme(QWidget* window)

@@ -73,13 +73,7 @@ QWidget* LibraryAdminView::makeSection(const QString& title, const QList<QWidget
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(6);
     stack->addWidget(m_styler.makeLabel(title, Style::header, false));
-    auto* card = new LibraryAdminCard();
-    auto* inner = new QVBoxLayout(card);
-    inner->setContentsMargins(14, 12, 14, 12);
-    inner->setSpacing(10);
-    for (QWidget* row : rows)
-        inner->addWidget(row);
-    stack->addWidget(card);
+    stack->addWidget(makeCard(rows, 10));
     if (!footer.isEmpty())
         stack->addWidget(m_styler.makeLabel(footer, Style::footer, true));
     return section;
