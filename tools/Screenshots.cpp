@@ -10,7 +10,6 @@
 #include "admin/widgets/DuplicatesReviewSheet.h"
 #include "admin/widgets/LibraryAdminView.h"
 #include "app/AppDelegate.h"
-#include "library/LibraryManager.h"
 #include "app/ContentColumnViewController.h"
 #include "app/LibraryViewMode.h"
 #include "app/MainWindow.h"
