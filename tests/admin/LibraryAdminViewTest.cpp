@@ -4,7 +4,10 @@
 #include "admin/widgets/LibraryAdminLabel.h"
 #include "admin/widgets/LibraryAdminProgress.h"
 #include "admin/widgets/LibraryAdminView.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "settings/ThemeColors.h"
+#include "settings/ThemeManager.h"
 
 #include <QCheckBox>
 #include <QProgressBar>
@@ -173,4 +176,26 @@ TEST_F(LibraryAdminViewTest, EmptyReviewSheetSaysSoAndCannotMerge)
     for (QLabel* label : view->duplicatesSheet()->findChildren<QLabel*>())
         saysNone |= label->text() == QStringLiteral("No se encontraron canciones duplicadas.");
     EXPECT_TRUE(saysNone);
+}
+
+TEST_F(LibraryAdminViewTest, ThemeChangeRestylesEveryRegisteredLabel)
+{
+    ThemeManager::resetForTesting();
+    open();
+    // Without a settings store: the fixed colours.
+    EXPECT_EQ(parts().songsValue->palette().color(QPalette::WindowText), QColor("#5E6B52"));
+    QLabel unregistered(QStringLiteral("suelta"));
+    const QColor before = unregistered.palette().color(QPalette::WindowText);
+    {
+        ThemeManager store;
+        store.setSelectedThemeID(QStringLiteral("carbon"));
+        store.setFontSizeName(QStringLiteral("Grande"));
+        NotificationCenter::shared().post(Notifications::themeDidChange);
+        const QColor secondary = hexColor(store.currentTheme().secondaryTextHex);
+        EXPECT_EQ(parts().songsValue->palette().color(QPalette::WindowText), secondary);
+        EXPECT_EQ(parts().statusLabel->palette().color(QPalette::WindowText), secondary);
+        EXPECT_EQ(parts().songsValue->font().pixelSize(), store.font(false, 14).pixelSize());
+        EXPECT_EQ(unregistered.palette().color(QPalette::WindowText), before);
+    }
+    ThemeManager::resetForTesting();
 }
