@@ -42,7 +42,15 @@ void startJob(const std::function<void(bool)>& job, bool force)
 }  // namespace
 
 void LibraryAdminController::completeMetadata() { startJob(CompletionJobs::shared().metadata, false); }
-void LibraryAdminController::refreshMetadata() { startJob(CompletionJobs::shared().metadata, true); }
+// Forced answers replace what the user may have written: asked first.
+void LibraryAdminController::refreshMetadata(QWidget* parent)
+{
+    if (Dialogs::shared().confirm(QStringLiteral("Refrescar todos los metadatos"),
+                                  QStringLiteral("Se van a buscar de nuevo el álbum, el género y el año de todas las "
+                                                 "canciones, y los datos encontrados reemplazan a los actuales."),
+                                  QStringLiteral("Refrescar"), QStringLiteral("Cancelar"), AlertStyle::warning, parent))
+        startJob(CompletionJobs::shared().metadata, true);
+}
 void LibraryAdminController::fetchMissingArtwork() { startJob(CompletionJobs::shared().artwork, false); }
 void LibraryAdminController::refreshAllArtwork() { startJob(CompletionJobs::shared().artwork, true); }
 

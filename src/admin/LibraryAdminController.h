@@ -78,7 +78,7 @@ public:
     void recalculateAllGains();
     void cleanUnknownAlbum();
     void completeMetadata();
-    void refreshMetadata();
+    void refreshMetadata(QWidget* parent = nullptr);  // after a confirmation
     void fetchMissingArtwork();
     void refreshAllArtwork();
     // Asks for a destination and writes the backup there.

@@ -1,4 +1,5 @@
 #include "admin/AdminFixture.h"
+#include "admin/CompletionJobs.h"
 #include "admin/StoredCopies.h"
 #include "platform/Bookmark.h"
 #include "platform/UserDefaults.h"
@@ -172,4 +173,23 @@ TEST_F(CleanUpTest, RunningJobDisablesReviewAndDeletionsAndShowsItsProgress)
     store().setIsFetchingArtwork(false);
     EXPECT_TRUE(admin().buttons().reviewDuplicates);
     EXPECT_EQ(admin().volume().status, QStringLiteral("Analizando volumen…"));
+}
+
+TEST_F(CleanUpTest, CompletionButtonsStartTheirJobsAndTheForcedMetadataOneAsksFirst)
+{
+    QStringList started;
+    CompletionJobs::shared().metadata = [&](bool force) { started << QStringLiteral("metadata %1").arg(force); };
+    CompletionJobs::shared().artwork = [&](bool force) { started << QStringLiteral("artwork %1").arg(force); };
+    admin().completeMetadata();
+    admin().fetchMissingArtwork();
+    admin().refreshAllArtwork();
+    dialogs.alertAnswers.enqueue(1);  // "Cancelar"
+    admin().refreshMetadata();
+    dialogs.alertAnswers.enqueue(0);
+    admin().refreshMetadata();
+    CompletionJobs::shared() = {};
+    EXPECT_EQ(started, (QStringList{QStringLiteral("metadata 0"), QStringLiteral("artwork 0"),
+                                    QStringLiteral("artwork 1"), QStringLiteral("metadata 1")}));
+    ASSERT_EQ(dialogs.alerts.size(), 2);
+    EXPECT_EQ(dialogs.alerts[0].message, QStringLiteral("Refrescar todos los metadatos"));
 }

@@ -255,7 +255,7 @@ void LibraryAdminView::analyzeGainsClicked() { m_controller->analyzeGains(); }
 void LibraryAdminView::recalculateAllGainsClicked() { m_controller->recalculateAllGains(); }
 void LibraryAdminView::cleanUnknownAlbumClicked() { m_controller->cleanUnknownAlbum(); }
 void LibraryAdminView::completeMetadataClicked() { m_controller->completeMetadata(); }
-void LibraryAdminView::refreshMetadataClicked() { m_controller->refreshMetadata(); }
+void LibraryAdminView::refreshMetadataClicked() { m_controller->refreshMetadata(window()); }
 void LibraryAdminView::fetchMissingArtworkClicked() { m_controller->fetchMissingArtwork(); }
 void LibraryAdminView::refreshAllArtworkClicked() { m_controller->refreshAllArtwork(); }
 void LibraryAdminView::exportBackupClicked() { m_controller->exportBackup(window()); }
