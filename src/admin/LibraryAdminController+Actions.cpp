@@ -1,6 +1,5 @@
 // The buttons of the volume, metadata, artwork, duplicates and danger-zone cards.
 
-#include "admin/CompletionJobs.h"
 #include "admin/LibraryAdminController.h"
 #include "admin/StoredCopies.h"
 #include "library/LibraryManager.h"
@@ -33,26 +32,32 @@ void LibraryAdminController::cleanUnknownAlbum()
     m_library.save();
 }
 
-namespace {
-void startJob(const std::function<void(bool)>& job, bool force)
+// The completion jobs run on their own; the window follows them through the library's job properties.
+void LibraryAdminController::completeMetadata()
 {
-    if (job)
-        job(force);
+    spawn([]() -> QCoro::Task<> { co_await LibraryManager::shared().fetchMissingMetadata(false); });
 }
-}  // namespace
 
-void LibraryAdminController::completeMetadata() { startJob(CompletionJobs::shared().metadata, false); }
 // Forced answers replace what the user may have written: asked first.
 void LibraryAdminController::refreshMetadata(QWidget* parent)
 {
-    if (Dialogs::shared().confirm(QStringLiteral("Refrescar todos los metadatos"),
-                                  QStringLiteral("Se van a buscar de nuevo el álbum, el género y el año de todas las "
-                                                 "canciones, y los datos encontrados reemplazan a los actuales."),
-                                  QStringLiteral("Refrescar"), QStringLiteral("Cancelar"), AlertStyle::warning, parent))
-        startJob(CompletionJobs::shared().metadata, true);
+    if (!Dialogs::shared().confirm(QStringLiteral("Refrescar todos los metadatos"),
+                                   QStringLiteral("Se van a buscar de nuevo el álbum, el género y el año de todas las "
+                                                  "canciones, y los datos encontrados reemplazan a los actuales."),
+                                   QStringLiteral("Refrescar"), QStringLiteral("Cancelar"), AlertStyle::warning, parent))
+        return;
+    spawn([]() -> QCoro::Task<> { co_await LibraryManager::shared().fetchMissingMetadata(true); });
 }
-void LibraryAdminController::fetchMissingArtwork() { startJob(CompletionJobs::shared().artwork, false); }
-void LibraryAdminController::refreshAllArtwork() { startJob(CompletionJobs::shared().artwork, true); }
+
+void LibraryAdminController::fetchMissingArtwork()
+{
+    spawn([]() -> QCoro::Task<> { co_await LibraryManager::shared().fetchMissingArtwork(false); });
+}
+
+void LibraryAdminController::refreshAllArtwork()
+{
+    spawn([]() -> QCoro::Task<> { co_await LibraryManager::shared().fetchMissingArtwork(true); });
+}
 
 void LibraryAdminController::duplicatesMerged(qint64 removed)
 {

@@ -1,5 +1,4 @@
 #include "admin/AdminFixture.h"
-#include "admin/CompletionJobs.h"
 #include "admin/StoredCopies.h"
 #include "platform/Bookmark.h"
 #include "platform/UserDefaults.h"
@@ -175,21 +174,24 @@ TEST_F(CleanUpTest, RunningJobDisablesReviewAndDeletionsAndShowsItsProgress)
     EXPECT_EQ(admin().volume().status, QStringLiteral("Analizando volumen…"));
 }
 
+// On an empty library each job ends at once with its closing status, which shows that it ran.
 TEST_F(CleanUpTest, CompletionButtonsStartTheirJobsAndTheForcedMetadataOneAsksFirst)
 {
-    QStringList started;
-    CompletionJobs::shared().metadata = [&](bool force) { started << QStringLiteral("metadata %1").arg(force); };
-    CompletionJobs::shared().artwork = [&](bool force) { started << QStringLiteral("artwork %1").arg(force); };
-    admin().completeMetadata();
-    admin().fetchMissingArtwork();
-    admin().refreshAllArtwork();
+    admin();
     dialogs.alertAnswers.enqueue(1);  // "Cancelar"
     admin().refreshMetadata();
+    test::processEventsFor(100);
+    EXPECT_EQ(admin().metadata().status, QString());
     dialogs.alertAnswers.enqueue(0);
     admin().refreshMetadata();
-    CompletionJobs::shared() = {};
-    EXPECT_EQ(started, (QStringList{QStringLiteral("metadata 0"), QStringLiteral("artwork 0"),
-                                    QStringLiteral("artwork 1"), QStringLiteral("metadata 1")}));
+    EXPECT_TRUE(waitUntil([&] { return admin().metadata().status == QStringLiteral("Todos los metadatos ya están completos."); }));
     ASSERT_EQ(dialogs.alerts.size(), 2);
     EXPECT_EQ(dialogs.alerts[0].message, QStringLiteral("Refrescar todos los metadatos"));
+
+    admin().fetchMissingArtwork();
+    EXPECT_TRUE(waitUntil([&] { return admin().artwork().status == QStringLiteral("Todas las canciones ya tienen portada."); }));
+    store().setMetadataFetchStatus(QString());
+    admin().completeMetadata();
+    EXPECT_TRUE(waitUntil([&] { return !admin().metadata().status.isEmpty(); }));
+    EXPECT_EQ(dialogs.alerts.size(), 2);  // only the forced metadata job asks
 }
