@@ -124,7 +124,7 @@ struct SmartEvaluator::CompiledRule {
 // A referenced smart playlist's result over the library's tracks.
 struct SmartEvaluator::NestedResult {
     std::vector<bool> atPosition;     // per library track
-    std::vector<qsizetype> ascending; // the positions set in atPosition, in order
+    std::size_t count = 0;            // positions set in atPosition
     std::optional<TrackIDSet> ids;    // built when tracks of another list are tested
 };
 
@@ -368,11 +368,10 @@ std::shared_ptr<SmartEvaluator::NestedResult> SmartEvaluator::nestedResult(const
     result->atPosition.assign(std::size_t(tracks.size()), false);
     QSet<QUuid> longer = chain;
     longer.insert(referenced.id);
-    result->ascending = resultPositions(referenced, tracks, longer, level);
-    for (const qsizetype position : result->ascending)
+    const Positions positions = resultPositions(referenced, tracks, longer, level);
+    result->count = positions.size();
+    for (const qsizetype position : positions)
         result->atPosition[std::size_t(position)] = true;
-    if (!std::is_sorted(result->ascending.begin(), result->ascending.end()))
-        std::sort(result->ascending.begin(), result->ascending.end());
     m_nested.emplace(std::move(key), result);
     return result;
 }
@@ -634,13 +633,13 @@ SmartEvaluator::Positions SmartEvaluator::resultPositions(const SmartPlaylist& s
             rules.push_back({compile(rule, chain, &tracks, level), rule.isNegated});
         // When every rule must hold and one asks for membership of a single smart list, only that list's
         // tracks can pass: test those instead of the whole list.
-        const std::vector<qsizetype>* candidates = nullptr;
+        const NestedResult* candidates = nullptr;
         if (smartPlaylist.matchAll) {
             for (const Compiled& c : rules) {
                 const CompiledRule& r = c.rule;
                 if (r.test == Test::inNamedLists && r.byPosition && !r.invert && !c.negated && r.playlists.empty()
-                    && r.nested.size() == 1 && (!candidates || r.nested.front()->ascending.size() < candidates->size()))
-                    candidates = &r.nested.front()->ascending;
+                    && r.nested.size() == 1 && (!candidates || r.nested.front()->count < candidates->count))
+                    candidates = r.nested.front().get();
             }
         }
         const Facts* facts = packedFacts(tracks, level.depth > 0);
@@ -653,8 +652,9 @@ SmartEvaluator::Positions SmartEvaluator::resultPositions(const SmartPlaylist& s
                 kept.push_back(i);
         };
         if (candidates) {
-            for (const qsizetype i : *candidates)
-                consider(i);
+            for (qsizetype i = 0; i < tracks.size(); ++i)
+                if (candidates->atPosition[std::size_t(i)])
+                    consider(i);
         } else {
             for (qsizetype i = 0; i < tracks.size(); ++i)
                 consider(i);
