@@ -363,6 +363,7 @@ QList<Scene> scenes()
                  return nullptr;
              editor->pickArtworkFromArtist(editor->webArtworkButton());
              return editor->artistPicker();
+         }},
         {QStringLiteral("library-admin-window"),
          [](MainWindowController&) -> QWidget* {
              // Two songs imported twice, for the duplicates figure and review.
