@@ -4,6 +4,7 @@
 #include "admin/widgets/LibraryAdminStyler.h"
 #include "app/ShellStyle.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/TransparentScroll.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -14,14 +15,7 @@ namespace sondrel {
 
 QScrollArea* makeScrollPage(QVBoxLayout*& page)
 {
-    auto* scroll = new QScrollArea();
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* document = new QWidget();
-    document->setAutoFillBackground(false);
+    auto [scroll, document] = makeTransparentScroll();
     page = new QVBoxLayout(document);
     page->setContentsMargins(20, 20, 20, 20);
     page->setSpacing(22);

@@ -3,14 +3,14 @@
 #include "app/ShellStyle.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/CoverMetrics.h"
-#include "views/browser/GroupThumbnails.h"
+#include "artwork/ThumbnailRequests.h"
 #include "views/browser/LibraryGroupsViewController.h"
 
 #include <QPainter>
 
 namespace sondrel {
 
-CoverItemDelegate::CoverItemDelegate(const LibraryGroupsViewController* controller, GroupThumbnails* thumbnails,
+CoverItemDelegate::CoverItemDelegate(const LibraryGroupsViewController* controller, ThumbnailRequests* thumbnails,
                                      QObject* parent)
     : QStyledItemDelegate(parent), m_controller(controller), m_thumbnails(thumbnails)
 {

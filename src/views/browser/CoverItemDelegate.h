@@ -8,13 +8,13 @@
 
 namespace sondrel {
 
-class GroupThumbnails;
+class ThumbnailRequests;
 class LibraryGroupsViewController;
 
 class CoverItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    CoverItemDelegate(const LibraryGroupsViewController* controller, GroupThumbnails* thumbnails,
+    CoverItemDelegate(const LibraryGroupsViewController* controller, ThumbnailRequests* thumbnails,
                       QObject* parent = nullptr);
 
     void setItemSize(const QSize& size) { m_itemSize = size; }
@@ -25,7 +25,7 @@ public:
 
 private:
     const LibraryGroupsViewController* m_controller;
-    GroupThumbnails* m_thumbnails;
+    ThumbnailRequests* m_thumbnails;
     QSize m_itemSize{204, 256};
 };
 

@@ -3,14 +3,14 @@
 #include "app/ShellStyle.h"
 #include "platform/widgets/Icons.h"
 #include "views/browser/BrowserStyle.h"
-#include "views/browser/GroupThumbnails.h"
+#include "artwork/ThumbnailRequests.h"
 #include "views/browser/LibraryGroupsViewController.h"
 
 #include <QPainter>
 
 namespace sondrel {
 
-GroupRowDelegate::GroupRowDelegate(const LibraryGroupsViewController* controller, GroupThumbnails* thumbnails,
+GroupRowDelegate::GroupRowDelegate(const LibraryGroupsViewController* controller, ThumbnailRequests* thumbnails,
                                    QObject* parent)
     : QStyledItemDelegate(parent), m_controller(controller), m_thumbnails(thumbnails)
 {

@@ -7,7 +7,7 @@
 
 namespace sondrel {
 
-class GroupThumbnails;
+class ThumbnailRequests;
 class LibraryGroupsViewController;
 
 class GroupRowDelegate : public QStyledItemDelegate {
@@ -15,7 +15,7 @@ class GroupRowDelegate : public QStyledItemDelegate {
 public:
     static constexpr int kRowHeight = 76;
 
-    GroupRowDelegate(const LibraryGroupsViewController* controller, GroupThumbnails* thumbnails,
+    GroupRowDelegate(const LibraryGroupsViewController* controller, ThumbnailRequests* thumbnails,
                      QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -23,7 +23,7 @@ public:
 
 private:
     const LibraryGroupsViewController* m_controller;
-    GroupThumbnails* m_thumbnails;
+    ThumbnailRequests* m_thumbnails;
 };
 
 }  // namespace sondrel

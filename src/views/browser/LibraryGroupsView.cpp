@@ -5,7 +5,7 @@
 #include "views/browser/CoverGridView.h"
 #include "views/browser/CoverItemDelegate.h"
 #include "views/browser/GroupRowDelegate.h"
-#include "views/browser/GroupThumbnails.h"
+#include "artwork/ThumbnailRequests.h"
 #include "views/browser/LibraryGroupsViewController.h"
 #include "views/browser/RowListModel.h"
 
@@ -34,7 +34,7 @@ void makeClear(QListView* view)
 
 LibraryGroupsView::LibraryGroupsView(QWidget* parent)
     : ThemedView(Role::background, parent), m_controller(new LibraryGroupsViewController(this)),
-      m_thumbnails(new GroupThumbnails(this))
+      m_thumbnails(new ThumbnailRequests(this))
 {
     setObjectName(QStringLiteral("library-groups"));
     const LibraryGroupsViewController* controller = m_controller;
@@ -73,7 +73,7 @@ LibraryGroupsView::LibraryGroupsView(QWidget* parent)
         m_controller->open(index.row());
     });
     connect(m_table, &QWidget::customContextMenuRequested, this, &LibraryGroupsView::showRowMenu);
-    connect(m_thumbnails, &GroupThumbnails::ready, this, [this] {
+    connect(m_thumbnails, &ThumbnailRequests::ready, this, [this] {
         m_table->viewport()->update();
         m_grid->viewport()->update();
     });

@@ -13,7 +13,7 @@ namespace sondrel {
 
 class CoverGridView;
 class CoverItemDelegate;
-class GroupThumbnails;
+class ThumbnailRequests;
 class LibraryGroupsViewController;
 class RowListModel;
 
@@ -51,7 +51,7 @@ private:
     void showRowMenu(const QPoint& pos);
 
     LibraryGroupsViewController* m_controller;
-    GroupThumbnails* m_thumbnails;
+    ThumbnailRequests* m_thumbnails;
     RowListModel* m_model;
     QListView* m_table;
     CoverGridView* m_grid;

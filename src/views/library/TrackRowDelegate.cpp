@@ -1,7 +1,7 @@
 #include "views/library/TrackRowDelegate.h"
 
 #include "app/ShellStyle.h"
-#include "artwork/ArtworkCache.h"
+#include "artwork/ThumbnailRequests.h"
 #include "platform/widgets/Icons.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
@@ -10,7 +10,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 namespace sondrel {
 
@@ -30,7 +29,11 @@ QFont sized(QFont font, double pixels)
 
 }  // namespace
 
-TrackRowDelegate::TrackRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+TrackRowDelegate::TrackRowDelegate(QObject* parent)
+    : QStyledItemDelegate(parent), m_thumbnails(new ThumbnailRequests(this))
+{
+    connect(m_thumbnails, &ThumbnailRequests::ready, this, &TrackRowDelegate::thumbnailReady);
+}
 
 QSize TrackRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
@@ -81,27 +84,7 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect art(bounds.left() + 18, bounds.center().y() - 31, 64, 64);
     QPainterPath artShape;
     artShape.addRoundedRect(QRectF(art), 12, 12);
-    QImage image;
-    if (const auto key = ArtworkCache::cacheKey(*track, kThumbnailPixels)) {
-        if (const auto cached = ArtworkCache::shared().cached(*key)) {
-            image = *cached;
-        } else if (!m_requested.contains(*key) && track->artworkData) {
-            m_requested.insert(*key);
-            QPointer<const TrackRowDelegate> self(this);
-            const QUuid id = track->id;
-            const QString requested = *key;
-            ArtworkCache::shared().loadThumbnail(kThumbnailPixels, *track->artworkData, *key,
-                                                 const_cast<TrackRowDelegate*>(this),
-                                                 [self, id, requested](const std::optional<QImage>& result) {
-                                                     if (!self)
-                                                         return;
-                                                     auto* me = const_cast<TrackRowDelegate*>(self.data());
-                                                     if (result)
-                                                         me->m_requested.remove(requested);
-                                                     Q_EMIT me->thumbnailReady(id);
-                                                 });
-        }
-    }
+    const QImage image = m_thumbnails->image(*track, kThumbnailPixels);
     painter->save();
     painter->setClipPath(artShape);
     if (!image.isNull()) {

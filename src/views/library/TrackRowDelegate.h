@@ -4,13 +4,14 @@
 // selection) and the cell (artwork, title, artist, stars, duration) in one pass, so the current-track
 // look of background and text always agree. Rows are 84 pixels high.
 
-#include <QSet>
 #include <QStyledItemDelegate>
-#include <QUuid>
 
 #include <functional>
+#include <optional>
 
 namespace sondrel {
+
+class ThumbnailRequests;
 
 class TrackRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -27,11 +28,11 @@ public:
     static QString starsText(std::optional<qint64> rating);
 
 Q_SIGNALS:
-    // A thumbnail arrived for the track: rows showing it repaint.
-    void thumbnailReady(const QUuid& trackID);
+    // A thumbnail arrived: the rows repaint.
+    void thumbnailReady();
 
 private:
-    mutable QSet<QString> m_requested;
+    ThumbnailRequests* m_thumbnails;
 };
 
 }  // namespace sondrel

@@ -1,6 +1,6 @@
 #include "views/rail/PickerTrackCellDelegate.h"
 
-#include "artwork/ArtworkCache.h"
+#include "artwork/ThumbnailRequests.h"
 #include "platform/widgets/Icons.h"
 #include "settings/ThemeManager.h"
 #include "shell/ViewHelpers.h"
@@ -9,13 +9,16 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 namespace sondrel {
 
 using editorStyle::withAlpha;
 
-PickerTrackCellDelegate::PickerTrackCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+PickerTrackCellDelegate::PickerTrackCellDelegate(QObject* parent)
+    : QStyledItemDelegate(parent), m_thumbnails(new ThumbnailRequests(this))
+{
+    connect(m_thumbnails, &ThumbnailRequests::ready, this, &PickerTrackCellDelegate::thumbnailReady);
+}
 
 QSize PickerTrackCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
@@ -47,22 +50,7 @@ void PickerTrackCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const QRect art(bounds.left() + 12, bounds.center().y() - 18, 38, 38);
     QPainterPath artShape;
     artShape.addRoundedRect(QRectF(art), 6, 6);
-    QImage image;
-    if (const auto key = ArtworkCache::cacheKey(*track, kThumbnailPixels)) {
-        if (const auto cached = ArtworkCache::shared().cached(*key)) {
-            image = *cached;
-        } else if (!m_requested.contains(*key) && track->artworkData) {
-            m_requested.insert(*key);
-            QPointer<const PickerTrackCellDelegate> self(this);
-            ArtworkCache::shared().loadThumbnail(kThumbnailPixels, *track->artworkData, *key,
-                                                 const_cast<PickerTrackCellDelegate*>(this),
-                                                 [self](const std::optional<QImage>& result) {
-                                                     if (self && result)
-                                                         Q_EMIT const_cast<PickerTrackCellDelegate*>(self.data())
-                                                             ->thumbnailReady();
-                                                 });
-        }
-    }
+    const QImage image = m_thumbnails->image(*track, kThumbnailPixels);
     painter->save();
     painter->setClipPath(artShape);
     if (!image.isNull()) {

@@ -3,10 +3,11 @@
 // Paints one row of the track picker: the alternate-row background on odd rows, the artwork
 // thumbnail (or the note placeholder), title and artist, and the membership mark.
 
-#include <QSet>
 #include <QStyledItemDelegate>
 
 namespace sondrel {
+
+class ThumbnailRequests;
 
 class PickerTrackCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
@@ -26,7 +27,7 @@ Q_SIGNALS:
     void thumbnailReady();
 
 private:
-    mutable QSet<QString> m_requested;
+    ThumbnailRequests* m_thumbnails;
 };
 
 }  // namespace sondrel

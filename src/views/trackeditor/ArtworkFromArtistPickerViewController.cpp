@@ -4,6 +4,7 @@
 #include "artwork/ThumbnailSlot.h"
 #include "library/LibraryManager.h"
 #include "platform/widgets/Icons.h"
+#include "platform/widgets/TransparentScroll.h"
 #include "settings/Fonts.h"
 #include "settings/ThemeManager.h"
 #include "shell/widgets/ThemedView.h"
@@ -90,13 +91,7 @@ void ArtworkFromArtistPickerViewController::buildView()
         return;
     }
 
-    auto* scroll = new QScrollArea(root);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* document = new QWidget;
-    document->setAutoFillBackground(false);
+    auto [scroll, document] = makeTransparentScroll(root);
     auto* grid = new QGridLayout(document);
     grid->setContentsMargins(0, 10, 0, 16);
     grid->setSpacing(12);

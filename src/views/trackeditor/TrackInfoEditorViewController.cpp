@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/WebServices.h"
 #include "platform/widgets/Icons.h"
+#include "platform/widgets/TransparentScroll.h"
 #include "settings/Fonts.h"
 #include "settings/ThemeManager.h"
 #include "shell/widgets/ThemedView.h"
@@ -203,13 +204,7 @@ void TrackInfoEditorViewController::buildView()
     rootLayout->addWidget(m_separators.last());
 
     // The form, scrolled.
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* document = new QWidget;
-    document->setAutoFillBackground(false);
+    auto [scroll, document] = makeTransparentScroll();
     auto* form = new QVBoxLayout(document);
     form->setContentsMargins(20, 14, 20, 20);
     form->setSpacing(8);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Thumbnails of the groups' artwork tracks through the shared cache: a cached image at once, else a
-// null image and one decode request per key; `ready` tells the views to repaint, which then paint
-// whatever the cache holds for the group each row shows now.
+// Thumbnails for list cells through the shared cache: a cached image at once, else a null image and
+// one decode request per key; `ready` tells the views to repaint, which then paint whatever the cache
+// holds for the track each row shows now.
 
 #include "library/Track.h"
 
@@ -14,13 +14,14 @@
 
 namespace sondrel {
 
-class GroupThumbnails : public QObject {
+class ThumbnailRequests : public QObject {
     Q_OBJECT
 public:
-    explicit GroupThumbnails(QObject* parent = nullptr);
+    explicit ThumbnailRequests(QObject* parent = nullptr);
 
     // The thumbnail of the track's artwork at `pixels`; null while it is decoded or without artwork.
     QImage image(const std::optional<Track>& track, int pixels);
+    QImage image(const Track& track, int pixels);
 
 Q_SIGNALS:
     void ready();

@@ -1,0 +1,20 @@
+#include "platform/widgets/TransparentScroll.h"
+
+#include <QScrollArea>
+
+namespace sondrel {
+
+TransparentScroll makeTransparentScroll(QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setWidgetResizable(true);
+    area->viewport()->setAutoFillBackground(false);
+    auto* document = new QWidget;
+    document->setAutoFillBackground(false);
+    return {area, document};
+}
+
+}  // namespace sondrel
