@@ -121,11 +121,8 @@ QString CollectionBrowserViewController::countLine(qint64 count, const std::opti
 
 void CollectionBrowserViewController::viewDidLoad()
 {
-    if (m_viewLoaded)
-        return;
-    m_viewLoaded = true;
-    reload();
-    installObservers();
+    if (m_rebuilds.load())
+        installObservers();
 }
 
 void CollectionBrowserViewController::installObservers()
@@ -142,28 +139,14 @@ void CollectionBrowserViewController::installObservers()
     });
 }
 
-void CollectionBrowserViewController::setShown(bool shown)
-{
-    m_shown = shown;
-    if (shown && m_stale)
-        reload();
-}
+void CollectionBrowserViewController::setShown(bool shown) { m_rebuilds.setShown(shown); }
 
-void CollectionBrowserViewController::changed()
-{
-    if (!m_shown) {
-        m_stale = true;
-        return;
-    }
-    reload();
-}
+void CollectionBrowserViewController::changed() { m_rebuilds.changed(); }
 
 void CollectionBrowserViewController::reload()
 {
-    if (!m_viewLoaded)
+    if (!m_rebuilds.beginRebuild())
         return;
-    m_stale = false;
-    ++m_rebuildCount;
     m_counts.clear();
     m_durations.clear();
     QList<Item> items;

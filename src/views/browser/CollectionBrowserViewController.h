@@ -10,6 +10,7 @@
 #include "library/Track.h"
 #include "platform/MenuSpec.h"
 #include "shell/LibrarySource.h"
+#include "shell/StaleWhileHidden.h"
 
 #include <QHash>
 #include <QObject>
@@ -65,11 +66,11 @@ public:
 
     // The view exists: the first rebuild, then the observers.
     void viewDidLoad();
-    bool isViewLoaded() const { return m_viewLoaded; }
+    bool isViewLoaded() const { return m_rebuilds.isLoaded(); }
     // While hidden, library and theme changes only mark the rows out of date; showing rebuilds them.
     void setShown(bool shown);
-    bool isStale() const { return m_stale; }
-    int rebuildCount() const { return m_rebuildCount; }
+    bool isStale() const { return m_rebuilds.isStale(); }
+    int rebuildCount() const { return m_rebuilds.rebuildCount(); }
     void reload();
 
     void rowClicked(int row);
@@ -108,10 +109,7 @@ private:
     QList<Item> m_items;
     QHash<LibrarySource, qint64> m_counts;
     QHash<LibrarySource, double> m_durations;
-    bool m_viewLoaded = false;
-    bool m_shown = true;
-    bool m_stale = false;
-    int m_rebuildCount = 0;
+    StaleWhileHidden m_rebuilds{[this] { reload(); }};
     Debouncer* m_debounce = nullptr;
 };
 

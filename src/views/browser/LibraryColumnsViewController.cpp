@@ -82,11 +82,8 @@ void LibraryColumnsViewController::setFilterText(const QString& text)
 
 void LibraryColumnsViewController::viewDidLoad()
 {
-    if (m_viewLoaded)
-        return;
-    m_viewLoaded = true;
-    reloadColumns();
-    installObservers();
+    if (m_rebuilds.load())
+        installObservers();
 }
 
 void LibraryColumnsViewController::installObservers()
@@ -100,28 +97,14 @@ void LibraryColumnsViewController::installObservers()
     });
 }
 
-void LibraryColumnsViewController::setShown(bool shown)
-{
-    m_shown = shown;
-    if (shown && m_stale)
-        reloadColumns();
-}
+void LibraryColumnsViewController::setShown(bool shown) { m_rebuilds.setShown(shown); }
 
-void LibraryColumnsViewController::libraryChanged()
-{
-    if (!m_shown) {
-        m_stale = true;
-        return;
-    }
-    reloadColumns();
-}
+void LibraryColumnsViewController::libraryChanged() { m_rebuilds.changed(); }
 
 void LibraryColumnsViewController::reloadColumns()
 {
-    if (!m_viewLoaded)
+    if (!m_rebuilds.beginRebuild())
         return;
-    m_stale = false;
-    ++m_rebuildCount;
     const QList<Track> scope = trackList::filterTracks(LibraryManager::shared().tracks(), m_filterText);
     const auto byArtist = libraryGroups::partition(scope, [](const Track& t) -> const QString& { return t.artist; });
     qsizetype artistIndex = -1;

@@ -5,6 +5,7 @@
 // while its key still exists, and the song list pointed at the chosen artist and album. No widgets:
 // LibraryColumnsView shows it.
 
+#include "shell/StaleWhileHidden.h"
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -43,11 +44,11 @@ public:
 
     // The view exists: the first rebuild, then the observers.
     void viewDidLoad();
-    bool isViewLoaded() const { return m_viewLoaded; }
+    bool isViewLoaded() const { return m_rebuilds.isLoaded(); }
     // While hidden, library changes only mark the columns out of date; showing rebuilds them.
     void setShown(bool shown);
-    bool isStale() const { return m_stale; }
-    int rebuildCount() const { return m_rebuildCount; }
+    bool isStale() const { return m_rebuilds.isStale(); }
+    int rebuildCount() const { return m_rebuilds.rebuildCount(); }
 
     void reloadColumns();
     // The rows the tables select: the chosen key's row, else the "all" row.
@@ -76,10 +77,7 @@ private:
     std::optional<QString> m_selectedArtist;
     std::optional<QString> m_selectedAlbum;
     bool m_updating = false;
-    bool m_viewLoaded = false;
-    bool m_shown = true;
-    bool m_stale = false;
-    int m_rebuildCount = 0;
+    StaleWhileHidden m_rebuilds{[this] { reloadColumns(); }};
     Debouncer* m_libraryDebounce = nullptr;
 };
 

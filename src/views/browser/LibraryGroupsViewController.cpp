@@ -74,11 +74,8 @@ QString LibraryGroupsViewController::placeholderSymbol() const
 
 void LibraryGroupsViewController::viewDidLoad()
 {
-    if (m_viewLoaded)
-        return;
-    m_viewLoaded = true;
-    reload();
-    installObservers();
+    if (m_rebuilds.load())
+        installObservers();
 }
 
 void LibraryGroupsViewController::installObservers()
@@ -92,28 +89,14 @@ void LibraryGroupsViewController::installObservers()
     });
 }
 
-void LibraryGroupsViewController::setShown(bool shown)
-{
-    m_shown = shown;
-    if (shown && m_stale)
-        reload();
-}
+void LibraryGroupsViewController::setShown(bool shown) { m_rebuilds.setShown(shown); }
 
-void LibraryGroupsViewController::libraryChanged()
-{
-    if (!m_shown) {
-        m_stale = true;
-        return;
-    }
-    reload();
-}
+void LibraryGroupsViewController::libraryChanged() { m_rebuilds.changed(); }
 
 void LibraryGroupsViewController::reload()
 {
-    if (!m_viewLoaded)
+    if (!m_rebuilds.beginRebuild())
         return;
-    m_stale = false;
-    ++m_rebuildCount;
     const QList<Track> filtered = trackList::filterTracks(LibraryManager::shared().tracks(), m_filterText);
     m_groups = libraryGroups::buildLibraryGroups(m_kind, filtered);
     m_summary = m_groups.isEmpty() ? QString() : libraryGroups::groupSummaryText(m_kind, m_groups.size());

@@ -5,6 +5,7 @@
 // checked off the main thread). No widgets: LibraryGroupsView shows it as rows or as a cover grid.
 
 #include "platform/MenuSpec.h"
+#include "shell/StaleWhileHidden.h"
 #include "views/browser/CoverMetrics.h"
 #include "views/browser/LibraryGroup.h"
 
@@ -53,11 +54,11 @@ public:
 
     // The view exists: the first rebuild, then the observers.
     void viewDidLoad();
-    bool isViewLoaded() const { return m_viewLoaded; }
+    bool isViewLoaded() const { return m_rebuilds.isLoaded(); }
     // While hidden, library changes only mark the groups out of date; showing rebuilds them.
     void setShown(bool shown);
-    bool isStale() const { return m_stale; }
-    int rebuildCount() const { return m_rebuildCount; }
+    bool isStale() const { return m_rebuilds.isStale(); }
+    int rebuildCount() const { return m_rebuilds.rebuildCount(); }
     void reload();
 
     // A click on a row or a cover; nothing outside the groups.
@@ -90,10 +91,7 @@ private:
     QString m_summary;
     QString m_emptyText;
     QList<LibraryGroup> m_groups;
-    bool m_viewLoaded = false;
-    bool m_shown = true;
-    bool m_stale = false;
-    int m_rebuildCount = 0;
+    StaleWhileHidden m_rebuilds{[this] { reload(); }};
     Debouncer* m_libraryDebounce = nullptr;
 };
 
