@@ -5,8 +5,10 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <clocale>
+#include <cstddef>
 #include <cstdlib>
 #include <locale.h>
 #include <numeric>
@@ -63,12 +65,55 @@ bool containsAnyName(const QString& text, const QStringList& names)
     return false;
 }
 
-// Fetches a track's own bytes ahead of copying it: the tracks of a result lie scattered over the library.
-void prefetchTrack(const Track& track)
+// Fetching ahead: the tracks a pass reads lie apart in memory (a track spans several cache lines), so each pass
+// asks for the part of a track it will read some tracks before reading it.
+constexpr std::size_t kFetchAhead = 16;
+
+template <typename T>
+void fetch(const T* field)
+{
+    __builtin_prefetch(field);
+    __builtin_prefetch(reinterpret_cast<const char*>(field) + sizeof(T) - 1);
+}
+void fetch(std::nullptr_t) {}
+
+void fetchTrack(const Track& track)
 {
     const char* bytes = reinterpret_cast<const char*>(&track);
     for (std::size_t offset = 0; offset < sizeof(Track); offset += 64)
         __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof(Track) - 1);
+}
+
+// The shared blocks whose counts a copy of the track raises (read from the track, so fetch the track first).
+template <typename T>
+void fetchShared(const T& value)
+{
+    __builtin_prefetch(const_cast<T&>(value).data_ptr().d_ptr(), 1);
+}
+template <typename T>
+void fetchShared(const QList<T>& value)
+{
+    if (value.capacity() > 0)  // the block's header lies before its elements
+        __builtin_prefetch(reinterpret_cast<const char*>(value.constData()) - sizeof(QArrayData), 1);
+}
+template <typename T>
+void fetchShared(const std::optional<T>& value)
+{
+    if (value)
+        fetchShared(*value);
+}
+void fetchSharedBlocks(const Track& track)
+{
+    fetchShared(track.title);
+    fetchShared(track.artist);
+    fetchShared(track.album);
+    fetchShared(track.bookmarkData);
+    fetchShared(track.localPath);
+    fetchShared(track.artworkData);
+    fetchShared(track.genre);
+    fetchShared(track.playHistory);
+    fetchShared(track.fingerprint);
 }
 
 locale_t posixNumericLocale()
@@ -79,35 +124,33 @@ locale_t posixNumericLocale()
 
 }  // namespace
 
-// The identifier and numbers the rules read from a track, packed: passes over the library after the first read
-// these instead of the large track values.
-struct SmartEvaluator::Facts {
-    QUuid id;
-    double duration = 0;
-    double added = 0;
-    double lastPlayed = 0;
-    qint64 plays = 0;
-    qint64 skips = 0;
-    qint64 year = 0;
-    qint64 rating = 0;  // 0 when absent
-    bool hasYear = false;
-    bool hasLastPlayed = false;
-
-    static Facts of(const Track& track)
+// Positions in a track list, one bit each.
+class SmartEvaluator::PositionSet {
+public:
+    explicit PositionSet(std::size_t size = 0) : m_words((size + 63) / 64, 0) {}
+    bool contains(qsizetype position) const { return m_words[std::size_t(position) >> 6] >> (position & 63) & 1; }
+    void insert(qsizetype position) { m_words[std::size_t(position) >> 6] |= quint64(1) << (position & 63); }
+    void insertIf(qsizetype position, bool insert)
     {
-        Facts f;
-        f.id = track.id;
-        f.duration = track.duration;
-        f.added = track.dateAdded.seconds;
-        f.hasLastPlayed = track.lastPlayed.has_value();
-        f.lastPlayed = f.hasLastPlayed ? track.lastPlayed->seconds : 0;
-        f.plays = track.playCount;
-        f.skips = track.skipCount;
-        f.hasYear = track.year.has_value();
-        f.year = track.year.value_or(0);
-        f.rating = track.rating.value_or(0);
-        return f;
+        m_words[std::size_t(position) >> 6] |= quint64(insert) << (position & 63);
     }
+    void unite(const PositionSet& other)
+    {
+        for (std::size_t w = 0; w < m_words.size(); ++w)
+            m_words[w] |= other.m_words[w];
+    }
+    // The positions in ascending order.
+    template <typename Each>
+    void forEach(const Each& each) const
+    {
+        for (std::size_t w = 0; w < m_words.size(); ++w) {
+            for (quint64 bits = m_words[w]; bits != 0; bits &= bits - 1)
+                each(qsizetype(w * 64 + std::size_t(std::countr_zero(bits))));
+        }
+    }
+
+private:
+    std::vector<quint64> m_words;
 };
 
 struct SmartEvaluator::CompiledRule {
@@ -118,12 +161,13 @@ struct SmartEvaluator::CompiledRule {
     std::vector<std::shared_ptr<const TrackIDSet>> playlists;  // the named plain lists' tracks
     std::vector<std::shared_ptr<const NestedResult>> nested;     // the named smart lists' results
     bool byPosition = false;  // the tested list is the library's: look smart results up by position
+    std::shared_ptr<const PositionSet> inNested;                 // by position: in any of the named smart lists
     bool invert = false;      // "isNot"
 };
 
 // A referenced smart playlist's result over the library's tracks.
 struct SmartEvaluator::NestedResult {
-    std::vector<bool> atPosition;     // per library track
+    PositionSet atPosition;           // of library tracks
     std::size_t count = 0;            // positions set in atPosition
     std::optional<TrackIDSet> ids;    // built when tracks of another list are tested
 };
@@ -365,32 +409,15 @@ std::shared_ptr<SmartEvaluator::NestedResult> SmartEvaluator::nestedResult(const
 
     const QList<Track>& tracks = libraryTracks();
     auto result = std::make_shared<NestedResult>();
-    result->atPosition.assign(std::size_t(tracks.size()), false);
+    result->atPosition = PositionSet(std::size_t(tracks.size()));
     QSet<QUuid> longer = chain;
     longer.insert(referenced.id);
     const Positions positions = resultPositions(referenced, tracks, longer, level);
     result->count = positions.size();
     for (const qsizetype position : positions)
-        result->atPosition[std::size_t(position)] = true;
+        result->atPosition.insert(position);
     m_nested.emplace(std::move(key), result);
     return result;
-}
-
-const SmartEvaluator::Facts* SmartEvaluator::packedFacts(const QList<Track>& tested, bool nested)
-{
-    const QList<Track>& library = libraryTracks();
-    if (tested.constData() != library.constData() || tested.size() != library.size())
-        return nullptr;
-    // Packing pays for itself only when the library is read more than once: by a referenced list (the list
-    // referencing it reads the library again, or another referenced list does) or on a second pass.
-    if (m_facts.empty()) {
-        if (!nested && !m_libraryPasses++)
-            return nullptr;
-        m_facts.reserve(std::size_t(library.size()));
-        for (const Track& track : library)
-            m_facts.push_back(Facts::of(track));
-    }
-    return m_facts.data();
 }
 
 // ---- rules ----
@@ -509,12 +536,17 @@ SmartEvaluator::CompiledRule SmartEvaluator::compile(const SmartRule& rule, cons
                 for (const auto& result : nested) {
                     if (!c.byPosition && !result->ids) {
                         result->ids.emplace();
-                        for (std::size_t i = 0; i < result->atPosition.size(); ++i) {
-                            if (result->atPosition[i])
-                                result->ids->insert(library[qsizetype(i)].id);
-                        }
+                        result->atPosition.forEach([&](qsizetype i) { result->ids->insert(library[i].id); });
                     }
                     c.nested.push_back(result);
+                }
+                if (c.byPosition && nested.size() == 1) {
+                    c.inNested = std::shared_ptr<const PositionSet>(nested.front(), &nested.front()->atPosition);
+                } else if (c.byPosition) {
+                    auto any = std::make_shared<PositionSet>(std::size_t(library.size()));
+                    for (const auto& result : nested)
+                        any->unite(result->atPosition);
+                    c.inNested = std::move(any);
                 }
             }
         }
@@ -523,76 +555,112 @@ SmartEvaluator::CompiledRule SmartEvaluator::compile(const SmartRule& rule, cons
     return c;
 }
 
-bool SmartEvaluator::testFacts(const CompiledRule& c, const Facts& f)
+template <typename Run>
+decltype(auto) SmartEvaluator::withTest(const CompiledRule& c, Run&& run)
 {
-    switch (c.test) {
-    case Test::durationBelow:
-        return f.duration < c.number;
-    case Test::durationAbove:
-        return f.duration > c.number;
-    case Test::playsAtLeast:
-        return f.plays >= c.whole;
-    case Test::playsBelow:
-        return f.plays < c.whole;
-    case Test::addedSince:
-        return f.added >= c.number;
-    case Test::notPlayedSince:
-        return !f.hasLastPlayed || f.lastPlayed < c.number;
-    case Test::neverPlayed:
-        return f.plays == 0;
-    case Test::yearEquals:
-        return f.hasYear && f.year == c.whole;
-    case Test::yearAbove:
-        return f.hasYear && f.year > c.whole;
-    case Test::yearBelow:
-        return f.hasYear && f.year < c.whole;
-    case Test::ratingAtLeast:
-        return f.rating >= c.whole;
-    case Test::ratingBetween:
-        return f.rating >= 1 && f.rating <= c.whole;
-    case Test::unrated:
-        return f.rating == 0;
-    case Test::skipsAbove:
-        return f.skips > c.whole;
-    case Test::neverSkipped:
-        return f.skips == 0;
-    default:
-        return false;
-    }
-}
-
-bool SmartEvaluator::test(const CompiledRule& c, const Track& track, qsizetype position, const Facts* facts)
-{
+    const auto none = [](const Track&) { return nullptr; };
+    const auto field = [](auto member) { return [member](const Track& t) { return &(t.*member); }; };
+    const auto on = [&](auto address, auto passes) -> decltype(auto) {
+        return run(address, [passes](const Track& t, qsizetype) { return passes(t); });
+    };
+    const qint64 whole = c.whole;
+    const double number = c.number;
     switch (c.test) {
     case Test::all:
-        return true;
+        return on(none, [](const Track&) { return true; });
     case Test::none:
-        return false;
+        return on(none, [](const Track&) { return false; });
     case Test::artistNames:
-        return containsAnyName(track.artist, c.names);
+        return on(field(&Track::artist), [&c](const Track& t) { return containsAnyName(t.artist, c.names); });
     case Test::genreNames:
-        return track.genre && containsAnyName(*track.genre, c.names);
+        return on(field(&Track::genre), [&c](const Track& t) { return t.genre && containsAnyName(*t.genre, c.names); });
+    case Test::durationBelow:
+        return on(field(&Track::duration), [number](const Track& t) { return t.duration < number; });
+    case Test::durationAbove:
+        return on(field(&Track::duration), [number](const Track& t) { return t.duration > number; });
+    case Test::playsAtLeast:
+        return on(field(&Track::playCount), [whole](const Track& t) { return t.playCount >= whole; });
+    case Test::playsBelow:
+        return on(field(&Track::playCount), [whole](const Track& t) { return t.playCount < whole; });
+    case Test::addedSince:
+        return on(field(&Track::dateAdded), [number](const Track& t) { return t.dateAdded.seconds >= number; });
+    case Test::notPlayedSince:
+        return on(field(&Track::lastPlayed),
+                  [number](const Track& t) { return !t.lastPlayed || t.lastPlayed->seconds < number; });
+    case Test::neverPlayed:
+        return on(field(&Track::playCount), [](const Track& t) { return t.playCount == 0; });
+    case Test::yearEquals:
+        return on(field(&Track::year), [whole](const Track& t) { return t.year && *t.year == whole; });
+    case Test::yearAbove:
+        return on(field(&Track::year), [whole](const Track& t) { return t.year && *t.year > whole; });
+    case Test::yearBelow:
+        return on(field(&Track::year), [whole](const Track& t) { return t.year && *t.year < whole; });
+    case Test::ratingAtLeast:
+        return on(field(&Track::rating), [whole](const Track& t) { return t.rating.value_or(0) >= whole; });
+    case Test::ratingBetween:
+        return on(field(&Track::rating), [whole](const Track& t) {
+            const qint64 rating = t.rating.value_or(0);
+            return rating >= 1 && rating <= whole;
+        });
+    case Test::unrated:
+        return on(field(&Track::rating), [](const Track& t) { return t.rating.value_or(0) == 0; });
+    case Test::skipsAbove:
+        return on(field(&Track::skipCount), [whole](const Track& t) { return t.skipCount > whole; });
+    case Test::neverSkipped:
+        return on(field(&Track::skipCount), [](const Track& t) { return t.skipCount == 0; });
     case Test::inNoPlaylist:
-        return !tracksInAnyPlaylist().contains(facts ? facts->id : track.id);
-    case Test::inNamedLists: {
-        const QUuid& id = facts ? facts->id : track.id;
-        // Smart lists first: by position they are looked up without reading the track.
-        const bool found =
-            std::any_of(c.nested.begin(), c.nested.end(), [&](const auto& result) {
-                return c.byPosition ? bool(result->atPosition[std::size_t(position)]) : result->ids->contains(id);
-            })
-            || std::any_of(c.playlists.begin(), c.playlists.end(), [&](const auto& ids) { return ids->contains(id); });
+        return on(field(&Track::id), [&listed = tracksInAnyPlaylist()](const Track& t) { return !listed.contains(t.id); });
+    case Test::inNamedLists:
+        break;
+    }
+    // Smart lists first: by position they are looked up without reading the track.
+    const auto inSmart = [&c](const Track& t, qsizetype position) {
+        if (c.byPosition)
+            return c.inNested->contains(position);
+        return std::any_of(c.nested.begin(), c.nested.end(), [&](const auto& result) { return result->ids->contains(t.id); });
+    };
+    if (c.byPosition && c.playlists.empty())
+        return run(none, [&c, inSmart](const Track& t, qsizetype position) { return inSmart(t, position) != c.invert; });
+    return run(field(&Track::id), [&c, inSmart](const Track& t, qsizetype position) {
+        const bool found = inSmart(t, position)
+            || std::any_of(c.playlists.begin(), c.playlists.end(), [&](const auto& ids) { return ids->contains(t.id); });
         return found != c.invert;
-    }
-    default:
-        return facts ? testFacts(c, *facts) : testFacts(c, Facts::of(track));
-    }
+    });
+}
+
+bool SmartEvaluator::test(const CompiledRule& c, const Track& track, qsizetype position)
+{
+    return withTest(c, [&](const auto&, const auto& passes) { return passes(track, position); });
+}
+
+void SmartEvaluator::narrow(const CompiledRule& c, bool want, const QList<Track>& tracks, Positions& positions,
+                            PositionSet* matched)
+{
+    withTest(c, [&](const auto& address, const auto& passes) {
+        const Track* data = tracks.constData();
+        const std::size_t count = positions.size();
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + kFetchAhead < count)
+                fetch(address(data[positions[k + kFetchAhead]]));
+            const qsizetype i = positions[k];
+            const bool pass = passes(data[i], i) == want;
+            positions[kept] = i;
+            if (matched) {
+                matched->insertIf(i, pass);
+                kept += !pass;
+            } else {
+                kept += pass;
+            }
+        }
+        positions.resize(kept);
+    });
 }
 
 bool SmartEvaluator::matches(const SmartRule& rule, const Track& track, const QSet<QUuid>& visited)
 {
     useBase(visited);
-    return test(compile(rule, visited, nullptr, Level{}), track, -1, nullptr);
+    return test(compile(rule, visited, nullptr, Level{}), track, -1);
 }
 
 // ---- evaluation ----
@@ -606,10 +674,17 @@ QList<Track> SmartEvaluator::evaluate(const SmartPlaylist& smartPlaylist, const 
     QList<Track> result;
     const Positions positions = resultPositions(smartPlaylist, tracks, base, Level{0, smartPlaylist.id, smartPlaylist.id});
     result.reserve(qsizetype(positions.size()));
-    constexpr std::size_t kAhead = 4;
-    for (std::size_t k = 0; k < positions.size(); ++k) {
-        if (k + kAhead < positions.size())
-            prefetchTrack(tracks[positions[k + kAhead]]);
+    // A copy reads the whole track and raises the counts of its shared blocks: fetch the track first, then,
+    // a few copies later, the blocks it points to.
+    constexpr std::size_t kTrackAhead = 8, kBlocksAhead = 4;
+    const std::size_t count = positions.size();
+    for (std::size_t k = 0; k < std::min(count, kTrackAhead); ++k)
+        fetchTrack(tracks[positions[k]]);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + kTrackAhead < count)
+            fetchTrack(tracks[positions[k + kTrackAhead]]);
+        if (k + kBlocksAhead < count)
+            fetchSharedBlocks(tracks[positions[k + kBlocksAhead]]);
         result.append(tracks[positions[k]]);
     }
     return result;
@@ -623,41 +698,38 @@ SmartEvaluator::Positions SmartEvaluator::resultPositions(const SmartPlaylist& s
         kept.resize(std::size_t(tracks.size()));
         std::iota(kept.begin(), kept.end(), 0);
     } else {
-        struct Compiled {
-            CompiledRule rule;
-            bool negated;
-        };
-        std::vector<Compiled> rules;
+        std::vector<CompiledRule> rules;
         rules.reserve(std::size_t(smartPlaylist.rules.size()));
         for (const SmartRule& rule : smartPlaylist.rules)
-            rules.push_back({compile(rule, chain, &tracks, level), rule.isNegated});
+            rules.push_back(compile(rule, chain, &tracks, level));
         // When every rule must hold and one asks for membership of a single smart list, only that list's
         // tracks can pass: test those instead of the whole list.
         const NestedResult* candidates = nullptr;
         if (smartPlaylist.matchAll) {
-            for (const Compiled& c : rules) {
-                const CompiledRule& r = c.rule;
-                if (r.test == Test::inNamedLists && r.byPosition && !r.invert && !c.negated && r.playlists.empty()
-                    && r.nested.size() == 1 && (!candidates || r.nested.front()->count < candidates->count))
-                    candidates = r.nested.front().get();
+            for (qsizetype r = 0; r < smartPlaylist.rules.size(); ++r) {
+                const CompiledRule& c = rules[std::size_t(r)];
+                if (c.test == Test::inNamedLists && c.byPosition && !c.invert && !smartPlaylist.rules[r].isNegated
+                    && c.playlists.empty() && c.nested.size() == 1
+                    && (!candidates || c.nested.front()->count < candidates->count))
+                    candidates = c.nested.front().get();
             }
         }
-        const Facts* facts = packedFacts(tracks, level.depth > 0);
-        const auto consider = [&](qsizetype i) {
-            const Facts* known = facts ? facts + i : nullptr;
-            const auto passes = [&](const Compiled& c) { return test(c.rule, tracks[i], i, known) != c.negated; };
-            const bool keep = smartPlaylist.matchAll ? std::all_of(rules.begin(), rules.end(), passes)
-                                                     : std::any_of(rules.begin(), rules.end(), passes);
-            if (keep)
-                kept.push_back(i);
-        };
         if (candidates) {
-            for (qsizetype i = 0; i < tracks.size(); ++i)
-                if (candidates->atPosition[std::size_t(i)])
-                    consider(i);
+            kept.reserve(candidates->count);
+            candidates->atPosition.forEach([&](qsizetype i) { kept.push_back(i); });
         } else {
-            for (qsizetype i = 0; i < tracks.size(); ++i)
-                consider(i);
+            kept.resize(std::size_t(tracks.size()));
+            std::iota(kept.begin(), kept.end(), 0);
+        }
+        // One rule at a time over the positions still in question: all rules keep what passes, any rule
+        // marks what passes and keeps the rest for the next rule.
+        PositionSet matched(smartPlaylist.matchAll ? 0 : std::size_t(tracks.size()));
+        for (qsizetype r = 0; r < smartPlaylist.rules.size() && !kept.empty(); ++r)
+            narrow(rules[std::size_t(r)], !smartPlaylist.rules[r].isNegated, tracks, kept,
+                   smartPlaylist.matchAll ? nullptr : &matched);
+        if (!smartPlaylist.matchAll) {
+            kept.clear();
+            matched.forEach([&](qsizetype i) { kept.push_back(i); });
         }
     }
 

@@ -64,8 +64,8 @@ public:
 
 private:
     struct CompiledRule;
+    class PositionSet;
     struct NestedResult;
-    struct Facts;
     struct Graph;
     using TrackIDSet = QSet<QUuid>;
     using Positions = std::vector<qsizetype>;  // into the evaluated track list
@@ -84,12 +84,15 @@ private:
 
     // `tested`: the list whose tracks the rule will test (by position), or nullptr for single tracks.
     CompiledRule compile(const SmartRule& rule, const QSet<QUuid>& chain, const QList<Track>* tested, const Level& level);
-    // `facts`: the track's packed numbers when known, else they are read from `track`.
-    bool test(const CompiledRule& rule, const Track& track, qsizetype position, const Facts* facts);
-    static bool testFacts(const CompiledRule& rule, const Facts& facts);
-    // The packed numbers of `tested` when it is the library and the library is read more than once
-    // (`nested`: a referenced list is evaluated).
-    const Facts* packedFacts(const QList<Track>& tested, bool nested);
+    bool test(const CompiledRule& rule, const Track& track, qsizetype position);
+    // Calls `run(address, passes)` with the rule's test `passes(track, position)` and `address(track)`: the part
+    // of the track the test reads, or nullptr.
+    template <typename Run>
+    decltype(auto) withTest(const CompiledRule& rule, Run&& run);
+    // Keeps the positions whose tracks pass the rule (`want`: the result a track must get). With `matched`,
+    // marks those there instead and keeps the others.
+    void narrow(const CompiledRule& rule, bool want, const QList<Track>& tracks, Positions& positions,
+                PositionSet* matched);
     std::shared_ptr<NestedResult> nestedResult(const SmartPlaylist& referenced, const QSet<QUuid>& chain, const Level& from);
     // Starts an evaluation whose references all skip `base`; results kept for another base are dropped.
     void useBase(const QSet<QUuid>& base);
@@ -125,8 +128,6 @@ private:
     std::unique_ptr<Graph> m_graph;  // of the lists outside m_base, built on the first reference
     // Results of referenced smart playlists, by id, entry of their group and depth (-1 where it cannot matter).
     std::map<std::tuple<QUuid, QUuid, int>, std::shared_ptr<NestedResult>> m_nested;
-    std::vector<Facts> m_facts;  // per library track, see packedFacts
-    int m_libraryPasses = 0;
 };
 
 }  // namespace sondrel

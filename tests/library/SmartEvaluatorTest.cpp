@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using namespace sondrel;
 
@@ -536,4 +537,76 @@ TEST(SmartEvaluation, ThirtyListsThatAllReferenceEachOtherEnd)
     const QList<Track> once = negated.evaluate(lists[0], tracks);
     SmartEvaluator again(tracks, {}, lists, kNow);
     EXPECT_EQ(titles(again.evaluate(lists[0], tracks)), titles(once));
+}
+
+TEST(SmartEvaluation, PassesOverALargeLibraryAgreeWithSingleTrackTests)
+{
+    // More tracks than one word of positions and than the tracks fetched ahead, with every kind of reference:
+    // narrowed by one list, several lists in one rule, a plain playlist, negation and "isNot".
+    std::mt19937 random(7);
+    const auto below = [&](int n) { return int(random() % unsigned(n)); };
+    const QStringList genres{QStringLiteral("Rock"), QStringLiteral("Pop"), QStringLiteral("Jazz")};
+    QList<Track> tracks;
+    for (int n = 0; n < 300; ++n) {
+        Track t = makeTrack(100 + n, "Pista", "Artista", "Álbum");
+        t.title = QStringLiteral("Pista %1").arg(n);
+        if (below(4) > 0)
+            t.rating = below(6);
+        if (below(4) > 0)
+            t.year = 1980 + below(30);
+        if (below(3) > 0)
+            t.genre = genres[below(3)];
+        t.playCount = below(5);
+        t.skipCount = below(6);
+        t.duration = 30 + below(300);
+        tracks << t;
+    }
+    Playlist some;
+    some.id = QUuid::createUuid();
+    for (int k = 0; k < 40; ++k)
+        some.trackIDs << tracks[below(300)].id;
+
+    const SmartPlaylist inner = listOf({rule(RuleType::ratingAtLeast, QStringLiteral("3"))});
+    const SmartPlaylist middle =
+        listOf({rule(RuleType::inPlaylist, json::uuidString(inner.id)), rule(RuleType::mostPlayed, QStringLiteral("2"))});
+    const SmartPlaylist yearly =
+        listOf({rule(RuleType::yearIs, QStringLiteral("1990"), QStringLiteral("after")), rule(RuleType::genre, QStringLiteral("rock"))},
+               false);
+    const QString both = json::uuidString(middle.id) + QLatin1Char(',') + json::uuidString(yearly.id);
+    const QList<SmartPlaylist> lists{
+        inner,
+        middle,
+        yearly,
+        listOf({rule(RuleType::inPlaylist, both), rule(RuleType::inPlaylist, json::uuidString(some.id))}, false),
+        listOf({rule(RuleType::inPlaylist, json::uuidString(middle.id)), rule(RuleType::mostSkipped, QStringLiteral("3"), {}, true),
+                rule(RuleType::inPlaylist, json::uuidString(yearly.id), QStringLiteral("isNot"))}),
+        listOf({rule(RuleType::notInAnyPlaylist), rule(RuleType::neverPlayed, {}, {}, true),
+                rule(RuleType::durationLessThan, QStringLiteral("1"))},
+               false),
+        listOf({rule(RuleType::inPlaylist, both, {}, true), rule(RuleType::unrated, {}, {}, true)}),
+    };
+    QList<Track> everyThird;
+    for (qsizetype i = 0; i < tracks.size(); i += 3)
+        everyThird << tracks[i];
+
+    for (qsizetype k = 0; k < lists.size(); ++k) {
+        SCOPED_TRACE(k);
+        const SmartPlaylist& list = lists[k];
+        SmartEvaluator single(tracks, {some}, lists, kNow);
+        const auto expected = [&](const QList<Track>& tested) {
+            QList<Track> kept;
+            for (const Track& t : tested) {
+                const auto passes = [&](const SmartRule& r) { return single.matches(r, t, {list.id}) != r.isNegated; };
+                if (list.matchAll ? std::all_of(list.rules.begin(), list.rules.end(), passes)
+                                  : std::any_of(list.rules.begin(), list.rules.end(), passes))
+                    kept << t;
+            }
+            return titles(kept);
+        };
+        SmartEvaluator evaluator(tracks, {some}, lists, kNow);
+        const QString all = titles(evaluator.evaluate(list, tracks));
+        EXPECT_EQ(all, expected(tracks));
+        EXPECT_FALSE(all.isEmpty());
+        EXPECT_EQ(titles(evaluator.evaluate(list, everyThird)), expected(everyThird));
+    }
 }
