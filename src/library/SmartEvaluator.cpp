@@ -10,8 +10,10 @@
 #include <clocale>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <numeric>
+#include <utility>
 
 namespace sondrel {
 
@@ -67,7 +69,7 @@ bool containsAnyName(const QString& text, const QStringList& names)
 
 // Fetching ahead: the tracks a pass reads lie apart in memory (a track spans several cache lines), so each pass
 // asks for the part of a track it will read some tracks before reading it.
-constexpr std::size_t kFetchAhead = 16;
+constexpr std::size_t kFetchAhead = 32;
 
 template <typename T>
 void fetch(const T* field)
@@ -151,6 +153,80 @@ public:
 
 private:
     std::vector<quint64> m_words;
+};
+
+// Track identifiers, for membership tests a pass makes once per track: open addressing in a table of a power of
+// two slots, at most half full, the null identifier kept aside (it marks free slots).
+class SmartEvaluator::TrackIDSet {
+public:
+    TrackIDSet() = default;
+    template <typename Iterator>
+    TrackIDSet(Iterator begin, Iterator end)
+    {
+        for (; begin != end; ++begin)
+            insert(*begin);
+    }
+
+    void insert(const QUuid& id)
+    {
+        const Key key = keyOf(id);
+        if (key.isNull()) {
+            m_hasNull = true;
+            return;
+        }
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        Key& slot = m_slots[find(key)];
+        if (slot.isNull()) {
+            slot = key;
+            ++m_count;
+        }
+    }
+    bool contains(const QUuid& id) const
+    {
+        const Key key = keyOf(id);
+        if (key.isNull())
+            return m_hasNull;
+        return m_count > 0 && m_slots[find(key)] == key;
+    }
+
+private:
+    struct Key {
+        quint64 low, high;
+        bool isNull() const { return (low | high) == 0; }
+        bool operator==(const Key&) const = default;
+    };
+    static Key keyOf(const QUuid& id)
+    {
+        static_assert(sizeof(QUuid) == sizeof(Key));
+        Key key;
+        std::memcpy(&key, &id, sizeof key);
+        return key;
+    }
+    // The slot holding `key`, or the free slot where it belongs.
+    std::size_t find(const Key& key) const
+    {
+        const quint64 mixed = (key.low ^ std::rotl(key.high, 32)) * 0x9E3779B97F4A7C15ull;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::size_t(mixed >> m_shift);; i = (i + 1) & mask) {
+            if (m_slots[i] == key || m_slots[i].isNull())
+                return i;
+        }
+    }
+    void grow()
+    {
+        std::vector<Key> old = std::exchange(m_slots, std::vector<Key>(std::max<std::size_t>(16, 2 * m_slots.size())));
+        m_shift = 64 - std::countr_zero(m_slots.size());
+        for (const Key& key : old) {
+            if (!key.isNull())
+                m_slots[find(key)] = key;
+        }
+    }
+
+    std::vector<Key> m_slots;
+    int m_shift = 64;
+    std::size_t m_count = 0;
+    bool m_hasNull = false;
 };
 
 struct SmartEvaluator::CompiledRule {
@@ -272,7 +348,7 @@ const SmartPlaylist* SmartEvaluator::firstSmartPlaylist(const QUuid& id)
 const SmartEvaluator::TrackIDSet& SmartEvaluator::tracksInAnyPlaylist()
 {
     if (!m_inAnyPlaylist) {
-        m_inAnyPlaylist.emplace();
+        m_inAnyPlaylist = std::make_unique<TrackIDSet>();
         for (const Playlist& playlist : playlists()) {
             for (const QUuid& id : playlist.trackIDs)
                 m_inAnyPlaylist->insert(id);

@@ -67,7 +67,7 @@ private:
     class PositionSet;
     struct NestedResult;
     struct Graph;
-    using TrackIDSet = QSet<QUuid>;
+    class TrackIDSet;
     using Positions = std::vector<qsizetype>;  // into the evaluated track list
     // Where a list's rules are compiled: its chain depth (0 at the top), its id, and the entry of its group.
     struct Level {
@@ -121,7 +121,7 @@ private:
     Lazy<SmartPlaylist> m_smartPlaylists;
     Date m_now;
 
-    std::optional<TrackIDSet> m_inAnyPlaylist;
+    std::unique_ptr<TrackIDSet> m_inAnyPlaylist;
     std::optional<QHash<QUuid, qsizetype>> m_playlistIndex;  // first playlist per id
     std::optional<QHash<QUuid, qsizetype>> m_smartIndex;     // first smart playlist per id
     std::optional<QSet<QUuid>> m_base;

@@ -561,10 +561,12 @@ TEST(SmartEvaluation, PassesOverALargeLibraryAgreeWithSingleTrackTests)
         t.duration = 30 + below(300);
         tracks << t;
     }
+    tracks[5].id = QUuid();  // the null identifier is an identifier like any other
     Playlist some;
     some.id = QUuid::createUuid();
     for (int k = 0; k < 40; ++k)
         some.trackIDs << tracks[below(300)].id;
+    some.trackIDs << tracks[5].id << tracks[299].id;
 
     const SmartPlaylist inner = listOf({rule(RuleType::ratingAtLeast, QStringLiteral("3"))});
     const SmartPlaylist middle =
@@ -585,6 +587,11 @@ TEST(SmartEvaluation, PassesOverALargeLibraryAgreeWithSingleTrackTests)
                false),
         listOf({rule(RuleType::inPlaylist, both, {}, true), rule(RuleType::unrated, {}, {}, true)}),
     };
+    const SmartPlaylist inSome = listOf({rule(RuleType::inPlaylist, json::uuidString(some.id))});
+    QStringList inSomeTitles;
+    for (const Track& t : SmartEvaluator(tracks, {some}, {}, kNow).evaluate(inSome, tracks))
+        inSomeTitles << t.title;
+    EXPECT_TRUE(inSomeTitles.contains(QLatin1String("Pista 5")) && inSomeTitles.contains(QLatin1String("Pista 299")));
     QList<Track> everyThird;
     for (qsizetype i = 0; i < tracks.size(); i += 3)
         everyThird << tracks[i];
