@@ -79,12 +79,14 @@ void fetch(const T* field)
 }
 void fetch(std::nullptr_t) {}
 
-void fetchTrack(const Track& track)
+// Every line of a track (`Write`: about to be written).
+template <int Write = 0>
+void fetchTrack(const Track* track)
 {
-    const char* bytes = reinterpret_cast<const char*>(&track);
+    const char* bytes = reinterpret_cast<const char*>(track);
     for (std::size_t offset = 0; offset < sizeof(Track); offset += 64)
-        __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + sizeof(Track) - 1);
+        __builtin_prefetch(bytes + offset, Write);
+    __builtin_prefetch(bytes + sizeof(Track) - 1, Write);
 }
 
 // The shared blocks whose counts a copy of the track raises (read from the track, so fetch the track first).
@@ -750,15 +752,20 @@ QList<Track> SmartEvaluator::evaluate(const SmartPlaylist& smartPlaylist, const 
     QList<Track> result;
     const Positions positions = resultPositions(smartPlaylist, tracks, base, Level{0, smartPlaylist.id, smartPlaylist.id});
     result.reserve(qsizetype(positions.size()));
-    // A copy reads the whole track and raises the counts of its shared blocks: fetch the track first, then,
-    // a few copies later, the blocks it points to.
+    // A copy reads the whole track, writes storage not touched for a while and raises the counts of the track's
+    // shared blocks: fetch the track and claim the storage first, then, a few copies later, fetch the blocks.
     constexpr std::size_t kTrackAhead = 8, kBlocksAhead = 4;
     const std::size_t count = positions.size();
-    for (std::size_t k = 0; k < std::min(count, kTrackAhead); ++k)
-        fetchTrack(tracks[positions[k]]);
+    const Track* storage = result.constData();  // reserved for every copy
+    for (std::size_t k = 0; k < std::min(count, kTrackAhead); ++k) {
+        fetchTrack(&tracks[positions[k]]);
+        fetchTrack<1>(storage + k);
+    }
     for (std::size_t k = 0; k < count; ++k) {
-        if (k + kTrackAhead < count)
-            fetchTrack(tracks[positions[k + kTrackAhead]]);
+        if (k + kTrackAhead < count) {
+            fetchTrack(&tracks[positions[k + kTrackAhead]]);
+            fetchTrack<1>(storage + k + kTrackAhead);
+        }
         if (k + kBlocksAhead < count)
             fetchSharedBlocks(tracks[positions[k + kBlocksAhead]]);
         result.append(tracks[positions[k]]);
