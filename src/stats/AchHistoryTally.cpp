@@ -1,30 +1,65 @@
 #include "stats/AchHistoryTally.h"
 
+#include <QHash>
+#include <QRunnable>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
-#include <limits>
-#include <thread>
+#include <atomic>
+#include <memory>
+#include <utility>
 
 namespace sondrel {
 
 namespace {
 // New dates from which their conversion is shared between threads (one more thread per half as many again).
 constexpr qint64 kParallelDates = 100'000;
+// Lists a thread takes at a time: small enough that a thread slowed down by others holds up little.
+constexpr size_t kJobsPerTurn = 8;
+// Remembered lists from which letting them go is left to a helper.
+constexpr size_t kReleaseAside = 2'000;
+
+// Threads kept for conversions (idle ones end after a while), apart from the application's pool, which runs
+// the computations themselves.
+QThreadPool& helpers()
+{
+    struct Helpers : QThreadPool {
+        Helpers() { setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 8) - 1); }
+    };
+    static Helpers pool;
+    return pool;
 }
+}  // namespace
 
 AchHistoryTally::AchHistoryTally(const QTimeZone& zone)
     : m_calendar(zone)
 {
 }
 
+AchHistoryTally::~AchHistoryTally()
+{
+    if (m_slots.size() < kReleaseAside) {
+        release(m_slots);
+        return;
+    }
+    // Letting go of many lists waits on memory for each: a helper does it, the owner goes on.
+    auto* slots = new std::vector<Slot>(std::move(m_slots));
+    helpers().start([slots] {
+        release(*slots);
+        delete slots;
+    });
+}
+
 void AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history, int delta,
-                            qint64& beforeFive, qint64& beforeEight, bool& sorted)
+                            Slot& into)
 {
     // The hot loop of a first computation: no branch depends on the dates, whose hours are unpredictable.
     qint64 five = 0, eight = 0;
     const Date* date = history.constData();  // the date being converted (each comes once, in order)
     double previous = -std::numeric_limits<double>::infinity();
+    double latest = previous;
     bool descends = false;
     std::int32_t* counts = days.data();
     qint64 base = days.base();
@@ -41,114 +76,184 @@ void AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QLis
         }
         five += second < 5 * 3600;
         eight += second < 8 * 3600;
-        descends |= date->seconds < previous;
-        previous = date->seconds;
+        const double seconds = date->seconds;
+        descends |= seconds < previous;
+        latest = seconds > latest ? seconds : latest;
+        previous = seconds;
         ++date;
     });
-    beforeFive = five;
-    beforeEight = eight;
-    sorted = !descends;
+    into.beforeFive = five;
+    into.beforeEight = eight;
+    into.latest = latest;
+    into.sorted = !descends;
 }
 
-void AchHistoryTally::tallyNew(const std::vector<Entry*>& fresh, qint64 dates)
+void AchHistoryTally::run(const std::vector<Job>& jobs, qint64 dates, const std::function<void()>& meanwhile)
 {
-    // Each worker converts whole lists with a calendar and day counts of its own (a zone built anew, so that
-    // no zone data is shared between threads); the counts are summed afterwards.
-    const QTimeZone own = dates < kParallelDates ? QTimeZone() : QTimeZone(zone().id());
-    const int workers = !own.isValid()
-        ? 1
-        : int(std::clamp<qint64>(dates / (kParallelDates / 2), 1, std::clamp(QThread::idealThreadCount(), 1, 8)));
-    if (workers == 1) {
-        for (Entry* entry : fresh)
-            tally(m_calendar, m_days, entry->history, +1, entry->beforeFive, entry->beforeEight, entry->sorted);
-        return;
-    }
-    std::vector<DayCounts> days(static_cast<size_t>(workers));
-    const auto run = [&](int worker) {
-        LocalCalendar calendar(own);
-        for (size_t i = size_t(worker); i < fresh.size(); i += size_t(workers)) {
-            Entry* entry = fresh[i];
-            tally(calendar, days[size_t(worker)], entry->history, +1, entry->beforeFive, entry->beforeEight,
-                  entry->sorted);
+    const auto work = [&jobs](LocalCalendar& calendar, DayCounts& days, std::atomic<size_t>& next) {
+        for (;;) {
+            const size_t from = next.fetch_add(kJobsPerTurn, std::memory_order_relaxed);
+            if (from >= jobs.size())
+                return;
+            for (size_t i = from, to = std::min(from + kJobsPerTurn, jobs.size()); i < to; ++i) {
+                // The next list lies elsewhere in memory: its first dates are fetched while this one is read.
+                if (i + 1 < jobs.size()) {
+                    const char* first = reinterpret_cast<const char*>(jobs[i + 1].list->constData());
+                    __builtin_prefetch(first);
+                    __builtin_prefetch(first + 64);
+                }
+                const Job& job = jobs[i];
+                if (job.slot) {
+                    job.slot->history = *job.list;
+                    tally(calendar, days, *job.list, +1, *job.slot);
+                } else {
+                    Slot gone;
+                    tally(calendar, days, *job.list, -1, gone);
+                }
+            }
         }
     };
-    std::vector<std::thread> threads;
-    for (int worker = 1; worker < workers; ++worker)
-        threads.emplace_back(run, worker);
-    run(0);
-    for (std::thread& thread : threads)
-        thread.join();
+    std::atomic<size_t> next{0};
+    QThreadPool& pool = helpers();
+    const int threads = dates < kParallelDates
+        ? 1
+        : int(std::clamp<qint64>(dates / (kParallelDates / 2), 1, std::max(pool.maxThreadCount(), 0) + 1));
+    if (threads == 1) {
+        if (meanwhile)
+            meanwhile();
+        work(m_calendar, m_days, next);
+        return;
+    }
+
+    // Each helper converts with a calendar (a zone built anew, so that no zone data is shared between
+    // threads) and day counts of its own; the counts are summed afterwards. This thread takes lists too, once
+    // `meanwhile` is done, so that the work gets done even when no helper starts.
+    const QByteArray zoneId = zone().id();
+    std::vector<DayCounts> days(size_t(threads - 1));
+    std::vector<std::unique_ptr<QRunnable>> runnables;
+    QSemaphore finished;
+    for (DayCounts& counts : days) {
+        runnables.emplace_back(QRunnable::create([&] {
+            LocalCalendar calendar{QTimeZone(zoneId)};
+            work(calendar, counts, next);
+            finished.release();
+        }));
+        runnables.back()->setAutoDelete(false);
+        pool.start(runnables.back().get());
+    }
+    if (meanwhile)
+        meanwhile();
+    work(m_calendar, m_days, next);
+    int started = 0;
+    for (const auto& runnable : runnables)
+        started += pool.tryTake(runnable.get()) ? 0 : 1;
+    finished.acquire(started);
     for (const DayCounts& counts : days)
         m_days.addAll(counts);
 }
 
-void AchHistoryTally::update(const QList<Track>& tracks)
+void AchHistoryTally::release(std::vector<Slot>& slots)
 {
-    const quint64 generation = ++m_generation;
-    std::vector<Key> fresh;  // entries to tally once every insertion is done
-    std::vector<std::pair<qsizetype, qsizetype>> sortedLater;  // track index, index in `fresh`
-    m_sorted.assign(size_t(tracks.size()), true);
-    qint64 freshDates = 0;
-    if (m_entries.isEmpty())
-        m_entries.reserve(tracks.size());
-    for (const Track& track : tracks) {
-        const QList<Date>& history = track.playHistory;
-        if (history.isEmpty())
-            continue;
-        const qsizetype index = &track - tracks.constData();
-        Entry& entry = m_entries[Key{history.constData(), history.size()}];
-        if (entry.generation == generation) {
-            ++entry.uses;
-        } else {
-            if (entry.history.isEmpty()) {  // new: this buffer was not seen before
-                entry.history = history;
-                entry.fresh = qsizetype(fresh.size());
-                fresh.push_back(Key{history.constData(), history.size()});
-                freshDates += history.size();
-            }
-            entry.generation = generation;
-            entry.uses = 1;
+    // Each list's count of users lies elsewhere in memory, in the header just before its first date: fetched
+    // a few lists ahead, so that the waits overlap.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (i + kAhead < slots.size()) {
+            if (const Date* first = slots[i + kAhead].history.constData())
+                __builtin_prefetch(reinterpret_cast<const void*>(quintptr(first) - sizeof(QArrayData)), 1);
         }
-        // The order of a new list is known once it is tallied.
-        if (entry.fresh >= 0)
-            sortedLater.emplace_back(index, entry.fresh);
+        slots[i].history = QList<Date>();
+    }
+}
+
+void AchHistoryTally::update(const QList<Track>& tracks, const std::function<void()>& meanwhile)
+{
+    // Lists still in their track's place are kept. The others are looked for among the remembered lists that
+    // left their place (tracks added, removed or moved); the rest are converted, and the remembered lists no
+    // longer in the library are taken off the day counts.
+    const size_t count = size_t(tracks.size());
+    const size_t inPlace = std::min(count, m_slots.size());
+    std::vector<Slot> loose;
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < inPlace; ++i) {
+        Slot& slot = m_slots[i];
+        const QList<Date>& history = tracks[qsizetype(i)].playHistory;
+        if (slot.holds(history))
+            continue;
+        if (!slot.history.isEmpty())
+            loose.push_back(std::exchange(slot, Slot{}));
         else
-            m_sorted[size_t(index)] = entry.sorted;
+            slot = Slot{};
+        if (!history.isEmpty())
+            missing.push_back(i);
+    }
+    for (size_t i = inPlace; i < m_slots.size(); ++i)
+        if (!m_slots[i].history.isEmpty())
+            loose.push_back(std::move(m_slots[i]));
+    m_slots.resize(count);
+    for (size_t i = inPlace; i < count; ++i)
+        if (!tracks[qsizetype(i)].playHistory.isEmpty())
+            missing.push_back(i);
+
+    if (!missing.empty() && !loose.empty()) {
+        QMultiHash<const Date*, size_t> byBuffer;
+        byBuffer.reserve(qsizetype(loose.size()));
+        for (size_t j = 0; j < loose.size(); ++j)
+            byBuffer.insert(loose[j].history.constData(), j);
+        std::vector<size_t> unmatched;
+        for (size_t i : missing) {
+            const QList<Date>& history = tracks[qsizetype(i)].playHistory;
+            bool found = false;
+            for (auto it = byBuffer.find(history.constData()); it != byBuffer.end() && it.key() == history.constData();
+                 ++it) {
+                Slot& candidate = loose[*it];
+                if (candidate.holds(history)) {
+                    m_slots[i] = std::exchange(candidate, Slot{});
+                    byBuffer.erase(it);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                unmatched.push_back(i);
+        }
+        missing = std::move(unmatched);
     }
 
-    std::vector<Entry*> entries;
-    entries.reserve(fresh.size());
-    for (const Key& key : fresh)
-        entries.push_back(&m_entries[key]);
-    tallyNew(entries, freshDates);
-    for (const auto& [index, which] : sortedLater)
-        m_sorted[size_t(index)] = entries[size_t(which)]->sorted;
-    for (Entry* entry : entries)
-        entry->fresh = -1;
+    std::vector<Job> jobs;
+    jobs.reserve(missing.size() + loose.size());
+    qint64 dates = 0;
+    for (size_t i : missing) {
+        const QList<Date>& history = tracks[qsizetype(i)].playHistory;
+        jobs.push_back(Job{&m_slots[i], &history});
+        dates += history.size();
+    }
+    for (Slot& gone : loose) {
+        if (gone.history.isEmpty())
+            continue;
+        jobs.push_back(Job{nullptr, &gone.history});
+        dates += gone.history.size();
+    }
+    run(jobs, dates, meanwhile);
+    release(loose);
 
     m_beforeFive = m_beforeEight = 0;
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->generation != generation) {  // gone from the library, or changed by it
-            qint64 five, eight;
-            bool sorted;
-            tally(m_calendar, m_days, it->history, -1, five, eight, sorted);
-            it = m_entries.erase(it);
-            continue;
-        }
-        m_beforeFive += it->beforeFive * it->uses;
-        m_beforeEight += it->beforeEight * it->uses;
-        ++it;
+    for (const Slot& slot : m_slots) {
+        m_beforeFive += slot.beforeFive;
+        m_beforeEight += slot.beforeEight;
     }
     m_longestStreak = m_days.longestRun();
 }
 
-}  // namespace sondrel
-
-namespace sondrel {
-
 bool AchHistoryTally::isSorted(qsizetype trackIndex) const
 {
-    return trackIndex >= 0 && size_t(trackIndex) < m_sorted.size() && m_sorted[size_t(trackIndex)];
+    return trackIndex >= 0 && size_t(trackIndex) < m_slots.size() && m_slots[size_t(trackIndex)].sorted;
+}
+
+double AchHistoryTally::latest(qsizetype trackIndex) const
+{
+    return trackIndex >= 0 && size_t(trackIndex) < m_slots.size() ? m_slots[size_t(trackIndex)].latest
+                                                                     : -std::numeric_limits<double>::infinity();
 }
 
 }  // namespace sondrel

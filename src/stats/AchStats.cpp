@@ -37,42 +37,44 @@ AchStats AchStats::compute(const QList<Track>& tracks, AchHistoryTally& historie
     QHash<QString, AlbumTally> albums;
     QSet<QString> genres;
 
-    for (const Track& t : tracks) {
-        const qint64 plays = t.playCount;
-        s.totalPlays += plays;
-        s.totalSkips += t.skipCount;
-        totalBacks += t.backCount;
-        s.totalNexts += t.skipCount + std::max<qint64>(plays - 1, 0);
-        listenSeconds += t.duration * double(plays);
+    // The counters and names are read while other threads convert the play histories.
+    const auto readTracks = [&] {
+        for (const Track& t : tracks) {
+            const qint64 plays = t.playCount;
+            s.totalPlays += plays;
+            s.totalSkips += t.skipCount;
+            totalBacks += t.backCount;
+            s.totalNexts += t.skipCount + std::max<qint64>(plays - 1, 0);
+            listenSeconds += t.duration * double(plays);
 
-        if (t.rating) {
-            if (*t.rating >= 1)
-                ++s.ratedCount;
-            if (*t.rating >= 5)
-                ++s.fiveStarCount;
+            if (t.rating) {
+                if (*t.rating >= 1)
+                    ++s.ratedCount;
+                if (*t.rating >= 5)
+                    ++s.fiveStarCount;
+            }
+
+            artists.insert(t.artist);
+            if (!t.artist.isEmpty())
+                artistPlays[t.artist] += plays;
+
+            if (!t.album.isEmpty()) {
+                AlbumTally& album = albums[t.album];
+                album.tracks += 1;
+                album.allPlayed = album.allPlayed && plays >= 1;
+            }
+
+            if (plays >= 1 && t.genre && !t.genre->isEmpty())
+                genres.insert(*t.genre);
+
+            cappedSum += std::min<qint64>(plays, 10);
+            if (plays < 10)
+                everyTen = false;
         }
-
-        artists.insert(t.artist);
-        if (!t.artist.isEmpty())
-            artistPlays[t.artist] += plays;
-
-        if (!t.album.isEmpty()) {
-            AlbumTally& album = albums[t.album];
-            album.tracks += 1;
-            album.allPlayed = album.allPlayed && plays >= 1;
-        }
-
-        if (plays >= 1 && t.genre && !t.genre->isEmpty())
-            genres.insert(*t.genre);
-
-        cappedSum += std::min<qint64>(plays, 10);
-        if (plays < 10)
-            everyTen = false;
-
-    }
+    };
+    histories.update(tracks, readTracks);
 
     s.trackCount = tracks.size();
-    histories.update(tracks);
     s.nightOwlPlays = histories.nightOwlPlays();
     s.earlyBirdPlays = histories.earlyBirdPlays();
     s.longestStreak = histories.longestStreak();

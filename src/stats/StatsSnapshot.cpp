@@ -110,8 +110,6 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, const
 StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHistoryTally& histories)
 {
     StatsSnapshot s;
-    histories.update(tracks);
-    const DayCounts& days = histories.days();
     LocalCalendar calendar(histories.zone());
 
     // Reference instants: week starts are calendar additions to now (same local time of day).
@@ -122,39 +120,79 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
     const double previousWeekStart =
         previousWeekStartTime.isValid() ? Date::fromQDateTime(previousWeekStartTime).seconds : now.seconds;
     const qint64 today = calendar.local(now.toUnix()).day;
-    const QString noGenre = QCoreApplication::translate("Stats", "Sin género");
 
-    QHash<QString, qint64> artists, albums, genres;
-    qint64 stars[6] = {};  // tracks rated exactly 1 … 5
-    qint64 rated = 0, unrated = 0;
+    // The counters, names and track lists are taken while other threads convert the play histories.
+    const auto readTracks = [&] {
+        const QString noGenre = QCoreApplication::translate("Stats", "Sin género");
+        QHash<QString, qint64> artists, albums, genres;
+        qint64 stars[6] = {};  // tracks rated exactly 1 … 5
+        qint64 rated = 0, unrated = 0;
+        for (const Track& t : tracks) {
+            s.totalPlays += t.playCount;
+            s.totalSkips += t.skipCount;
+            s.totalListenTime += t.duration * double(t.playCount);
+            if (t.playCount == 0)
+                ++s.neverPlayedCount;
+            artists[t.artist] += t.playCount;
+            albums[t.album] += t.playCount;
+            if (t.genre && !t.genre->isEmpty() && *t.genre != noGenre)
+                genres[*t.genre] += t.playCount;
+            const qint64 rating = t.rating.value_or(0);
+            if (rating < 1)
+                ++unrated;
+            else
+                ++rated;
+            if (rating >= 1 && rating <= 5)
+                ++stars[rating];
+        }
+
+        // Track lists.
+        std::vector<qsizetype> played;
+        for (qsizetype i = 0; i < tracks.size(); ++i)
+            if (tracks[i].playCount > 0)
+                played.push_back(i);
+        s.topTracks = firstByPlays(tracks, played, 10, true);
+        s.leastPlayed = firstByPlays(tracks, std::move(played), 5, false);
+        {
+            const QDate date = nowLocal.date();
+            const QDateTime monthStartTime = QDate(date.year(), date.month(), 1).startOfDay(calendar.zone());
+            const Date monthStart = monthStartTime.isValid() ? Date::fromQDateTime(monthStartTime) : now;
+            std::vector<qsizetype> month;
+            for (qsizetype i = 0; i < tracks.size(); ++i)
+                if (tracks[i].lastPlayed.value_or(Date::distantPast()) >= monthStart)
+                    month.push_back(i);
+            s.topThisMonth = firstByPlays(tracks, std::move(month), 5, true);
+        }
+
+        s.hasRatings = rated > 0;
+        s.unratedPercentage = tracks.isEmpty() ? 0.0 : double(unrated) / double(tracks.size()) * 100.0;
+        for (int rating = 1; rating <= 5; ++rating) {
+            const qint64 count = stars[rating];
+            s.ratingDistribution.append({rating, count});
+            s.maxRatingCount = std::max(s.maxRatingCount, count);
+        }
+
+        s.topArtists = topFive(entries(artists), false);
+        s.topGenres = topFive(entries(genres), true);
+        s.topAlbums = topFive(entries(albums), true);
+    };
+    histories.update(tracks, readTracks);
+    const DayCounts& days = histories.days();
+
+    // The weeks by plain comparisons (dates after now count as this week). A history whose latest date is
+    // before the two weeks is not read; an ascending one is read from its end back to the first such date.
     qint64 thisWeek = 0, lastWeek = 0;
-
-    for (const Track& t : tracks) {
-        s.totalPlays += t.playCount;
-        s.totalSkips += t.skipCount;
-        s.totalListenTime += t.duration * double(t.playCount);
-        if (t.playCount == 0)
-            ++s.neverPlayedCount;
-        artists[t.artist] += t.playCount;
-        albums[t.album] += t.playCount;
-        if (t.genre && !t.genre->isEmpty() && *t.genre != noGenre)
-            genres[*t.genre] += t.playCount;
-        const qint64 rating = t.rating.value_or(0);
-        if (rating < 1)
-            ++unrated;
-        else
-            ++rated;
-        if (rating >= 1 && rating <= 5)
-            ++stars[rating];
-
-        // The weeks by plain comparisons (dates after now count as this week); an ascending history is
-        // read from its end back to the first date before the two weeks.
-        const QList<Date>& history = t.playHistory;
-        if (history.isEmpty())
+    constexpr qsizetype kAhead = 8;  // the end of a history lies elsewhere in memory: fetched a few tracks ahead
+    for (qsizetype index = 0; index < tracks.size(); ++index) {
+        if (index + kAhead < tracks.size()) {
+            const QList<Date>& ahead = tracks[index + kAhead].playHistory;
+            if (!ahead.isEmpty() && histories.latest(index + kAhead) >= previousWeekStart)
+                __builtin_prefetch(ahead.constData() + ahead.size() - 1);
+        }
+        if (!(histories.latest(index) >= previousWeekStart))
             continue;
-        const bool sorted = histories.isSorted(&t - tracks.constData());
-        if (sorted && history.last().seconds < previousWeekStart)
-            continue;
+        const QList<Date>& history = tracks[index].playHistory;
+        const bool sorted = histories.isSorted(index);
         for (qsizetype i = history.size() - 1; i >= 0; --i) {
             const double d = history[i].seconds;
             if (sorted && d < previousWeekStart)
@@ -166,31 +204,6 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
     }
     s.playsThisWeek = thisWeek;
     s.playsLastWeek = lastWeek;
-
-    // Track lists.
-    std::vector<qsizetype> played;
-    for (qsizetype i = 0; i < tracks.size(); ++i)
-        if (tracks[i].playCount > 0)
-            played.push_back(i);
-    s.topTracks = firstByPlays(tracks, played, 10, true);
-    s.leastPlayed = firstByPlays(tracks, std::move(played), 5, false);
-    {
-        const QDate date = nowLocal.date();
-        const QDateTime monthStartTime = QDate(date.year(), date.month(), 1).startOfDay(calendar.zone());
-        const Date monthStart = monthStartTime.isValid() ? Date::fromQDateTime(monthStartTime) : now;
-        std::vector<qsizetype> month;
-        for (qsizetype i = 0; i < tracks.size(); ++i)
-            if (tracks[i].lastPlayed.value_or(Date::distantPast()) >= monthStart)
-                month.push_back(i);
-        s.topThisMonth = firstByPlays(tracks, std::move(month), 5, true);
-    }
-
-    s.hasRatings = rated > 0;
-    s.unratedPercentage = tracks.isEmpty() ? 0.0 : double(unrated) / double(tracks.size()) * 100.0;
-
-    s.topArtists = topFive(entries(artists), false);
-    s.topGenres = topFive(entries(genres), true);
-    s.topAlbums = topFive(entries(albums), true);
 
     // Weekdays (Monday first) and streaks over the listening days.
     qint64 weekdays[7] = {};
@@ -216,12 +229,6 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
                 ++s.currentStreak;
         }
         s.longestStreak = histories.longestStreak();
-    }
-
-    for (int rating = 1; rating <= 5; ++rating) {
-        const qint64 count = stars[rating];
-        s.ratingDistribution.append({rating, count});
-        s.maxRatingCount = std::max(s.maxRatingCount, count);
     }
 
     for (int k = kLast30Days - 1; k >= 0; --k)

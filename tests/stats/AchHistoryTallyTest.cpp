@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <vector>
 
 using namespace sondrel;
@@ -28,9 +32,56 @@ QList<Track> randomLibrary(QRandomGenerator& random, int count)
     return tracks;
 }
 
+// The reference: every date of every track converted on its own by Qt (a list shared by several tracks
+// counts for each of them).
+struct Plain {
+    std::map<qint64, qint64> days;
+    qint64 beforeFive = 0;
+    qint64 beforeEight = 0;
+};
+
+Plain plainTally(const QList<Track>& tracks, const QTimeZone& zone)
+{
+    QHash<const Date*, Plain> perList;  // each list converted once
+    Plain out;
+    for (const Track& t : tracks) {
+        if (t.playHistory.isEmpty())
+            continue;
+        auto found = perList.find(t.playHistory.constData());
+        if (found == perList.end()) {
+            Plain list;
+            for (const Date& d : t.playHistory) {
+                const qint64 whole = qint64(std::floor(d.toUnix()));
+                const QDateTime local = QDateTime::fromSecsSinceEpoch(whole, QTimeZone::utc()).toTimeZone(zone);
+                const int second = local.time().msecsSinceStartOfDay() / 1000;
+                ++list.days[QDate(1970, 1, 1).daysTo(local.date())];
+                list.beforeFive += second < 5 * 3600;
+                list.beforeEight += second < 8 * 3600;
+            }
+            found = perList.insert(t.playHistory.constData(), list);
+        }
+        for (const auto& [day, count] : found->days)
+            out.days[day] += count;
+        out.beforeFive += found->beforeFive;
+        out.beforeEight += found->beforeEight;
+    }
+    return out;
+}
+
+void expectPlain(const AchHistoryTally& tally, const QList<Track>& tracks, const std::string& what)
+{
+    const Plain plain = plainTally(tracks, tally.zone());
+    std::map<qint64, qint64> days;
+    tally.days().forEachDay([&](qint64 day, qint64 count) { days[day] = count; });
+    EXPECT_EQ(days, plain.days) << what;
+    EXPECT_EQ(tally.nightOwlPlays(), plain.beforeFive) << what;
+    EXPECT_EQ(tally.earlyBirdPlays(), plain.beforeEight - plain.beforeFive) << what;
+}
+
 void expectSame(AchHistoryTally& kept, const QList<Track>& tracks, const char* step)
 {
     kept.update(tracks);
+    expectPlain(kept, tracks, step);
     const AchStats fresh = AchStats::compute(tracks, kept.zone());
     EXPECT_EQ(kept.nightOwlPlays(), fresh.nightOwlPlays) << step;
     EXPECT_EQ(kept.earlyBirdPlays(), fresh.earlyBirdPlays) << step;
@@ -132,4 +183,60 @@ TEST(AchHistoryTally, LargeFirstComputationAgreesWithSmallSteps)
     whole.update(tracks);
     EXPECT_EQ(whole.nightOwlPlays(), stepped.nightOwlPlays());
     EXPECT_EQ(whole.longestStreak(), stepped.longestStreak());
+}
+
+// Histories around every clock change of a zone over a few years, against each date converted on its own:
+// sorted lists crossing the changes, the same dates reversed, fractions of a second, lists shared by two
+// tracks, and enough dates for the first computation to be shared between threads.
+TEST(AchHistoryTally, DaysAndHoursAroundClockChangesAgreeWithPlainConversion)
+{
+    struct Case {
+        const char* zone;
+        int fromYear;
+        int toYear;
+    };
+    for (const Case& c : {Case{"America/Argentina/Buenos_Aires", 2007, 2009}, Case{"Europe/Madrid", 2025, 2026},
+                          Case{"Australia/Lord_Howe", 2025, 2025}}) {
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid()) << c.zone;
+        const auto changes = zone.transitions(QDate(c.fromYear, 1, 1).startOfDay(zone),
+                                              QDate(c.toYear, 12, 31).endOfDay(zone));
+        ASSERT_GE(changes.size(), 2) << c.zone;
+        QList<Track> tracks;
+        const double fractions[] = {0, 0.25, 0.5, 0.75};
+        int step = 0;
+        for (const QTimeZone::OffsetData& change : changes) {
+            // Two days either side of the change, a date every 7 to 13 minutes, split into lists of 150.
+            const double at = double(change.atUtc.toSecsSinceEpoch());
+            QList<Date> dates;
+            for (double t = at - 2 * 86400; t < at + 2 * 86400; t += 420 + 60 * (step++ % 7))
+                dates << Date::fromUnix(t + fractions[step % 4]);
+            dates << Date::fromUnix(at - 1) << Date::fromUnix(at) << Date::fromUnix(at + 0.5);
+            std::sort(dates.begin(), dates.end());
+            for (qsizetype from = 0; from < dates.size(); from += 150) {
+                Track t = sondrel::test::achTrack(QStringLiteral("A"), QString(), 0);
+                t.playHistory = dates.mid(from, 150);
+                tracks << t;
+                std::reverse(t.playHistory.begin(), t.playHistory.end());  // a list of its own, out of order
+                tracks << t;
+                tracks << t;  // sharing that list
+            }
+        }
+        AchHistoryTally small(zone);
+        small.update(tracks);
+        expectPlain(small, tracks, std::string(c.zone) + " few dates");
+
+        // The same lists many times over (copies of their own): converted on several threads.
+        QList<Track> many;
+        for (qsizetype dates = 0; dates < 120'000;) {
+            for (Track t : tracks) {
+                t.playHistory = QList<Date>(t.playHistory.begin(), t.playHistory.end());
+                dates += t.playHistory.size();
+                many << t;
+            }
+        }
+        AchHistoryTally large(zone);
+        large.update(many);
+        expectPlain(large, many, std::string(c.zone) + " many dates");
+    }
 }

@@ -241,6 +241,12 @@ TEST(StatsSnapshot, UnsortedHistoriesAreReadWhole)
     const Track unsorted = played(2, {now() - 3600, now() - 86400 * 30});
     const StatsSnapshot s = compute({unsorted, played(1, {now() - 60}), unsorted});  // one list shared twice
     EXPECT_EQ(s.playsThisWeek, 3);
+    // The shared list's days count for both tracks, as its week's plays do.
+    qint64 weekdays = 0;
+    for (const auto& day : s.weekdayCounts)
+        weekdays += day.count;
+    EXPECT_EQ(weekdays, 5);
+    EXPECT_EQ(s.playsLast30Days.last().count, 3);
 }
 
 TEST(StatsSnapshot, KeptCalendarDaysFollowTheLibrary)
