@@ -1,5 +1,7 @@
 #include "stats/AchHistoryTally.h"
 
+#include "stats/DateRunTally.h"
+
 #include <QHash>
 #include <QRunnable>
 #include <QSemaphore>
@@ -55,37 +57,19 @@ AchHistoryTally::~AchHistoryTally()
 void AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history, int delta,
                             Slot& into)
 {
-    // The hot loop of a first computation: no branch depends on the dates, whose hours are unpredictable.
-    qint64 five = 0, eight = 0;
-    const Date* date = history.constData();  // the date being converted (each comes once, in order)
-    double previous = -std::numeric_limits<double>::infinity();
-    double latest = previous;
-    bool descends = false;
-    std::int32_t* counts = days.data();
-    qint64 base = days.base();
-    quint64 size = days.size();
-    calendar.forEachLocal(history, [&](qint64 day, int second) {
-        const quint64 at = quint64(day - base);
-        if (at < size) {
-            counts[at] += delta;
-        } else {
-            days.add(day, delta);
-            counts = days.data();
-            base = days.base();
-            size = days.size();
-        }
-        five += second < 5 * 3600;
-        eight += second < 8 * 3600;
-        const double seconds = date->seconds;
-        descends |= seconds < previous;
-        latest = seconds > latest ? seconds : latest;
-        previous = seconds;
-        ++date;
-    });
-    into.beforeFive = five;
-    into.beforeEight = eight;
-    into.latest = latest;
-    into.sorted = !descends;
+    DateRunTally dates(days, delta, history.constData());
+    calendar.forEachRun(
+        history,
+        [&dates](const Date* p, const Date* end, double low, double high, double shift) {
+            return dates.run(p, end, low, high, shift);
+        },
+        [&dates](LocalCalendar::LocalTime exact, const Date& date) {
+            dates.add(exact.day, exact.secondOfDay, date.seconds);
+        });
+    into.beforeFive = dates.beforeFive();
+    into.beforeEight = dates.beforeEight();
+    into.latest = dates.latest();
+    into.sorted = dates.ascends();
 }
 
 void AchHistoryTally::run(const std::vector<Job>& jobs, qint64 dates, const std::function<void()>& meanwhile)
@@ -96,10 +80,13 @@ void AchHistoryTally::run(const std::vector<Job>& jobs, qint64 dates, const std:
             if (from >= jobs.size())
                 return;
             for (size_t i = from, to = std::min(from + kJobsPerTurn, jobs.size()); i < to; ++i) {
-                // The next list lies elsewhere in memory: its first dates are fetched while this one is read.
+                // The next lists lie elsewhere in memory: fetched while this one is read, the one after next
+                // (where it is) before the next one's first dates and header.
+                if (i + 2 < jobs.size())
+                    __builtin_prefetch(jobs[i + 2].list);
                 if (i + 1 < jobs.size()) {
                     const char* first = reinterpret_cast<const char*>(jobs[i + 1].list->constData());
-                    __builtin_prefetch(first);
+                    __builtin_prefetch(first - sizeof(QArrayData), 1);
                     __builtin_prefetch(first + 64);
                 }
                 const Job& job = jobs[i];

@@ -32,8 +32,8 @@ AchStats AchStats::compute(const QList<Track>& tracks, AchHistoryTally& historie
     double listenSeconds = 0;
     qint64 cappedSum = 0;
     bool everyTen = true;
-    QSet<QString> artists;
-    QHash<QString, qint64> artistPlays;
+    bool unnamedArtist = false;
+    QHash<QString, qint64> artistPlays;  // named artists
     QHash<QString, AlbumTally> albums;
     QSet<QString> genres;
 
@@ -54,8 +54,9 @@ AchStats AchStats::compute(const QList<Track>& tracks, AchHistoryTally& historie
                     ++s.fiveStarCount;
             }
 
-            artists.insert(t.artist);
-            if (!t.artist.isEmpty())
+            if (t.artist.isEmpty())
+                unnamedArtist = true;
+            else
                 artistPlays[t.artist] += plays;
 
             if (!t.album.isEmpty()) {
@@ -87,7 +88,7 @@ AchStats AchStats::compute(const QList<Track>& tracks, AchHistoryTally& historie
     for (const AlbumTally& album : std::as_const(albums))
         if (album.tracks > 2 && album.allPlayed)
             ++s.completedAlbums;
-    s.uniqueArtists = artists.size();
+    s.uniqueArtists = artistPlays.size() + (unnamedArtist ? 1 : 0);
     s.uniqueAlbums = albums.size();
     s.uniqueGenresPlayed = genres.size();
 

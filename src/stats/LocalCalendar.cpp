@@ -32,6 +32,14 @@ const LocalCalendar::Stretch& LocalCalendar::stretchAt(double t)
         const Stretch& last = m_stretches[m_last];
         if (t >= last.start && t < last.end)
             return last;
+        // A sorted history walks into the next stretch.
+        if (m_last + 1 < m_stretches.size()) {
+            const Stretch& following = m_stretches[m_last + 1];
+            if (t >= following.start && t < following.end) {
+                ++m_last;
+                return following;
+            }
+        }
         auto it = std::upper_bound(m_stretches.begin(), m_stretches.end(), t,
                                    [](double value, const Stretch& s) { return value < s.start; });
         if (it != m_stretches.begin()) {

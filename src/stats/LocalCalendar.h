@@ -47,12 +47,34 @@ public:
     }
 
     // Calls f(day, secondOfDay) for every date of `dates` in order, with the whole second of the day
-    // (0 … 86399). The cheap form for long lists: whole-number arithmetic per date, the offset stretches
-    // walked forward as a sorted history crosses them. A date the cheap form can't take as local() would
-    // (before the start of its local day 1970-01-01, off the known stretches, a fraction within rounding of a
-    // whole second at a stretch's first date) takes the exact path.
+    // (0 … 86399), as local() gives them. The cheap form for long lists (see forEachRun()).
     template <typename F>
     void forEachLocal(const QList<Date>& dates, F&& f)
+    {
+        forEachRun(
+            dates,
+            [&f](const Date* p, const Date* end, double low, double high, double shift) {
+                for (; p != end; ++p) {
+                    const double s = p->seconds;
+                    if (!(s >= low && s < high))
+                        break;
+                    const quint64 whole = quint64(qint64(s + shift));
+                    const quint64 day = whole / 86400;
+                    f(qint64(day), int(whole - day * 86400));
+                }
+                return p;
+            },
+            [&f](LocalTime exact, const Date&) { f(exact.day, exact.secondOfDay); });
+    }
+
+    // Walks `dates` in order, a run of them at a time within one offset stretch, in whole-number arithmetic:
+    // run(p, end, low, high, shift) takes the dates from p on while low <= date < high (seconds since 2001),
+    // each as the local second floor(date + shift) since 1970 (not negative), and returns the first it did not
+    // take. The offset stretches are walked forward as a sorted history crosses them. A date no run may take
+    // as local() would (before the start of its local day 1970-01-01, off the known stretches, a fraction
+    // within rounding of a whole second at a stretch's first date) comes to exact(local time, date).
+    template <typename Run, typename Exact>
+    void forEachRun(const QList<Date>& dates, Run&& run, Exact&& exact)
     {
         const Date* p = dates.constData();
         const Date* const end = p + dates.size();
@@ -64,18 +86,10 @@ public:
                 const double shift = Date::kUnixOffset + m_current.offset;
                 const double low = std::max(m_current.start - Date::kUnixOffset, -shift);
                 const double high = m_current.end - Date::kUnixOffset;
-                for (; p != end; ++p) {
-                    const double s = p->seconds;
-                    if (!(s >= low && s < high))
-                        break;
-                    const quint64 whole = quint64(qint64(s + shift));
-                    const quint64 day = whole / 86400;
-                    f(qint64(day), int(whole - day * 86400));
-                }
+                p = run(p, end, low, high, shift);
             }
             if (p == from) {
-                const LocalTime exact = local(p->toUnix());
-                f(exact.day, exact.secondOfDay);
+                exact(local(p->toUnix()), *p);
                 ++p;
             }
         }

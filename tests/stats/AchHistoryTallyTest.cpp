@@ -1,5 +1,6 @@
 #include "stats/AchHistoryTally.h"
 #include "stats/AchStats.h"
+#include "stats/DateRunTally.h"
 #include "stats/AchievementFixtures.h"
 
 #include <gtest/gtest.h>
@@ -68,14 +69,18 @@ Plain plainTally(const QList<Track>& tracks, const QTimeZone& zone)
     return out;
 }
 
-void expectPlain(const AchHistoryTally& tally, const QList<Track>& tracks, const std::string& what)
+void expectPlain(const AchHistoryTally& tally, const Plain& plain, const std::string& what)
 {
-    const Plain plain = plainTally(tracks, tally.zone());
     std::map<qint64, qint64> days;
     tally.days().forEachDay([&](qint64 day, qint64 count) { days[day] = count; });
     EXPECT_EQ(days, plain.days) << what;
     EXPECT_EQ(tally.nightOwlPlays(), plain.beforeFive) << what;
     EXPECT_EQ(tally.earlyBirdPlays(), plain.beforeEight - plain.beforeFive) << what;
+}
+
+void expectPlain(const AchHistoryTally& tally, const QList<Track>& tracks, const std::string& what)
+{
+    expectPlain(tally, plainTally(tracks, tally.zone()), what);
 }
 
 void expectSame(AchHistoryTally& kept, const QList<Track>& tracks, const char* step)
@@ -222,10 +227,6 @@ TEST(AchHistoryTally, DaysAndHoursAroundClockChangesAgreeWithPlainConversion)
                 tracks << t;  // sharing that list
             }
         }
-        AchHistoryTally small(zone);
-        small.update(tracks);
-        expectPlain(small, tracks, std::string(c.zone) + " few dates");
-
         // The same lists many times over (copies of their own): converted on several threads.
         QList<Track> many;
         for (qsizetype dates = 0; dates < 120'000;) {
@@ -235,8 +236,18 @@ TEST(AchHistoryTally, DaysAndHoursAroundClockChangesAgreeWithPlainConversion)
                 many << t;
             }
         }
-        AchHistoryTally large(zone);
-        large.update(many);
-        expectPlain(large, many, std::string(c.zone) + " many dates");
+        const Plain plainFew = plainTally(tracks, zone), plainMany = plainTally(many, zone);
+        // Four dates at a time where the processor can, and one at a time.
+        for (const bool vectors : {true, false}) {
+            DateRunTally::allowVectors(vectors);
+            const std::string what = std::string(c.zone) + (vectors ? " by four" : " one by one");
+            AchHistoryTally small(zone);
+            small.update(tracks);
+            expectPlain(small, plainFew, what + ", few dates");
+            AchHistoryTally large(zone);
+            large.update(many);
+            expectPlain(large, plainMany, what + ", many dates");
+        }
+        DateRunTally::allowVectors(true);
     }
 }
