@@ -119,22 +119,35 @@ void AchHistoryTally::run(const std::vector<Job>& jobs, qint64 dates, const std:
     std::vector<DayCounts> days(size_t(threads - 1));
     std::vector<std::unique_ptr<QRunnable>> runnables;
     QSemaphore finished;
-    for (DayCounts& counts : days) {
-        runnables.emplace_back(QRunnable::create([&] {
-            LocalCalendar calendar{QTimeZone(zoneId)};
-            work(calendar, counts, next);
-            finished.release();
-        }));
-        runnables.back()->setAutoDelete(false);
-        pool.start(runnables.back().get());
+    // Helpers not started yet are taken back, the others waited for, also when this thread fails.
+    struct Join {
+        QThreadPool& pool;
+        std::vector<std::unique_ptr<QRunnable>>& runnables;
+        QSemaphore& finished;
+        ~Join()
+        {
+            int started = 0;
+            for (const auto& runnable : runnables)
+                started += pool.tryTake(runnable.get()) ? 0 : 1;
+            finished.acquire(started);
+        }
+    };
+    {
+        const Join join{pool, runnables, finished};
+        runnables.reserve(days.size());
+        for (DayCounts& counts : days) {
+            runnables.emplace_back(QRunnable::create([&] {
+                LocalCalendar calendar{QTimeZone(zoneId)};
+                work(calendar, counts, next);
+                finished.release();
+            }));
+            runnables.back()->setAutoDelete(false);
+            pool.start(runnables.back().get());
+        }
+        if (meanwhile)
+            meanwhile();
+        work(m_calendar, m_days, next);
     }
-    if (meanwhile)
-        meanwhile();
-    work(m_calendar, m_days, next);
-    int started = 0;
-    for (const auto& runnable : runnables)
-        started += pool.tryTake(runnable.get()) ? 0 : 1;
-    finished.acquire(started);
     for (const DayCounts& counts : days)
         m_days.addAll(counts);
 }
