@@ -1,6 +1,7 @@
 #include "stats/AchStats.h"
 
 #include "stats/AchHistoryTally.h"
+#include "stats/TrackNames.h"
 
 #include <QHash>
 #include <QSet>
@@ -39,7 +40,9 @@ AchStats AchStats::compute(const QList<Track>& tracks, AchHistoryTally& historie
 
     // The counters and names are read while other threads convert the play histories.
     const auto readTracks = [&] {
-        for (const Track& t : tracks) {
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            prefetchNames(tracks, i);
+            const Track& t = tracks[i];
             const qint64 plays = t.playCount;
             s.totalPlays += plays;
             s.totalSkips += t.skipCount;

@@ -3,6 +3,7 @@
 #include "stats/AchHistoryTally.h"
 #include "stats/DayCounts.h"
 #include "stats/LocalCalendar.h"
+#include "stats/TrackNames.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -127,7 +128,9 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
         QHash<QString, qint64> artists, albums, genres;
         qint64 stars[6] = {};  // tracks rated exactly 1 … 5
         qint64 rated = 0, unrated = 0;
-        for (const Track& t : tracks) {
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            prefetchNames(tracks, i);
+            const Track& t = tracks[i];
             s.totalPlays += t.playCount;
             s.totalSkips += t.skipCount;
             s.totalListenTime += t.duration * double(t.playCount);
