@@ -1,5 +1,7 @@
 #include "stats/DateRunTally.h"
 
+#include "stats/LocalCalendar.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -68,48 +70,33 @@ const Date* DateRunTally::run(const Date* p, const Date* end, double low, double
     return runOneByOne(p, end, low, high, shift);
 }
 
-void DateRunTally::add(qint64 day, int secondOfDay, double seconds)
+inline void DateRunTally::count(Figures& figures, qint64 day, int secondOfDay, double seconds)
 {
-    m_days.add(day, m_delta);
-    refreshCounters();
-    m_beforeFive += secondOfDay < 5 * 3600;
-    m_beforeEight += secondOfDay < 8 * 3600;
-    m_descends |= seconds < m_previous;
-    m_latest = seconds > m_latest ? seconds : m_latest;
-    m_previous = seconds;
+    // No branch depends on the dates, whose hours are unpredictable.
+    const quint64 at = quint64(day - m_base);
+    if (at < m_size) {
+        m_counts[at] += m_delta;
+    } else {
+        m_days.add(day, m_delta);
+        refreshCounters();
+    }
+    figures.beforeFive += secondOfDay < 5 * 3600;
+    figures.beforeEight += secondOfDay < 8 * 3600;
+    figures.descends |= seconds < figures.previous;
+    figures.latest = seconds > figures.latest ? seconds : figures.latest;
+    figures.previous = seconds;
 }
+
+void DateRunTally::add(qint64 day, int secondOfDay, double seconds) { count(m_figures, day, secondOfDay, seconds); }
 
 const Date* DateRunTally::runOneByOne(const Date* p, const Date* end, double low, double high, double shift)
 {
-    // No branch depends on the dates, whose hours are unpredictable.
-    qint64 five = 0, eight = 0;
-    bool descends = false;
-    double previous = m_previous, latest = m_latest;
-    for (; p != end; ++p) {
-        const double s = p->seconds;
-        if (!(s >= low && s < high))
-            break;
-        const quint64 whole = quint64(qint64(s + shift));
-        const quint64 day = whole / 86400;
-        const int second = int(whole - day * 86400);
-        const quint64 at = quint64(qint64(day) - m_base);
-        if (at < m_size) {
-            m_counts[at] += m_delta;
-        } else {
-            m_days.add(qint64(day), m_delta);
-            refreshCounters();
-        }
-        five += second < 5 * 3600;
-        eight += second < 8 * 3600;
-        descends |= s < previous;
-        latest = s > latest ? s : latest;
-        previous = s;
+    Figures figures = m_figures;  // kept in registers
+    for (; p != end && p->seconds >= low && p->seconds < high; ++p) {
+        const LocalCalendar::LocalTime t = LocalCalendar::inRun(p->seconds, shift);
+        count(figures, t.day, t.secondOfDay, p->seconds);
     }
-    m_beforeFive += five;
-    m_beforeEight += eight;
-    m_descends |= descends;
-    m_latest = latest;
-    m_previous = previous;
+    m_figures = figures;
     return p;
 }
 
@@ -130,7 +117,7 @@ __attribute__((target("avx2"))) const Date* DateRunTally::runByFour(const Date* 
     const __m256d five = _mm256_set1_pd(5 * 3600.0), eight = _mm256_set1_pd(8 * 3600.0), zero = _mm256_setzero_pd();
     const __m128i base = _mm_set1_epi32(int(m_base)), last = _mm_set1_epi32(int(m_size - 1));
     __m256i fives = _mm256_setzero_si256(), eights = _mm256_setzero_si256();
-    __m256d descends = zero, latest = _mm256_set1_pd(m_latest);
+    __m256d descends = zero, latest = _mm256_set1_pd(m_figures.latest);
     std::int32_t* const counts = m_counts;
     const int delta = m_delta;
     for (; end - p >= 4; p += 4, s += 4) {
@@ -164,15 +151,15 @@ __attribute__((target("avx2"))) const Date* DateRunTally::runByFour(const Date* 
         return p;
     alignas(32) qint64 lanes[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), fives);
-    m_beforeFive += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    m_figures.beforeFive += lanes[0] + lanes[1] + lanes[2] + lanes[3];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), eights);
-    m_beforeEight += lanes[0] + lanes[1] + lanes[2] + lanes[3];
-    m_descends |= _mm256_movemask_pd(descends) != 0;
+    m_figures.beforeEight += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    m_figures.descends |= _mm256_movemask_pd(descends) != 0;
     alignas(32) double highs[4];
     _mm256_store_pd(highs, latest);
     for (double x : highs)
-        m_latest = x > m_latest ? x : m_latest;
-    m_previous = p[-1].seconds;
+        m_figures.latest = x > m_figures.latest ? x : m_figures.latest;
+    m_figures.previous = p[-1].seconds;
     return p;
 }
 #endif

@@ -22,16 +22,25 @@ public:
     // A date converted the exact way.
     void add(qint64 day, int secondOfDay, double seconds);
 
-    qint64 beforeFive() const { return m_beforeFive; }
-    qint64 beforeEight() const { return m_beforeEight; }
-    bool ascends() const { return !m_descends; }
+    qint64 beforeFive() const { return m_figures.beforeFive; }
+    qint64 beforeEight() const { return m_figures.beforeEight; }
+    bool ascends() const { return !m_figures.descends; }
     // The greatest date seen (NaN left out); -infinity before any.
-    double latest() const { return m_latest; }
+    double latest() const { return m_figures.latest; }
 
     // Whether runs may use vector instructions (where the processor has them); for tests of both forms.
     static void allowVectors(bool allowed);
 
 private:
+    struct Figures {
+        qint64 beforeFive = 0;
+        qint64 beforeEight = 0;
+        bool descends = false;
+        double previous = -std::numeric_limits<double>::infinity();
+        double latest = -std::numeric_limits<double>::infinity();
+    };
+    // One date into its day's counter and into `figures`.
+    void count(Figures& figures, qint64 day, int secondOfDay, double seconds);
     const Date* runOneByOne(const Date* p, const Date* end, double low, double high, double shift);
     const Date* runByFour(const Date* p, const Date* end, double low, double high, double shift);
     void refreshCounters();
@@ -43,11 +52,7 @@ private:
     std::int32_t* m_counts;
     qint64 m_base;
     quint64 m_size;
-    qint64 m_beforeFive = 0;
-    qint64 m_beforeEight = 0;
-    bool m_descends = false;
-    double m_previous = -std::numeric_limits<double>::infinity();
-    double m_latest = -std::numeric_limits<double>::infinity();
+    Figures m_figures;
 };
 
 }  // namespace sondrel

@@ -54,17 +54,21 @@ public:
         forEachRun(
             dates,
             [&f](const Date* p, const Date* end, double low, double high, double shift) {
-                for (; p != end; ++p) {
-                    const double s = p->seconds;
-                    if (!(s >= low && s < high))
-                        break;
-                    const quint64 whole = quint64(qint64(s + shift));
-                    const quint64 day = whole / 86400;
-                    f(qint64(day), int(whole - day * 86400));
+                for (; p != end && p->seconds >= low && p->seconds < high; ++p) {
+                    const LocalTime t = inRun(p->seconds, shift);
+                    f(t.day, t.secondOfDay);
                 }
                 return p;
             },
             [&f](LocalTime exact, const Date&) { f(exact.day, exact.secondOfDay); });
+    }
+
+    // A date of a run (see forEachRun()) as its local day and second of the day.
+    static LocalTime inRun(double seconds, double shift)
+    {
+        const quint64 whole = quint64(qint64(seconds + shift));
+        const quint64 day = whole / 86400;
+        return LocalTime{qint64(day), int(whole - day * 86400)};
     }
 
     // Walks `dates` in order, a run of them at a time within one offset stretch, in whole-number arithmetic:
