@@ -74,11 +74,21 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
     static const QString kArtist = QStringLiteral("artist");
     static const QString kAlbum = QStringLiteral("album");
     static const QString kDuration = QStringLiteral("duration");
-    std::stable_sort(trackRecords.begin(), trackRecords.end(), [](const CloudRecord* a, const CloudRecord* b) {
-        return a->date(kDateAdded).value_or(Date::distantPast()) < b->date(kDateAdded).value_or(Date::distantPast());
-    });
+    {
+        // Oldest first; each record's date read once.
+        std::vector<std::pair<Date, const CloudRecord*>> byDate;
+        byDate.reserve(size_t(trackRecords.size()));
+        for (const CloudRecord* r : trackRecords)
+            byDate.emplace_back(r->date(kDateAdded).value_or(Date::distantPast()), r);
+        std::stable_sort(byDate.begin(), byDate.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 0; i < byDate.size(); ++i)
+            trackRecords[qsizetype(i)] = byDate[i].second;
+    }
 
-    const QList<Track>& tracks = m_env.library->tracks();
+    // The changes go to a copy of the list, handed to the library in one change at the end.
+    QList<Track> tracks = m_env.library->tracks();
+    bool changed = false;
     QSet<QString> cloudNames;
     for (const CloudRecord* r : trackRecords)
         cloudNames.insert(r->name);
@@ -90,7 +100,7 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
     const auto rebuildSyncIndex = [&] {
         syncIndex.clear();
         carriers.clear();
-        const QList<Track>& current = m_env.library->tracks();
+        const QList<Track>& current = tracks;
         for (qsizetype i = 0; i < current.size(); ++i) {
             if (!current[i].syncID) {
                 identityOf[i].clear();
@@ -130,7 +140,7 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
     QList<std::optional<QString>> fileKeys(tracks.size());
     QList<std::optional<QString>> titleArtistKeys(tracks.size());
     for (qsizetype i = 0; i < tracks.size(); ++i) {
-        const Track& t = tracks[i];
+        const Track& t = std::as_const(tracks)[i];
         fileKeys[i] = fileKeyOf(t);
         if (fileKeys[i]) {
             count(localFileKeys, *fileKeys[i]);
@@ -186,7 +196,7 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
             std::sort(pool.begin(), pool.end());
             pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
 
-            const QList<Track>& current = m_env.library->tracks();
+            const QList<Track>& current = std::as_const(tracks);
             const auto isCandidate = [&](qsizetype i) {
                 const Track& t = current[i];
                 if (!t.syncID || claimed.contains(i))
@@ -243,8 +253,8 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
                 m_state.remoteTrackInfo.remove(oldID);
                 rekeyTrack(oldID, name);
                 const QUuid newID = json::parseUuid(name);
-                m_env.library->modifyTracks([&](QList<Track>& list) { list[chosen].syncID = newID; });
-                m_mutated = true;
+                tracks[chosen].syncID = newID;
+                changed = true;
                 if (carriers.value(oldID) > 1) {
                     rebuildSyncIndex();
                 } else {
@@ -260,12 +270,16 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
         auto found = syncIndex.constFind(name);
         if (found != syncIndex.cend()) {
             claimed.insert(*found);
-            applyTrackRecord(*record, *found, name);
+            changed = applyTrackRecord(*record, tracks[*found], name) || changed;
         }
+    }
+    if (changed) {
+        m_env.library->modifyTracks([&](QList<Track>& list) { list = std::move(tracks); });
+        m_mutated = true;
     }
 }
 
-void CloudSyncManager::applyTrackRecord(const CloudRecord& record, qsizetype trackIndex, const QString& identity)
+bool CloudSyncManager::applyTrackRecord(const CloudRecord& record, Track& track, const QString& identity)
 {
     static const QString kModified = QStringLiteral("modified");
     static const QString kArtwork = QStringLiteral("artwork");
@@ -273,7 +287,7 @@ void CloudSyncManager::applyTrackRecord(const CloudRecord& record, qsizetype tra
     const Date local = m_state.modified.value(identity, Date::distantPast());
     const bool neverPushed = !m_state.pushedSig.contains(identity);
     if (!neverPushed && !(remote > local))
-        return;
+        return false;
 
     std::optional<QByteArray> artwork;
     if (record.has(kArtwork)) {
@@ -281,11 +295,11 @@ void CloudSyncManager::applyTrackRecord(const CloudRecord& record, qsizetype tra
         if (!artwork && record.asset(kArtwork)) {
             // The downloaded asset cannot be read: keep the local track as it is and fetch the record again.
             m_holdBack.insert(identity);
-            return;
+            return false;
         }
     }
 
-    Track copy = m_env.library->tracks().at(trackIndex);
+    Track copy = track;
     CloudRecordTypes::readTrackMetadata(record, copy);
     if (artwork) {
         if (!copy.artworkData || !neverPushed)
@@ -295,12 +309,12 @@ void CloudSyncManager::applyTrackRecord(const CloudRecord& record, qsizetype tra
     }
     const TrackKeyCache::Keys keys = m_keys.keys(copy);
     copy.fingerprint = keys.matchKey;
-    m_env.library->modifyTracks([&](QList<Track>& list) { list[trackIndex] = copy; });
-    m_mutated = true;
+    track = std::move(copy);
     m_state.seenSig.insert(identity, keys.metadataSignature);
     m_state.pushedSig.insert(identity, keys.metadataSignature);
     m_state.modified.insert(identity, remote);
     m_state.pushedArt.insert(identity, keys.artworkFingerprint);
+    return true;
 }
 
 void CloudSyncManager::applyPlaysAndDevices(const QList<CloudRecord>& records)

@@ -131,7 +131,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     }
     // Merged counts on disk need their baselines on disk, or a crash would publish them again as own plays.
     if (libraryChanged)
-        saveState();
+        writeState();
     else
         saveStateThrottled();
 
@@ -144,7 +144,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     saveStateThrottled();  // written at the latest when the pass ends
     refreshStats();
     if (!fetched.failures.isEmpty()) {
-        saveState();
+        writeState();
         co_return fetched.failures.constFirst().error;
     }
     co_return std::nullopt;

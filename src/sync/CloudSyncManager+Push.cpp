@@ -248,7 +248,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
             co_return CloudError::make(CloudError::internalError, QStringLiteral("client closed"));
         if (!result) {
             if (m_statePending)
-                saveState();
+                writeState();
             co_return result.error();
         }
         for (qsizetype k = 0; k < result->saves.size() && savesSent + k < saveEnd; ++k) {
@@ -280,7 +280,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         saveStateThrottled();
     }
     if (firstError && m_statePending)
-        saveState();
+        writeState();
     co_return firstError;
 }
 

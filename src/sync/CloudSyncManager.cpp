@@ -6,6 +6,7 @@
 #include "sync/SharedSyncLibrary.h"
 #include "sync/SyncKeys.h"
 #include "sync/SyncLibrary.h"
+#include "sync/SyncStateWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,7 @@ CloudSyncManager::CloudSyncManager(Environment environment, QObject* parent)
 {
     computerName = [] { return SyncKeys::currentDeviceName(); };
     loadState();
+    m_writer = std::make_unique<SyncStateWriter>(stateFilePath());
     m_isEnabled = m_env.settings.boolValue(SyncSettings::enabledKey);
     m_lastSyncDate = m_state.lastSync;
     if (m_stateProblem)
@@ -70,7 +72,8 @@ CloudSyncManager::~CloudSyncManager()
     if (m_debounce)
         m_debounce->cancel();
     if (m_statePending && !m_stateProblem)
-        saveState();
+        writeState();
+    m_writer->wait();  // quitting waits for the state file
 }
 
 Date CloudSyncManager::now() const { return m_env.now ? m_env.now() : Clock::now(); }
@@ -181,6 +184,7 @@ void CloudSyncManager::loadState()
     file.close();
     if (loaded) {
         m_state = std::move(*loaded);
+        m_written = m_state;
         return;
     }
     // Never a silent new identity: that would publish every merged count again as this device's plays.
@@ -197,24 +201,30 @@ bool CloudSyncManager::saveState()
 {
     if (m_stateProblem)
         return false;
-    QDir().mkpath(m_env.folder);
-    const auto bytes = m_state.encode();
-    if (!bytes)
-        return false;
-    QString error;
-    const bool written = writeFileAtomically(stateFilePath(), *bytes, &error);
-    ++m_stateWrites;
-    if (!written)
-        Log::warning(QStringLiteral("No se pudo guardar ") + stateFileName + QStringLiteral(": ") + error);
-    m_lastStateWrite = now();
-    m_statePending = !written;
-    return written;
+    writeState();
+    return m_writer->wait();
 }
+
+void CloudSyncManager::writeState()
+{
+    if (m_stateProblem)
+        return;
+    m_lastStateWrite = now();
+    m_statePending = false;
+    // Comparing shares most of the work: maps not touched since the last write are the same maps.
+    if (m_written && *m_written == m_state && !m_writer->lastWriteFailed())
+        return;
+    m_written = m_state;
+    m_writer->write(m_state);
+    ++m_stateWrites;
+}
+
+bool CloudSyncManager::waitForStateWrites() { return m_writer->wait(); }
 
 void CloudSyncManager::saveStateThrottled()
 {
     if (now() - m_lastStateWrite >= kStateWriteInterval)
-        saveState();
+        writeState();
     else
         m_statePending = true;
 }
@@ -388,7 +398,7 @@ QCoro::Task<> CloudSyncManager::sync(bool force)
         const Date done = now();
         m_state.lastSync = done;
         setLastSyncDate(done);
-        saveState();
+        writeState();
         setStatus(CloudSyncStatus::synced(done));
         setProgress(std::nullopt, std::nullopt);
         if (m_needsResync && followUps != 2) {

@@ -24,6 +24,7 @@
 namespace sondrel {
 
 class SyncLibrary;
+class SyncStateWriter;
 
 // The one sync client: keeps the library's tracks, artwork, play counts, playlists and smart playlists in
 // step with the other devices through the cloud database. Main thread only; every operation that waits for
@@ -116,9 +117,13 @@ public:
     // ---- bookkeeping ----
     const SyncState& state() const { return m_state; }
     QString stateFilePath() const;
-    // Writes the state file now; false when it was not written.
+    // Writes the state file when it changed and waits for it; false when it was not written.
     bool saveState();
-    // How often the state file was written by this client.
+    // Hands the state to the background writer when it changed; returns at once.
+    void writeState();
+    // Waits until the state handed to the writer is on disk; false when the last write failed.
+    bool waitForStateWrites();
+    // How often the state was handed to the writer by this client.
     int stateWrites() const { return m_stateWrites; }
     // The user text of a failed cloud operation.
     static QString cloudErrorText(const CloudError& error);
@@ -178,7 +183,8 @@ private:
     QStringList applyRecords(const QList<CloudRecord>& records, const QList<CloudDeletion>& deletions,
                              const QSet<QString>& deletedPlaylistIDs, const QSet<QString>& deletedSmartIDs);
     void applyTrackRecords(const QList<CloudRecord>& records, QStringList& retired);
-    void applyTrackRecord(const CloudRecord& record, qsizetype trackIndex, const QString& identity);
+    // Takes the record's metadata and artwork into `track` when the record wins; whether it did.
+    bool applyTrackRecord(const CloudRecord& record, Track& track, const QString& identity);
     void applyPlaysAndDevices(const QList<CloudRecord>& records);
     void applyPlaylistRecord(const CloudRecord& record, const QSet<QString>& deletedPlaylistIDs,
                              const QHash<QString, QUuid>& memberIndex);
@@ -214,6 +220,8 @@ private:
     std::optional<double> m_progressFraction;
 
     SyncState m_state;
+    std::optional<SyncState> m_written;  // the state last handed to the writer
+    std::unique_ptr<SyncStateWriter> m_writer;
     std::optional<QString> m_stateProblem;  // the state file could not be read: no pass until a reset
     bool m_isSyncing = false;
     bool m_needsResync = false;

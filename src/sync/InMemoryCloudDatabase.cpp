@@ -3,6 +3,8 @@
 #include "platform/Task.h"
 #include "sync/InMemoryCloudStore.h"
 
+#include <algorithm>
+
 namespace sondrel {
 
 InMemoryCloudDatabase::InMemoryCloudDatabase(InMemoryCloudStore* store, QString deviceID, QObject* parent)
@@ -89,6 +91,11 @@ QCoro::Task<CloudResult<QString>> InMemoryCloudDatabase::saveSubscription(QStrin
 
 void InMemoryCloudDatabase::materializeAssets(CloudRecord& record)
 {
+    // The fields stay shared with the store unless the record carries an asset.
+    const bool anyAsset = std::any_of(record.fields.cbegin(), record.fields.cend(),
+                                      [](const CloudValue& v) { return std::holds_alternative<CloudAsset>(v); });
+    if (!anyAsset)
+        return;
     for (auto it = record.fields.begin(); it != record.fields.end(); ++it) {
         auto* asset = std::get_if<CloudAsset>(&*it);
         if (!asset)

@@ -107,26 +107,27 @@ CloudResult<CloudZoneChanges> InMemoryCloudStore::fetchChanges(const QString& zo
         }
     }
     const qint64 upTo = position.upTo != 0 ? position.upTo : z->lastChange;
-    std::vector<std::pair<qint64, QString>> order;
-    for (const auto& [name, record] : z->records)
-        if (record.changeNumber > position.after && record.changeNumber <= upTo)
-            order.emplace_back(record.changeNumber, name);
-    std::sort(order.begin(), order.end());
-
     CloudZoneChanges changes;
-    const size_t page = std::max(pageSize, 1);
-    for (size_t i = 0; i < std::min(order.size(), page); ++i) {
-        const StoredRecord& stored = z->records.at(order[i].second);
-        if (stored.deleted) {
-            changes.deletions.append({order[i].second, stored.type});
-        } else {
-            CloudRecord record{stored.type, order[i].second, stored.fields};
-            changes.records.append(std::move(record));
+    const qsizetype page = std::max(pageSize, 1);
+    qsizetype taken = 0;
+    qint64 lastTaken = position.after;
+    bool more = false;
+    for (auto it = z->byChange.upper_bound(position.after); it != z->byChange.end() && it->first <= upTo; ++it) {
+        if (taken == page) {
+            more = true;
+            break;
         }
+        const StoredRecord& stored = z->records.at(it->second);
+        if (stored.deleted)
+            changes.deletions.append({it->second, stored.type});
+        else
+            changes.records.append(CloudRecord{stored.type, it->second, stored.fields});
+        lastTaken = it->first;
+        ++taken;
     }
-    if (order.size() > page) {
+    if (more) {
         changes.moreComing = true;
-        changes.token = CloudChangeToken{z->generation, order[page - 1].first, upTo}.encode();
+        changes.token = CloudChangeToken{z->generation, lastTaken, upTo}.encode();
     } else {
         changes.token = CloudChangeToken{z->generation, upTo, 0}.encode();
     }
@@ -180,7 +181,9 @@ std::optional<CloudError> InMemoryCloudStore::applySave(Zone& z, const CloudReco
     record.type = save.type;
     record.fields = std::move(fields);
     record.deleted = false;
+    z.byChange.erase(record.changeNumber);
     record.changeNumber = ++z.lastChange;
+    z.byChange.emplace(record.changeNumber, save.name);
     return std::nullopt;
 }
 
@@ -213,7 +216,9 @@ CloudResult<CloudModifyResult> InMemoryCloudStore::modifyRecords(const QString& 
         } else {
             existing->second.deleted = true;
             existing->second.fields.clear();
+            z.byChange.erase(existing->second.changeNumber);
             existing->second.changeNumber = ++z.lastChange;
+            z.byChange.emplace(existing->second.changeNumber, name);
         }
         result.deletions.append({name, error});
     }

@@ -26,6 +26,7 @@ public:
         QUuid generation;
         qint64 lastChange = 0;
         std::map<QString, StoredRecord> records;
+        std::map<qint64, QString> byChange;  // each record's name under its change number
         QSet<QString> subscriptions;
     };
 

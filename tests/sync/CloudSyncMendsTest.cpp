@@ -104,6 +104,7 @@ TEST_F(CloudSyncMends, UnwrittenLibraryFailsTheCycleBeforeTheTokenAndStateAreSav
     a.library->trackList[0].title = QStringLiteral("Uno (otra toma)");
     a.pass();
 
+    ASSERT_TRUE(b.sync().waitForStateWrites());
     QFile stateFile(b.sync().stateFilePath());
     ASSERT_TRUE(stateFile.open(QIODevice::ReadOnly));
     const QByteArray stateBefore = stateFile.readAll();
@@ -234,6 +235,7 @@ TEST_F(CloudSyncMends, ResetWaitsForARunningPassAndReportsAFailedDeletion)
     await(a.sync().resetCloud());
     EXPECT_TRUE(passEnded);
     EXPECT_EQ(a.sync().status(), CloudSyncStatus::idle());
+    ASSERT_TRUE(a.sync().waitForStateWrites());
     QFile f(a.sync().stateFilePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const auto written = SyncState::decode(f.readAll());

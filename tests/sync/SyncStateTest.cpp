@@ -132,6 +132,7 @@ TEST_F(SyncStateOnDisk, UnreadableFileIsMovedAsideAndStopsSyncUntilReset)
     ASSERT_EQ(device.sync().status().kind, CloudSyncStatus::Kind::synced);
     const QString oldID = device.sync().thisDeviceID();
     const QString path = device.sync().stateFilePath();
+    ASSERT_TRUE(device.sync().waitForStateWrites());
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
