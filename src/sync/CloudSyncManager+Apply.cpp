@@ -106,7 +106,7 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
                 identityOf[i].clear();
                 continue;
             }
-            identityOf[i] = json::uuidString(*current[i].syncID);
+            identityOf[i] = identityText(*current[i].syncID);
             syncIndex.insert(identityOf[i], i);
             count(carriers, identityOf[i]);
         }
@@ -299,17 +299,15 @@ bool CloudSyncManager::applyTrackRecord(const CloudRecord& record, Track& track,
         }
     }
 
-    Track copy = track;
-    CloudRecordTypes::readTrackMetadata(record, copy);
+    CloudRecordTypes::readTrackMetadata(record, track);
     if (artwork) {
-        if (!copy.artworkData || !neverPushed)
-            copy.artworkData = std::move(artwork);
+        if (!track.artworkData || !neverPushed)
+            track.artworkData = std::move(artwork);
     } else if (!neverPushed) {
-        copy.artworkData.reset();
+        track.artworkData.reset();
     }
-    const TrackKeyCache::Keys keys = m_keys.keys(copy);
-    copy.fingerprint = keys.matchKey;
-    track = std::move(copy);
+    const TrackKeyCache::Keys keys = m_keys.keys(track);
+    track.fingerprint = keys.matchKey;
     m_state.seenSig.insert(identity, keys.metadataSignature);
     m_state.pushedSig.insert(identity, keys.metadataSignature);
     m_state.modified.insert(identity, remote);
@@ -387,12 +385,18 @@ void CloudSyncManager::applyDeletion(const CloudDeletion& deletion)
 
 void CloudSyncManager::applyRemoteCounts()
 {
-    bool changed = false;
-    QList<Track> tracks = m_env.library->tracks();
-    for (Track& t : tracks) {
+    struct Merge {
+        qsizetype index;
+        qint64 playCount;
+        std::optional<Date> lastPlayed;
+    };
+    QList<Merge> merges;
+    const QList<Track>& tracks = m_env.library->tracks();
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const Track& t = tracks[i];
         if (!t.syncID)
             continue;
-        const QString id = json::uuidString(*t.syncID);
+        const QString& id = identityText(*t.syncID);
         qint64 others = 0;
         if (auto entry = m_state.plays.constFind(id); entry != m_state.plays.cend()) {
             for (auto it = entry->cbegin(); it != entry->cend(); ++it) {
@@ -401,31 +405,36 @@ void CloudSyncManager::applyRemoteCounts()
             }
         }
         const qint64 remote = others >= 1 ? others : m_state.ignored.value(id, 0);
-        const qint64 own = std::max<qint64>(0, t.playCount - m_state.baseline.value(id, 0));
+        const auto baseline = m_state.baseline.constFind(id);
+        const qint64 own = std::max<qint64>(0, t.playCount - (baseline != m_state.baseline.cend() ? *baseline : 0));
         const qint64 merged = saturatingAdd(remote, own);
-        if (merged != t.playCount) {
-            t.playCount = merged;
-            changed = true;
-        }
-        m_state.baseline.insert(id, remote);
+        if (baseline == m_state.baseline.cend() || *baseline != remote)
+            m_state.baseline.insert(id, remote);
+        std::optional<Date> lastPlayed;
         if (auto last = m_state.lastPlayed.constFind(id); last != m_state.lastPlayed.cend()) {
-            if (*last > t.lastPlayed.value_or(Date::distantPast())) {
-                t.lastPlayed = *last;
-                changed = true;
-            }
+            if (*last > t.lastPlayed.value_or(Date::distantPast()))
+                lastPlayed = *last;
         }
+        if (merged != t.playCount || lastPlayed)
+            merges.append({i, merged, lastPlayed});
     }
-    if (changed) {
-        m_env.library->modifyTracks([&](QList<Track>& list) { list = std::move(tracks); });
-        m_mutated = true;
-    }
+    if (merges.isEmpty())
+        return;
+    m_env.library->modifyTracks([&](QList<Track>& list) {
+        for (const Merge& m : std::as_const(merges)) {
+            list[m.index].playCount = m.playCount;
+            if (m.lastPlayed)
+                list[m.index].lastPlayed = m.lastPlayed;
+        }
+    });
+    m_mutated = true;
 }
 
 qint64 CloudSyncManager::ownCount(const Track& track) const
 {
     if (!track.syncID)
         return 0;
-    return std::max<qint64>(0, track.playCount - m_state.baseline.value(json::uuidString(*track.syncID), 0));
+    return std::max<qint64>(0, track.playCount - m_state.baseline.value(identityText(*track.syncID), 0));
 }
 
 qint64 CloudSyncManager::deviceTotal() const

@@ -64,7 +64,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
         for (const Track& t : library->tracks()) {
             if (!t.syncID)
                 continue;
-            const QString id = json::uuidString(*t.syncID);
+            const QString id = identityText(*t.syncID);
             if (!m_state.pushedSig.contains(id))
                 neverPushed.insert(id);
         }
@@ -177,43 +177,46 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::ensureZone()
 QCoro::Task<> CloudSyncManager::prepareKeys()
 {
     QPointer<CloudSyncManager> self(this);
-    const QList<Track> stale = m_keys.stale(m_env.library->tracks());
+    // The workers read a shared copy of the list: a change to the library meanwhile detaches the library's.
+    const QList<Track> tracks = m_env.library->tracks();
+    const QList<qsizetype> stale = m_keys.stale(tracks);
     if (stale.size() < kParallelKeysFrom)
         co_return;
     const int threads = std::max(1, QThread::idealThreadCount());
     const qsizetype chunk = (stale.size() + threads - 1) / threads;
-    QList<QList<Track>> parts;
+    QList<QList<qsizetype>> parts;
     QList<QFuture<QList<TrackKeyCache::Keys>>> work;
     for (qsizetype from = 0; from < stale.size(); from += chunk) {
         parts.append(stale.mid(from, chunk));
-        const QList<Track> part = parts.constLast();
-        work.append(QtConcurrent::run(&TrackKeyCache::compute, part));
+        work.append(QtConcurrent::run(&TrackKeyCache::compute, tracks, parts.constLast()));
     }
     for (qsizetype i = 0; i < work.size(); ++i) {
         auto awaited = qCoro(work[i]).waitForFinished();
         co_await awaited;
         if (!self)
             co_return;
-        m_keys.store(parts[i], work[i].result());
+        m_keys.store(tracks, parts[i], work[i].result());
     }
 }
 
 QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
 {
-    bool changed = false;
-    m_env.library->modifyTracks([&](QList<Track>& tracks) {
-        for (Track& t : tracks) {
-            if (!t.syncID) {
-                t.syncID = QUuid::createUuid();
-                changed = true;
+    const auto needsChange = [this](const Track& t) {
+        return !t.syncID || !t.fingerprint || *t.fingerprint != m_keys.keys(t).matchKey;
+    };
+    const QList<Track>& current = m_env.library->tracks();
+    bool changed = std::any_of(current.cbegin(), current.cend(), needsChange);
+    if (changed) {
+        m_env.library->modifyTracks([&](QList<Track>& tracks) {
+            for (Track& t : tracks) {
+                if (!t.syncID)
+                    t.syncID = QUuid::createUuid();
+                const QString& key = m_keys.keys(t).matchKey;
+                if (!t.fingerprint || *t.fingerprint != key)
+                    t.fingerprint = key;
             }
-            const QString& key = m_keys.keys(t).matchKey;
-            if (!t.fingerprint || *t.fingerprint != key) {
-                t.fingerprint = key;
-                changed = true;
-            }
-        }
-    });
+        });
+    }
     if (!changed && !m_libraryUnsaved)
         co_return true;
     auto saving = saveLibrary(m_libraryUnsaved);
@@ -227,17 +230,17 @@ void CloudSyncManager::noteLocalEdits()
     for (const Track& t : m_env.library->tracks()) {
         if (!t.syncID)
             continue;
-        const QString id = json::uuidString(*t.syncID);
+        const QString id = identityText(*t.syncID);
         const TrackKeyCache::Keys& keys = m_keys.keys(t);
-        auto seen = m_state.seenSig.find(id);
-        if (seen == m_state.seenSig.end()) {
+        auto seen = m_state.seenSig.constFind(id);
+        if (seen == m_state.seenSig.cend()) {
             m_state.seenSig.insert(id, keys.metadataSignature);
             m_state.modified.insert(id, Date::distantPast());
             continue;
         }
         bool edited = false;
         if (*seen != keys.metadataSignature) {
-            *seen = keys.metadataSignature;
+            m_state.seenSig.insert(id, keys.metadataSignature);
             edited = true;
         }
         // New artwork is an edit too, or the other devices would keep theirs (their record dates win ties).

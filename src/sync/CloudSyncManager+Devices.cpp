@@ -30,7 +30,7 @@ void CloudSyncManager::refreshStats()
     QSet<QString> local;
     for (const Track& t : tracks) {
         if (t.syncID)
-            local.insert(json::uuidString(*t.syncID));
+            local.insert(identityText(*t.syncID));
     }
     for (const QString& id : std::as_const(local)) {
         if (m_state.remoteTrackInfo.contains(id))

@@ -59,7 +59,7 @@ QHash<QString, QUuid> CloudSyncManager::buildMemberIndex() const
     QHash<QString, QUuid> index;
     for (const Track& t : m_env.library->tracks()) {
         if (t.syncID)
-            index.insert(json::uuidString(*t.syncID), t.id);
+            index.insert(identityText(*t.syncID), t.id);
     }
     return index;
 }

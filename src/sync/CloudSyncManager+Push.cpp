@@ -51,7 +51,7 @@ QHash<QUuid, QString> CloudSyncManager::identityOfTracks() const
     QHash<QUuid, QString> map;
     for (const Track& t : m_env.library->tracks()) {
         if (t.syncID)
-            map.insert(t.id, json::uuidString(*t.syncID));
+            map.insert(t.id, identityText(*t.syncID));
     }
     return map;
 }
@@ -71,7 +71,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     for (const Track& t : library->tracks()) {
         if (!t.syncID)
             continue;
-        const QString id = json::uuidString(*t.syncID);
+        const QString id = identityText(*t.syncID);
         const TrackKeyCache::Keys& keys = m_keys.keys(t);
         auto seen = m_state.seenSig.constFind(id);
         if (seen == m_state.seenSig.cend() || m_holdBack.contains(id))
@@ -110,7 +110,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     for (const Track& t : library->tracks()) {
         if (!t.syncID)
             continue;
-        const QString id = json::uuidString(*t.syncID);
+        const QString id = identityText(*t.syncID);
         const qint64 own = ownCount(t);
         total = total + own < total ? std::numeric_limits<qint64>::max() : total + own;
         auto pushed = m_state.pushedOwn.constFind(id);

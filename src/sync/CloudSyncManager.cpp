@@ -78,6 +78,18 @@ CloudSyncManager::~CloudSyncManager()
 
 Date CloudSyncManager::now() const { return m_env.now ? m_env.now() : Clock::now(); }
 
+const QString& CloudSyncManager::identityText(const QUuid& syncID) const
+{
+    auto it = m_identityTexts.constFind(syncID);
+    if (it == m_identityTexts.cend()) {
+        // Identities replaced by others stay behind; start over when they pile up.
+        if (m_identityTexts.size() > 2 * m_env.library->tracks().size() + 1024)
+            m_identityTexts.clear();
+        it = m_identityTexts.insert(syncID, json::uuidString(syncID));
+    }
+    return *it;
+}
+
 CloudDatabase& CloudSyncManager::database()
 {
     if (!m_database) {
@@ -266,7 +278,7 @@ void CloudSyncManager::setAsideOwnPlays()
     for (const Track& t : m_env.library->tracks()) {
         if (!t.syncID)
             continue;
-        const QString id = json::uuidString(*t.syncID);
+        const QString id = identityText(*t.syncID);
         m_state.ignored.insert(id, t.playCount);
         m_state.baseline.insert(id, t.playCount);
     }

@@ -157,6 +157,8 @@ private:
     using Failure = std::optional<CloudError>;
 
     Date now() const;
+    // The text form of a track's sync identity (kept, as every pass needs it for every track).
+    const QString& identityText(const QUuid& syncID) const;
     CloudDatabase& database();
     void loadState();
     void setStatus(CloudSyncStatus status);
@@ -237,6 +239,7 @@ private:
     int m_passCount = 0;
     int m_stateWrites = 0;
     TrackKeyCache m_keys;
+    mutable QHash<QUuid, QString> m_identityTexts;
     QHash<QUuid, std::optional<QString>> m_fileKeyCache;
 };
 

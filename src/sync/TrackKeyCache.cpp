@@ -21,51 +21,55 @@ bool sameBytes(const std::optional<QByteArray>& a, const std::optional<QByteArra
 }
 }  // namespace
 
-bool TrackKeyCache::sameInputs(const Track& a, const Track& b)
+TrackKeyCache::Inputs TrackKeyCache::Inputs::of(const Track& t)
 {
-    return a.title == b.title && a.artist == b.artist && a.album == b.album &&
-           (a.duration == b.duration || (a.duration != a.duration && b.duration != b.duration)) && a.genre == b.genre &&
-           a.year == b.year && a.trackNumber == b.trackNumber && a.rating == b.rating && a.startTime == b.startTime &&
-           a.endTime == b.endTime && sameBytes(a.artworkData, b.artworkData);
+    return {t.title,     t.artist,    t.album,     t.duration, t.genre,  t.year,
+            t.trackNumber, t.rating, t.startTime, t.endTime,  t.artworkData};
+}
+
+bool TrackKeyCache::Inputs::sameAs(const Track& b) const
+{
+    return title == b.title && artist == b.artist && album == b.album &&
+           (duration == b.duration || (duration != duration && b.duration != b.duration)) && genre == b.genre &&
+           year == b.year && trackNumber == b.trackNumber && rating == b.rating && startTime == b.startTime &&
+           endTime == b.endTime && sameBytes(artworkData, b.artworkData);
 }
 
 const TrackKeyCache::Keys& TrackKeyCache::keys(const Track& track)
 {
     auto it = m_entries.find(track.id);
-    if (it != m_entries.end() && sameInputs(it->source, track))
+    if (it != m_entries.end() && it->source.sameAs(track))
         return it->keys;
-    Entry entry{track, computeOne(track)};
-    entry.source.playHistory.clear();
-    it = m_entries.insert(track.id, std::move(entry));
+    it = m_entries.insert(track.id, Entry{Inputs::of(track), computeOne(track)});
     return it->keys;
 }
 
-QList<Track> TrackKeyCache::stale(const QList<Track>& tracks) const
+QList<qsizetype> TrackKeyCache::stale(const QList<Track>& tracks) const
 {
-    QList<Track> out;
-    for (const Track& t : tracks) {
-        auto it = m_entries.constFind(t.id);
-        if (it == m_entries.cend() || !sameInputs(it->source, t))
-            out.append(t);
+    QList<qsizetype> out;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        auto it = m_entries.constFind(tracks[i].id);
+        if (it == m_entries.cend() || !it->source.sameAs(tracks[i]))
+            out.append(i);
     }
     return out;
 }
 
-QList<TrackKeyCache::Keys> TrackKeyCache::compute(const QList<Track>& tracks)
+QList<TrackKeyCache::Keys> TrackKeyCache::compute(const QList<Track>& tracks, const QList<qsizetype>& positions)
 {
     QList<Keys> out;
-    out.reserve(tracks.size());
-    for (const Track& t : tracks)
-        out.append(computeOne(t));
+    out.reserve(positions.size());
+    for (qsizetype i : positions)
+        out.append(computeOne(tracks[i]));
     return out;
 }
 
-void TrackKeyCache::store(const QList<Track>& tracks, const QList<Keys>& keys)
+void TrackKeyCache::store(const QList<Track>& tracks, const QList<qsizetype>& positions, const QList<Keys>& keys)
 {
-    for (qsizetype i = 0; i < tracks.size() && i < keys.size(); ++i) {
-        Entry entry{tracks[i], keys[i]};
-        entry.source.playHistory.clear();
-        m_entries.insert(tracks[i].id, std::move(entry));
+    m_entries.reserve(m_entries.size() + positions.size());
+    for (qsizetype k = 0; k < positions.size() && k < keys.size(); ++k) {
+        const Track& t = tracks[positions[k]];
+        m_entries.insert(t.id, Entry{Inputs::of(t), keys[k]});
     }
 }
 

@@ -21,20 +21,35 @@ public:
 
     // The track's keys, computed now when the track changed since they were kept.
     const Keys& keys(const Track& track);
-    // The tracks whose keys are not current.
-    QList<Track> stale(const QList<Track>& tracks) const;
-    // Computes the keys of `tracks` (safe on any thread).
-    static QList<Keys> compute(const QList<Track>& tracks);
-    // Keeps computed keys.
-    void store(const QList<Track>& tracks, const QList<Keys>& keys);
+    // The positions of the tracks whose keys are not current.
+    QList<qsizetype> stale(const QList<Track>& tracks) const;
+    // Computes the keys of the tracks at `positions` (safe on any thread).
+    static QList<Keys> compute(const QList<Track>& tracks, const QList<qsizetype>& positions);
+    // Keeps the keys computed for the tracks at `positions`.
+    void store(const QList<Track>& tracks, const QList<qsizetype>& positions, const QList<Keys>& keys);
     void clear() { m_entries.clear(); }
 
 private:
+    // The fields the keys are computed from (sharing the track's data).
+    struct Inputs {
+        QString title;
+        QString artist;
+        QString album;
+        double duration = 0;
+        std::optional<QString> genre;
+        std::optional<qint64> year;
+        std::optional<qint64> trackNumber;
+        std::optional<qint64> rating;
+        std::optional<double> startTime;
+        std::optional<double> endTime;
+        std::optional<QByteArray> artworkData;
+        static Inputs of(const Track& t);
+        bool sameAs(const Track& t) const;
+    };
     struct Entry {
-        Track source;  // the fields the keys were computed from (shares the track's data)
+        Inputs source;
         Keys keys;
     };
-    static bool sameInputs(const Track& a, const Track& b);
     QHash<QUuid, Entry> m_entries;
 };
 
