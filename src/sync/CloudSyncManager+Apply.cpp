@@ -7,6 +7,8 @@
 
 #include "platform/Json.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -29,6 +31,56 @@ template <typename Key>
 void count(QHash<Key, int>& map, const Key& key)
 {
     ++map[key];
+}
+
+const QString kDateAdded = QStringLiteral("dateAdded");
+const QString kFingerprint = QStringLiteral("fingerprint");
+const QString kFileKey = QStringLiteral("fileKey");
+const QString kTitle = QStringLiteral("title");
+const QString kArtist = QStringLiteral("artist");
+const QString kAlbum = QStringLiteral("album");
+const QString kDuration = QStringLiteral("duration");
+const QString kModified = QStringLiteral("modified");
+const QString kArtwork = QStringLiteral("artwork");
+
+// Positions of the tracks under each key, chained through one array: no list per key.
+class PositionIndex {
+public:
+    explicit PositionIndex(qsizetype size) : m_previous(size, -1) { m_last.reserve(size); }
+    void add(const QString& key, qsizetype position)
+    {
+        auto it = m_last.find(key);
+        if (it == m_last.end()) {
+            m_last.insert(key, position);
+        } else {
+            m_previous[position] = *it;
+            *it = position;
+        }
+    }
+    template <typename F>
+    void forEach(const QString& key, F&& f) const
+    {
+        for (qsizetype i = m_last.value(key, -1); i >= 0; i = m_previous[i])
+            f(i);
+    }
+    // Whether exactly one track has the key.
+    bool isUnique(const QString& key) const
+    {
+        const qsizetype last = m_last.value(key, -1);
+        return last >= 0 && m_previous[last] < 0;
+    }
+
+private:
+    QHash<QString, qsizetype> m_last;
+    QList<qsizetype> m_previous;
+};
+
+// The diagnostics line of a cloud track: "title — artist · file key".
+QString remoteInfoOf(const CloudRecord& record)
+{
+    return record.text(kTitle).value_or(QStringLiteral("?")) + QStringLiteral(" — ") +
+           record.text(kArtist).value_or(QStringLiteral("?")) + QStringLiteral(" · ") +
+           record.text(kFileKey).value_or(QStringLiteral("-"));
 }
 
 }  // namespace
@@ -67,13 +119,6 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
     }
     if (trackRecords.isEmpty())
         return;
-    static const QString kDateAdded = QStringLiteral("dateAdded");
-    static const QString kFingerprint = QStringLiteral("fingerprint");
-    static const QString kFileKey = QStringLiteral("fileKey");
-    static const QString kTitle = QStringLiteral("title");
-    static const QString kArtist = QStringLiteral("artist");
-    static const QString kAlbum = QStringLiteral("album");
-    static const QString kDuration = QStringLiteral("duration");
     {
         // Oldest first; each record's date read once.
         std::vector<std::pair<Date, const CloudRecord*>> byDate;
@@ -86,20 +131,53 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
             trackRecords[qsizetype(i)] = byDate[i].second;
     }
 
-    // The changes go to a copy of the list, handed to the library in one change at the end.
-    QList<Track> tracks = m_env.library->tracks();
+    // Records of tracks paired here already that would change nothing leave the library alone.
+    bool anyWork = false;
+    {
+        QSet<QString> local;
+        local.reserve(m_env.library->tracks().size());
+        for (const Track& t : m_env.library->tracks()) {
+            if (t.syncID)
+                local.insert(identityText(*t.syncID));
+        }
+        for (const CloudRecord* r : std::as_const(trackRecords)) {
+            if (!local.contains(r->name) || !m_state.pushedSig.contains(r->name) ||
+                r->date(kModified).value_or(Date::distantPast()) >
+                    m_state.modified.value(r->name, Date::distantPast())) {
+                anyWork = true;
+                break;
+            }
+        }
+    }
+    if (!anyWork) {
+        for (const CloudRecord* r : std::as_const(trackRecords))
+            m_state.remoteTrackInfo.insert(r->name, remoteInfoOf(*r));
+        return;
+    }
+    // Pairing and applying change the library's list in place, as one change.
+    bool changed = false;
+    m_env.library->modifyTracks(
+        [&](QList<Track>& tracks) { changed = pairAndApplyTracks(trackRecords, tracks, retired); });
+    if (changed)
+        m_mutated = true;
+}
+
+bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& trackRecords, QList<Track>& tracks,
+                                          QStringList& retired)
+{
     bool changed = false;
     QSet<QString> cloudNames;
     for (const CloudRecord* r : trackRecords)
         cloudNames.insert(r->name);
 
-    // Identity → index (the later track wins), and how many tracks carry each identity.
+    // Identity → index (the later track wins), and the identities that more than one track carries.
     QHash<QString, qsizetype> syncIndex;
-    QHash<QString, int> carriers;
+    QSet<QString> sharedIdentities;
     QList<QString> identityOf(tracks.size());
     const auto rebuildSyncIndex = [&] {
         syncIndex.clear();
-        carriers.clear();
+        sharedIdentities.clear();
+        syncIndex.reserve(tracks.size());
         const QList<Track>& current = tracks;
         for (qsizetype i = 0; i < current.size(); ++i) {
             if (!current[i].syncID) {
@@ -107,23 +185,29 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
                 continue;
             }
             identityOf[i] = identityText(*current[i].syncID);
+            if (syncIndex.contains(identityOf[i]))
+                sharedIdentities.insert(identityOf[i]);
             syncIndex.insert(identityOf[i], i);
-            count(carriers, identityOf[i]);
         }
     };
     rebuildSyncIndex();
 
+    // Title|artist pairs matter only for a track here without an album.
+    const bool anyWithoutAlbum = std::any_of(tracks.cbegin(), tracks.cend(), [](const Track& t) {
+        return t.syncID && t.album.isEmpty();
+    });
     QSet<QString> looseRecords;
     QHash<QString, int> cloudFileKeys;
     QHash<QString, int> cloudTitleArtist;
     QHash<const CloudRecord*, std::optional<QString>> recordTitleArtist;
     for (const CloudRecord* r : trackRecords) {
         const auto fileKey = r->text(kFileKey);
-        if (!fileKey && syncIndex.contains(r->name))
+        const bool known = syncIndex.contains(r->name);
+        if (!fileKey && known)
             looseRecords.insert(r->name);
         if (fileKey)
             count(cloudFileKeys, *fileKey);
-        if (!syncIndex.contains(r->name)) {
+        if (!known && anyWithoutAlbum) {
             const auto key = SyncKeys::playlistItemKey(r->text(kTitle), r->text(kArtist));
             recordTitleArtist.insert(r, key);
             if (key)
@@ -132,27 +216,23 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
     }
 
     // Candidate indexes, so that a record looks only at the tracks that share one of its keys.
-    QHash<QString, int> localFileKeys;
-    QHash<QString, int> localTitleArtist;
-    QHash<QString, QList<qsizetype>> byFingerprint;
-    QHash<QString, QList<qsizetype>> byFileKey;
-    QHash<QString, QList<qsizetype>> byTitleArtist;
+    PositionIndex byFingerprint(tracks.size());
+    PositionIndex byFileKey(tracks.size());
+    PositionIndex byTitleArtist(tracks.size());
     QList<std::optional<QString>> fileKeys(tracks.size());
     QList<std::optional<QString>> titleArtistKeys(tracks.size());
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const Track& t = std::as_const(tracks)[i];
         fileKeys[i] = fileKeyOf(t);
-        if (fileKeys[i]) {
-            count(localFileKeys, *fileKeys[i]);
-            byFileKey[*fileKeys[i]].append(i);
-        }
-        titleArtistKeys[i] = SyncKeys::playlistItemKey(t.title, t.artist);
-        if (titleArtistKeys[i]) {
-            count(localTitleArtist, *titleArtistKeys[i]);
-            byTitleArtist[*titleArtistKeys[i]].append(i);
+        if (fileKeys[i])
+            byFileKey.add(*fileKeys[i], i);
+        if (anyWithoutAlbum) {
+            titleArtistKeys[i] = SyncKeys::playlistItemKey(t.title, t.artist);
+            if (titleArtistKeys[i])
+                byTitleArtist.add(*titleArtistKeys[i], i);
         }
         if (t.fingerprint)
-            byFingerprint[*t.fingerprint].append(i);
+            byFingerprint.add(*t.fingerprint, i);
     }
 
     QList<const CloudRecord*> ordered;
@@ -169,12 +249,8 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
     QSet<qsizetype> claimed;
     for (const CloudRecord* record : ordered) {
         const QString& name = record->name;
-        const auto title = record->text(kTitle);
-        const auto artist = record->text(kArtist);
         const auto fileKey = record->text(kFileKey);
-        m_state.remoteTrackInfo.insert(name, title.value_or(QStringLiteral("?")) + QStringLiteral(" — ") +
-                                                 artist.value_or(QStringLiteral("?")) + QStringLiteral(" · ") +
-                                                 fileKey.value_or(QStringLiteral("-")));
+        m_state.remoteTrackInfo.insert(name, remoteInfoOf(*record));
 
         if (!syncIndex.contains(name) && isUuidText(name)) {
             const auto fingerprint = record->text(kFingerprint);
@@ -183,16 +259,20 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
                 duration = 0;
             const QString album = record->text(kAlbum).value_or(QString());
             const auto known = recordTitleArtist.constFind(record);
-            const auto titleArtist =
-                known != recordTitleArtist.cend() ? *known : SyncKeys::playlistItemKey(title, artist);
+            std::optional<QString> titleArtist;
+            if (known != recordTitleArtist.cend())
+                titleArtist = *known;
+            else if (anyWithoutAlbum)
+                titleArtist = SyncKeys::playlistItemKey(record->text(kTitle), record->text(kArtist));
 
-            QList<qsizetype> pool;
+            QVarLengthArray<qsizetype, 8> pool;
+            const auto gather = [&pool](qsizetype i) { pool.append(i); };
             if (fingerprint)
-                pool += byFingerprint.value(*fingerprint);
+                byFingerprint.forEach(*fingerprint, gather);
             if (fileKey)
-                pool += byFileKey.value(*fileKey);
+                byFileKey.forEach(*fileKey, gather);
             if (titleArtist)
-                pool += byTitleArtist.value(*titleArtist);
+                byTitleArtist.forEach(*titleArtist, gather);
             std::sort(pool.begin(), pool.end());
             pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
 
@@ -206,7 +286,7 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
                     return false;
                 const bool byTitleAndArtist =
                     titleArtist && cloudTitleArtist.value(*titleArtist) == 1 &&
-                    localTitleArtist.value(*titleArtist) == 1 && titleArtistKeys[i] == titleArtist &&
+                    byTitleArtist.isUnique(*titleArtist) && titleArtistKeys[i] == titleArtist &&
                     t.album.isEmpty() && !album.isEmpty() &&
                     (duration <= 0 || t.duration <= 0 || std::abs(t.duration - duration) <= 2.0);
                 if (byTitleAndArtist)
@@ -219,7 +299,7 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
                     else if (t.duration > 0 && duration > 0)
                         byFileKeyMatch = false;
                     else
-                        byFileKeyMatch = localFileKeys.value(*fileKey) == 1 && cloudFileKeys.value(*fileKey) == 1;
+                        byFileKeyMatch = byFileKey.isUnique(*fileKey) && cloudFileKeys.value(*fileKey) == 1;
                 }
                 if (!byFingerprintMatch && !byFileKeyMatch)
                     return false;
@@ -255,14 +335,12 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
                 const QUuid newID = json::parseUuid(name);
                 tracks[chosen].syncID = newID;
                 changed = true;
-                if (carriers.value(oldID) > 1) {
+                if (sharedIdentities.contains(oldID)) {
                     rebuildSyncIndex();
                 } else {
                     syncIndex.remove(oldID);
-                    carriers.remove(oldID);
                     identityOf[chosen] = name;
                     syncIndex.insert(name, chosen);
-                    count(carriers, name);
                 }
             }
         }
@@ -273,16 +351,11 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
             changed = applyTrackRecord(*record, tracks[*found], name) || changed;
         }
     }
-    if (changed) {
-        m_env.library->modifyTracks([&](QList<Track>& list) { list = std::move(tracks); });
-        m_mutated = true;
-    }
+    return changed;
 }
 
 bool CloudSyncManager::applyTrackRecord(const CloudRecord& record, Track& track, const QString& identity)
 {
-    static const QString kModified = QStringLiteral("modified");
-    static const QString kArtwork = QStringLiteral("artwork");
     const Date remote = record.date(kModified).value_or(Date::distantPast());
     const Date local = m_state.modified.value(identity, Date::distantPast());
     const bool neverPushed = !m_state.pushedSig.contains(identity);

@@ -185,6 +185,9 @@ private:
     QStringList applyRecords(const QList<CloudRecord>& records, const QList<CloudDeletion>& deletions,
                              const QSet<QString>& deletedPlaylistIDs, const QSet<QString>& deletedSmartIDs);
     void applyTrackRecords(const QList<CloudRecord>& records, QStringList& retired);
+    // Pairs the records with the tracks of `tracks` and applies them; whether a track changed.
+    bool pairAndApplyTracks(const QList<const CloudRecord*>& trackRecords, QList<Track>& tracks,
+                            QStringList& retired);
     // Takes the record's metadata and artwork into `track` when the record wins; whether it did.
     bool applyTrackRecord(const CloudRecord& record, Track& track, const QString& identity);
     void applyPlaysAndDevices(const QList<CloudRecord>& records);
