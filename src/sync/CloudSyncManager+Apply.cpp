@@ -132,22 +132,21 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
     }
 
     // Records of tracks paired here already that would change nothing leave the library alone.
-    bool anyWork = false;
-    {
+    const auto changesNothing = [this](const CloudRecord* r) {
+        return m_state.pushedSig.contains(r->name) &&
+               !(r->date(kModified).value_or(Date::distantPast()) >
+                 m_state.modified.value(r->name, Date::distantPast()));
+    };
+    bool anyWork = !std::all_of(trackRecords.cbegin(), trackRecords.cend(), changesNothing);
+    if (!anyWork) {
         QSet<QString> local;
         local.reserve(m_env.library->tracks().size());
         for (const Track& t : m_env.library->tracks()) {
             if (t.syncID)
                 local.insert(identityText(*t.syncID));
         }
-        for (const CloudRecord* r : std::as_const(trackRecords)) {
-            if (!local.contains(r->name) || !m_state.pushedSig.contains(r->name) ||
-                r->date(kModified).value_or(Date::distantPast()) >
-                    m_state.modified.value(r->name, Date::distantPast())) {
-                anyWork = true;
-                break;
-            }
-        }
+        anyWork = std::any_of(trackRecords.cbegin(), trackRecords.cend(),
+                              [&local](const CloudRecord* r) { return !local.contains(r->name); });
     }
     if (!anyWork) {
         for (const CloudRecord* r : std::as_const(trackRecords))
@@ -166,7 +165,14 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
                                           QStringList& retired)
 {
     bool changed = false;
+    // Room for the identities the records bring, so that the maps do not grow step by step.
+    const qsizetype room = tracks.size() + trackRecords.size();
+    for (QHash<QString, QString>* map : {&m_state.seenSig, &m_state.pushedSig, &m_state.pushedArt,
+                                         &m_state.remoteTrackInfo})
+        map->reserve(room);
+    m_state.modified.reserve(room);
     QSet<QString> cloudNames;
+    cloudNames.reserve(trackRecords.size());
     for (const CloudRecord* r : trackRecords)
         cloudNames.insert(r->name);
 
@@ -246,7 +252,7 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
             ordered.append(r);
     }
 
-    QSet<qsizetype> claimed;
+    QList<bool> claimed(tracks.size(), false);
     for (const CloudRecord* record : ordered) {
         const QString& name = record->name;
         const auto fileKey = record->text(kFileKey);
@@ -279,7 +285,7 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
             const QList<Track>& current = std::as_const(tracks);
             const auto isCandidate = [&](qsizetype i) {
                 const Track& t = current[i];
-                if (!t.syncID || claimed.contains(i))
+                if (!t.syncID || claimed[i])
                     return false;
                 const QString& a = identityOf[i];
                 if (a == name)
@@ -311,7 +317,7 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
                     return name < a;
                 return true;
             };
-            QList<qsizetype> candidates;
+            QVarLengthArray<qsizetype, 8> candidates;
             for (qsizetype i : pool) {
                 if (isCandidate(i))
                     candidates.append(i);
@@ -326,13 +332,14 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
                     }
                     return current[x].dateAdded < current[y].dateAdded;
                 });
-                const qsizetype chosen = candidates.constFirst();
+                const qsizetype chosen = candidates.front();
                 const QString oldID = identityOf[chosen];
                 if (m_state.pushedSig.contains(oldID))
                     retired.append(oldID);
                 m_state.remoteTrackInfo.remove(oldID);
                 rekeyTrack(oldID, name);
                 const QUuid newID = json::parseUuid(name);
+                m_identityTexts.insert(newID, name);
                 tracks[chosen].syncID = newID;
                 changed = true;
                 if (sharedIdentities.contains(oldID)) {
@@ -347,7 +354,7 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
 
         auto found = syncIndex.constFind(name);
         if (found != syncIndex.cend()) {
-            claimed.insert(*found);
+            claimed[*found] = true;
             changed = applyTrackRecord(*record, tracks[*found], name) || changed;
         }
     }

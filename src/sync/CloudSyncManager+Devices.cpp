@@ -27,19 +27,20 @@ void CloudSyncManager::refreshStats()
 
     SyncDiagnostics d;
     d.localTracks = tracks.size();
-    QSet<QString> local;
+    // A cloud track is matched when a track here carries its identity (in its text form).
+    QSet<QUuid> local;
+    local.reserve(tracks.size());
     for (const Track& t : tracks) {
         if (t.syncID)
-            local.insert(identityText(*t.syncID));
-    }
-    for (const QString& id : std::as_const(local)) {
-        if (m_state.remoteTrackInfo.contains(id))
-            ++d.matched;
+            local.insert(*t.syncID);
     }
     d.cloudTracks = m_state.remoteTrackInfo.size();
     QStringList unmatched;
     for (auto it = m_state.remoteTrackInfo.cbegin(); it != m_state.remoteTrackInfo.cend(); ++it) {
-        if (!local.contains(it.key()))
+        const QUuid id = json::parseUuid(it.key());
+        if (!id.isNull() && local.contains(id) && identityText(id) == it.key())
+            ++d.matched;
+        else
             unmatched.append(it.value());
     }
     d.unmatchedCloud = unmatched.size();

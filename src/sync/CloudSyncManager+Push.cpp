@@ -115,8 +115,10 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         total = total + own < total ? std::numeric_limits<qint64>::max() : total + own;
         auto pushed = m_state.pushedOwn.constFind(id);
         const bool due = pushed != m_state.pushedOwn.cend() ? *pushed != own : own > 0;
+        if (!due)
+            continue;
         const QString name = CloudRecordTypes::trackPlaysName(id, deviceID);
-        if (!due || m_holdBack.contains(name) || m_holdBack.contains(id))
+        if (m_holdBack.contains(name) || m_holdBack.contains(id))
             continue;
         Outgoing out;
         out.save = CloudRecordTypes::trackPlaysRecord(id, deviceID, own, t.lastPlayed);
@@ -146,7 +148,8 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     }
 
     // Playlists and smart playlists.
-    const QHash<QUuid, QString> identityOf = identityOfTracks();
+    const QHash<QUuid, QString> identityOf = library->playlists().isEmpty() ? QHash<QUuid, QString>()
+                                                                             : identityOfTracks();
     for (const Playlist& p : library->playlists()) {
         const QString id = json::uuidString(p.id);
         if (m_holdBack.contains(id))

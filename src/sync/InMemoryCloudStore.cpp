@@ -16,8 +16,8 @@ CloudError zoneMissing(const QString& zone)
 
 const InMemoryCloudStore::Zone* InMemoryCloudStore::zone(const QString& name) const
 {
-    auto it = m_zones.constFind(name);
-    return it == m_zones.cend() ? nullptr : &*it;
+    auto it = m_zones.find(name);
+    return it == m_zones.end() ? nullptr : &it->second;
 }
 
 const QByteArray* InMemoryCloudStore::assetBytes(const QByteArray& sha256) const
@@ -29,7 +29,7 @@ const QByteArray* InMemoryCloudStore::assetBytes(const QByteArray& sha256) const
 void InMemoryCloudStore::expireTokens(const QString& name)
 {
     if (auto it = m_zones.find(name); it != m_zones.end())
-        it->generation = QUuid::createUuid();
+        it->second.generation = QUuid::createUuid();
 }
 
 qint64 InMemoryCloudStore::sizeOf(const QHash<QString, CloudValue>& fields)
@@ -58,7 +58,7 @@ qint64 InMemoryCloudStore::sizeOf(const QHash<QString, CloudValue>& fields)
 qint64 InMemoryCloudStore::usedBytes() const
 {
     qint64 used = 0;
-    for (const Zone& z : m_zones)
+    for (const auto& [zoneName, z] : m_zones)
         for (const auto& [name, record] : z.records)
             if (!record.deleted)
                 used += name.size() + sizeOf(record.fields);
@@ -70,14 +70,14 @@ CloudResult<QString> InMemoryCloudStore::saveZone(const QString& name)
     if (!m_zones.contains(name)) {
         Zone z;
         z.generation = QUuid::createUuid();
-        m_zones.insert(name, std::move(z));
+        m_zones.emplace(name, std::move(z));
     }
     return name;
 }
 
 CloudResult<QString> InMemoryCloudStore::deleteZone(const QString& name)
 {
-    if (!m_zones.remove(name))
+    if (m_zones.erase(name) == 0)
         return zoneMissing(name);
     return name;
 }
@@ -87,7 +87,7 @@ CloudResult<QString> InMemoryCloudStore::saveSubscription(const QString& zoneNam
     auto it = m_zones.find(zoneName);
     if (it == m_zones.end())
         return zoneMissing(zoneName);
-    it->subscriptions.insert(subscriptionID);
+    it->second.subscriptions.insert(subscriptionID);
     return subscriptionID;
 }
 
@@ -109,6 +109,7 @@ CloudResult<CloudZoneChanges> InMemoryCloudStore::fetchChanges(const QString& zo
     const qint64 upTo = position.upTo != 0 ? position.upTo : z->lastChange;
     CloudZoneChanges changes;
     const qsizetype page = std::max(pageSize, 1);
+    changes.records.reserve(std::min<qsizetype>(page, qsizetype(z->byChange.size())));
     qsizetype taken = 0;
     qint64 lastTaken = position.after;
     bool more = false;
@@ -117,11 +118,11 @@ CloudResult<CloudZoneChanges> InMemoryCloudStore::fetchChanges(const QString& zo
             more = true;
             break;
         }
-        const StoredRecord& stored = z->records.at(it->second);
+        const auto& [name, stored] = *it->second;
         if (stored.deleted)
-            changes.deletions.append({it->second, stored.type});
+            changes.deletions.append({name, stored.type});
         else
-            changes.records.append(CloudRecord{stored.type, it->second, stored.fields});
+            changes.records.append(CloudRecord{stored.type, name, stored.fields});
         lastTaken = it->first;
         ++taken;
     }
@@ -177,13 +178,14 @@ std::optional<CloudError> InMemoryCloudStore::applySave(Zone& z, const CloudReco
     }
     for (auto it = newAssets.cbegin(); it != newAssets.cend(); ++it)
         m_assets.insert(it.key(), it.value());
-    StoredRecord& record = z.records[save.name];
+    auto entry = z.records.try_emplace(save.name).first;
+    StoredRecord& record = entry->second;
     record.type = save.type;
     record.fields = std::move(fields);
     record.deleted = false;
     z.byChange.erase(record.changeNumber);
     record.changeNumber = ++z.lastChange;
-    z.byChange.emplace(record.changeNumber, save.name);
+    z.byChange.emplace(record.changeNumber, &*entry);
     return std::nullopt;
 }
 
@@ -195,7 +197,7 @@ CloudResult<CloudModifyResult> InMemoryCloudStore::modifyRecords(const QString& 
     auto zit = m_zones.find(zoneName);
     if (zit == m_zones.end())
         return zoneMissing(zoneName);
-    Zone& z = *zit;
+    Zone& z = zit->second;
     const qint64 before = z.lastChange;
     CloudModifyResult result;
     for (const CloudRecordSave& save : saves) {
@@ -218,7 +220,7 @@ CloudResult<CloudModifyResult> InMemoryCloudStore::modifyRecords(const QString& 
             existing->second.fields.clear();
             z.byChange.erase(existing->second.changeNumber);
             existing->second.changeNumber = ++z.lastChange;
-            z.byChange.emplace(existing->second.changeNumber, name);
+            z.byChange.emplace(existing->second.changeNumber, &*existing);
         }
         result.deletions.append({name, error});
     }

@@ -23,10 +23,16 @@ public:
         bool deleted = false;                // a tombstone keeps the type for the deletion report
     };
     struct Zone {
+        Zone() = default;
+        Zone(Zone&&) = default;
+        Zone& operator=(Zone&&) = default;
+        Zone(const Zone&) = delete;  // byChange would point into the other zone
+        Zone& operator=(const Zone&) = delete;
         QUuid generation;
         qint64 lastChange = 0;
         std::map<QString, StoredRecord> records;
-        std::map<qint64, QString> byChange;  // each record's name under its change number
+        // Each record under its change number (map entries stay put while others are added).
+        std::map<qint64, const std::pair<const QString, StoredRecord>*> byChange;
         QSet<QString> subscriptions;
     };
 
@@ -60,7 +66,7 @@ private:
     static qint64 sizeOf(const QHash<QString, CloudValue>& fields);
     std::optional<CloudError> applySave(Zone& zone, const CloudRecordSave& save);
 
-    QHash<QString, Zone> m_zones;
+    std::map<QString, Zone> m_zones;  // zones and records stay in place: byChange points into them
     QHash<QByteArray, QByteArray> m_assets;  // by SHA-256
 };
 
