@@ -231,6 +231,21 @@ void CloudSyncManager::writeState()
     ++m_stateWrites;
 }
 
+void CloudSyncManager::writeStateAfterPass()
+{
+    // A pass that changed nothing but its date leaves the file alone until something else is written or
+    // the client closes: no whole-file encoding for a pass with nothing to do.
+    if (m_written && !m_writer->lastWriteFailed()) {
+        SyncState probe = m_state;  // shares every map
+        probe.lastSync = m_written->lastSync;
+        if (probe == *m_written) {
+            m_statePending = true;
+            return;
+        }
+    }
+    writeState();
+}
+
 bool CloudSyncManager::waitForStateWrites() { return m_writer->wait(); }
 
 void CloudSyncManager::saveStateThrottled()
@@ -410,7 +425,7 @@ QCoro::Task<> CloudSyncManager::sync(bool force)
         const Date done = now();
         m_state.lastSync = done;
         setLastSyncDate(done);
-        writeState();
+        writeStateAfterPass();
         setStatus(CloudSyncStatus::synced(done));
         setProgress(std::nullopt, std::nullopt);
         if (m_needsResync && followUps != 2) {

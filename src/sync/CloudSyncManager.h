@@ -167,6 +167,7 @@ private:
     void setDeviceStats(QList<DeviceStat> stats);
     void setLastSyncDate(std::optional<Date> date);
     void saveStateThrottled();
+    void writeStateAfterPass();
     void preSyncBackup();
     void rekeyTrack(const QString& oldID, const QString& newID);
     void setAsideOwnPlays();

@@ -142,6 +142,36 @@ TYPED_TEST(CloudSyncEndToEnd, PlayCountsOfTheWorkedExample)
     EXPECT_FALSE(this->cloudRecord(a.identityOf(0) + "|" + b.sync().thisDeviceID()));
 }
 
+TYPED_TEST(CloudSyncEndToEnd, TheCloudsNotificationOfAnotherDevicesChangeStartsAPassThatAppliesIt)
+{
+    SyncDevice a(this->connect, QStringLiteral("A"));
+    SyncDevice b(this->connect, QStringLiteral("B"));
+    a.library->trackList = {makeTrack("Tema", "Artista", "Disco", 200)};
+    b.library->trackList = {makeTrack("Tema", "Artista", "Disco", 200)};
+    a.enable();
+    b.enable();  // listens for the other devices' changes from here on
+    ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced) << b.sync().status().reason.toStdString();
+    ASSERT_EQ(b.identityOf(0), a.identityOf(0));
+    const int passesBefore = b.sync().passCount();
+    b.fixedNow = Date::now() + 60.0;  // well past the due gap of B's last pass
+
+    a.library->trackList[0].title = QStringLiteral("Tema (en vivo)");
+    a.library->trackList[0].rating = 4;
+    a.pass();
+    ASSERT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::synced) << a.sync().status().reason.toStdString();
+
+    // No pass is asked for on B: only the cloud's notification can start one.
+    EXPECT_FALSE(b.sync().hasPendingPass());
+    ASSERT_TRUE(waitUntil(
+        [&] { return b.library->trackList[0].title == QStringLiteral("Tema (en vivo)") && !b.sync().isSyncing(); },
+        20000))
+        << "B's passes: " << b.sync().passCount() - passesBefore;
+    EXPECT_EQ(b.library->trackList[0].rating, 4);
+    EXPECT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced);
+    EXPECT_GE(b.sync().passCount(), passesBefore + 1);
+    EXPECT_EQ(b.sync().lastSyncDate(), b.fixedNow);
+}
+
 TYPED_TEST(CloudSyncEndToEnd, MetadataArtworkRatingsListsAndDeletions)
 {
     SyncDevice a(this->connect, QStringLiteral("A"));

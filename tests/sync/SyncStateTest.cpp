@@ -4,8 +4,10 @@
 
 #include "sync/InMemoryCloudDatabase.h"
 #include "sync/InMemoryCloudStore.h"
+#include "sync/SyncStateWriter.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -167,4 +169,106 @@ TEST_F(SyncStateOnDisk, MissingFileStartsFresh)
     EXPECT_EQ(device.sync().status(), CloudSyncStatus::idle());
     EXPECT_EQ(device.sync().state().pushedDeviceTotal, -1);
     EXPECT_FALSE(QFile::exists(device.sync().stateFilePath()));
+}
+
+namespace {
+QByteArray readWhole(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+TEST(SyncStateWriterTest, EveryReadFindsAWholeFileAndTheLastSnapshotLands)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(CloudSyncManager::stateFileName);
+    SyncState state = sampleState();
+    for (int i = 0; i < 3000; ++i)
+        state.remoteTrackInfo.insert(QString::number(i), QStringLiteral("Tema %1 — Artista · archivo.mp3").arg(i));
+    SyncStateWriter writer(path);
+    int reads = 0;
+    for (int round = 1; round <= 40; ++round) {
+        state.pushedDeviceTotal = round;
+        writer.write(state);
+        // Snapshots are taken when handed over: changing the state afterwards does not reach that write.
+        state.baseline.insert(QStringLiteral("A"), -round);
+        // Reads while the writer works; the first round waits for the first file.
+        QElapsedTimer waited;
+        waited.start();
+        for (int attempt = 0; attempt < 20 || (reads == 0 && waited.elapsed() < 10000); ++attempt) {
+            const QByteArray bytes = readWhole(path);
+            if (bytes.isEmpty())
+                continue;
+            ++reads;
+            const auto read = SyncState::decode(bytes);
+            ASSERT_TRUE(read) << "a half-written file at round " << round;
+            EXPECT_LE(read->pushedDeviceTotal, round);
+            EXPECT_EQ(read->baseline.value(QStringLiteral("A")),
+                      read->pushedDeviceTotal == 1 ? 4 : 1 - read->pushedDeviceTotal);
+        }
+    }
+    EXPECT_GT(reads, 0);
+    ASSERT_TRUE(writer.wait());
+    const auto last = SyncState::decode(readWhole(path));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->pushedDeviceTotal, 40) << "the newest snapshot is the last written";
+    EXPECT_EQ(last->baseline.value(QStringLiteral("A")), -39);
+    EXPECT_EQ(last->remoteTrackInfo.size(), state.remoteTrackInfo.size());
+}
+
+TEST(SyncStateWriterTest, ClosingWaitsForTheWriteAndAFailureIsReported)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(CloudSyncManager::stateFileName);
+    SyncState state = sampleState();
+    state.pushedDeviceTotal = 77;
+    {
+        SyncStateWriter writer(path);
+        writer.write(state);
+    }
+    const auto written = SyncState::decode(readWhole(path));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->pushedDeviceTotal, 77);
+
+    // A folder that cannot exist: a regular file stands in its way.
+    QFile blocker(dir.filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SyncStateWriter failing(dir.filePath(QStringLiteral("a-file/inside/")) + CloudSyncManager::stateFileName);
+    failing.write(state);
+    EXPECT_FALSE(failing.wait());
+    EXPECT_TRUE(failing.lastWriteFailed());
+}
+
+TEST_F(SyncStateOnDisk, APassThatChangesNothingButItsDateLeavesTheFileUntilTheClientCloses)
+{
+    SyncDevice device(connect);
+    device.library->trackList = {makeTrack("Uno", "A", "X", 100, 1)};
+    device.enable();
+    ASSERT_EQ(device.sync().status().kind, CloudSyncStatus::Kind::synced);
+    device.pass();  // the own writes come back once
+    ASSERT_TRUE(device.sync().waitForStateWrites());
+    const int writes = device.sync().stateWrites();
+    const QByteArray before = readWhole(device.sync().stateFilePath());
+
+    device.fixedNow = Date::now() + 100.0;
+    device.pass();
+    EXPECT_EQ(device.sync().stateWrites(), writes);
+    ASSERT_TRUE(device.sync().waitForStateWrites());
+    EXPECT_EQ(readWhole(device.sync().stateFilePath()), before);
+
+    // A change is written with the pass that made it.
+    device.library->trackList[0].playCount = 3;
+    device.pass();
+    EXPECT_EQ(device.sync().stateWrites(), writes + 1);
+
+    // Closing writes the last pass's date.
+    const Date last = *device.sync().lastSyncDate();
+    device.fixedNow = *device.fixedNow + 50.0;
+    device.pass();
+    const Date newest = *device.sync().lastSyncDate();
+    EXPECT_GT(newest, last);
+    device.relaunch();
+    EXPECT_EQ(device.sync().lastSyncDate(), newest);
 }
