@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 
 #include <gst/audio/gstaudiobasesink.h>
+#include <gst/audio/gstaudioclock.h>
 #include <gst/audio/streamvolume.h>
 #include <gst/gst.h>
 
@@ -31,6 +32,10 @@ constexpr gint64 kSinkLatencyTimeUs = 10000;
 constexpr gint64 kServerBufferTimeUs = 500000;
 // A ramp starts this far after the last sample already given its volume.
 constexpr double kVolumeMargin = 0.005;
+// A sound server's stream clock runs from the moment the stream opens, also while the stream waits
+// for its first play; the first samples are then placed that much late. An output prerolled longer
+// than this before it first plays is opened again.
+constexpr qint64 kStaleOutputMs = 150;
 
 // Sets the buffer of the audio sinks in `sink` (itself or inside it); latency -1 keeps the sink's own.
 void setBufferTime(GstElement* sink, gint64 bufferUs, gint64 latencyUs)
@@ -223,12 +228,90 @@ void QueuePlayer::play()
     if (m_status != TimeControlStatus::Playing)
         setStatus(TimeControlStatus::WaitingToPlay);
     if (m_prerolled && !m_seekInFlight && !m_pendingSeek)
+        setPipelinePlaying();
+}
+
+void QueuePlayer::playIn(double seconds)
+{
+    if (!m_pipeline || m_failed || !currentItem())
+        return;
+    if (!m_latencyHandled) {
+        g_signal_connect(m_pipeline, "do-latency", G_CALLBACK(onDoLatency), this);
+        m_latencyHandled = true;
+    }
+    m_startDueUs = g_get_monotonic_time() + qint64(std::llround(std::max(0.0, seconds) * 1e6));
+    play();
+    // Straight on from the preroll, in the pipeline's own thread: the output opens just before it plays.
+    if (!m_prerolled && !m_pendingSeek && !m_seekInFlight)
         gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+}
+
+int QueuePlayer::onDoLatency(GstElement* pipeline, void* self)
+{
+    auto* player = static_cast<QueuePlayer*>(self);
+    // As by default: the least latency the pipeline can take...
+    GstClockTime latency = 0;
+    GstQuery* query = gst_query_new_latency();
+    const bool known = gst_element_query(pipeline, query);
+    if (known) {
+        gboolean live = FALSE;
+        GstClockTime maximum = GST_CLOCK_TIME_NONE;
+        gst_query_parse_latency(query, &live, &latency, &maximum);
+    }
+    gst_query_unref(query);
+    // ...or more, for a start due later: the pipeline is about to play, its base time just taken. An
+    // output on its own clock places the first sample at the base time on that clock, counted from when
+    // the output was opened (a sound server's stream clock runs from then on, though nothing played).
+    if (GST_STATE_NEXT(pipeline) == GST_STATE_PLAYING)
+        if (const qint64 due = player->m_startDueUs.exchange(0); due > 0) {
+            qint64 lead = (due - g_get_monotonic_time()) * 1000;
+            if (GstClock* clock = gst_element_get_clock(pipeline)) {
+                if (GST_IS_AUDIO_CLOCK(clock))
+                    lead -= qint64(gst_element_get_base_time(pipeline));
+                gst_object_unref(clock);
+            }
+            player->m_startLatencyNs = quint64(std::max<qint64>(0, lead));
+        }
+    if (!known && player->m_startLatencyNs == 0)
+        return TRUE;
+    latency = std::max<GstClockTime>(latency, player->m_startLatencyNs.load());
+    return gst_element_send_event(pipeline, gst_event_new_latency(latency));
+}
+
+bool QueuePlayer::hasStaleOutput() const
+{
+    return m_outputHasVolume && m_prerolled && !m_everPlaying && !m_reopenedForPlay && m_startDueUs == 0 &&
+           m_sincePrerolled.isValid() && m_sincePrerolled.elapsed() > kStaleOutputMs;
+}
+
+void QueuePlayer::reopenOutput()
+{
+    const double position = currentTime();
+    const auto item = currentItem();
+    loadCurrent(item);
+    m_reopenedForPlay = true;
+    if (position > 0)
+        m_pendingSeek = position;
+}
+
+void QueuePlayer::setPipelinePlaying()
+{
+    GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(m_pipeline, &state, &pending, 0);
+    if ((state == GST_STATE_PLAYING && pending == GST_STATE_VOID_PENDING) || pending == GST_STATE_PLAYING)
+        return;
+    if (hasStaleOutput()) {
+        reopenOutput();
+        return;
+    }
+    gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
 }
 
 void QueuePlayer::pause()
 {
     m_wantPlaying = false;
+    m_startDueUs = 0;
+    m_reopenedForPlay = false;
     if (m_pipeline && !m_failed && currentItem()) {
         // Until the output has stopped, what plays keeps the volume it has (a fade's 0).
         GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
@@ -344,6 +427,7 @@ void QueuePlayer::startSeek(double seconds)
     m_seekTarget = seconds;
     m_seekInFlight = true;
     m_positionStale = false;
+    m_startLatencyNs = 0;  // taken up again as the flushed pipeline plays
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     if (!gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, flags, gint64(std::llround(seconds * GST_SECOND)))) {
         m_seekInFlight = false;
@@ -391,6 +475,8 @@ void QueuePlayer::loadCurrent(const PlayerItemPtr& item)
 {
     gst_element_set_state(m_pipeline, GST_STATE_READY);
     m_prerolled = false;
+    m_everPlaying = false;
+    m_startLatencyNs = 0;
     m_seekInFlight = false;
     m_pendingSeek.reset();
     m_lastPosition = 0;
@@ -550,6 +636,10 @@ void QueuePlayer::handleMessage(GstMessage* message, const QByteArray& streamUri
                 m_pauseTakingEffect = false;
                 applyVolume();
             }
+            if (newState == GST_STATE_PLAYING) {
+                m_everPlaying = true;
+                m_reopenedForPlay = false;
+            }
             if (newState == GST_STATE_PLAYING && m_wantPlaying && !m_failed) {
                 const bool changed = m_status != TimeControlStatus::Playing;
                 setStatus(TimeControlStatus::Playing);
@@ -590,6 +680,7 @@ void QueuePlayer::handleAsyncDone()
         return;
     if (!m_prerolled) {
         m_prerolled = true;
+        m_sincePrerolled.start();
         updateDuration();
     } else if (m_seekInFlight) {
         m_seekInFlight = false;
@@ -609,12 +700,8 @@ void QueuePlayer::applyPendingSeekOrPlay()
         startSeek(*m_pendingSeek);
         return;
     }
-    if (m_wantPlaying && m_prerolled && !m_seekInFlight) {
-        GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
-        gst_element_get_state(m_pipeline, &state, &pending, 0);
-        if (state != GST_STATE_PLAYING || pending != GST_STATE_VOID_PENDING)
-            gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
-    }
+    if (m_wantPlaying && m_prerolled && !m_seekInFlight)
+        setPipelinePlaying();
 }
 
 void QueuePlayer::updateDuration()

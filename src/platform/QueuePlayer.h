@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -44,6 +45,10 @@ public:
     ~QueuePlayer() override;
 
     void play();
+    // Plays so that the first sample is heard `seconds` from now, or as soon as it can be when that is
+    // too soon (a track that follows another one's end). The pipeline starts as soon as it is ready,
+    // without waiting for the main thread; a start point asked for before it is ready still applies.
+    void playIn(double seconds);
     void pause();
     TimeControlStatus timeControlStatus() const { return m_status; }
 
@@ -106,6 +111,10 @@ private:
     void followVolumeLine();
     static void onDeepElementAdded(GstElement*, GstElement*, GstElement* element, void* self);
     void applyPendingSeekOrPlay();
+    void setPipelinePlaying();
+    bool hasStaleOutput() const;
+    void reopenOutput();
+    static int onDoLatency(GstElement* pipeline, void* self);  // a gboolean; on a streaming thread
     void startSeek(double seconds);
     void updateDuration();
     void loadCurrent(const PlayerItemPtr& item);  // the pipeline over this item, from its start
@@ -125,6 +134,15 @@ private:
     QTimer m_volumeTimer;  // follows a line for an output with its own volume
     bool m_wantPlaying = false;
     bool m_prerolled = false;
+    bool m_everPlaying = false;  // the output has played since it was opened
+    bool m_reopenedForPlay = false;
+    QElapsedTimer m_sincePrerolled;
+    // A start at a set moment (see playIn): the monotonic time in µs it is due at, taken by the pipeline
+    // as it starts; then the latency that places the first sample there, kept until the next flush so
+    // that a pause and resume do not move what is queued.
+    std::atomic<qint64> m_startDueUs{0};
+    std::atomic<quint64> m_startLatencyNs{0};
+    bool m_latencyHandled = false;
     bool m_failed = false;
     bool m_seekInFlight = false;
     double m_seekTarget = 0;

@@ -108,7 +108,10 @@ void PlayerManager::handleTimeTick(double t)
         return;  // the position of this tick is not the next track's: it must not fade or skip it
     }
 
+    if (!isCrossfadeMode())
+        discardPreparedPlayer();
     if (isCrossfadeMode() && !m_isHandlingEndTime) {
+        prepareCrossfadeNext();
         const double fade = crossfadeDuration();
         const double remaining = progress.duration() - t;
         // The fade is one line from the normalised volume at (duration − fade) to 0 at the end: at each
@@ -150,6 +153,7 @@ void PlayerManager::checkPlayedThreshold(const Track& track, double position)
 void PlayerManager::loopCurrentTrack()
 {
     m_isHandlingEndTime = true;
+    discardPreparedPlayer();
     QPointer<PlayerManager> self(this);
     runAfter(kRepeatOneFlagDelay, this, [self]() {
         if (self)

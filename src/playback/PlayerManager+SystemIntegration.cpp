@@ -51,6 +51,7 @@ void PlayerManager::setupRemoteCommands()
 
 void PlayerManager::changePlaybackPosition(double seconds)
 {
+    discardPreparedPlayer();
     if (m_player)
         m_player->seek(seconds);
     PlayerProgress::shared().setCurrentTime(seconds);
@@ -63,6 +64,8 @@ void PlayerManager::handleTransitionModeChanged()
     postToMain(this, [self]() {
         if (!self || !self->m_currentTrack)
             return;
+        if (!isCrossfadeMode())
+            self->discardPreparedPlayer();
         if (isGaplessMode() && self->m_repeatMode != RepeatMode::one) {
             self->refreshGaplessNextItem();
         } else if (self->m_player) {

@@ -51,11 +51,24 @@ PlayerManager::PlayerManager()
             shared().pause();
     };
     LibraryManager::shared().setPlayerHooks(std::move(hooks));
+
+    m_prepareTimer.setSingleShot(true);
+    m_prepareTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_prepareTimer, &QTimer::timeout, this, &PlayerManager::startCrossfadeNext);
+    // A prepared next track that no longer follows (the queue or its order changed) is dropped before it is heard.
+    const auto recheckPrepared = [this]() {
+        if (m_preparedPlayer && !preparedPlayerIsNext())
+            discardPreparedPlayer();
+    };
+    connect(this, &PlayerManager::queueChanged, this, recheckPrepared);
+    connect(this, &PlayerManager::repeatModeChanged, this, recheckPrepared);
+    connect(this, &PlayerManager::isShuffleChanged, this, recheckPrepared);
 }
 
 PlayerManager::~PlayerManager()
 {
     cancelFadeOut();
+    delete m_preparedPlayer.data();
     if (m_player) {
         m_player->disconnect(this);
         delete m_player.data();
@@ -154,7 +167,7 @@ std::optional<std::pair<qint64, Track>> PlayerManager::peekNextEntry()
     return std::make_pair(*index, m_queue[qsizetype(*index)]);
 }
 
-void PlayerManager::replacePlayer(const QList<PlayerItemPtr>& items)
+void PlayerManager::replacePlayer(const QList<PlayerItemPtr>& items, QueuePlayer* adopted)
 {
     for (const auto& connection : std::as_const(m_playerObservations))
         disconnect(connection);
@@ -174,18 +187,23 @@ void PlayerManager::replacePlayer(const QList<PlayerItemPtr>& items)
             m_player->deleteLater();
         }
     }
-    m_player = new QueuePlayer(items);
+    m_player = adopted ? adopted : new QueuePlayer(items);
     connect(m_player, &QueuePlayer::itemFailed, this,
             [this](const PlayerItemPtr& item, const QString&) { handleItemFailed(item); });
 }
 
 void PlayerManager::playTrack(const Track& track)
 {
-    const auto item = makeItem(track, m_currentIndex);
+    auto item = makeItem(track, m_currentIndex);
     if (!item) {
+        discardPreparedPlayer();
         setUnavailableTrackError(unavailableFormat.arg(track.title));
         return;
     }
+    // The crossfade's next track may be on its way already, due right after the faded-out end.
+    QueuePlayer* prepared = takePreparedPlayer(*item);
+    if (prepared)
+        item = prepared->currentItem();
     m_isTransitioning = true;
     setPlaying(true);
     removeTimeObserver();
@@ -202,7 +220,7 @@ void PlayerManager::playTrack(const Track& track)
                 m_nextItem = nextItem;
             }
     }
-    replacePlayer(items);
+    replacePlayer(items, prepared);
     m_shownItem = item;
 
     setCurrentTrack(track);
@@ -216,9 +234,11 @@ void PlayerManager::playTrack(const Track& track)
     observePlayer();
     observeItemEnd();
     resume();
+    if (prepared && m_player->timeControlStatus() == QueuePlayer::TimeControlStatus::Playing)
+        m_isTransitioning = false;  // no change of state is coming
     updateNowPlayingInfo();
     PlayerStateProxy::shared().setCurrentTrackID(track.id);
-    if (track.startTime && *track.startTime > 0) {
+    if (track.startTime && *track.startTime > 0 && !prepared) {  // a prepared player starts there already
         if (m_player)
             m_player->seek(*track.startTime);
         PlayerProgress::shared().setCurrentTime(*track.startTime);
@@ -287,6 +307,7 @@ void PlayerManager::handleItemFailed(const PlayerItemPtr& item)
     const QString title = isCurrent ? m_currentTrack->title : item->url().fileName();
     setUnavailableTrackError(unavailableFormat.arg(title));
     cancelFadeOut();
+    discardPreparedPlayer();
     m_isTransitioning = false;
     setPlaying(false);
     updateNowPlayingInfo();
@@ -311,6 +332,7 @@ void PlayerManager::resume()
 void PlayerManager::pause()
 {
     cancelFadeOut();
+    discardPreparedPlayer();
     m_isTransitioning = false;
     // Paused first: the volume comes back only once the output has stopped, so the end of a fade
     // is not followed by a blip at full volume.
@@ -337,6 +359,7 @@ void PlayerManager::seek(double fraction)
         LibraryManager::shared().recordPlay(m_currentTrack->id);
         m_playedThresholdReached = true;
     }
+    discardPreparedPlayer();
     if (m_player)
         m_player->seek(target);
     PlayerProgress::shared().setCurrentTime(target);
@@ -419,6 +442,7 @@ void PlayerManager::next(bool userInitiated)
 void PlayerManager::previous()
 {
     if (QueueOrder::restartsOnPrevious(PlayerProgress::shared().currentTime())) {
+        discardPreparedPlayer();
         if (m_player)
             m_player->seek(0);
         PlayerProgress::shared().setCurrentTime(0);
@@ -466,6 +490,7 @@ void PlayerManager::softPause()
     }
     const float start = m_player->volume();
     cancelFadeOut();
+    discardPreparedPlayer();
     const float step = start / float(kSoftPauseSteps);
     QPointer<PlayerManager> self(this);
     QPointer<QueuePlayer> player = m_player;
@@ -498,11 +523,16 @@ void PlayerManager::softPause()
     });
 }
 
+float PlayerManager::normalizationVolume(const Track& track)
+{
+    if (UserDefaults::standard().boolValue(QStringLiteral("normalizeVolume")).value_or(false) && track.replayGain)
+        return std::min(std::max(std::pow(10.0f, *track.replayGain / 20.0f), 0.05f), 1.0f);
+    return 1.0f;
+}
+
 void PlayerManager::applyNormalization(const Track& track)
 {
-    float volume = 1.0f;
-    if (UserDefaults::standard().boolValue(QStringLiteral("normalizeVolume")).value_or(false) && track.replayGain)
-        volume = std::min(std::max(std::pow(10.0f, *track.replayGain / 20.0f), 0.05f), 1.0f);
+    const float volume = normalizationVolume(track);
     m_normalizedVolume = volume;
     if (m_player)
         m_player->setVolume(volume);

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include <optional>
@@ -27,6 +28,7 @@ struct SharedInstance;
 //
 // Files: PlayerManager.cpp (state, starting, pause/resume/seek/stop, queue order, soft pause and gain),
 // PlayerManager+Observers.cpp (periodic ticks, play counting, end of items, gapless advance),
+// PlayerManager+Crossfade.cpp (the crossfade's next track, made ready before the current one ends),
 // PlayerManager+Session.cpp, +QueueEditing.cpp and +SystemIntegration.cpp (session, queue edits,
 // now-playing information and remote commands).
 class PlayerManager : public QObject {
@@ -68,6 +70,8 @@ public:
     void togglePlayPause();
     void seek(double fraction);   // share of the shown duration
     void applyNormalization(const Track& track);
+    // The volume a track plays at: its replay gain as a volume when normalisation is on, else 1.
+    static float normalizationVolume(const Track& track);
     void next(bool userInitiated);
     void previous();
     std::optional<qint64> nextIndex(bool peek);
@@ -122,6 +126,8 @@ public:
     static constexpr double kCrossfadeTrigger = 0.1;
     static constexpr double kFadeLeadMargin = 0.1;  // a late tick still lays the fade out in time
     static constexpr int kCrossfadeTailMs = 2000;    // longest a faded-out player plays on after the advance
+    static constexpr double kCrossfadeStartLead = 0.4;  // the next track's player is made this long before it is heard
+    static constexpr double kCrossfadeOverlap = 0.012;  // it is heard this long before the faded-out end
     static constexpr double kMinimumCountedPosition = 5.0;
     static constexpr double kRepeatOneFlagDelay = 0.5;
 
@@ -158,8 +164,8 @@ protected:
     static PlayerItemPtr makeItem(const Track& track, qint64 queuePosition);
     // The next entry as the gapless preload takes it: its position (after any end-of-queue reshuffle) and track.
     std::optional<std::pair<qint64, Track>> peekNextEntry();
-    // Replaces the player with a new one over `items` (the old one is paused and released).
-    void replacePlayer(const QList<PlayerItemPtr>& items);
+    // Replaces the player with `adopted`, else a new one over `items` (the old one is paused and released).
+    void replacePlayer(const QList<PlayerItemPtr>& items, QueuePlayer* adopted = nullptr);
     // Observes the player's time-control status and current item, replacing earlier observations.
     void observePlayer();
     void syncPlayingState();
@@ -180,6 +186,18 @@ protected:
     // An item for the entry that would play next (peekNextEntry), or none when there is none or it has no file.
     PlayerItemPtr makeNextItem();
 
+    // ---- the crossfade's next track (PlayerManager+Crossfade.cpp) ----
+    // At each tick in crossfade mode: near the end, makes the next entry's player, due to be heard at
+    // the end of the current track; drops it where it no longer follows.
+    void prepareCrossfadeNext();
+    void startCrossfadeNext();
+    // Seconds until the last sample of the current item is heard; NaN when unknown.
+    double remainingUntilHeardEnd() const;
+    bool preparedPlayerIsNext();
+    // The prepared player when it plays this entry (it is handed over), else none (it is dropped).
+    QueuePlayer* takePreparedPlayer(const PlayerItem& item);
+    void discardPreparedPlayer();
+
     std::optional<Track> m_currentTrack;
     std::optional<QString> m_currentSourceID;
     std::optional<QUuid> m_scrollToCurrentTrack;
@@ -191,6 +209,8 @@ protected:
     RepeatMode m_repeatMode = RepeatMode::off;
     bool m_isShuffle = false;
     QPointer<QueuePlayer> m_player;
+    QPointer<QueuePlayer> m_preparedPlayer;  // the crossfade's next track, already on its way
+    QTimer m_prepareTimer;
     PlayerItemPtr m_nextItem;
     // The player item whose playback the engine's current track and index describe.
     std::weak_ptr<PlayerItem> m_shownItem;
