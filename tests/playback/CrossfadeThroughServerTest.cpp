@@ -1,9 +1,7 @@
 #include "PlayerTestSupport.h"
 
 #include "support/MonitorCapture.h"
-#include "support/PrivateSoundServer.h"
 
-#include <gst/gst.h>
 
 #include <cmath>
 
@@ -12,21 +10,10 @@ using namespace sondrel::test;
 
 namespace {
 
-class CrossfadeThroughServerTest : public PlayerTest {
-protected:
-    void TearDown() override
-    {
-        QueuePlayer::setSinkFactory({});
-        PlayerTest::TearDown();
-    }
-};
+class CrossfadeThroughServerTest : public SoundServerPlayerTest {};
 
 TEST_F(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWithoutSilence)
 {
-    PrivateSoundServer server;
-    if (!server.available())
-        GTEST_SKIP() << "pulseaudio is not installed";
-    ASSERT_TRUE(server.isRunning());
     const int rate = 44100;
     // 2.55 s: the advance comes with the 2.5 s tick, 0.05 s before the end; 2.3 s: no tick falls within
     // the last 0.1 s, and the end of the item advances.
@@ -47,7 +34,6 @@ TEST_F(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
         ASSERT_TRUE(capture.isRunning());
         ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > rate / 10; }, 10000));
 
-        QueuePlayer::setSinkFactory({});  // the sound server
         engine().playFromList(ta, {ta, tb}, 0, std::nullopt);
         ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 10000));
         processEventsFor(1500);

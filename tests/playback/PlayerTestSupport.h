@@ -9,9 +9,12 @@
 #include "platform/Random.h"
 #include "platform/UserDefaults.h"
 #include "support/AudioFixtures.h"
+#include "support/PrivateSoundServer.h"
 #include "support/TestEnvironment.h"
 
 #include <gst/gst.h>
+
+#include <memory>
 
 namespace sondrel::test {
 
@@ -73,6 +76,29 @@ protected:
         return engine().player() &&
                engine().player()->timeControlStatus() == QueuePlayer::TimeControlStatus::Playing;
     }
+};
+
+// The engine playing through a private PulseAudio server's null output "speakers" (skipped where
+// pulseaudio is not installed).
+class SoundServerPlayerTest : public PlayerTest {
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        m_server = std::make_unique<PrivateSoundServer>();
+        if (!m_server->available())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        ASSERT_TRUE(m_server->isRunning());
+        QueuePlayer::setSinkFactory({});
+    }
+    void TearDown() override
+    {
+        PlayerTest::TearDown();
+        m_server.reset();
+    }
+
+private:
+    std::unique_ptr<PrivateSoundServer> m_server;
 };
 
 }  // namespace sondrel::test

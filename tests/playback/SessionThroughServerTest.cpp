@@ -2,7 +2,6 @@
 
 #include "platform/Json.h"
 #include "support/MonitorCapture.h"
-#include "support/PrivateSoundServer.h"
 
 #include <cmath>
 
@@ -11,23 +10,12 @@ using namespace sondrel::test;
 
 namespace {
 
-class SessionThroughServerTest : public PlayerTest {
-protected:
-    void TearDown() override
-    {
-        QueuePlayer::setSinkFactory({});
-        PlayerTest::TearDown();
-    }
-};
+class SessionThroughServerTest : public SoundServerPlayerTest {};
 
 // A restored session waits paused, its output open; played long after, it is heard at once and from
 // where it stopped.
 TEST_F(SessionThroughServerTest, APlayerRestoredLongBeforeItPlaysStartsAtOnceWhereItStopped)
 {
-    PrivateSoundServer server;
-    if (!server.available())
-        GTEST_SKIP() << "pulseaudio is not installed";
-    ASSERT_TRUE(server.isRunning());
     const int rate = 44100;
     const auto source = smoothNoise(qint64(4.0 * rate), 41, 0.4);
     ASSERT_TRUE(writeWav(musicStorageFolder() + QStringLiteral("/noise.wav"), rate, source));
@@ -43,7 +31,6 @@ TEST_F(SessionThroughServerTest, APlayerRestoredLongBeforeItPlaysStartsAtOnceWhe
     MonitorCapture capture(recorder);
     ASSERT_TRUE(capture.isRunning());
     ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > rate / 10; }, 10000));
-    QueuePlayer::setSinkFactory({});  // the sound server
     engine().restoreSession(LibraryManager::shared().tracks());
     ASSERT_TRUE(engine().player());
     processEventsFor(2000);
