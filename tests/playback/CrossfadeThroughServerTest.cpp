@@ -2,7 +2,6 @@
 
 #include "support/MonitorCapture.h"
 
-
 #include <cmath>
 
 using namespace sondrel;
