@@ -102,9 +102,10 @@ const Date* DateRunTally::runOneByOne(const Date* p, const Date* end, double low
 
 #ifdef SONDREL_RUN_BY_FOUR
 // Four dates at a time, in doubles that hold whole numbers exactly: the local second w = floor(date + shift),
-// its day q = floor(w / 86400) (a product with the reciprocal, put right by the remainder, which is exact) and
-// the second of the day r = w - 86400 q. Stops before the first group of four not all in the stretch or not
-// all on days the counters hold. Needs the date before `p`.
+// its day q = floor((w + 1/2) / 86400) as a product with the reciprocal (the quotient lies at least 1/172800
+// from a whole number, far beyond the rounding of the product for any w below 2^41, local seconds in the held
+// range being below 1.1e12), and the second of the day r = w - 86400 q, exact. Stops before the first group of
+// four not all in the stretch or not all on days the counters hold. Needs the date before `p`.
 __attribute__((target("avx2"))) const Date* DateRunTally::runByFour(const Date* p, const Date* end, double low,
                                                                    double high, double shift)
 {
@@ -113,11 +114,11 @@ __attribute__((target("avx2"))) const Date* DateRunTally::runByFour(const Date* 
     const Date* const from = p;
     const double* s = &p->seconds;
     const __m256d lowest = _mm256_set1_pd(low), highest = _mm256_set1_pd(high), shifted = _mm256_set1_pd(shift);
-    const __m256d perDay = _mm256_set1_pd(1.0 / 86400), day = _mm256_set1_pd(86400.0), one = _mm256_set1_pd(1.0);
-    const __m256d five = _mm256_set1_pd(5 * 3600.0), eight = _mm256_set1_pd(8 * 3600.0), zero = _mm256_setzero_pd();
+    const __m256d perDay = _mm256_set1_pd(1.0 / 86400), day = _mm256_set1_pd(86400.0), half = _mm256_set1_pd(0.5);
+    const __m256d five = _mm256_set1_pd(5 * 3600.0), eight = _mm256_set1_pd(8 * 3600.0);
     const __m128i base = _mm_set1_epi32(int(m_base)), last = _mm_set1_epi32(int(m_size - 1));
     __m256i fives = _mm256_setzero_si256(), eights = _mm256_setzero_si256();
-    __m256d descends = zero, latest = _mm256_set1_pd(m_figures.latest);
+    __m256d descends = _mm256_setzero_pd(), latest = _mm256_set1_pd(m_figures.latest);
     std::int32_t* const counts = m_counts;
     const int delta = m_delta;
     for (; end - p >= 4; p += 4, s += 4) {
@@ -126,21 +127,17 @@ __attribute__((target("avx2"))) const Date* DateRunTally::runByFour(const Date* 
         if (_mm256_movemask_pd(inside) != 0xF)
             break;
         const __m256d w = _mm256_floor_pd(_mm256_add_pd(v, shifted));
-        __m256d q = _mm256_floor_pd(_mm256_mul_pd(w, perDay));
-        __m256d r = _mm256_sub_pd(w, _mm256_mul_pd(q, day));
-        const __m256d under = _mm256_cmp_pd(r, zero, _CMP_LT_OQ);
-        q = _mm256_sub_pd(q, _mm256_and_pd(under, one));
-        r = _mm256_add_pd(r, _mm256_and_pd(under, day));
-        const __m256d over = _mm256_cmp_pd(r, day, _CMP_GE_OQ);
-        q = _mm256_add_pd(q, _mm256_and_pd(over, one));
-        r = _mm256_sub_pd(r, _mm256_and_pd(over, day));
+        const __m256d q = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(w, half), perDay));
+        const __m256d r = _mm256_sub_pd(w, _mm256_mul_pd(q, day));
         const __m128i at = _mm_sub_epi32(_mm256_cvttpd_epi32(q), base);
         if (!_mm_test_all_ones(_mm_cmpeq_epi32(_mm_max_epu32(at, last), last)))
             break;
-        counts[unsigned(_mm_cvtsi128_si32(at))] += delta;
-        counts[unsigned(_mm_extract_epi32(at, 1))] += delta;
-        counts[unsigned(_mm_extract_epi32(at, 2))] += delta;
-        counts[unsigned(_mm_extract_epi32(at, 3))] += delta;
+        alignas(16) std::uint32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), at);
+        counts[index[0]] += delta;
+        counts[index[1]] += delta;
+        counts[index[2]] += delta;
+        counts[index[3]] += delta;
         // A true comparison is all ones, minus one as a whole number.
         fives = _mm256_sub_epi64(fives, _mm256_castpd_si256(_mm256_cmp_pd(r, five, _CMP_LT_OQ)));
         eights = _mm256_sub_epi64(eights, _mm256_castpd_si256(_mm256_cmp_pd(r, eight, _CMP_LT_OQ)));
