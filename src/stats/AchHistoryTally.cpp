@@ -245,15 +245,4 @@ void AchHistoryTally::update(const QList<Track>& tracks, const std::function<voi
     m_longestStreak = m_days.longestRun();
 }
 
-bool AchHistoryTally::isSorted(qsizetype trackIndex) const
-{
-    return trackIndex >= 0 && size_t(trackIndex) < m_slots.size() && m_slots[size_t(trackIndex)].sorted;
-}
-
-double AchHistoryTally::latest(qsizetype trackIndex) const
-{
-    return trackIndex >= 0 && size_t(trackIndex) < m_slots.size() ? m_slots[size_t(trackIndex)].latest
-                                                                     : -std::numeric_limits<double>::infinity();
-}
-
 }  // namespace sondrel

@@ -36,9 +36,16 @@ public:
     // How many dates fall on each local day, over every history of the last update.
     const DayCounts& days() const { return m_days; }
     // Whether the history of the track at `trackIndex` in the last update is in ascending order.
-    bool isSorted(qsizetype trackIndex) const;
+    bool isSorted(qsizetype trackIndex) const
+    {
+        return trackIndex >= 0 && size_t(trackIndex) < m_slots.size() && m_slots[size_t(trackIndex)].sorted;
+    }
     // The greatest date of that history (NaN dates left out); -infinity when it has none.
-    double latest(qsizetype trackIndex) const;
+    double latest(qsizetype trackIndex) const
+    {
+        return trackIndex >= 0 && size_t(trackIndex) < m_slots.size() ? m_slots[size_t(trackIndex)].latest
+                                                                         : -std::numeric_limits<double>::infinity();
+    }
     const QTimeZone& zone() const { return m_calendar.zone(); }
 
 private:
