@@ -30,6 +30,8 @@ public:
     // must not use the tally.
     void update(const QList<Track>& tracks, const std::function<void()>& meanwhile = {});
 
+    // No track remembered: before the first update, or after one with no tracks.
+    bool isEmpty() const { return m_slots.empty(); }
     qint64 nightOwlPlays() const { return m_beforeFive; }                   // 0:00 to 4:59 local time
     qint64 earlyBirdPlays() const { return m_beforeEight - m_beforeFive; }  // 5:00 to 7:59
     qint64 longestStreak() const { return m_longestStreak; }                // consecutive local days

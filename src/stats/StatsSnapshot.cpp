@@ -122,8 +122,38 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
         previousWeekStartTime.isValid() ? Date::fromQDateTime(previousWeekStartTime).seconds : now.seconds;
     const qint64 today = calendar.local(now.toUnix()).day;
 
-    // The counters, names and track lists are taken while other threads convert the play histories.
+    // The weeks by plain comparisons (dates after now count as this week); an ascending history is read from
+    // its end back to the first date before the two weeks.
+    qint64 thisWeek = 0, lastWeek = 0;
+    const auto readWeeks = [&](const QList<Date>& history, bool ascending, qint64 sign) {
+        for (qsizetype i = history.size() - 1; i >= 0; --i) {
+            const double d = history[i].seconds;
+            if (ascending && d < previousWeekStart)
+                break;
+            const bool inThisWeek = d >= weekStart;
+            thisWeek += sign * inThisWeek;
+            lastWeek += sign * (!inThisWeek & (d >= previousWeekStart));
+        }
+    };
+    constexpr qsizetype kAhead = 8;  // the end of a history lies elsewhere in memory: fetched a few tracks ahead
+    const auto prefetchEnd = [&](const QList<Date>& history) {
+        if (!history.isEmpty())
+            __builtin_prefetch(history.constData() + history.size() - 1);
+    };
+    // A first computation reads every history alongside the conversion as if it ascended, and those that do
+    // not again afterwards; later ones know each history's order and latest date and read only those that
+    // reach into the two weeks.
+    const bool first = histories.isEmpty();
+
+    // The counters, names, track lists (and weeks) are taken while other threads convert the play histories.
     const auto readTracks = [&] {
+        if (first) {
+            for (qsizetype index = 0; index < tracks.size(); ++index) {
+                if (index + kAhead < tracks.size())
+                    prefetchEnd(tracks[index + kAhead].playHistory);
+                readWeeks(tracks[index].playHistory, true, +1);
+            }
+        }
         const QString noGenre = QCoreApplication::translate("Stats", "Sin género");
         QHash<QString, qint64> artists, albums, genres;
         qint64 stars[6] = {};  // tracks rated exactly 1 … 5
@@ -182,27 +212,19 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
     histories.update(tracks, readTracks);
     const DayCounts& days = histories.days();
 
-    // The weeks by plain comparisons (dates after now count as this week). A history whose latest date is
-    // before the two weeks is not read; an ascending one is read from its end back to the first such date.
-    qint64 thisWeek = 0, lastWeek = 0;
-    constexpr qsizetype kAhead = 8;  // the end of a history lies elsewhere in memory: fetched a few tracks ahead
-    for (qsizetype index = 0; index < tracks.size(); ++index) {
-        if (index + kAhead < tracks.size()) {
-            const QList<Date>& ahead = tracks[index + kAhead].playHistory;
-            if (!ahead.isEmpty() && histories.latest(index + kAhead) >= previousWeekStart)
-                __builtin_prefetch(ahead.constData() + ahead.size() - 1);
+    if (first) {
+        for (qsizetype index = 0; index < tracks.size(); ++index) {
+            if (!histories.isSorted(index)) {
+                readWeeks(tracks[index].playHistory, true, -1);
+                readWeeks(tracks[index].playHistory, false, +1);
+            }
         }
-        if (!(histories.latest(index) >= previousWeekStart))
-            continue;
-        const QList<Date>& history = tracks[index].playHistory;
-        const bool sorted = histories.isSorted(index);
-        for (qsizetype i = history.size() - 1; i >= 0; --i) {
-            const double d = history[i].seconds;
-            if (sorted && d < previousWeekStart)
-                break;
-            const bool inThisWeek = d >= weekStart;
-            thisWeek += inThisWeek;
-            lastWeek += !inThisWeek & (d >= previousWeekStart);
+    } else {
+        for (qsizetype index = 0; index < tracks.size(); ++index) {
+            if (index + kAhead < tracks.size() && histories.latest(index + kAhead) >= previousWeekStart)
+                prefetchEnd(tracks[index + kAhead].playHistory);
+            if (histories.latest(index) >= previousWeekStart)
+                readWeeks(tracks[index].playHistory, histories.isSorted(index), +1);
         }
     }
     s.playsThisWeek = thisWeek;
