@@ -76,11 +76,16 @@ private:
 };
 
 // The diagnostics line of a cloud track: "title — artist · file key".
+QString remoteInfo(const std::optional<QString>& title, const std::optional<QString>& artist,
+                   const std::optional<QString>& fileKey)
+{
+    return title.value_or(QStringLiteral("?")) + QStringLiteral(" — ") + artist.value_or(QStringLiteral("?")) +
+           QStringLiteral(" · ") + fileKey.value_or(QStringLiteral("-"));
+}
+
 QString remoteInfoOf(const CloudRecord& record)
 {
-    return record.text(kTitle).value_or(QStringLiteral("?")) + QStringLiteral(" — ") +
-           record.text(kArtist).value_or(QStringLiteral("?")) + QStringLiteral(" · ") +
-           record.text(kFileKey).value_or(QStringLiteral("-"));
+    return remoteInfo(record.text(kTitle), record.text(kArtist), record.text(kFileKey));
 }
 
 }  // namespace
@@ -190,7 +195,7 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
                 identityOf[i].clear();
                 continue;
             }
-            identityOf[i] = identityText(*current[i].syncID);
+            identityOf[i] = identityAt(current, i);
             if (syncIndex.contains(identityOf[i]))
                 sharedIdentities.insert(identityOf[i]);
             syncIndex.insert(identityOf[i], i);
@@ -202,20 +207,31 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
     const bool anyWithoutAlbum = std::any_of(tracks.cbegin(), tracks.cend(), [](const Track& t) {
         return t.syncID && t.album.isEmpty();
     });
+    // The fields the pairing reads, each read once per record.
+    struct Fields {
+        const CloudRecord* record;
+        std::optional<QString> title;
+        std::optional<QString> artist;
+        std::optional<QString> fileKey;
+    };
+    QList<Fields> fields;
+    fields.reserve(trackRecords.size());
+    for (const CloudRecord* r : trackRecords)
+        fields.append({r, r->text(kTitle), r->text(kArtist), r->text(kFileKey)});
+
     QSet<QString> looseRecords;
     QHash<QString, int> cloudFileKeys;
     QHash<QString, int> cloudTitleArtist;
     QHash<const CloudRecord*, std::optional<QString>> recordTitleArtist;
-    for (const CloudRecord* r : trackRecords) {
-        const auto fileKey = r->text(kFileKey);
-        const bool known = syncIndex.contains(r->name);
-        if (!fileKey && known)
-            looseRecords.insert(r->name);
-        if (fileKey)
-            count(cloudFileKeys, *fileKey);
+    for (const Fields& f : std::as_const(fields)) {
+        const bool known = syncIndex.contains(f.record->name);
+        if (!f.fileKey && known)
+            looseRecords.insert(f.record->name);
+        if (f.fileKey)
+            count(cloudFileKeys, *f.fileKey);
         if (!known && anyWithoutAlbum) {
-            const auto key = SyncKeys::playlistItemKey(r->text(kTitle), r->text(kArtist));
-            recordTitleArtist.insert(r, key);
+            const auto key = SyncKeys::playlistItemKey(f.title, f.artist);
+            recordTitleArtist.insert(f.record, key);
             if (key)
                 count(cloudTitleArtist, *key);
         }
@@ -241,24 +257,26 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
             byFingerprint.add(*t.fingerprint, i);
     }
 
-    QList<const CloudRecord*> ordered;
-    ordered.reserve(trackRecords.size());
-    for (const CloudRecord* r : trackRecords) {
-        if (!looseRecords.contains(r->name))
-            ordered.append(r);
+    QList<const Fields*> ordered;
+    ordered.reserve(fields.size());
+    for (const Fields& f : std::as_const(fields)) {
+        if (!looseRecords.contains(f.record->name))
+            ordered.append(&f);
     }
-    for (const CloudRecord* r : trackRecords) {
-        if (looseRecords.contains(r->name))
-            ordered.append(r);
+    for (const Fields& f : std::as_const(fields)) {
+        if (looseRecords.contains(f.record->name))
+            ordered.append(&f);
     }
 
     QList<bool> claimed(tracks.size(), false);
-    for (const CloudRecord* record : ordered) {
+    for (const Fields* f : ordered) {
+        const CloudRecord* record = f->record;
         const QString& name = record->name;
-        const auto fileKey = record->text(kFileKey);
-        m_state.remoteTrackInfo.insert(name, remoteInfoOf(*record));
+        const std::optional<QString>& fileKey = f->fileKey;
+        m_state.remoteTrackInfo.insert(name, remoteInfo(f->title, f->artist, fileKey));
 
-        if (!syncIndex.contains(name) && isUuidText(name)) {
+        QUuid newID;
+        if (!syncIndex.contains(name) && !(newID = json::parseUuid(name)).isNull()) {
             const auto fingerprint = record->text(kFingerprint);
             double duration = record->number(kDuration).value_or(0);
             if (!std::isfinite(duration))
@@ -269,7 +287,7 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
             if (known != recordTitleArtist.cend())
                 titleArtist = *known;
             else if (anyWithoutAlbum)
-                titleArtist = SyncKeys::playlistItemKey(record->text(kTitle), record->text(kArtist));
+                titleArtist = SyncKeys::playlistItemKey(f->title, f->artist);
 
             QVarLengthArray<qsizetype, 8> pool;
             const auto gather = [&pool](qsizetype i) { pool.append(i); };
@@ -338,7 +356,6 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
                     retired.append(oldID);
                 m_state.remoteTrackInfo.remove(oldID);
                 rekeyTrack(oldID, name);
-                const QUuid newID = json::parseUuid(name);
                 m_identityTexts.insert(newID, name);
                 tracks[chosen].syncID = newID;
                 changed = true;
@@ -476,7 +493,7 @@ void CloudSyncManager::applyRemoteCounts()
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
-        const QString& id = identityText(*t.syncID);
+        const QString& id = identityAt(tracks, i);
         qint64 others = 0;
         if (auto entry = m_state.plays.constFind(id); entry != m_state.plays.cend()) {
             for (auto it = entry->cbegin(); it != entry->cend(); ++it) {
@@ -510,19 +527,14 @@ void CloudSyncManager::applyRemoteCounts()
     m_mutated = true;
 }
 
-qint64 CloudSyncManager::ownCount(const Track& track) const
-{
-    if (!track.syncID)
-        return 0;
-    return std::max<qint64>(0, track.playCount - m_state.baseline.value(identityText(*track.syncID), 0));
-}
-
 qint64 CloudSyncManager::deviceTotal() const
 {
     qint64 total = 0;
-    for (const Track& t : m_env.library->tracks()) {
-        if (t.syncID)
-            total = saturatingAdd(total, ownCount(t));
+    const QList<Track>& tracks = m_env.library->tracks();
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].syncID)
+            total = saturatingAdd(total, std::max<qint64>(0, tracks[i].playCount -
+                                                                 m_state.baseline.value(identityAt(tracks, i), 0)));
     }
     return total;
 }

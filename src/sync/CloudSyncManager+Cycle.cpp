@@ -61,10 +61,12 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
 
     if (m_state.tokenData) {
         QSet<QString> neverPushed;
-        for (const Track& t : library->tracks()) {
+        const QList<Track>& tracks = library->tracks();
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            const Track& t = tracks[i];
             if (!t.syncID)
                 continue;
-            const QString id = identityText(*t.syncID);
+            const QString& id = identityAt(tracks, i);
             if (!m_state.pushedSig.contains(id))
                 neverPushed.insert(id);
         }
@@ -227,10 +229,12 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
 void CloudSyncManager::noteLocalEdits()
 {
     const Date editTime = now();
-    for (const Track& t : m_env.library->tracks()) {
+    const QList<Track>& tracks = m_env.library->tracks();
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const Track& t = tracks[i];
         if (!t.syncID)
             continue;
-        const QString id = identityText(*t.syncID);
+        const QString& id = identityAt(tracks, i);
         const TrackKeyCache::Keys& keys = m_keys.keys(t);
         auto seen = m_state.seenSig.constFind(id);
         if (seen == m_state.seenSig.cend()) {

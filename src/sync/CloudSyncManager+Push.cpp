@@ -68,14 +68,16 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
 
     // Track records.
     qint64 total = 0;
-    for (const Track& t : library->tracks()) {
+    const QList<Track>& tracks = library->tracks();
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const Track& t = tracks[i];
         if (!t.syncID)
             continue;
-        const QString id = identityText(*t.syncID);
-        const TrackKeyCache::Keys& keys = m_keys.keys(t);
+        const QString id = identityAt(tracks, i);
         auto seen = m_state.seenSig.constFind(id);
         if (seen == m_state.seenSig.cend() || m_holdBack.contains(id))
             continue;
+        const TrackKeyCache::Keys& keys = m_keys.keys(t);
         const QString signature = *seen;
         const QString art = keys.artworkFingerprint;
         const auto pushedSig = m_state.pushedSig.constFind(id);
@@ -107,11 +109,12 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     }
 
     // This device's play counts.
-    for (const Track& t : library->tracks()) {
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const Track& t = tracks[i];
         if (!t.syncID)
             continue;
-        const QString id = identityText(*t.syncID);
-        const qint64 own = ownCount(t);
+        const QString id = identityAt(tracks, i);
+        const qint64 own = std::max<qint64>(0, t.playCount - m_state.baseline.value(id, 0));
         total = total + own < total ? std::numeric_limits<qint64>::max() : total + own;
         auto pushed = m_state.pushedOwn.constFind(id);
         const bool due = pushed != m_state.pushedOwn.cend() ? *pushed != own : own > 0;

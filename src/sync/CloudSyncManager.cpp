@@ -107,6 +107,17 @@ CloudDatabase& CloudSyncManager::database()
 
 void CloudSyncManager::registerForNotifications() { database().registerForNotifications(); }
 
+const QString& CloudSyncManager::identityAt(const QList<Track>& tracks, qsizetype position) const
+{
+    if (m_identityAt.size() != tracks.size())
+        m_identityAt.resize(tracks.size());
+    auto& entry = m_identityAt[position];
+    const QUuid& id = *tracks[position].syncID;
+    if (entry.second.isEmpty() || entry.first != id)
+        entry = {id, identityText(id)};
+    return entry.second;
+}
+
 // ---- published state ----
 
 void CloudSyncManager::setIsEnabled(bool enabled)

@@ -159,6 +159,8 @@ private:
     Date now() const;
     // The text form of a track's sync identity (kept, as every pass needs it for every track).
     const QString& identityText(const QUuid& syncID) const;
+    // The same for the track at `position` of `tracks` (the library's list), kept by position.
+    const QString& identityAt(const QList<Track>& tracks, qsizetype position) const;
     CloudDatabase& database();
     void loadState();
     void setStatus(CloudSyncStatus status);
@@ -205,7 +207,6 @@ private:
     QCoro::Task<Failure> pushChanges(QStringList retired, QSet<QString> deletedPlaylistIDs,
                                      QSet<QString> deletedSmartIDs);
     QHash<QUuid, QString> identityOfTracks() const;
-    qint64 ownCount(const Track& track) const;
     qint64 deviceTotal() const;
     std::optional<QString> fileKeyOf(const Track& track);
 
@@ -244,6 +245,7 @@ private:
     int m_stateWrites = 0;
     TrackKeyCache m_keys;
     mutable QHash<QUuid, QString> m_identityTexts;
+    mutable QList<std::pair<QUuid, QString>> m_identityAt;
     QHash<QUuid, std::optional<QString>> m_fileKeyCache;
 };
 
