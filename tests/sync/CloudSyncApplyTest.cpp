@@ -48,8 +48,9 @@ TEST_F(CloudSyncApply, PairingRules)
         ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced) << c.what;
         const QString identity = a.identityOf(0);
         EXPECT_EQ(b.identityOf(0) == identity, c.paired) << c.what;
-        if (c.paired)
+        if (c.paired) {
             EXPECT_EQ(b.library->trackList[0].title, cloud.title) << c.what << ": the cloud's metadata wins";
+        }
     }
 }
 
