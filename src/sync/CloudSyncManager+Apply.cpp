@@ -79,8 +79,15 @@ private:
 QString remoteInfo(const std::optional<QString>& title, const std::optional<QString>& artist,
                    const std::optional<QString>& fileKey)
 {
-    return title.value_or(QStringLiteral("?")) + QStringLiteral(" — ") + artist.value_or(QStringLiteral("?")) +
-           QStringLiteral(" · ") + fileKey.value_or(QStringLiteral("-"));
+    static const QString unknown = QStringLiteral("?");
+    static const QString none = QStringLiteral("-");
+    const QString& t = title ? *title : unknown;
+    const QString& a = artist ? *artist : unknown;
+    const QString& f = fileKey ? *fileKey : none;
+    QString line;
+    line.reserve(t.size() + a.size() + f.size() + 6);
+    line.append(t).append(QStringLiteral(" — ")).append(a).append(QStringLiteral(" · ")).append(f);
+    return line;
 }
 
 QString remoteInfoOf(const CloudRecord& record)
@@ -176,11 +183,6 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
                                          &m_state.remoteTrackInfo})
         map->reserve(room);
     m_state.modified.reserve(room);
-    QSet<QString> cloudNames;
-    cloudNames.reserve(trackRecords.size());
-    for (const CloudRecord* r : trackRecords)
-        cloudNames.insert(r->name);
-
     // Identity → index (the later track wins), and the identities that more than one track carries.
     QHash<QString, qsizetype> syncIndex;
     QSet<QString> sharedIdentities;
@@ -219,16 +221,46 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
     for (const CloudRecord* r : trackRecords)
         fields.append({r, r->text(kTitle), r->text(kArtist), r->text(kFileKey)});
 
+    // Which tracks carry the name of a fetched record.
+    QList<bool> carriesFetched(tracks.size(), false);
+    const auto markFetched = [&] {
+        carriesFetched.fill(false);
+        for (const Fields& f : std::as_const(fields)) {
+            const auto it = syncIndex.constFind(f.record->name);
+            if (it == syncIndex.cend())
+                continue;
+            if (!sharedIdentities.contains(f.record->name)) {
+                carriesFetched[*it] = true;
+                continue;
+            }
+            for (qsizetype i = 0; i < tracks.size(); ++i) {
+                if (identityOf[i] == f.record->name)
+                    carriesFetched[i] = true;
+            }
+        }
+    };
+    markFetched();
+
+    // How many fetched records carry each file key, counted when first asked.
+    std::optional<QHash<QString, int>> cloudFileKeys;
+    const auto cloudFileKeyCount = [&](const QString& key) {
+        if (!cloudFileKeys) {
+            cloudFileKeys.emplace();
+            for (const Fields& f : std::as_const(fields)) {
+                if (f.fileKey)
+                    count(*cloudFileKeys, *f.fileKey);
+            }
+        }
+        return cloudFileKeys->value(key);
+    };
+
     QSet<QString> looseRecords;
-    QHash<QString, int> cloudFileKeys;
     QHash<QString, int> cloudTitleArtist;
     QHash<const CloudRecord*, std::optional<QString>> recordTitleArtist;
     for (const Fields& f : std::as_const(fields)) {
         const bool known = syncIndex.contains(f.record->name);
         if (!f.fileKey && known)
             looseRecords.insert(f.record->name);
-        if (f.fileKey)
-            count(cloudFileKeys, *f.fileKey);
         if (!known && anyWithoutAlbum) {
             const auto key = SyncKeys::playlistItemKey(f.title, f.artist);
             recordTitleArtist.insert(f.record, key);
@@ -323,13 +355,13 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
                     else if (t.duration > 0 && duration > 0)
                         byFileKeyMatch = false;
                     else
-                        byFileKeyMatch = byFileKey.isUnique(*fileKey) && cloudFileKeys.value(*fileKey) == 1;
+                        byFileKeyMatch = byFileKey.isUnique(*fileKey) && cloudFileKeyCount(*fileKey) == 1;
                 }
                 if (!byFingerprintMatch && !byFileKeyMatch)
                     return false;
                 if (looseRecords.contains(a))
                     return true;
-                if (cloudNames.contains(a) && !m_state.pushedSig.contains(a))
+                if (carriesFetched[i] && !m_state.pushedSig.contains(a))
                     return false;
                 if (m_state.pushedSig.contains(a))
                     return name < a;
@@ -356,15 +388,18 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
                     retired.append(oldID);
                 m_state.remoteTrackInfo.remove(oldID);
                 rekeyTrack(oldID, name);
-                m_identityTexts.insert(newID, name);
                 tracks[chosen].syncID = newID;
+                if (chosen < m_identityAt.size())
+                    m_identityAt[chosen] = {newID, name};
                 changed = true;
                 if (sharedIdentities.contains(oldID)) {
                     rebuildSyncIndex();
+                    markFetched();
                 } else {
                     syncIndex.remove(oldID);
                     identityOf[chosen] = name;
                     syncIndex.insert(name, chosen);
+                    carriesFetched[chosen] = true;
                 }
             }
         }
