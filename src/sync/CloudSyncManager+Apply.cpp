@@ -313,7 +313,8 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
             double duration = record->number(kDuration).value_or(0);
             if (!std::isfinite(duration))
                 duration = 0;
-            const QString album = record->text(kAlbum).value_or(QString());
+            // Only the title|artist rule reads the album.
+            const QString album = anyWithoutAlbum ? record->text(kAlbum).value_or(QString()) : QString();
             const auto known = recordTitleArtist.constFind(record);
             std::optional<QString> titleArtist;
             if (known != recordTitleArtist.cend())

@@ -230,6 +230,8 @@ void CloudSyncManager::noteLocalEdits()
 {
     const Date editTime = now();
     const QList<Track>& tracks = m_env.library->tracks();
+    m_state.seenSig.reserve(tracks.size());  // no-ops once the maps are that large
+    m_state.modified.reserve(tracks.size());
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
         if (!t.syncID)
