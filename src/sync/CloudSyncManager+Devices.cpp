@@ -27,29 +27,42 @@ void CloudSyncManager::refreshStats()
 
     SyncDiagnostics d;
     d.localTracks = tracks.size();
-    // A cloud track is matched when a track here carries its identity (in its text form).
-    QSet<QUuid> local;
-    local.reserve(tracks.size());
-    for (const Track& t : tracks) {
-        if (t.syncID)
-            local.insert(*t.syncID);
-    }
+    // A cloud track is matched when a track here carries its identity; tracks sharing one count once.
     d.cloudTracks = m_state.remoteTrackInfo.size();
-    QStringList unmatched;
-    for (auto it = m_state.remoteTrackInfo.cbegin(); it != m_state.remoteTrackInfo.cend(); ++it) {
-        const QUuid id = json::parseUuid(it.key());
-        if (!id.isNull() && local.contains(id) && identityText(id) == it.key())
+    QSet<QUuid> counted;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const auto& syncID = tracks[i].syncID;
+        if (syncID && m_state.remoteTrackInfo.contains(identityAt(tracks, i)) && !counted.contains(*syncID)) {
+            counted.insert(*syncID);
             ++d.matched;
-        else
-            unmatched.append(it.value());
+        }
+    }
+    QStringList unmatched;
+    if (d.matched < d.cloudTracks) {
+        QSet<QString> local;
+        local.reserve(tracks.size());
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            if (tracks[i].syncID)
+                local.insert(identityAt(tracks, i));
+        }
+        for (auto it = m_state.remoteTrackInfo.cbegin(); it != m_state.remoteTrackInfo.cend(); ++it) {
+            if (!local.contains(it.key()))
+                unmatched.append(it.value());
+        }
     }
     d.unmatchedCloud = unmatched.size();
     for (const QStringList& pending : std::as_const(m_state.unresolved))
         d.unresolvedInLists += pending.size();
-    std::sort(unmatched.begin(), unmatched.end(), [](const QString& a, const QString& b) {
-        return a.normalized(QString::NormalizationForm_D) < b.normalized(QString::NormalizationForm_D);
-    });
-    d.samples = unmatched.mid(0, 8);
+    // The first eight in the order of their decomposed forms, each decomposed once.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(size_t(unmatched.size()));
+    for (const QString& line : std::as_const(unmatched))
+        keyed.emplace_back(line.normalized(QString::NormalizationForm_D), line);
+    const auto shown = keyed.begin() + std::min<qsizetype>(8, qsizetype(keyed.size()));
+    std::partial_sort(keyed.begin(), shown, keyed.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = keyed.begin(); it != shown; ++it)
+        d.samples.append(it->second);
     for (const Playlist& p : m_env.library->playlists()) {
         const QString id = json::uuidString(p.id);
         const auto remote = m_state.remotePlaylistInfo.constFind(id);

@@ -113,8 +113,10 @@ const QString& CloudSyncManager::identityAt(const QList<Track>& tracks, qsizetyp
         m_identityAt.resize(tracks.size());
     auto& entry = m_identityAt[position];
     const QUuid& id = *tracks[position].syncID;
-    if (entry.second.isEmpty() || entry.first != id)
-        entry = {id, identityText(id)};
+    if (entry.second.isEmpty() || entry.first != id) {
+        const auto kept = m_identityTexts.constFind(id);
+        entry = {id, kept != m_identityTexts.cend() ? *kept : json::uuidString(id)};
+    }
     return entry.second;
 }
 
