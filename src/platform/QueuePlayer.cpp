@@ -101,6 +101,35 @@ struct StreamOf {
 };
 }  // namespace
 
+// The line an output with its own volume follows, shared with the clock thread that sets it.
+struct QueuePlayer::OutputVolume {
+    std::mutex mutex;
+    GstElement* pipeline = nullptr;  // a reference of its own
+    VolumeSchedule line;
+    bool following = false;
+
+    ~OutputVolume()
+    {
+        if (pipeline)
+            gst_object_unref(pipeline);
+    }
+    static gboolean onTick(GstClock*, GstClockTime, GstClockID, gpointer data)
+    {
+        auto& self = **static_cast<std::shared_ptr<OutputVolume>*>(data);
+        gint64 position = 0;
+        if (!gst_element_query_position(self.pipeline, GST_FORMAT_TIME, &position) || position < 0)
+            return TRUE;
+        std::lock_guard lock(self.mutex);
+        if (!self.following)
+            return TRUE;
+        const double seconds = nanosToSeconds(position);
+        g_object_set(self.pipeline, "volume", double(self.line.valueAt(seconds)), nullptr);
+        if (seconds >= self.line.lastChange())
+            self.following = false;
+        return TRUE;
+    }
+};
+
 // Lives as long as the bus's sync handler; hands each message to the main thread, where the player
 // may be gone already.
 struct QueuePlayerRelay {
@@ -155,9 +184,6 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         scheduleTick();
     });
     m_endWatch.setInterval(50);
-    m_volumeTimer.setInterval(10);
-    m_volumeTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_volumeTimer, &QTimer::timeout, this, &QueuePlayer::followVolumeLine);
     connect(&m_endWatch, &QTimer::timeout, this, &QueuePlayer::watchEndBeforeFailedNext);
 
     for (const auto& item : items)
@@ -206,6 +232,7 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
 
 QueuePlayer::~QueuePlayer()
 {
+    stopVolumeFollower();
     if (!m_pipeline)
         return;
     // NULL joins the streaming threads, so about-to-finish no longer runs after this.
@@ -390,19 +417,47 @@ void QueuePlayer::applyVolume()
         m_fader->apply(m_volume);
         return;
     }
-    followVolumeLine();
-    if (m_volumeFollowsPosition && !m_volume.isConstant())
-        m_volumeTimer.start();
+    if (!m_outputVolume) {
+        m_outputVolume = std::make_shared<OutputVolume>();
+        m_outputVolume->pipeline = GST_ELEMENT(gst_object_ref(m_pipeline));
+    }
+    const bool follow = m_volumeFollowsPosition && !m_volume.isConstant();
+    {
+        std::lock_guard lock(m_outputVolume->mutex);
+        const double position = currentTime();
+        m_outputVolume->line = m_volume;
+        m_outputVolume->following = follow && position < m_volume.lastChange();
+        g_object_set(m_pipeline, "volume", double(m_volume.valueAt(position)), nullptr);
+    }
+    if (follow)
+        startVolumeFollower();
     else
-        m_volumeTimer.stop();
+        stopVolumeFollower();
 }
 
-void QueuePlayer::followVolumeLine()
+void QueuePlayer::startVolumeFollower()
 {
-    const double position = currentTime();
-    g_object_set(m_pipeline, "volume", double(m_volume.valueAt(position)), nullptr);
-    if (position >= m_volume.lastChange())
-        m_volumeTimer.stop();
+    if (m_volumeClockId)
+        return;
+    GstClock* clock = gst_system_clock_obtain();
+    GstClockID id = gst_clock_new_periodic_id(clock, gst_clock_get_time(clock), 10 * GST_MSECOND);
+    gst_object_unref(clock);
+    if (gst_clock_id_wait_async(id, &OutputVolume::onTick, new std::shared_ptr<OutputVolume>(m_outputVolume),
+                                [](gpointer data) { delete static_cast<std::shared_ptr<OutputVolume>*>(data); })
+        != GST_CLOCK_OK) {
+        gst_clock_id_unref(id);
+        return;
+    }
+    m_volumeClockId = id;
+}
+
+void QueuePlayer::stopVolumeFollower()
+{
+    if (!m_volumeClockId)
+        return;
+    gst_clock_id_unschedule(m_volumeClockId);
+    gst_clock_id_unref(m_volumeClockId);
+    m_volumeClockId = nullptr;
 }
 
 void QueuePlayer::seek(double seconds)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -108,7 +109,8 @@ private:
     void watchEndBeforeFailedNext();
     void setStatus(TimeControlStatus status);
     void applyVolume();
-    void followVolumeLine();
+    void startVolumeFollower();
+    void stopVolumeFollower();
     static void onDeepElementAdded(GstElement*, GstElement*, GstElement* element, void* self);
     void applyPendingSeekOrPlay();
     void setPipelinePlaying();
@@ -131,7 +133,11 @@ private:
     VolumeSchedule m_volume;
     bool m_volumeFollowsPosition = false;  // a line over positions, not a ramp in playback time
     bool m_pauseTakingEffect = false;
-    QTimer m_volumeTimer;  // follows a line for an output with its own volume
+    // An output with its own volume follows a line from the system clock's thread, every 10 ms, so
+    // that a busy main thread does not hold the volume still.
+    struct OutputVolume;
+    std::shared_ptr<OutputVolume> m_outputVolume;
+    void* m_volumeClockId = nullptr;  // a GstClockID
     bool m_wantPlaying = false;
     bool m_prerolled = false;
     bool m_everPlaying = false;  // the output has played since it was opened

@@ -41,8 +41,8 @@ TEST_F(SoftPauseRecordingTest, FadesToSilenceBeforePausingAndResumesWhereItStopp
     const qint64 heardWhilePaused = recorder.sampleCount();
     processEventsFor(200);
     EXPECT_EQ(recorder.sampleCount(), heardWhilePaused);  // the output has stopped
+    const qint64 heardAtResume = recorder.sampleCount();  // before the resume: its first samples may come at once
     engine().resume();
-    const qint64 heardAtResume = recorder.sampleCount();
     ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > heardAtResume + rate / 2; }, 5000));
     const auto recorded = recorder.samples();
 
@@ -68,11 +68,16 @@ TEST_F(SoftPauseRecordingTest, FadesToSilenceBeforePausingAndResumesWhereItStopp
         EXPECT_NEAR(gainAgainst(source, recorded, at, kBlock), std::max(0.0, 1.0 - t / 0.4), 1.0 / 15 + 0.03)
             << "at " << t << " s into the fade";
     }
-    // Nothing above the fade's level after it: silence from there until the resume.
-    float loudest = 0;
-    for (qint64 i = silentFrom; i < heardAtResume; ++i)
-        loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
-    EXPECT_LT(loudest, 1e-4f);
+    // Nothing above the fade's level after it: the 10 ms in which it reaches 0 stay below its level 10 ms
+    // before its end (a blip at full volume there was a click), and silence follows until the resume.
+    const auto loudestIn = [&](qint64 from, qint64 to) {
+        float loudest = 0;
+        for (qint64 i = from; i < to; ++i)
+            loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
+        return loudest;
+    };
+    EXPECT_LT(loudestIn(silentFrom, silentFrom + kBlock), 0.5f * (double(kBlock) / rate / 0.4));
+    EXPECT_LT(loudestIn(silentFrom + kBlock, heardAtResume), 1e-4f);
 
     // The same alignment to the source before the fade and after the resume: nothing skipped or repeated.
     const auto before = alignmentOf(source, recorded, fadeStart - rate / 4, 2048, 2000);

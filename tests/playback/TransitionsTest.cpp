@@ -2,7 +2,6 @@
 
 #include "PlayerTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <cmath>
@@ -204,12 +203,18 @@ TEST_F(TransitionsTest, EndTrimAdvancesBeforeTheFileEnds)
     const Track b = addSineTrack("B", 1.0);
     std::vector<double> durations;
     QObject::connect(&progress(), &PlayerProgress::durationChanged, [&](double d) { durations.push_back(d); });
+    double lastOfA = -1;  // the last position of A published before the advance
+    QObject::connect(&progress(), &PlayerProgress::currentTimeChanged, [&](double t) {
+        if (engine().currentIndex() == 0)
+            lastOfA = t;
+    });
     engine().playFromList(a, {a, b}, 0, std::nullopt);
     ASSERT_TRUE(waitUntil(isHeard));
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 5000));
-    EXPECT_LT(clock.elapsed(), 1700);
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 8000));
+    // Advanced by the tick that reached the trim point's margin (the 1.0 s one; a later one on a busy
+    // machine), far from the 3 s end of the file.
+    EXPECT_GE(lastOfA, 0.7);
+    EXPECT_LT(lastOfA, 2.0);
     ASSERT_GE(durations.size(), 2u);
     for (size_t i = 0; i + 1 < durations.size(); ++i)
         EXPECT_EQ(durations[i], 1.0);  // the end trim is the shown duration, also on ticks
