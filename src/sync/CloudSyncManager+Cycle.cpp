@@ -203,11 +203,12 @@ QCoro::Task<> CloudSyncManager::prepareKeys()
 
 QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
 {
-    const auto needsChange = [this](const Track& t) {
-        return !t.syncID || !t.fingerprint || *t.fingerprint != m_keys.keys(t).matchKey;
-    };
     const QList<Track>& current = m_env.library->tracks();
-    bool changed = std::any_of(current.cbegin(), current.cend(), needsChange);
+    bool changed = false;
+    for (qsizetype i = 0; i < current.size() && !changed; ++i) {
+        const Track& t = current[i];
+        changed = !t.syncID || !t.fingerprint || *t.fingerprint != m_keys.keysAt(current, i).matchKey;
+    }
     if (changed) {
         m_env.library->modifyTracks([&](QList<Track>& tracks) {
             for (Track& t : tracks) {
@@ -237,7 +238,7 @@ void CloudSyncManager::noteLocalEdits()
         if (!t.syncID)
             continue;
         const QString& id = identityAt(tracks, i);
-        const TrackKeyCache::Keys& keys = m_keys.keys(t);
+        const TrackKeyCache::Keys& keys = m_keys.keysAt(tracks, i);
         auto seen = m_state.seenSig.constFind(id);
         if (seen == m_state.seenSig.cend()) {
             m_state.seenSig.insert(id, keys.metadataSignature);

@@ -77,7 +77,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         auto seen = m_state.seenSig.constFind(id);
         if (seen == m_state.seenSig.cend() || m_holdBack.contains(id))
             continue;
-        const TrackKeyCache::Keys& keys = m_keys.keys(t);
+        const TrackKeyCache::Keys& keys = m_keys.keysAt(tracks, i);
         const QString signature = *seen;
         const QString art = keys.artworkFingerprint;
         const auto pushedSig = m_state.pushedSig.constFind(id);

@@ -44,10 +44,27 @@ const TrackKeyCache::Keys& TrackKeyCache::keys(const Track& track)
     return it->keys;
 }
 
+const TrackKeyCache::Keys& TrackKeyCache::keysAt(const QList<Track>& tracks, qsizetype position)
+{
+    if (m_placed.size() != tracks.size())
+        m_placed.resize(tracks.size());
+    const Track& track = tracks[position];
+    Placed& placed = m_placed[position];
+    if (placed.id == track.id && !placed.id.isNull() && placed.entry.source.sameAs(track))
+        return placed.entry.keys;
+    keys(track);
+    placed.id = track.id;
+    placed.entry = m_entries.value(track.id);
+    return placed.entry.keys;
+}
+
 QList<qsizetype> TrackKeyCache::stale(const QList<Track>& tracks) const
 {
     QList<qsizetype> out;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (m_placed.size() == tracks.size() && m_placed[i].id == tracks[i].id && !m_placed[i].id.isNull() &&
+            m_placed[i].entry.source.sameAs(tracks[i]))
+            continue;
         auto it = m_entries.constFind(tracks[i].id);
         if (it == m_entries.cend() || !it->source.sameAs(tracks[i]))
             out.append(i);

@@ -21,13 +21,20 @@ public:
 
     // The track's keys, computed now when the track changed since they were kept.
     const Keys& keys(const Track& track);
+    // The same for the track at `position` of `tracks` (the library's list): a pass walking the list in
+    // order finds them by position, without a lookup by identifier.
+    const Keys& keysAt(const QList<Track>& tracks, qsizetype position);
     // The positions of the tracks whose keys are not current.
     QList<qsizetype> stale(const QList<Track>& tracks) const;
     // Computes the keys of the tracks at `positions` (safe on any thread).
     static QList<Keys> compute(const QList<Track>& tracks, const QList<qsizetype>& positions);
     // Keeps the keys computed for the tracks at `positions`.
     void store(const QList<Track>& tracks, const QList<qsizetype>& positions, const QList<Keys>& keys);
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_placed.clear();
+    }
 
 private:
     // The fields the keys are computed from (sharing the track's data).
@@ -51,6 +58,11 @@ private:
         Keys keys;
     };
     QHash<QUuid, Entry> m_entries;
+    struct Placed {
+        QUuid id;
+        Entry entry;
+    };
+    QList<Placed> m_placed;  // by position in the list last walked
 };
 
 }  // namespace sondrel
