@@ -408,13 +408,14 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
         auto found = syncIndex.constFind(name);
         if (found != syncIndex.cend()) {
             claimed[*found] = true;
-            changed = applyTrackRecord(*record, tracks[*found], name) || changed;
+            changed = applyTrackRecord(*record, tracks, *found, name) || changed;
         }
     }
     return changed;
 }
 
-bool CloudSyncManager::applyTrackRecord(const CloudRecord& record, Track& track, const QString& identity)
+bool CloudSyncManager::applyTrackRecord(const CloudRecord& record, QList<Track>& tracks, qsizetype position,
+                                        const QString& identity)
 {
     const Date remote = record.date(kModified).value_or(Date::distantPast());
     const Date local = m_state.modified.value(identity, Date::distantPast());
@@ -432,6 +433,7 @@ bool CloudSyncManager::applyTrackRecord(const CloudRecord& record, Track& track,
         }
     }
 
+    Track& track = tracks[position];
     CloudRecordTypes::readTrackMetadata(record, track);
     if (artwork) {
         if (!track.artworkData || !neverPushed)
@@ -439,7 +441,7 @@ bool CloudSyncManager::applyTrackRecord(const CloudRecord& record, Track& track,
     } else if (!neverPushed) {
         track.artworkData.reset();
     }
-    const TrackKeyCache::Keys keys = m_keys.keys(track);
+    const TrackKeyCache::Keys keys = m_keys.keysAt(tracks, position);
     track.fingerprint = keys.matchKey;
     m_state.seenSig.insert(identity, keys.metadataSignature);
     m_state.pushedSig.insert(identity, keys.metadataSignature);

@@ -191,8 +191,9 @@ private:
     // Pairs the records with the tracks of `tracks` and applies them; whether a track changed.
     bool pairAndApplyTracks(const QList<const CloudRecord*>& trackRecords, QList<Track>& tracks,
                             QStringList& retired);
-    // Takes the record's metadata and artwork into `track` when the record wins; whether it did.
-    bool applyTrackRecord(const CloudRecord& record, Track& track, const QString& identity);
+    // Takes the record's metadata and artwork into the track at `position` when the record wins; whether it did.
+    bool applyTrackRecord(const CloudRecord& record, QList<Track>& tracks, qsizetype position,
+                          const QString& identity);
     void applyPlaysAndDevices(const QList<CloudRecord>& records);
     void applyPlaylistRecord(const CloudRecord& record, const QSet<QString>& deletedPlaylistIDs,
                              const QHash<QString, QUuid>& memberIndex);

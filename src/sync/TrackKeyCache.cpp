@@ -86,7 +86,9 @@ void TrackKeyCache::store(const QList<Track>& tracks, const QList<qsizetype>& po
     m_entries.reserve(m_entries.size() + positions.size());
     for (qsizetype k = 0; k < positions.size() && k < keys.size(); ++k) {
         const Track& t = tracks[positions[k]];
-        m_entries.insert(t.id, Entry{Inputs::of(t), keys[k]});
+        const auto it = m_entries.insert(t.id, Entry{Inputs::of(t), keys[k]});
+        if (m_placed.size() == tracks.size())
+            m_placed[positions[k]] = {t.id, *it};
     }
 }
 
