@@ -182,6 +182,33 @@ TEST_F(TransitionsTest, CrossfadeGlidesThroughTheTickValuesAndTheNextTrackStarts
     EXPECT_NEAR(rms(samples, size_t(bStart + 0.05 * rate), size_t(bStart + 0.45 * rate)), full, 0.02);
 }
 
+TEST_F(TransitionsTest, CrossfadeNextTrackMadeReadyIsDroppedUnheardWhenTheQueueChanges)
+{
+    // A ends with no tick in its last 0.1 s (2.3 s): the end of the item advances. B's player is made
+    // ready at the 2.0 s tick, before the upcoming tracks change to C.
+    const int rate = 22050;
+    const Track a = addSineTrack("A", 2.3, 440, rate);
+    const auto noise = smoothNoise(rate, 23);
+    ASSERT_TRUE(writeWav(musicStorageFolder() + "/b.wav", rate, noise));
+    const Track b = addTrack("B", "b.wav", 1.0);
+    const Track c = addSineTrack("C", 1.0, 660, rate);
+    setMode("crossfade");
+    UserDefaults::standard().set(QStringLiteral("crossfadeDuration"), 2.0);
+    RecordingSink recorder(rate);
+    QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
+    engine().playFromList(a, {a, b}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return progress().currentTime() >= 2.0; }, 8000));
+    engine().clearUpcoming();
+    engine().addToQueue({c});
+    ASSERT_TRUE(waitUntil([&] { return engine().currentTrack() && engine().currentTrack()->id == c.id; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
+    const auto samples = recorder.samples();
+    EXPECT_GE(qint64(samples.size()), qint64(3.2 * rate));  // A and C
+    for (qint64 at = 0; at + 512 <= qint64(noise.size()); at += rate / 4)
+        EXPECT_FALSE(alignmentOf(noise, samples, at, 512, qint64(samples.size())))
+            << "B heard (its sample " << at << ")";
+}
+
 TEST_F(TransitionsTest, CrossfadeAdvanceCountsThePlayOnce)
 {
     UserDefaults::standard().set(QStringLiteral("playedThreshold"), 0.5);
