@@ -84,28 +84,38 @@ CloudRecordSave trackRecord(const Track& t, const QString& identity, const std::
     return save;
 }
 
-void readTrackMetadata(const CloudRecord& record, Track& t)
+TrackMetadata readTrackFields(const CloudRecord& record)
 {
-    if (auto v = record.text(kTitle))
-        t.title = *v;
-    if (auto v = record.text(kArtist))
-        t.artist = *v;
-    if (auto v = record.text(kAlbum))
-        t.album = *v;
     // Numbers from another device are checked: a non-finite value counts as absent.
     const auto finite = [&](const QString& key) -> std::optional<double> {
         const auto v = record.number(key);
         return v && std::isfinite(*v) ? v : std::nullopt;
     };
-    if (auto v = finite(kDuration))
-        t.duration = *v;
-    t.genre = record.text(kGenre);
-    t.year = record.integer(kYear);
-    t.trackNumber = record.integer(kTrackNumber);
-    t.rating = record.integer(kRating);
-    t.startTime = finite(kStartTime);
-    t.endTime = finite(kEndTime);
+    return {record.text(kTitle),         record.text(kArtist),       record.text(kAlbum),
+            finite(kDuration),           record.text(kGenre),        record.integer(kYear),
+            record.integer(kTrackNumber), record.integer(kRating),   finite(kStartTime),
+            finite(kEndTime)};
 }
+
+void applyTrackMetadata(const TrackMetadata& m, Track& t)
+{
+    if (m.title)
+        t.title = *m.title;
+    if (m.artist)
+        t.artist = *m.artist;
+    if (m.album)
+        t.album = *m.album;
+    if (m.duration)
+        t.duration = *m.duration;
+    t.genre = m.genre;
+    t.year = m.year;
+    t.trackNumber = m.trackNumber;
+    t.rating = m.rating;
+    t.startTime = m.startTime;
+    t.endTime = m.endTime;
+}
+
+void readTrackMetadata(const CloudRecord& record, Track& t) { applyTrackMetadata(readTrackFields(record), t); }
 
 std::optional<QByteArray> readArtwork(const CloudRecord& record)
 {

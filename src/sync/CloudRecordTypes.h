@@ -52,8 +52,25 @@ struct ArtworkChange {
 // the date of its last local edit and the artwork change.
 CloudRecordSave trackRecord(const Track& track, const QString& identity, const std::optional<QString>& fileKey,
                             Date modified, const ArtworkChange& artwork);
-// Takes the record's metadata into `track`: texts replace title, artist and album; a number replaces the
-// duration; genre, year, track number, rating, start and end become the record's values or none.
+// The metadata fields of a Track record as read: a field missing or of another type is none, and so is a
+// number that is not finite.
+struct TrackMetadata {
+    std::optional<QString> title;
+    std::optional<QString> artist;
+    std::optional<QString> album;
+    std::optional<double> duration;
+    std::optional<QString> genre;
+    std::optional<qint64> year;
+    std::optional<qint64> trackNumber;
+    std::optional<qint64> rating;
+    std::optional<double> startTime;
+    std::optional<double> endTime;
+};
+TrackMetadata readTrackFields(const CloudRecord& record);
+// Takes the metadata into `track`: texts replace title, artist and album; a number replaces the duration;
+// genre, year, track number, rating, start and end become the record's values or none.
+void applyTrackMetadata(const TrackMetadata& metadata, Track& track);
+// The two together.
 void readTrackMetadata(const CloudRecord& record, Track& track);
 // The record's artwork bytes; nothing when it has none or its file cannot be read.
 std::optional<QByteArray> readArtwork(const CloudRecord& record);

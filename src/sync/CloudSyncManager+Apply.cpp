@@ -7,7 +7,11 @@
 
 #include "platform/Json.h"
 
+#include <QThread>
 #include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,10 +40,6 @@ void count(QHash<Key, int>& map, const Key& key)
 const QString kDateAdded = QStringLiteral("dateAdded");
 const QString kFingerprint = QStringLiteral("fingerprint");
 const QString kFileKey = QStringLiteral("fileKey");
-const QString kTitle = QStringLiteral("title");
-const QString kArtist = QStringLiteral("artist");
-const QString kAlbum = QStringLiteral("album");
-const QString kDuration = QStringLiteral("duration");
 const QString kModified = QStringLiteral("modified");
 const QString kArtwork = QStringLiteral("artwork");
 
@@ -90,18 +90,72 @@ QString remoteInfo(const std::optional<QString>& title, const std::optional<QStr
     return line;
 }
 
-QString remoteInfoOf(const CloudRecord& record)
-{
-    return remoteInfo(record.text(kTitle), record.text(kArtist), record.text(kFileKey));
-}
+// Track records read on worker threads rather than one by one from this many on.
+constexpr qsizetype kParallelReadFrom = 256;
 
 }  // namespace
 
-QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records, const QList<CloudDeletion>& deletions,
+QList<CloudSyncManager::FetchedTrack> CloudSyncManager::readTracks(const QList<const CloudRecord*>& records)
+{
+    QList<FetchedTrack> out;
+    out.reserve(records.size());
+    for (const CloudRecord* r : records) {
+        FetchedTrack f;
+        f.record = r;
+        f.identity = json::parseUuid(r->name);
+        f.dateAdded = r->date(kDateAdded).value_or(Date::distantPast());
+        f.modified = r->date(kModified).value_or(Date::distantPast());
+        f.hasArtwork = r->has(kArtwork);
+        f.metadata = CloudRecordTypes::readTrackFields(*r);
+        f.fileKey = r->text(kFileKey);
+        f.fingerprint = r->text(kFingerprint);
+        f.remoteInfo = remoteInfo(f.metadata.title, f.metadata.artist, f.fileKey);
+        out.append(std::move(f));
+    }
+    return out;
+}
+
+QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(const QList<CloudRecord>& records)
+{
+    QList<const CloudRecord*> tracks;
+    for (const CloudRecord& r : records) {
+        if (r.type == CloudRecordTypes::track)
+            tracks.append(&r);
+    }
+    FetchedTracks out;
+    if (tracks.size() < kParallelReadFrom) {
+        out.parts.append(readTracks(tracks));
+    } else {
+        // Reading the fields is mostly waiting for memory: spread over the workers.
+        const qsizetype threads = std::max(1, QThread::idealThreadCount());
+        const qsizetype chunk = (tracks.size() + threads - 1) / threads;
+        QList<QFuture<QList<FetchedTrack>>> work;
+        for (qsizetype from = 0; from < tracks.size(); from += chunk)
+            work.append(QtConcurrent::run(&CloudSyncManager::readTracks, tracks.mid(from, chunk)));
+        for (QFuture<QList<FetchedTrack>>& part : work) {
+            auto awaited = qCoro(part).waitForFinished();
+            co_await awaited;
+            out.parts.append(part.takeResult());
+        }
+    }
+    // Oldest first.
+    out.ordered.reserve(tracks.size());
+    for (const QList<FetchedTrack>& part : std::as_const(out.parts)) {
+        for (const FetchedTrack& f : part)
+            out.ordered.append(&f);
+    }
+    std::stable_sort(out.ordered.begin(), out.ordered.end(),
+                     [](const FetchedTrack* a, const FetchedTrack* b) { return a->dateAdded < b->dateAdded; });
+    co_return out;
+}
+
+QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records,
+                                           const QList<const FetchedTrack*>& trackRecords,
+                                           const QList<CloudDeletion>& deletions,
                                            const QSet<QString>& deletedPlaylistIDs, const QSet<QString>& deletedSmartIDs)
 {
     QStringList retired;
-    applyTrackRecords(records, retired);
+    applyTrackRecords(trackRecords, retired);
     applyPlaysAndDevices(records);
     bool anyPlaylist = false;
     for (const CloudRecord& r : records)
@@ -122,32 +176,14 @@ QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records, co
     return retired;
 }
 
-void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStringList& retired)
+void CloudSyncManager::applyTrackRecords(const QList<const FetchedTrack*>& trackRecords, QStringList& retired)
 {
-    QList<const CloudRecord*> trackRecords;
-    for (const CloudRecord& r : records) {
-        if (r.type == CloudRecordTypes::track)
-            trackRecords.append(&r);
-    }
     if (trackRecords.isEmpty())
         return;
-    {
-        // Oldest first; each record's date read once.
-        std::vector<std::pair<Date, const CloudRecord*>> byDate;
-        byDate.reserve(size_t(trackRecords.size()));
-        for (const CloudRecord* r : trackRecords)
-            byDate.emplace_back(r->date(kDateAdded).value_or(Date::distantPast()), r);
-        std::stable_sort(byDate.begin(), byDate.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (size_t i = 0; i < byDate.size(); ++i)
-            trackRecords[qsizetype(i)] = byDate[i].second;
-    }
-
     // Records of tracks paired here already that would change nothing leave the library alone.
-    const auto changesNothing = [this](const CloudRecord* r) {
-        return m_state.pushedSig.contains(r->name) &&
-               !(r->date(kModified).value_or(Date::distantPast()) >
-                 m_state.modified.value(r->name, Date::distantPast()));
+    const auto changesNothing = [this](const FetchedTrack* f) {
+        return m_state.pushedSig.contains(f->record->name) &&
+               !(f->modified > m_state.modified.value(f->record->name, Date::distantPast()));
     };
     bool anyWork = !std::all_of(trackRecords.cbegin(), trackRecords.cend(), changesNothing);
     if (!anyWork) {
@@ -158,11 +194,11 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
                 local.insert(identityText(*t.syncID));
         }
         anyWork = std::any_of(trackRecords.cbegin(), trackRecords.cend(),
-                              [&local](const CloudRecord* r) { return !local.contains(r->name); });
+                              [&local](const FetchedTrack* f) { return !local.contains(f->record->name); });
     }
     if (!anyWork) {
-        for (const CloudRecord* r : std::as_const(trackRecords))
-            m_state.remoteTrackInfo.insert(r->name, remoteInfoOf(*r));
+        for (const FetchedTrack* f : trackRecords)
+            m_state.remoteTrackInfo.insert(f->record->name, f->remoteInfo);
         return;
     }
     // Pairing and applying change the library's list in place, as one change.
@@ -173,12 +209,12 @@ void CloudSyncManager::applyTrackRecords(const QList<CloudRecord>& records, QStr
         m_mutated = true;
 }
 
-bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& trackRecords, QList<Track>& tracks,
+bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fields, QList<Track>& tracks,
                                           QStringList& retired)
 {
     bool changed = false;
     // Room for the identities the records bring, so that the maps do not grow step by step.
-    const qsizetype room = tracks.size() + trackRecords.size();
+    const qsizetype room = tracks.size() + fields.size();
     for (QHash<QString, QString>* map : {&m_state.seenSig, &m_state.pushedSig, &m_state.pushedArt,
                                          &m_state.remoteTrackInfo})
         map->reserve(room);
@@ -209,32 +245,21 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
     const bool anyWithoutAlbum = std::any_of(tracks.cbegin(), tracks.cend(), [](const Track& t) {
         return t.syncID && t.album.isEmpty();
     });
-    // The fields the pairing reads, each read once per record.
-    struct Fields {
-        const CloudRecord* record;
-        std::optional<QString> title;
-        std::optional<QString> artist;
-        std::optional<QString> fileKey;
-    };
-    QList<Fields> fields;
-    fields.reserve(trackRecords.size());
-    for (const CloudRecord* r : trackRecords)
-        fields.append({r, r->text(kTitle), r->text(kArtist), r->text(kFileKey)});
 
     // Which tracks carry the name of a fetched record.
     QList<bool> carriesFetched(tracks.size(), false);
     const auto markFetched = [&] {
         carriesFetched.fill(false);
-        for (const Fields& f : std::as_const(fields)) {
-            const auto it = syncIndex.constFind(f.record->name);
+        for (const FetchedTrack* f : std::as_const(fields)) {
+            const auto it = syncIndex.constFind(f->record->name);
             if (it == syncIndex.cend())
                 continue;
-            if (!sharedIdentities.contains(f.record->name)) {
+            if (!sharedIdentities.contains(f->record->name)) {
                 carriesFetched[*it] = true;
                 continue;
             }
             for (qsizetype i = 0; i < tracks.size(); ++i) {
-                if (identityOf[i] == f.record->name)
+                if (identityOf[i] == f->record->name)
                     carriesFetched[i] = true;
             }
         }
@@ -246,9 +271,9 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
     const auto cloudFileKeyCount = [&](const QString& key) {
         if (!cloudFileKeys) {
             cloudFileKeys.emplace();
-            for (const Fields& f : std::as_const(fields)) {
-                if (f.fileKey)
-                    count(*cloudFileKeys, *f.fileKey);
+            for (const FetchedTrack* f : std::as_const(fields)) {
+                if (f->fileKey)
+                    count(*cloudFileKeys, *f->fileKey);
             }
         }
         return cloudFileKeys->value(key);
@@ -257,13 +282,13 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
     QSet<QString> looseRecords;
     QHash<QString, int> cloudTitleArtist;
     QHash<const CloudRecord*, std::optional<QString>> recordTitleArtist;
-    for (const Fields& f : std::as_const(fields)) {
-        const bool known = syncIndex.contains(f.record->name);
-        if (!f.fileKey && known)
-            looseRecords.insert(f.record->name);
+    for (const FetchedTrack* f : std::as_const(fields)) {
+        const bool known = syncIndex.contains(f->record->name);
+        if (!f->fileKey && known)
+            looseRecords.insert(f->record->name);
         if (!known && anyWithoutAlbum) {
-            const auto key = SyncKeys::playlistItemKey(f.title, f.artist);
-            recordTitleArtist.insert(f.record, key);
+            const auto key = SyncKeys::playlistItemKey(f->metadata.title, f->metadata.artist);
+            recordTitleArtist.insert(f->record, key);
             if (key)
                 count(cloudTitleArtist, *key);
         }
@@ -289,38 +314,36 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
             byFingerprint.add(*t.fingerprint, i);
     }
 
-    QList<const Fields*> ordered;
+    QList<const FetchedTrack*> ordered;
     ordered.reserve(fields.size());
-    for (const Fields& f : std::as_const(fields)) {
-        if (!looseRecords.contains(f.record->name))
-            ordered.append(&f);
+    for (const FetchedTrack* f : std::as_const(fields)) {
+        if (!looseRecords.contains(f->record->name))
+            ordered.append(f);
     }
-    for (const Fields& f : std::as_const(fields)) {
-        if (looseRecords.contains(f.record->name))
-            ordered.append(&f);
+    for (const FetchedTrack* f : std::as_const(fields)) {
+        if (looseRecords.contains(f->record->name))
+            ordered.append(f);
     }
 
     QList<bool> claimed(tracks.size(), false);
-    for (const Fields* f : ordered) {
+    for (const FetchedTrack* f : ordered) {
         const CloudRecord* record = f->record;
         const QString& name = record->name;
         const std::optional<QString>& fileKey = f->fileKey;
-        m_state.remoteTrackInfo.insert(name, remoteInfo(f->title, f->artist, fileKey));
+        m_state.remoteTrackInfo.insert(name, f->remoteInfo);
 
-        QUuid newID;
-        if (!syncIndex.contains(name) && !(newID = json::parseUuid(name)).isNull()) {
-            const auto fingerprint = record->text(kFingerprint);
-            double duration = record->number(kDuration).value_or(0);
-            if (!std::isfinite(duration))
-                duration = 0;
+        const QUuid& newID = f->identity;
+        if (!newID.isNull() && !syncIndex.contains(name)) {
+            const std::optional<QString>& fingerprint = f->fingerprint;
+            const double duration = f->metadata.duration.value_or(0);
             // Only the title|artist rule reads the album.
-            const QString album = anyWithoutAlbum ? record->text(kAlbum).value_or(QString()) : QString();
+            const QString album = anyWithoutAlbum ? f->metadata.album.value_or(QString()) : QString();
             const auto known = recordTitleArtist.constFind(record);
             std::optional<QString> titleArtist;
             if (known != recordTitleArtist.cend())
                 titleArtist = *known;
             else if (anyWithoutAlbum)
-                titleArtist = SyncKeys::playlistItemKey(f->title, f->artist);
+                titleArtist = SyncKeys::playlistItemKey(f->metadata.title, f->metadata.artist);
 
             QVarLengthArray<qsizetype, 8> pool;
             const auto gather = [&pool](qsizetype i) { pool.append(i); };
@@ -408,23 +431,24 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const CloudRecord*>& track
         auto found = syncIndex.constFind(name);
         if (found != syncIndex.cend()) {
             claimed[*found] = true;
-            changed = applyTrackRecord(*record, tracks, *found, name) || changed;
+            changed = applyTrackRecord(*f, tracks, *found, name) || changed;
         }
     }
     return changed;
 }
 
-bool CloudSyncManager::applyTrackRecord(const CloudRecord& record, QList<Track>& tracks, qsizetype position,
+bool CloudSyncManager::applyTrackRecord(const FetchedTrack& fetched, QList<Track>& tracks, qsizetype position,
                                         const QString& identity)
 {
-    const Date remote = record.date(kModified).value_or(Date::distantPast());
+    const CloudRecord& record = *fetched.record;
+    const Date remote = fetched.modified;
     const Date local = m_state.modified.value(identity, Date::distantPast());
     const bool neverPushed = !m_state.pushedSig.contains(identity);
     if (!neverPushed && !(remote > local))
         return false;
 
     std::optional<QByteArray> artwork;
-    if (record.has(kArtwork)) {
+    if (fetched.hasArtwork) {
         artwork = CloudRecordTypes::readArtwork(record);
         if (!artwork && record.asset(kArtwork)) {
             // The downloaded asset cannot be read: keep the local track as it is and fetch the record again.
@@ -434,7 +458,7 @@ bool CloudSyncManager::applyTrackRecord(const CloudRecord& record, QList<Track>&
     }
 
     Track& track = tracks[position];
-    CloudRecordTypes::readTrackMetadata(record, track);
+    CloudRecordTypes::applyTrackMetadata(fetched.metadata, track);
     if (artwork) {
         if (!track.artworkData || !neverPushed)
             track.artworkData = std::move(artwork);

@@ -52,7 +52,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
         co_return clientGone();
     if (!identitiesSaved)
         co_return libraryNotWritten();
-    noteLocalEdits();
+    const bool unseen = noteLocalEdits();
 
     if (m_env.settings.integerValue(SyncSettings::matchRevKey) <= 5) {
         m_state.tokenData.reset();
@@ -104,14 +104,24 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     failure = co_await fetching;
     if (!self)
         co_return clientGone();
-    if (failure)
+    if (failure) {
+        if (unseen)
+            noteFirstSightings();
         co_return failure;
+    }
+    auto reading = readTrackRecords(fetched.records);
+    const FetchedTracks trackRecords = co_await reading;
+    if (!self)
+        co_return clientGone();
     // Records that did not arrive are fetched again next time; nothing of theirs is pushed meanwhile.
     for (const CloudRecordFailure& f : fetched.failures)
         m_holdBack.insert(f.name);
 
     m_mutated = false;
-    const QStringList retired = applyRecords(fetched.records, fetched.deletions, deletedPlaylists, deletedSmart);
+    const QStringList retired =
+        applyRecords(fetched.records, trackRecords.ordered, fetched.deletions, deletedPlaylists, deletedSmart);
+    if (unseen)
+        noteFirstSightings();
     for (const QString& id : retired)
         m_state.remoteTrackInfo.remove(id);
     applyRemoteCounts();
@@ -227,24 +237,26 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
     co_return saved;
 }
 
-void CloudSyncManager::noteLocalEdits()
+bool CloudSyncManager::noteLocalEdits()
 {
     const Date editTime = now();
     const QList<Track>& tracks = m_env.library->tracks();
-    m_state.seenSig.reserve(tracks.size());  // no-ops once the maps are that large
-    m_state.modified.reserve(tracks.size());
+    bool unseen = false;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
         const QString& id = identityAt(tracks, i);
-        const TrackKeyCache::Keys& keys = m_keys.keysAt(tracks, i);
         auto seen = m_state.seenSig.constFind(id);
         if (seen == m_state.seenSig.cend()) {
-            m_state.seenSig.insert(id, keys.metadataSignature);
-            m_state.modified.insert(id, Date::distantPast());
+            // Noted once the fetched records are applied: a track paired with a cloud track then has its
+            // new identity and the record's state. Until then it has no edit date.
+            if (m_state.modified.contains(id))
+                m_state.modified.insert(id, Date::distantPast());
+            unseen = true;
             continue;
         }
+        const TrackKeyCache::Keys& keys = m_keys.keysAt(tracks, i);
         bool edited = false;
         if (*seen != keys.metadataSignature) {
             m_state.seenSig.insert(id, keys.metadataSignature);
@@ -256,6 +268,23 @@ void CloudSyncManager::noteLocalEdits()
             edited = true;
         if (edited)
             m_state.modified.insert(id, editTime);
+    }
+    return unseen;
+}
+
+void CloudSyncManager::noteFirstSightings()
+{
+    const QList<Track>& tracks = m_env.library->tracks();
+    m_state.seenSig.reserve(tracks.size());  // no-ops once the maps are that large
+    m_state.modified.reserve(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (!tracks[i].syncID)
+            continue;
+        const QString& id = identityAt(tracks, i);
+        if (m_state.seenSig.contains(id))
+            continue;
+        m_state.seenSig.insert(id, m_keys.keysAt(tracks, i).metadataSignature);
+        m_state.modified.insert(id, Date::distantPast());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "library/SmartPlaylist.h"
 #include "platform/Task.h"
 #include "sync/CloudDatabase.h"
+#include "sync/CloudRecordTypes.h"
 #include "sync/CloudSyncStatus.h"
 #include "sync/DeviceStat.h"
 #include "sync/SyncDiagnostics.h"
@@ -155,6 +156,22 @@ private:
         std::optional<QByteArray> token;
     };
     using Failure = std::optional<CloudError>;
+    // A fetched Track record's fields as the pairing and applying read them, read once off the main thread.
+    struct FetchedTrack {
+        const CloudRecord* record = nullptr;
+        QUuid identity;  // the record's name as an identity; null when it is not one
+        Date dateAdded;  // the distant past when absent, like `modified`
+        Date modified;
+        bool hasArtwork = false;
+        CloudRecordTypes::TrackMetadata metadata;
+        std::optional<QString> fileKey;
+        std::optional<QString> fingerprint;
+        QString remoteInfo;  // the diagnostics line
+    };
+    struct FetchedTracks {
+        QList<QList<FetchedTrack>> parts;      // as read, part by part; never changed afterwards
+        QList<const FetchedTrack*> ordered;    // into `parts`, oldest first
+    };
 
     Date now() const;
     // The text form of a track's sync identity (kept, as every pass needs it for every track).
@@ -180,19 +197,25 @@ private:
     QCoro::Task<Failure> ensureZone();
     QCoro::Task<> prepareKeys();
     QCoro::Task<bool> ensureSyncIdentities();
-    void noteLocalEdits();
+    // Whether some tracks were seen for the first time; they are noted by noteFirstSightings.
+    bool noteLocalEdits();
+    void noteFirstSightings();
     QCoro::Task<std::optional<CloudError>> fetchChanges(Fetched& fetched);
     void clearPushedBookkeeping();
 
     // ---- applying fetched records ----
-    QStringList applyRecords(const QList<CloudRecord>& records, const QList<CloudDeletion>& deletions,
-                             const QSet<QString>& deletedPlaylistIDs, const QSet<QString>& deletedSmartIDs);
-    void applyTrackRecords(const QList<CloudRecord>& records, QStringList& retired);
+    // The Track records among `records`, read (on worker threads when there are many), oldest first.
+    static QCoro::Task<FetchedTracks> readTrackRecords(const QList<CloudRecord>& records);
+    static QList<FetchedTrack> readTracks(const QList<const CloudRecord*>& records);
+    QStringList applyRecords(const QList<CloudRecord>& records, const QList<const FetchedTrack*>& trackRecords,
+                             const QList<CloudDeletion>& deletions, const QSet<QString>& deletedPlaylistIDs,
+                             const QSet<QString>& deletedSmartIDs);
+    void applyTrackRecords(const QList<const FetchedTrack*>& trackRecords, QStringList& retired);
     // Pairs the records with the tracks of `tracks` and applies them; whether a track changed.
-    bool pairAndApplyTracks(const QList<const CloudRecord*>& trackRecords, QList<Track>& tracks,
+    bool pairAndApplyTracks(const QList<const FetchedTrack*>& trackRecords, QList<Track>& tracks,
                             QStringList& retired);
     // Takes the record's metadata and artwork into the track at `position` when the record wins; whether it did.
-    bool applyTrackRecord(const CloudRecord& record, QList<Track>& tracks, qsizetype position,
+    bool applyTrackRecord(const FetchedTrack& fetched, QList<Track>& tracks, qsizetype position,
                           const QString& identity);
     void applyPlaysAndDevices(const QList<CloudRecord>& records);
     void applyPlaylistRecord(const CloudRecord& record, const QSet<QString>& deletedPlaylistIDs,

@@ -83,12 +83,15 @@ QList<TrackKeyCache::Keys> TrackKeyCache::compute(const QList<Track>& tracks, co
 
 void TrackKeyCache::store(const QList<Track>& tracks, const QList<qsizetype>& positions, const QList<Keys>& keys)
 {
-    m_entries.reserve(m_entries.size() + positions.size());
+    // One rehash for the whole list, not one per part stored; the positions are kept too, so that the
+    // pass after a full computation finds every track's keys by position.
+    m_entries.reserve(std::max(m_entries.size() + positions.size(), tracks.size()));
+    if (m_placed.size() != tracks.size())
+        m_placed.resize(tracks.size());
     for (qsizetype k = 0; k < positions.size() && k < keys.size(); ++k) {
         const Track& t = tracks[positions[k]];
         const auto it = m_entries.insert(t.id, Entry{Inputs::of(t), keys[k]});
-        if (m_placed.size() == tracks.size())
-            m_placed[positions[k]] = {t.id, *it};
+        m_placed[positions[k]] = {t.id, *it};
     }
 }
 

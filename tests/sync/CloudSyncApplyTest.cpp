@@ -130,3 +130,51 @@ TEST_F(CloudSyncApply, Diagnostics)
     EXPECT_EQ(d.matched, 1);
     EXPECT_EQ(d.playlistDiffs, QStringList{QStringLiteral("Ruta: 2 aquí (+2 sin resolver) · 3 en la nube")});
 }
+
+TEST_F(CloudSyncApply, APairedTrackIsNotedUnderItsNewIdentityAndItsEditsReachTheOtherDevice)
+{
+    SyncDevice a(connect);
+    a.library->trackList = {makeTrack("Zamba", "Trío", "Disco", 200)};
+    a.enable();
+    SyncDevice b(connect);
+    b.library->trackList = {makeTrack("Zamba", "Trío", "Disco", 200), makeTrack("Chacarera", "Dúo", "Otro", 150)};
+    b.enable();
+    const QString paired = a.identityOf(0);
+    ASSERT_EQ(b.identityOf(0), paired);
+    const QString own = b.identityOf(1);
+    const SyncState& s = b.sync().state();
+    // Only the current identities are noted; the paired track's note is the cloud record's, as pushed.
+    EXPECT_EQ(QSet<QString>(s.seenSig.keyBegin(), s.seenSig.keyEnd()), (QSet<QString>{paired, own}));
+    EXPECT_EQ(s.seenSig.value(paired), s.pushedSig.value(paired));
+    EXPECT_EQ(s.seenSig.value(own), s.pushedSig.value(own));
+    EXPECT_EQ(s.modified.size(), 2);
+    EXPECT_NE(liveRecord(store, own), nullptr);
+
+    // An edit on B after the pairing is one: it reaches A.
+    b.library->trackList[0].title = QStringLiteral("Zamba de mi esperanza");
+    b.pass();
+    EXPECT_GT(b.sync().state().modified.value(paired), Date::distantPast());
+    a.pass();
+    EXPECT_EQ(a.library->trackList[0].title, QStringLiteral("Zamba de mi esperanza"));
+}
+
+TEST_F(CloudSyncApply, ATrackFirstSeenInAPassWhoseFetchFailsIsStillNoted)
+{
+    SyncDevice b(connect);
+    b.library->trackList = {makeTrack("Zamba", "Trío", "Disco", 200)};
+    b.enable();
+    b.library->trackList.append(makeTrack("Chacarera", "Dúo", "Otro", 150));
+    db(b).failNext(InMemoryCloudDatabase::Operation::fetchChanges, CloudError::make(CloudError::networkFailure, "x"));
+    b.pass();
+    ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::failed);
+    const QString added = b.identityOf(1);
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_TRUE(b.sync().state().seenSig.contains(added));
+    // So an edit before the next pass counts as an edit.
+    b.library->trackList[1].title = QStringLiteral("Chacarera del rancho");
+    b.pass();
+    EXPECT_GT(b.sync().state().modified.value(added), Date::distantPast());
+    ASSERT_NE(liveRecord(store, added), nullptr);
+    EXPECT_EQ(std::get<QString>(liveRecord(store, added)->fields.value(QStringLiteral("title"))),
+              QStringLiteral("Chacarera del rancho"));
+}
