@@ -112,6 +112,12 @@ TEST_F(PostgresCloud, AReaderWithTokensMissesNoChangeOfTwoConcurrentWriters)
 
 TEST_F(PostgresCloud, TheSetupScriptCreatesRoleDatabaseAndSchemaAndPrintsTheServiceLines)
 {
+    // The server lives as long as the test process: start from a server without what an earlier
+    // repetition of this test made (it leaves the schema at version 2).
+    const auto clean = m_backend->server()->psql(QStringLiteral("postgres"),
+                                                 "DROP DATABASE IF EXISTS music_db WITH (FORCE);\nDROP ROLE IF EXISTS music_user;\n");
+    ASSERT_EQ(clean.exitCode, 0) << clean.err.constData();
+
     QTemporaryDir folder;
     const QString passwordFile = folder.filePath(QStringLiteral("password"));
     {
