@@ -484,11 +484,18 @@ void QueuePlayer::startSeek(double seconds)
     m_positionStale = false;
     m_startLatencyNs = 0;  // taken up again as the flushed pipeline plays
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    if (!gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, flags, gint64(std::llround(seconds * GST_SECOND)))) {
-        m_seekInFlight = false;
-        m_lastPosition = seconds;
-        applyPendingSeekOrPlay();
+    if (gst_element_seek_simple(m_pipeline, GST_FORMAT_TIME, flags, gint64(std::llround(seconds * GST_SECOND))))
+        return;
+    m_seekInFlight = false;
+    if (m_inEndEmission) {
+        // A stream that ended and cannot be moved is opened again, to start at the target.
+        loadCurrent(currentItem());
+        if (seconds > 0)
+            m_pendingSeek = seconds;
+        return;
     }
+    // Refused: playback goes on where it is.
+    applyPendingSeekOrPlay();
 }
 
 double QueuePlayer::currentTime() const

@@ -218,22 +218,48 @@ TEST_F(QueuePlayerTest, AnUndecodableNextItemFailsItselfAfterTheCurrentOnePlaysT
     EXPECT_EQ(player.timeControlStatus(), Status::Paused);
 }
 
+// An output that refuses every seek, as a stream that cannot be moved does: the refusal reaches the seek's caller.
+GstElement* seekRefusingSink()
+{
+    GstElement* bin = gst_parse_bin_from_description("fakesink sync=true name=out", TRUE, nullptr);
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(bin), "out");
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    GstPad* inward = gst_pad_get_peer(pad);  // the ghost pad's inner side, which passes upstream events on
+    gst_pad_set_event_function(inward, [](GstPad* inner, GstObject* parent, GstEvent* event) -> gboolean {
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEEK) {
+            gst_event_unref(event);
+            return FALSE;
+        }
+        return gst_pad_event_default(inner, parent, event);
+    });
+    gst_object_unref(inward);
+    gst_object_unref(pad);
+    gst_object_unref(sink);
+    return bin;
+}
+
 TEST_F(QueuePlayerTest, ASeekWhileTheEndIsAnnouncedLoopsTheItem)
 {
-    auto item = makePlayerItem(tone("loop.wav", 1.0));
-    QueuePlayer player({item});
-    int ends = 0;
-    bool dropped = false;
-    QObject::connect(&player, &QueuePlayer::itemDidPlayToEnd, [&](const PlayerItemPtr&) {
-        if (++ends == 1)
-            player.seek(0);
-    });
-    QObject::connect(&player, &QueuePlayer::currentItemChanged,
-                     [&](const PlayerItemPtr& n, const PlayerItemPtr&) { dropped = n == nullptr; });
-    player.play();
-    ASSERT_TRUE(waitUntil([&] { return ends == 2; }, 10000));
-    EXPECT_EQ(ends, 2);
-    ASSERT_TRUE(waitUntil([&] { return dropped; }));
+    for (const bool seekable : {true, false}) {
+        SCOPED_TRACE(seekable ? "seekable" : "seeks refused");
+        if (!seekable)
+            QueuePlayer::setSinkFactory(seekRefusingSink);
+        auto item = makePlayerItem(tone("loop.wav", 1.0));
+        QueuePlayer player({item});
+        int ends = 0;
+        bool dropped = false;
+        QObject::connect(&player, &QueuePlayer::itemDidPlayToEnd, [&](const PlayerItemPtr&) {
+            if (++ends == 1)
+                player.seek(0);
+        });
+        QObject::connect(&player, &QueuePlayer::currentItemChanged,
+                         [&](const PlayerItemPtr& n, const PlayerItemPtr&) { dropped = n == nullptr; });
+        player.play();
+        // The item is played again, to a second end.
+        ASSERT_TRUE(waitUntil([&] { return ends == 2; }, 10000));
+        EXPECT_EQ(ends, 2);
+        ASSERT_TRUE(waitUntil([&] { return dropped; }));
+    }
 }
 
 }  // namespace
