@@ -14,7 +14,8 @@ TEST(Debouncer, BurstOfTriggersRunsTheActionOnceAfterThePause)
 {
     QObject owner;
     int runs = 0;
-    auto* debouncer = new Debouncer(40, &owner, [&] { ++runs; });
+    // Triggers 10 ms apart (more on a busy machine) all fall well within the pause.
+    auto* debouncer = new Debouncer(400, &owner, [&] { ++runs; });
     QElapsedTimer clock;
     clock.start();
     qint64 lastTrigger = 0;
@@ -24,8 +25,8 @@ TEST(Debouncer, BurstOfTriggersRunsTheActionOnceAfterThePause)
         processEventsFor(10);
     }
     ASSERT_TRUE(waitUntil([&] { return runs > 0; }, 5000));
-    EXPECT_GE(clock.elapsed() - lastTrigger, 39);
-    processEventsFor(80);
+    EXPECT_GE(clock.elapsed() - lastTrigger, 399);
+    processEventsFor(100);
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(debouncer->isPending());
 }

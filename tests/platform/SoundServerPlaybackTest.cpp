@@ -77,6 +77,7 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
         processEventsFor(1000);  // the server plays what it holds
     }
     capture.stop();
+    ASSERT_EQ(capture.lostSamples(), 0) << "the recording itself lost samples";
 
     const auto recorded = recorder.samples();
     // Where the file lies in the recording: playback starts within a few seconds of the request, later on a

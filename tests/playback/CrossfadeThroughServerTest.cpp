@@ -37,6 +37,7 @@ TEST_F(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
         ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 10000));
         processEventsFor(1500);
         capture.stop();
+        ASSERT_EQ(capture.lostSamples(), 0) << "the recording itself lost samples";
         const auto recorded = recorder.samples();
 
         const auto shiftA = alignmentOf(a, recorded, rate / 4, 4096, 3 * rate, 3 * rate);
@@ -49,12 +50,17 @@ TEST_F(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
         for (qint64 i = std::max<qint64>(0, *shiftB); i < std::min<qint64>(qint64(recorded.size()), *shiftB + qint64(b.size())); ++i)
             withoutB[size_t(i)] -= float(gainB) * b[size_t(i - *shiftB)];
         // The line through the tick values (normalised volume × remaining / 2), every 25 ms within 0.02,
-        // to A's very end (where B may begin a few milliseconds before).
+        // to A's very end (where B may begin a few milliseconds before). Each volume is set while A
+        // plays, from a thread that a busy machine keeps waiting: it may be heard up to 100 ms late,
+        // never early.
+        const auto line = [&](double t) { return std::clamp((seconds - t) / 2.0, 0.0, 1.0); };
+        constexpr double kLateness = 0.1;
         const qint64 block = rate / 40;
         for (qint64 at = rate / 4; at + block <= qint64(a.size()); at += block) {
             const double t = (double(at) + block / 2.0) / rate;
-            EXPECT_NEAR(gainAgainst(a, withoutB, at, block, *shiftA), std::clamp((seconds - t) / 2.0, 0.0, 1.0), 0.02)
-                << "at " << t << " s";
+            const double gain = gainAgainst(a, withoutB, at, block, *shiftA);
+            EXPECT_GE(gain, line(t) - 0.02) << "at " << t << " s";
+            EXPECT_LE(gain, line(t - kLateness) + 0.02) << "at " << t << " s";
         }
         EXPECT_NEAR(gainAgainst(b, recorded, 0, rate / 100, *shiftB), 1.0, 0.05);         // from its first sample
         // No silence between the tracks: B's first sample is heard at most 10 ms after A's last one (an

@@ -39,6 +39,7 @@ TEST_F(SessionThroughServerTest, APlayerRestoredLongBeforeItPlaysStartsAtOnceWhe
     engine().resume();
     ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > atResume + 2 * rate; }, 10000));
     capture.stop();
+    ASSERT_EQ(capture.lostSamples(), 0) << "the recording itself lost samples";
     const auto recorded = recorder.samples();
     qint64 firstHeard = -1;
     for (qint64 i = 0; i < qint64(recorded.size()) && firstHeard < 0; ++i)

@@ -2,6 +2,9 @@
 
 #include "support/AudioFixtures.h"
 
+#include <atomic>
+#include <memory>
+
 typedef struct _GstElement GstElement;
 
 namespace sondrel::test {
@@ -17,10 +20,14 @@ public:
 
     bool isRunning() const { return m_running; }
     void stop();
+    // Samples the recorder itself lost (it could not keep up): the recording then says nothing about
+    // what was played.
+    qint64 lostSamples() const { return m_lost->load(); }
 
 private:
     GstElement* m_pipeline = nullptr;
     bool m_running = false;
+    std::shared_ptr<std::atomic<qint64>> m_lost = std::make_shared<std::atomic<qint64>>(0);
 };
 
 }  // namespace sondrel::test
