@@ -99,15 +99,17 @@ TrackMetadata readTrackFields(const CloudRecord& record)
 
 void applyTrackMetadata(const TrackMetadata& m, Track& t)
 {
-    if (m.title)
+    // Equal texts are left as they are: the track keeps sharing them with its cached keys.
+    if (m.title && t.title != *m.title)
         t.title = *m.title;
-    if (m.artist)
+    if (m.artist && t.artist != *m.artist)
         t.artist = *m.artist;
-    if (m.album)
+    if (m.album && t.album != *m.album)
         t.album = *m.album;
     if (m.duration)
         t.duration = *m.duration;
-    t.genre = m.genre;
+    if (t.genre != m.genre)
+        t.genre = m.genre;
     t.year = m.year;
     t.trackNumber = m.trackNumber;
     t.rating = m.rating;

@@ -297,9 +297,9 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fiel
     // Candidate indexes, so that a record looks only at the tracks that share one of its keys.
     PositionIndex byFingerprint(tracks.size());
     PositionIndex byFileKey(tracks.size());
-    PositionIndex byTitleArtist(tracks.size());
+    PositionIndex byTitleArtist(anyWithoutAlbum ? tracks.size() : 0);
     QList<std::optional<QString>> fileKeys(tracks.size());
-    QList<std::optional<QString>> titleArtistKeys(tracks.size());
+    QList<std::optional<QString>> titleArtistKeys(anyWithoutAlbum ? tracks.size() : 0);
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const Track& t = std::as_const(tracks)[i];
         fileKeys[i] = fileKeyOf(t);
@@ -465,7 +465,7 @@ bool CloudSyncManager::applyTrackRecord(const FetchedTrack& fetched, QList<Track
     } else if (!neverPushed) {
         track.artworkData.reset();
     }
-    const TrackKeyCache::Keys keys = m_keys.keysAt(tracks, position);
+    const TrackKeyCache::Keys& keys = m_keys.keysAt(tracks, position);
     track.fingerprint = keys.matchKey;
     m_state.seenSig.insert(identity, keys.metadataSignature);
     m_state.pushedSig.insert(identity, keys.metadataSignature);

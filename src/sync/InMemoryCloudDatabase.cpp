@@ -122,6 +122,7 @@ QCoro::Task<CloudResult<CloudZoneChanges>> InMemoryCloudDatabase::fetchChanges(Q
         co_return result;
     CloudZoneChanges changes = std::move(result.value());
     QList<CloudRecord> delivered;
+    delivered.reserve(changes.records.size());
     for (CloudRecord& record : changes.records) {
         if (auto forced = m_fetchFailures.constFind(record.name); forced != m_fetchFailures.cend()) {
             changes.failedRecords.append({record.name, *forced});

@@ -63,6 +63,10 @@ TEST(Json, UuidWrittenUpperCaseAndReadInEitherCase)
     EXPECT_TRUE(json::decode(doc[0], lower));
     EXPECT_EQ(lower, id);
     EXPECT_FALSE(json::decode(doc[1], braced));
+
+    for (const QUuid& u : {QUuid(), QUuid::createUuid(), QUuid::createUuid(),
+                           QUuid::fromString(QStringLiteral("ffffffff-ffff-ffff-ffff-ffffffffffff"))})
+        EXPECT_EQ(json::uuidString(u), u.toString(QUuid::WithoutBraces).toUpper());
 }
 
 TEST(Json, Base64IsStrict)
