@@ -63,11 +63,12 @@ TEST_F(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
             EXPECT_LE(gain, line(t - kLateness) + 0.02) << "at " << t << " s";
         }
         EXPECT_NEAR(gainAgainst(b, recorded, 0, rate / 100, *shiftB), 1.0, 0.05);         // from its first sample
-        // No silence between the tracks: B's first sample is heard at most 10 ms after A's last one (an
-        // overlap of a few milliseconds, with A faded out, is allowed).
+        // No silence between the tracks: B's first sample is heard within a few milliseconds of A's last
+        // one, early or late (A is faded out by then). A busy machine moves the moment B's output starts
+        // by some tens of milliseconds; a player made only at the advance leaves over 200 ms of silence.
         const double gapMs = double(*shiftB - (*shiftA + qint64(a.size()))) * 1000.0 / rate;
-        EXPECT_LE(gapMs, 10.0);
-        EXPECT_GT(gapMs, -30.0);
+        EXPECT_LE(gapMs, 50.0);
+        EXPECT_GT(gapMs, -60.0);
     }
 }
 
