@@ -551,6 +551,10 @@ void CloudSyncManager::applyRemoteCounts()
     };
     QList<Merge> merges;
     const QList<Track>& tracks = m_env.library->tracks();
+    if (m_countsMerged.holds(tracks, m_state.plays, m_state.ignored, m_state.baseline, m_state.lastPlayed,
+                             m_state.deviceID))
+        return;
+    bool rebased = false;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
         if (!t.syncID)
@@ -567,8 +571,10 @@ void CloudSyncManager::applyRemoteCounts()
         const auto baseline = m_state.baseline.constFind(id);
         const qint64 own = std::max<qint64>(0, t.playCount - (baseline != m_state.baseline.cend() ? *baseline : 0));
         const qint64 merged = saturatingAdd(remote, own);
-        if (baseline == m_state.baseline.cend() || *baseline != remote)
+        if (baseline == m_state.baseline.cend() || *baseline != remote) {
             m_state.baseline.insert(id, remote);
+            rebased = true;
+        }
         std::optional<Date> lastPlayed;
         if (auto last = m_state.lastPlayed.constFind(id); last != m_state.lastPlayed.cend()) {
             if (*last > t.lastPlayed.value_or(Date::distantPast()))
@@ -577,6 +583,11 @@ void CloudSyncManager::applyRemoteCounts()
         if (merged != t.playCount || lastPlayed)
             merges.append({i, merged, lastPlayed});
     }
+    if (merges.isEmpty() && !rebased)
+        m_countsMerged.keep(tracks, m_state.plays, m_state.ignored, m_state.baseline, m_state.lastPlayed,
+                           m_state.deviceID);
+    else
+        m_countsMerged.forget();
     if (merges.isEmpty())
         return;
     m_env.library->modifyTracks([&](QList<Track>& list) {
@@ -591,13 +602,17 @@ void CloudSyncManager::applyRemoteCounts()
 
 qint64 CloudSyncManager::deviceTotal() const
 {
-    qint64 total = 0;
     const QList<Track>& tracks = m_env.library->tracks();
+    if (m_totalInputs.holds(tracks, m_state.baseline))
+        return m_total;
+    qint64 total = 0;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         if (tracks[i].syncID)
             total = saturatingAdd(total, std::max<qint64>(0, tracks[i].playCount -
                                                                  m_state.baseline.value(identityAt(tracks, i), 0)));
     }
+    m_total = total;
+    m_totalInputs.keep(tracks, m_state.baseline);
     return total;
 }
 

@@ -59,22 +59,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
         m_env.settings.set(SyncSettings::matchRevKey, qint64(6));
     }
 
-    if (m_state.tokenData) {
-        QSet<QString> neverPushed;
-        const QList<Track>& tracks = library->tracks();
-        for (qsizetype i = 0; i < tracks.size(); ++i) {
-            const Track& t = tracks[i];
-            if (!t.syncID)
-                continue;
-            const QString& id = identityAt(tracks, i);
-            if (!m_state.pushedSig.contains(id))
-                neverPushed.insert(id);
-        }
-        if (!neverPushed.isEmpty() && neverPushed != m_freshRefetchKey) {
-            m_state.tokenData.reset();
-            m_freshRefetchKey = neverPushed;
-        }
-    }
+    refetchNeverPushed();
 
     // Lists in the cloud that are gone here. A list file that did not load whole proves nothing.
     QSet<QString> deletedPlaylists;
@@ -191,7 +176,13 @@ QCoro::Task<> CloudSyncManager::prepareKeys()
     QPointer<CloudSyncManager> self(this);
     // The workers read a shared copy of the list: a change to the library meanwhile detaches the library's.
     const QList<Track> tracks = m_env.library->tracks();
+    if (m_keysCurrent.holds(tracks))
+        co_return;
     const QList<qsizetype> stale = m_keys.stale(tracks);
+    if (stale.isEmpty())
+        m_keysCurrent.keep(tracks);
+    else
+        m_keysCurrent.forget();
     if (stale.size() < kParallelKeysFrom)
         co_return;
     const int threads = std::max(1, QThread::idealThreadCount());
@@ -214,6 +205,8 @@ QCoro::Task<> CloudSyncManager::prepareKeys()
 QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
 {
     const QList<Track>& current = m_env.library->tracks();
+    if (!m_libraryUnsaved && m_identitiesSet.holds(current))
+        co_return true;
     bool changed = false;
     for (qsizetype i = 0; i < current.size() && !changed; ++i) {
         const Track& t = current[i];
@@ -230,18 +223,48 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
             }
         });
     }
-    if (!changed && !m_libraryUnsaved)
+    if (!changed && !m_libraryUnsaved) {
+        m_identitiesSet.keep(current);
         co_return true;
+    }
+    m_identitiesSet.forget();
     auto saving = saveLibrary(m_libraryUnsaved);
     const bool saved = co_await saving;
     co_return saved;
+}
+
+// Tracks with nothing pushed yet have the whole change history read again, once per set of such tracks.
+void CloudSyncManager::refetchNeverPushed()
+{
+    const QList<Track>& tracks = m_env.library->tracks();
+    if (!m_state.tokenData || m_refetchChecked.holds(tracks, m_state.pushedSig, m_freshRefetchKey))
+        return;
+    QSet<QString> neverPushed;
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const Track& t = tracks[i];
+        if (!t.syncID)
+            continue;
+        const QString& id = identityAt(tracks, i);
+        if (!m_state.pushedSig.contains(id))
+            neverPushed.insert(id);
+    }
+    if (neverPushed.isEmpty() || neverPushed == m_freshRefetchKey) {
+        m_refetchChecked.keep(tracks, m_state.pushedSig, m_freshRefetchKey);
+        return;
+    }
+    m_refetchChecked.forget();
+    m_state.tokenData.reset();
+    m_freshRefetchKey = neverPushed;
 }
 
 bool CloudSyncManager::noteLocalEdits()
 {
     const Date editTime = now();
     const QList<Track>& tracks = m_env.library->tracks();
+    if (m_noLocalEdits.holds(tracks, m_state.seenSig, m_state.pushedArt))
+        return false;
     bool unseen = false;
+    bool edits = false;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const Track& t = tracks[i];
         if (!t.syncID)
@@ -266,9 +289,15 @@ bool CloudSyncManager::noteLocalEdits()
         auto art = m_state.pushedArt.constFind(id);
         if (art != m_state.pushedArt.cend() && *art != keys.artworkFingerprint)
             edited = true;
-        if (edited)
+        if (edited) {
             m_state.modified.insert(id, editTime);
+            edits = true;
+        }
     }
+    if (unseen || edits)
+        m_noLocalEdits.forget();
+    else
+        m_noLocalEdits.keep(tracks, m_state.seenSig, m_state.pushedArt);
     return unseen;
 }
 

@@ -12,6 +12,49 @@
 
 namespace sondrel {
 
+const CloudSyncManager::CloudMatch& CloudSyncManager::cloudMatch()
+{
+    const QList<Track>& tracks = m_env.library->tracks();
+    if (m_matchInputs.holds(tracks, m_state.remoteTrackInfo))
+        return m_match;
+    m_match = {};
+    QSet<QUuid> counted;
+    counted.reserve(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        const auto& syncID = tracks[i].syncID;
+        if (syncID && m_state.remoteTrackInfo.contains(identityAt(tracks, i)) && !counted.contains(*syncID)) {
+            counted.insert(*syncID);
+            ++m_match.matched;
+        }
+    }
+    QStringList unmatched;
+    if (m_match.matched < m_state.remoteTrackInfo.size()) {
+        QSet<QString> local;
+        local.reserve(tracks.size());
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            if (tracks[i].syncID)
+                local.insert(identityAt(tracks, i));
+        }
+        for (auto it = m_state.remoteTrackInfo.cbegin(); it != m_state.remoteTrackInfo.cend(); ++it) {
+            if (!local.contains(it.key()))
+                unmatched.append(it.value());
+        }
+    }
+    m_match.unmatched = unmatched.size();
+    // The first eight in the order of their decomposed forms, each decomposed once.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(size_t(unmatched.size()));
+    for (const QString& line : std::as_const(unmatched))
+        keyed.emplace_back(line.normalized(QString::NormalizationForm_D), line);
+    const auto shown = keyed.begin() + std::min<qsizetype>(8, qsizetype(keyed.size()));
+    std::partial_sort(keyed.begin(), shown, keyed.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = keyed.begin(); it != shown; ++it)
+        m_match.samples.append(it->second);
+    m_matchInputs.keep(tracks, m_state.remoteTrackInfo);
+    return m_match;
+}
+
 void CloudSyncManager::refreshStats()
 {
     const QList<Track>& tracks = m_env.library->tracks();
@@ -29,40 +72,12 @@ void CloudSyncManager::refreshStats()
     d.localTracks = tracks.size();
     // A cloud track is matched when a track here carries its identity; tracks sharing one count once.
     d.cloudTracks = m_state.remoteTrackInfo.size();
-    QSet<QUuid> counted;
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
-        const auto& syncID = tracks[i].syncID;
-        if (syncID && m_state.remoteTrackInfo.contains(identityAt(tracks, i)) && !counted.contains(*syncID)) {
-            counted.insert(*syncID);
-            ++d.matched;
-        }
-    }
-    QStringList unmatched;
-    if (d.matched < d.cloudTracks) {
-        QSet<QString> local;
-        local.reserve(tracks.size());
-        for (qsizetype i = 0; i < tracks.size(); ++i) {
-            if (tracks[i].syncID)
-                local.insert(identityAt(tracks, i));
-        }
-        for (auto it = m_state.remoteTrackInfo.cbegin(); it != m_state.remoteTrackInfo.cend(); ++it) {
-            if (!local.contains(it.key()))
-                unmatched.append(it.value());
-        }
-    }
-    d.unmatchedCloud = unmatched.size();
+    const CloudMatch& match = cloudMatch();
+    d.matched = match.matched;
+    d.unmatchedCloud = match.unmatched;
+    d.samples = match.samples;
     for (const QStringList& pending : std::as_const(m_state.unresolved))
         d.unresolvedInLists += pending.size();
-    // The first eight in the order of their decomposed forms, each decomposed once.
-    std::vector<std::pair<QString, QString>> keyed;
-    keyed.reserve(size_t(unmatched.size()));
-    for (const QString& line : std::as_const(unmatched))
-        keyed.emplace_back(line.normalized(QString::NormalizationForm_D), line);
-    const auto shown = keyed.begin() + std::min<qsizetype>(8, qsizetype(keyed.size()));
-    std::partial_sort(keyed.begin(), shown, keyed.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto it = keyed.begin(); it != shown; ++it)
-        d.samples.append(it->second);
     for (const Playlist& p : m_env.library->playlists()) {
         const QString id = json::uuidString(p.id);
         const auto remote = m_state.remotePlaylistInfo.constFind(id);

@@ -48,11 +48,16 @@ QList<std::optional<QString>> writeArtworkFiles(const QList<ArtworkJob>& jobs, c
 
 QHash<QUuid, QString> CloudSyncManager::identityOfTracks() const
 {
+    const QList<Track>& tracks = m_env.library->tracks();
+    if (m_identityOfInputs.holds(tracks))
+        return m_identityOf;
     QHash<QUuid, QString> map;
-    for (const Track& t : m_env.library->tracks()) {
+    for (const Track& t : tracks) {
         if (t.syncID)
             map.insert(t.id, identityText(*t.syncID));
     }
+    m_identityOf = map;
+    m_identityOfInputs.keep(tracks);
     return map;
 }
 
@@ -67,9 +72,10 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     QHash<QString, std::function<void()>> deleteActions;
 
     // Track records.
-    qint64 total = 0;
     const QList<Track>& tracks = library->tracks();
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
+    const bool tracksInStep =
+        m_tracksPushed.holds(tracks, m_state.seenSig, m_state.pushedSig, m_state.pushedArt, m_holdBack);
+    for (qsizetype i = 0; !tracksInStep && i < tracks.size(); ++i) {
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
@@ -107,15 +113,21 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         };
         saves.append(std::move(out));
     }
+    if (saves.isEmpty())
+        m_tracksPushed.keep(tracks, m_state.seenSig, m_state.pushedSig, m_state.pushedArt, m_holdBack);
+    else
+        m_tracksPushed.forget();
 
     // This device's play counts.
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
+    const qsizetype trackSaves = saves.size();
+    const bool playsInStep =
+        m_playsPushed.holds(tracks, m_state.baseline, m_state.pushedOwn, m_holdBack, deviceID);
+    for (qsizetype i = 0; !playsInStep && i < tracks.size(); ++i) {
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
         const QString id = identityAt(tracks, i);
         const qint64 own = std::max<qint64>(0, t.playCount - m_state.baseline.value(id, 0));
-        total = total + own < total ? std::numeric_limits<qint64>::max() : total + own;
         auto pushed = m_state.pushedOwn.constFind(id);
         const bool due = pushed != m_state.pushedOwn.cend() ? *pushed != own : own > 0;
         if (!due)
@@ -131,8 +143,13 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         };
         saves.append(std::move(out));
     }
+    if (saves.size() == trackSaves)
+        m_playsPushed.keep(tracks, m_state.baseline, m_state.pushedOwn, m_holdBack, deviceID);
+    else
+        m_playsPushed.forget();
 
     // This device's record.
+    const qint64 total = deviceTotal();
     const Date pushTime = now();
     if (total != m_state.pushedDeviceTotal ||
         pushTime - m_state.lastDevicePush.value_or(Date::distantPast()) > kDeviceRepush) {

@@ -111,9 +111,9 @@ const QString& CloudSyncManager::identityAt(const QList<Track>& tracks, qsizetyp
 {
     if (m_identityAt.size() != tracks.size())
         m_identityAt.resize(tracks.size());
-    auto& entry = m_identityAt[position];
+    auto& entry = m_identityAt.data()[position];
     const QUuid& id = *tracks[position].syncID;
-    if (entry.second.isEmpty() || entry.first != id) {
+    if (entry.second.isEmpty() || !sameUuid(entry.first, id)) {
         const auto kept = m_identityTexts.constFind(id);
         entry = {id, kept != m_identityTexts.cend() ? *kept : json::uuidString(id)};
     }

@@ -11,6 +11,7 @@
 #include "sync/SyncSettings.h"
 #include "sync/SyncState.h"
 #include "sync/TrackKeyCache.h"
+#include "sync/UnchangedInputs.h"
 
 #include <QHash>
 #include <QObject>
@@ -156,6 +157,12 @@ private:
         std::optional<QByteArray> token;
     };
     using Failure = std::optional<CloudError>;
+    // How the cloud's tracks pair with the library's, for the diagnostics.
+    struct CloudMatch {
+        qint64 matched = 0;
+        qint64 unmatched = 0;
+        QStringList samples;
+    };
     // A fetched Track record's fields as the pairing and applying read them, read once off the main thread.
     struct FetchedTrack {
         const CloudRecord* record = nullptr;
@@ -198,6 +205,7 @@ private:
     QCoro::Task<> prepareKeys();
     QCoro::Task<bool> ensureSyncIdentities();
     // Whether some tracks were seen for the first time; they are noted by noteFirstSightings.
+    void refetchNeverPushed();
     bool noteLocalEdits();
     void noteFirstSightings();
     QCoro::Task<std::optional<CloudError>> fetchChanges(Fetched& fetched);
@@ -232,6 +240,7 @@ private:
                                      QSet<QString> deletedSmartIDs);
     QHash<QUuid, QString> identityOfTracks() const;
     qint64 deviceTotal() const;
+    const CloudMatch& cloudMatch();
     std::optional<QString> fileKeyOf(const Track& track);
 
     // Deletes the records in batches of 200; the number of records that could not be deleted.
@@ -268,6 +277,27 @@ private:
     int m_passCount = 0;
     int m_stateWrites = 0;
     TrackKeyCache m_keys;
+    // The inputs of the last run of each step over the whole library that changed nothing: a pass in which
+    // nothing changed leaves those steps out.
+    UnchangedInputs<QList<Track>> m_keysCurrent;
+    UnchangedInputs<QList<Track>> m_identitiesSet;
+    UnchangedInputs<QList<Track>, QHash<QString, QString>, QSet<QString>> m_refetchChecked;
+    UnchangedInputs<QList<Track>, QHash<QString, QString>, QHash<QString, QString>> m_noLocalEdits;
+    UnchangedInputs<QList<Track>, QHash<QString, QHash<QString, qint64>>, QHash<QString, qint64>,
+                    QHash<QString, qint64>, QHash<QString, Date>, QString>
+        m_countsMerged;
+    UnchangedInputs<QList<Track>, QHash<QString, QString>, QHash<QString, QString>, QHash<QString, QString>,
+                    QSet<QString>>
+        m_tracksPushed;
+    UnchangedInputs<QList<Track>, QHash<QString, qint64>, QHash<QString, qint64>, QSet<QString>, QString>
+        m_playsPushed;
+    // Kept results of whole-library computations, with the inputs they were computed from.
+    mutable UnchangedInputs<QList<Track>, QHash<QString, qint64>> m_totalInputs;
+    mutable qint64 m_total = 0;
+    mutable UnchangedInputs<QList<Track>> m_identityOfInputs;
+    mutable QHash<QUuid, QString> m_identityOf;
+    UnchangedInputs<QList<Track>, QHash<QString, QString>> m_matchInputs;
+    CloudMatch m_match;
     mutable QHash<QUuid, QString> m_identityTexts;
     mutable QList<std::pair<QUuid, QString>> m_identityAt;
     QHash<QUuid, std::optional<QString>> m_fileKeyCache;

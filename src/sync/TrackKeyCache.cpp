@@ -10,6 +10,17 @@ TrackKeyCache::Keys computeOne(const Track& t)
     return {SyncKeys::trackMatchKey(t), SyncKeys::metadataSignature(t), SyncKeys::artworkFingerprint(t.artworkData)};
 }
 
+// Texts sharing one buffer are equal without reading them.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
 bool sameBytes(const std::optional<QByteArray>& a, const std::optional<QByteArray>& b)
 {
     if (a.has_value() != b.has_value())
@@ -29,10 +40,17 @@ TrackKeyCache::Inputs TrackKeyCache::Inputs::of(const Track& t)
 
 bool TrackKeyCache::Inputs::sameAs(const Track& b) const
 {
-    return title == b.title && artist == b.artist && album == b.album &&
-           (duration == b.duration || (duration != duration && b.duration != b.duration)) && genre == b.genre &&
-           year == b.year && trackNumber == b.trackNumber && rating == b.rating && startTime == b.startTime &&
-           endTime == b.endTime && sameBytes(artworkData, b.artworkData);
+    return sameText(title, b.title) && sameText(artist, b.artist) && sameText(album, b.album) &&
+           (duration == b.duration || (duration != duration && b.duration != b.duration)) &&
+           sameText(genre, b.genre) && year == b.year && trackNumber == b.trackNumber && rating == b.rating &&
+           startTime == b.startTime && endTime == b.endTime && sameBytes(artworkData, b.artworkData);
+}
+
+bool TrackKeyCache::Inputs::sharesBuffersWith(const Track& b) const
+{
+    const auto same = [](const auto& x, const auto& y) { return x.constData() == y.constData(); };
+    return same(title, b.title) && same(artist, b.artist) && same(album, b.album) &&
+           (!genre || same(*genre, *b.genre)) && (!artworkData || same(*artworkData, *b.artworkData));
 }
 
 const TrackKeyCache::Keys& TrackKeyCache::keys(const Track& track)
@@ -49,9 +67,14 @@ const TrackKeyCache::Keys& TrackKeyCache::keysAt(const QList<Track>& tracks, qsi
     if (m_placed.size() != tracks.size())
         m_placed.resize(tracks.size());
     const Track& track = tracks[position];
-    Placed& placed = m_placed[position];
-    if (placed.id == track.id && !placed.id.isNull() && placed.entry.source.sameAs(track))
+    Placed& placed = m_placed.data()[position];
+    if (sameUuid(placed.id, track.id) && !placed.id.isNull() && placed.entry.source.sameAs(track)) {
+        // Equal values in other buffers (a record applied the same text again): share the track's, so the
+        // next comparison needs no reading.
+        if (!placed.entry.source.sharesBuffersWith(track))
+            placed.entry.source = Inputs::of(track);
         return placed.entry.keys;
+    }
     keys(track);
     placed.id = track.id;
     placed.entry = m_entries.value(track.id);
@@ -62,8 +85,8 @@ QList<qsizetype> TrackKeyCache::stale(const QList<Track>& tracks) const
 {
     QList<qsizetype> out;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
-        if (m_placed.size() == tracks.size() && m_placed[i].id == tracks[i].id && !m_placed[i].id.isNull() &&
-            m_placed[i].entry.source.sameAs(tracks[i]))
+        if (m_placed.size() == tracks.size() && sameUuid(m_placed[i].id, tracks[i].id) &&
+            !m_placed[i].id.isNull() && m_placed[i].entry.source.sameAs(tracks[i]))
             continue;
         auto it = m_entries.constFind(tracks[i].id);
         if (it == m_entries.cend() || !it->source.sameAs(tracks[i]))

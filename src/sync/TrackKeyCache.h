@@ -7,7 +7,12 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstring>
+
 namespace sondrel {
+
+// Equal identifiers, compared as their 16 bytes (QUuid's own comparison goes byte by byte).
+inline bool sameUuid(const QUuid& a, const QUuid& b) { return std::memcmp(&a, &b, sizeof(QUuid)) == 0; }
 
 // Per track, the match key, metadata signature and artwork fingerprint, kept with the values they were
 // computed from, so that a pass over an unchanged library hashes nothing again.
@@ -52,6 +57,8 @@ private:
         std::optional<QByteArray> artworkData;
         static Inputs of(const Track& t);
         bool sameAs(const Track& t) const;
+        // Whether the texts and bytes are the track's own buffers (they are equal: sameAs holds).
+        bool sharesBuffersWith(const Track& t) const;
     };
     struct Entry {
         Inputs source;
