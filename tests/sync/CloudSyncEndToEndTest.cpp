@@ -250,6 +250,76 @@ TYPED_TEST(CloudSyncEndToEnd, MetadataArtworkRatingsListsAndDeletions)
     EXPECT_FALSE(this->cloudRecord(json::uuidString(route.id)));
 }
 
+// Passes that find nothing to do leave their work out the next time; a change made after them is still sent.
+TYPED_TEST(CloudSyncEndToEnd, ChangesAfterPassesThatFoundNothingStillReachTheOtherDevice)
+{
+    SyncDevice a(this->connect, QStringLiteral("A"));
+    SyncDevice b(this->connect, QStringLiteral("B"));
+    for (SyncDevice* device : {&a, &b}) {
+        device->library->trackList = {makeTrack("Equis", "Banda", "Uno", 100), makeTrack("Ye", "Banda", "Uno", 110),
+                                      makeTrack("Zeta", "Banda", "Uno", 120)};
+    }
+    a.library->playlistList = {makePlaylist("Ruta", {a.library->trackList[0]})};
+    a.enable();
+    b.enable();
+    ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced) << b.sync().status().reason.toStdString();
+    const QString ids[] = {a.identityOf(0), a.identityOf(1), a.identityOf(2)};
+    const auto onB = [&](int which) -> const Track& {
+        for (const Track& t : b.library->trackList) {
+            if (t.syncID && json::uuidString(*t.syncID) == ids[which])
+                return t;
+        }
+        ADD_FAILURE() << "no track on B carries " << ids[which].toStdString();
+        return b.library->trackList[0];
+    };
+    const auto totalOfAOnB = [&] {
+        b.sync().refreshStats();
+        for (const DeviceStat& stat : b.sync().deviceStats()) {
+            if (stat.name == QStringLiteral("A"))
+                return stat.totalPlays;
+        }
+        return qint64(-1);
+    };
+    const QByteArray art = pngOfSize(24);
+    struct Case {
+        const char* change;
+        std::function<void(QList<Track>& tracks, QList<Playlist>& lists)> make;
+        std::function<bool()> arrived;
+    };
+    const QList<Case> cases = {
+        {"título", [](QList<Track>& t, QList<Playlist>&) { t[0].title = QStringLiteral("Equis (en vivo)"); },
+         [&] { return onB(0).title == QStringLiteral("Equis (en vivo)"); }},
+        {"calificación", [](QList<Track>& t, QList<Playlist>&) { t[1].rating = 4; },
+         [&] { return onB(1).rating == 4; }},
+        {"carátula", [&](QList<Track>& t, QList<Playlist>&) { t[1].artworkData = art; },
+         [&] { return onB(1).artworkData == art; }},
+        {"reproducciones", [](QList<Track>& t, QList<Playlist>&) { t[2].playCount += 3; },
+         [&] { return onB(2).playCount == 3 && totalOfAOnB() == 3; }},
+        {"miembro de lista",
+         [](QList<Track>& t, QList<Playlist>& l) {
+             l[0].trackIDs.append(t[1].id);
+             l[0].dateModified = Date::now();
+         },
+         [&] { return b.library->playlistList.value(0).trackIDs.size() == 2; }},
+        {"tema borrado", [](QList<Track>& t, QList<Playlist>& l) {
+             l[0].trackIDs.removeAll(t[2].id);
+             t.removeAt(2);
+         },
+         [&] { return totalOfAOnB() == 0; }},
+    };
+    for (const Case& c : cases) {
+        // Two passes with nothing to do: the second one finds everything as the first left it.
+        a.pass();
+        a.pass();
+        b.pass();
+        a.library->modifyTracks([&](QList<Track>& tracks) { c.make(tracks, a.library->playlistList); });
+        a.pass();
+        ASSERT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::synced) << c.change;
+        b.pass();
+        EXPECT_TRUE(c.arrived()) << c.change;
+    }
+}
+
 TYPED_TEST(CloudSyncEndToEnd, RepairActions)
 {
     SyncDevice a(this->connect, QStringLiteral("A"));
