@@ -43,35 +43,67 @@ const QString kFileKey = QStringLiteral("fileKey");
 const QString kModified = QStringLiteral("modified");
 const QString kArtwork = QStringLiteral("artwork");
 
-// Positions of the tracks under each key, chained through one array: no list per key.
+// The hash a key is filed under; a fetched record's keys are hashed when it is read, off the main thread.
+size_t keyHash(const QString& key) { return qHash(key, size_t(0)); }
+
+// Positions of the tracks under each key, chained through one array: no list per key. Each key is kept
+// with its hash, so a lookup compares texts only where the hashes agree.
 class PositionIndex {
 public:
-    explicit PositionIndex(qsizetype size) : m_previous(size, -1) { m_last.reserve(size); }
+    explicit PositionIndex(qsizetype size) : m_previous(size, -1)
+    {
+        qsizetype slots = size > 0 ? 16 : 0;
+        while (slots > 0 && 2 * slots < 3 * size)
+            slots *= 2;
+        m_slots.resize(slots);
+    }
     void add(const QString& key, qsizetype position)
     {
-        auto it = m_last.find(key);
-        if (it == m_last.end()) {
-            m_last.insert(key, position);
+        const size_t hash = keyHash(key);
+        Slot* slot = find(hash, key);
+        if (slot->last < 0) {
+            slot->hash = hash;
+            slot->key = key;
         } else {
-            m_previous[position] = *it;
-            *it = position;
+            m_previous[position] = slot->last;
         }
+        slot->last = position;
     }
     template <typename F>
-    void forEach(const QString& key, F&& f) const
+    void forEach(size_t hash, const QString& key, F&& f) const
     {
-        for (qsizetype i = m_last.value(key, -1); i >= 0; i = m_previous[i])
+        for (qsizetype i = last(hash, key); i >= 0; i = m_previous[i])
             f(i);
     }
     // Whether exactly one track has the key.
-    bool isUnique(const QString& key) const
+    bool isUnique(size_t hash, const QString& key) const
     {
-        const qsizetype last = m_last.value(key, -1);
-        return last >= 0 && m_previous[last] < 0;
+        const qsizetype i = last(hash, key);
+        return i >= 0 && m_previous[i] < 0;
     }
 
 private:
-    QHash<QString, qsizetype> m_last;
+    struct Slot {
+        size_t hash = 0;
+        qsizetype last = -1;  // -1: free
+        QString key;
+    };
+    // The key's slot, else the free slot where it would go (linear probing; at most two thirds are used).
+    Slot* find(size_t hash, const QString& key) const
+    {
+        const size_t mask = size_t(m_slots.size()) - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[qsizetype(i)];
+            if (slot.last < 0 || (slot.hash == hash && slot.key == key))
+                return &slot;
+        }
+    }
+    qsizetype last(size_t hash, const QString& key) const
+    {
+        return m_slots.isEmpty() ? -1 : find(hash, key)->last;
+    }
+
+    mutable QList<Slot> m_slots;
     QList<qsizetype> m_previous;
 };
 
@@ -109,6 +141,8 @@ QList<CloudSyncManager::FetchedTrack> CloudSyncManager::readTracks(const QList<c
         f.metadata = CloudRecordTypes::readTrackFields(*r);
         f.fileKey = r->text(kFileKey);
         f.fingerprint = r->text(kFingerprint);
+        f.fileKeyHash = f.fileKey ? keyHash(*f.fileKey) : 0;
+        f.fingerprintHash = f.fingerprint ? keyHash(*f.fingerprint) : 0;
         f.remoteInfo = remoteInfo(f.metadata.title, f.metadata.artist, f.fileKey);
         out.append(std::move(f));
     }
@@ -348,11 +382,12 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fiel
             QVarLengthArray<qsizetype, 8> pool;
             const auto gather = [&pool](qsizetype i) { pool.append(i); };
             if (fingerprint)
-                byFingerprint.forEach(*fingerprint, gather);
+                byFingerprint.forEach(f->fingerprintHash, *fingerprint, gather);
             if (fileKey)
-                byFileKey.forEach(*fileKey, gather);
+                byFileKey.forEach(f->fileKeyHash, *fileKey, gather);
+            const size_t titleArtistHash = titleArtist ? keyHash(*titleArtist) : 0;
             if (titleArtist)
-                byTitleArtist.forEach(*titleArtist, gather);
+                byTitleArtist.forEach(titleArtistHash, *titleArtist, gather);
             std::sort(pool.begin(), pool.end());
             pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
 
@@ -366,7 +401,7 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fiel
                     return false;
                 const bool byTitleAndArtist =
                     titleArtist && cloudTitleArtist.value(*titleArtist) == 1 &&
-                    byTitleArtist.isUnique(*titleArtist) && titleArtistKeys[i] == titleArtist &&
+                    byTitleArtist.isUnique(titleArtistHash, *titleArtist) && titleArtistKeys[i] == titleArtist &&
                     t.album.isEmpty() && !album.isEmpty() &&
                     (duration <= 0 || t.duration <= 0 || std::abs(t.duration - duration) <= 2.0);
                 if (byTitleAndArtist)
@@ -379,7 +414,8 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fiel
                     else if (t.duration > 0 && duration > 0)
                         byFileKeyMatch = false;
                     else
-                        byFileKeyMatch = byFileKey.isUnique(*fileKey) && cloudFileKeyCount(*fileKey) == 1;
+                        byFileKeyMatch =
+                            byFileKey.isUnique(f->fileKeyHash, *fileKey) && cloudFileKeyCount(*fileKey) == 1;
                 }
                 if (!byFingerprintMatch && !byFileKeyMatch)
                     return false;

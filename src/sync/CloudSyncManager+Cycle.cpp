@@ -193,6 +193,7 @@ QCoro::Task<> CloudSyncManager::prepareKeys()
         parts.append(stale.mid(from, chunk));
         work.append(QtConcurrent::run(&TrackKeyCache::compute, tracks, parts.constLast()));
     }
+    m_keys.reserve(tracks, stale.size());  // while the workers compute
     for (qsizetype i = 0; i < work.size(); ++i) {
         auto awaited = qCoro(work[i]).waitForFinished();
         co_await awaited;

@@ -173,6 +173,8 @@ private:
         CloudRecordTypes::TrackMetadata metadata;
         std::optional<QString> fileKey;
         std::optional<QString> fingerprint;
+        size_t fileKeyHash = 0;  // of the keys present, as the pairing files them
+        size_t fingerprintHash = 0;
         QString remoteInfo;  // the diagnostics line
     };
     struct FetchedTracks {

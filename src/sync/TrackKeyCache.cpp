@@ -104,13 +104,18 @@ QList<TrackKeyCache::Keys> TrackKeyCache::compute(const QList<Track>& tracks, co
     return out;
 }
 
-void TrackKeyCache::store(const QList<Track>& tracks, const QList<qsizetype>& positions, const QList<Keys>& keys)
+void TrackKeyCache::reserve(const QList<Track>& tracks, qsizetype computing)
 {
     // One rehash for the whole list, not one per part stored; the positions are kept too, so that the
     // pass after a full computation finds every track's keys by position.
-    m_entries.reserve(std::max(m_entries.size() + positions.size(), tracks.size()));
+    m_entries.reserve(std::max(m_entries.size() + computing, tracks.size()));
     if (m_placed.size() != tracks.size())
         m_placed.resize(tracks.size());
+}
+
+void TrackKeyCache::store(const QList<Track>& tracks, const QList<qsizetype>& positions, const QList<Keys>& keys)
+{
+    reserve(tracks, positions.size());
     for (qsizetype k = 0; k < positions.size() && k < keys.size(); ++k) {
         const Track& t = tracks[positions[k]];
         const auto it = m_entries.insert(t.id, Entry{Inputs::of(t), keys[k]});

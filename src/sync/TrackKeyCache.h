@@ -35,6 +35,8 @@ public:
     static QList<Keys> compute(const QList<Track>& tracks, const QList<qsizetype>& positions);
     // Keeps the keys computed for the tracks at `positions`.
     void store(const QList<Track>& tracks, const QList<qsizetype>& positions, const QList<Keys>& keys);
+    // Makes room for the keys of `computing` tracks of `tracks` (done by store when not done before).
+    void reserve(const QList<Track>& tracks, qsizetype computing);
     void clear()
     {
         m_entries.clear();
