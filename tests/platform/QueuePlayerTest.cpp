@@ -62,12 +62,14 @@ TEST_F(QueuePlayerTest, PlaysEachFormatToItsEndWithAlignedTicks)
         EXPECT_EQ(statuses[0], Status::WaitingToPlay);
         EXPECT_EQ(statuses[1], Status::Playing);
         EXPECT_NEAR(item->duration(), 1.2, 0.1);
-        // Ticks at the start, near 0.5 and 1.0 of media time, and at the end.
+        // Ticks at the start, near 0.5 and 1.0 of media time, and at the end. A tick reports the time at
+        // which the main thread got to it: on a busy machine that may be well after its moment, never before.
         ASSERT_GE(ticks.size(), 3u);
         EXPECT_LT(ticks.front(), 0.1);
+        const auto near = [](double t, double moment) { return t > moment - 0.06 && t < moment + 0.15; };
         int aligned = 0;
         for (double t : ticks)
-            if (std::abs(t - 0.5) < 0.06 || std::abs(t - 1.0) < 0.06)
+            if (near(t, 0.5) || near(t, 1.0))
                 ++aligned;
         EXPECT_GE(aligned, 2);
         EXPECT_NEAR(ticks.back(), 1.2, 0.1);
