@@ -25,7 +25,16 @@ ArtworkCache::~ArtworkCache()
 
 ArtworkCache& ArtworkCache::shared()
 {
-    static ArtworkCache* instance = new ArtworkCache();
+    static ArtworkCache* instance = [] {
+        auto* cache = new ArtworkCache();
+        // The shared cache lives on to the end of the process: its decodes must not run into the
+        // application's teardown, where the image readers they use go away.
+        qAddPostRoutine([] {
+            instance->m_pool.clear();
+            instance->m_pool.waitForDone();
+        });
+        return cache;
+    }();
     return *instance;
 }
 
