@@ -149,7 +149,8 @@ QList<CloudSyncManager::FetchedTrack> CloudSyncManager::readTracks(const QList<c
     return out;
 }
 
-QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(const QList<CloudRecord>& records)
+QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(const QList<CloudRecord>& records,
+                                                                               std::shared_ptr<SyncLibrary> library)
 {
     QList<const CloudRecord*> tracks;
     for (const CloudRecord& r : records) {
@@ -166,11 +167,28 @@ QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(
         QList<QFuture<QList<FetchedTrack>>> work;
         for (qsizetype from = 0; from < tracks.size(); from += chunk)
             work.append(QtConcurrent::run(&CloudSyncManager::readTracks, tracks.mid(from, chunk)));
+        // Meanwhile the file keys the pairing needs of the library's tracks. The worker reads this copy's
+        // tracks, which stay as they are while it is kept: a change to the library detaches the library's.
+        QList<Track> local = library->tracks();
+        QFuture<QList<std::optional<QString>>> fileKeys =
+            QtConcurrent::run([tracks = local.constData(), count = local.size()] {
+                QList<std::optional<QString>> keys(count);
+                for (qsizetype i = 0; i < count; ++i) {
+                    if (tracks[i].localPath && !tracks[i].localPath->isEmpty())
+                        keys[i] = SyncKeys::fileKeyFromName(*tracks[i].localPath);
+                }
+                return keys;
+            });
         for (QFuture<QList<FetchedTrack>>& part : work) {
             auto awaited = qCoro(part).waitForFinished();
             co_await awaited;
             out.parts.append(part.takeResult());
         }
+        auto awaited = qCoro(fileKeys).waitForFinished();
+        co_await awaited;
+        if (library->tracks().constData() == local.constData())
+            out.localFileKeys = fileKeys.takeResult();
+        local = {};  // the pairing changes the library's list in place: no copy may share it
     }
     // Oldest first.
     out.ordered.reserve(tracks.size());
@@ -183,8 +201,7 @@ QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(
     co_return out;
 }
 
-QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records,
-                                           const QList<const FetchedTrack*>& trackRecords,
+QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records, const FetchedTracks& trackRecords,
                                            const QList<CloudDeletion>& deletions,
                                            const QSet<QString>& deletedPlaylistIDs, const QSet<QString>& deletedSmartIDs)
 {
@@ -210,8 +227,9 @@ QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records,
     return retired;
 }
 
-void CloudSyncManager::applyTrackRecords(const QList<const FetchedTrack*>& trackRecords, QStringList& retired)
+void CloudSyncManager::applyTrackRecords(const FetchedTracks& fetched, QStringList& retired)
 {
+    const QList<const FetchedTrack*>& trackRecords = fetched.ordered;
     if (trackRecords.isEmpty())
         return;
     // Records of tracks paired here already that would change nothing leave the library alone.
@@ -236,14 +254,31 @@ void CloudSyncManager::applyTrackRecords(const QList<const FetchedTrack*>& track
         return;
     }
     // Pairing and applying change the library's list in place, as one change.
+    forgetKeptInputs();
     bool changed = false;
-    m_env.library->modifyTracks(
-        [&](QList<Track>& tracks) { changed = pairAndApplyTracks(trackRecords, tracks, retired); });
+    m_env.library->modifyTracks([&](QList<Track>& tracks) {
+        changed = pairAndApplyTracks(trackRecords, fetched.localFileKeys, tracks, retired);
+    });
     if (changed)
         m_mutated = true;
 }
 
-bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fields, QList<Track>& tracks,
+void CloudSyncManager::forgetKeptInputs()
+{
+    m_keysCurrent.forget();
+    m_identitiesSet.forget();
+    m_refetchChecked.forget();
+    m_noLocalEdits.forget();
+    m_countsMerged.forget();
+    m_tracksPushed.forget();
+    m_playsPushed.forget();
+    m_totalInputs.forget();
+    m_identityOfInputs.forget();
+    m_matchInputs.forget();
+}
+
+bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fields,
+                                          const QList<std::optional<QString>>& localFileKeys, QList<Track>& tracks,
                                           QStringList& retired)
 {
     bool changed = false;
@@ -336,7 +371,8 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fiel
     QList<std::optional<QString>> titleArtistKeys(anyWithoutAlbum ? tracks.size() : 0);
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const Track& t = std::as_const(tracks)[i];
-        fileKeys[i] = fileKeyOf(t);
+        const bool read = localFileKeys.size() == tracks.size() && t.localPath && !t.localPath->isEmpty();
+        fileKeys[i] = read ? localFileKeys[i] : fileKeyOf(t);
         if (fileKeys[i])
             byFileKey.add(*fileKeys[i], i);
         if (anyWithoutAlbum) {

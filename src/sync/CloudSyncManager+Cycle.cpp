@@ -94,7 +94,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
             noteFirstSightings();
         co_return failure;
     }
-    auto reading = readTrackRecords(fetched.records);
+    auto reading = readTrackRecords(fetched.records, library);
     const FetchedTracks trackRecords = co_await reading;
     if (!self)
         co_return clientGone();
@@ -104,7 +104,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
 
     m_mutated = false;
     const QStringList retired =
-        applyRecords(fetched.records, trackRecords.ordered, fetched.deletions, deletedPlaylists, deletedSmart);
+        applyRecords(fetched.records, trackRecords, fetched.deletions, deletedPlaylists, deletedSmart);
     if (unseen)
         noteFirstSightings();
     for (const QString& id : retired)

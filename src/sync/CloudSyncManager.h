@@ -180,6 +180,9 @@ private:
     struct FetchedTracks {
         QList<QList<FetchedTrack>> parts;      // as read, part by part; never changed afterwards
         QList<const FetchedTrack*> ordered;    // into `parts`, oldest first
+        // The file keys of the library's tracks that have a local path, by position, read at the same time;
+        // empty when not read or when the library changed meanwhile.
+        QList<std::optional<QString>> localFileKeys;
     };
 
     Date now() const;
@@ -215,14 +218,19 @@ private:
 
     // ---- applying fetched records ----
     // The Track records among `records`, read (on worker threads when there are many), oldest first.
-    static QCoro::Task<FetchedTracks> readTrackRecords(const QList<CloudRecord>& records);
+    static QCoro::Task<FetchedTracks> readTrackRecords(const QList<CloudRecord>& records,
+                                                       std::shared_ptr<SyncLibrary> library);
     static QList<FetchedTrack> readTracks(const QList<const CloudRecord*>& records);
-    QStringList applyRecords(const QList<CloudRecord>& records, const QList<const FetchedTrack*>& trackRecords,
+    QStringList applyRecords(const QList<CloudRecord>& records, const FetchedTracks& trackRecords,
                              const QList<CloudDeletion>& deletions, const QSet<QString>& deletedPlaylistIDs,
                              const QSet<QString>& deletedSmartIDs);
-    void applyTrackRecords(const QList<const FetchedTrack*>& trackRecords, QStringList& retired);
+    void applyTrackRecords(const FetchedTracks& trackRecords, QStringList& retired);
+    // Drops the kept inputs of the whole-library steps before the library and state change wholesale, so
+    // that the change does not first copy the list and maps those still share.
+    void forgetKeptInputs();
     // Pairs the records with the tracks of `tracks` and applies them; whether a track changed.
-    bool pairAndApplyTracks(const QList<const FetchedTrack*>& trackRecords, QList<Track>& tracks,
+    bool pairAndApplyTracks(const QList<const FetchedTrack*>& trackRecords,
+                            const QList<std::optional<QString>>& localFileKeys, QList<Track>& tracks,
                             QStringList& retired);
     // Takes the record's metadata and artwork into the track at `position` when the record wins; whether it did.
     bool applyTrackRecord(const FetchedTrack& fetched, QList<Track>& tracks, qsizetype position,
