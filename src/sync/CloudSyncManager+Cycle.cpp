@@ -186,14 +186,15 @@ QCoro::Task<> CloudSyncManager::prepareKeys()
     if (stale.size() < kParallelKeysFrom)
         co_return;
     const int threads = std::max(1, QThread::idealThreadCount());
-    const qsizetype chunk = (stale.size() + threads - 1) / threads;
+    // More parts than threads: a thread held up elsewhere leaves its later parts to the others.
+    const qsizetype chunk = (stale.size() + 4 * threads - 1) / (4 * threads);
     QList<QList<qsizetype>> parts;
-    QList<QFuture<QList<TrackKeyCache::Keys>>> work;
+    QList<QFuture<std::shared_ptr<TrackKeyCache::Block>>> work;
     for (qsizetype from = 0; from < stale.size(); from += chunk) {
         parts.append(stale.mid(from, chunk));
         work.append(QtConcurrent::run(&TrackKeyCache::compute, tracks, parts.constLast()));
     }
-    m_keys.reserve(tracks, stale.size());  // while the workers compute
+    m_keys.reserve(tracks);  // while the workers compute
     for (qsizetype i = 0; i < work.size(); ++i) {
         auto awaited = qCoro(work[i]).waitForFinished();
         co_await awaited;
@@ -215,10 +216,11 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
     }
     if (changed) {
         m_env.library->modifyTracks([&](QList<Track>& tracks) {
-            for (Track& t : tracks) {
+            for (qsizetype i = 0; i < tracks.size(); ++i) {
+                Track& t = tracks[i];
                 if (!t.syncID)
                     t.syncID = QUuid::createUuid();
-                const QString& key = m_keys.keys(t).matchKey;
+                const QString& key = m_keys.keysAt(tracks, i).matchKey;
                 if (!t.fingerprint || *t.fingerprint != key)
                     t.fingerprint = key;
             }

@@ -91,11 +91,6 @@ QCoro::Task<CloudResult<QString>> InMemoryCloudDatabase::saveSubscription(QStrin
 
 void InMemoryCloudDatabase::materializeAssets(CloudRecord& record)
 {
-    // The fields stay shared with the store unless the record carries an asset.
-    const bool anyAsset = std::any_of(record.fields.cbegin(), record.fields.cend(),
-                                      [](const CloudValue& v) { return std::holds_alternative<CloudAsset>(v); });
-    if (!anyAsset)
-        return;
     for (auto it = record.fields.begin(); it != record.fields.end(); ++it) {
         auto* asset = std::get_if<CloudAsset>(&*it);
         if (!asset)
@@ -117,22 +112,24 @@ QCoro::Task<CloudResult<CloudZoneChanges>> InMemoryCloudDatabase::fetchChanges(Q
     const auto failure = co_await started;
     if (failure)
         co_return *failure;
-    auto result = m_store->fetchChanges(zone, token);
+    QList<qsizetype> withAssets;
+    auto result = m_store->fetchChanges(zone, token, &withAssets);
     if (!result)
         co_return result;
-    CloudZoneChanges changes = std::move(result.value());
-    QList<CloudRecord> delivered;
-    delivered.reserve(changes.records.size());
-    for (CloudRecord& record : changes.records) {
-        if (auto forced = m_fetchFailures.constFind(record.name); forced != m_fetchFailures.cend()) {
+    CloudZoneChanges& changes = result.value();
+    // Only the records holding an asset get their own fields (the others stay shared with the store).
+    for (qsizetype i : std::as_const(withAssets))
+        materializeAssets(changes.records[i]);
+    if (!m_fetchFailures.isEmpty()) {
+        changes.records.removeIf([&](const CloudRecord& record) {
+            const auto forced = m_fetchFailures.constFind(record.name);
+            if (forced == m_fetchFailures.cend())
+                return false;
             changes.failedRecords.append({record.name, *forced});
-            continue;
-        }
-        materializeAssets(record);
-        delivered.append(std::move(record));
+            return true;
+        });
     }
-    changes.records = std::move(delivered);
-    co_return changes;
+    co_return std::move(result);
 }
 
 QCoro::Task<CloudResult<CloudModifyResult>> InMemoryCloudDatabase::modifyRecords(QString zone,

@@ -92,7 +92,8 @@ CloudResult<QString> InMemoryCloudStore::saveSubscription(const QString& zoneNam
 }
 
 CloudResult<CloudZoneChanges> InMemoryCloudStore::fetchChanges(const QString& zoneName,
-                                                               const std::optional<QByteArray>& tokenBytes) const
+                                                               const std::optional<QByteArray>& tokenBytes,
+                                                               QList<qsizetype>* withAssets) const
 {
     const Zone* z = zone(zoneName);
     if (!z)
@@ -119,10 +120,13 @@ CloudResult<CloudZoneChanges> InMemoryCloudStore::fetchChanges(const QString& zo
             break;
         }
         const auto& [name, stored] = *it->second;
-        if (stored.deleted)
+        if (stored.deleted) {
             changes.deletions.append({name, stored.type});
-        else
-            changes.records.append(CloudRecord{stored.type, name, stored.fields});
+        } else {
+            if (withAssets && stored.hasAsset)
+                withAssets->append(changes.records.size());
+            changes.records.emplaceBack(stored.type, name, stored.fields);
+        }
         lastTaken = it->first;
         ++taken;
     }
@@ -147,6 +151,7 @@ std::optional<CloudError> InMemoryCloudStore::applySave(Zone& z, const CloudReco
     if (existing != z.records.end() && !existing->second.deleted)
         fields = existing->second.fields;
     QHash<QByteArray, QByteArray> newAssets;
+    bool hasAsset = false;
     for (auto it = save.changes.cbegin(); it != save.changes.cend(); ++it) {
         if (!it->has_value()) {
             fields.remove(it.key());
@@ -176,6 +181,8 @@ std::optional<CloudError> InMemoryCloudStore::applySave(Zone& z, const CloudReco
         if (usedBytes() - before + save.name.size() + sizeOf(fields) > quotaBytes)
             return CloudError::make(CloudError::quotaExceeded, QStringLiteral("Se llenó el espacio de la nube."));
     }
+    for (auto it = fields.cbegin(); it != fields.cend() && !hasAsset; ++it)
+        hasAsset = std::holds_alternative<CloudAsset>(*it);
     for (auto it = newAssets.cbegin(); it != newAssets.cend(); ++it)
         m_assets.insert(it.key(), it.value());
     auto entry = z.records.try_emplace(save.name).first;
@@ -183,6 +190,7 @@ std::optional<CloudError> InMemoryCloudStore::applySave(Zone& z, const CloudReco
     record.type = save.type;
     record.fields = std::move(fields);
     record.deleted = false;
+    record.hasAsset = hasAsset;
     z.byChange.erase(record.changeNumber);
     record.changeNumber = ++z.lastChange;
     z.byChange.emplace(record.changeNumber, &*entry);
@@ -218,6 +226,7 @@ CloudResult<CloudModifyResult> InMemoryCloudStore::modifyRecords(const QString& 
         } else {
             existing->second.deleted = true;
             existing->second.fields.clear();
+            existing->second.hasAsset = false;
             z.byChange.erase(existing->second.changeNumber);
             existing->second.changeNumber = ++z.lastChange;
             z.byChange.emplace(existing->second.changeNumber, &*existing);

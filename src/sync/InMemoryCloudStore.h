@@ -21,6 +21,7 @@ public:
         QHash<QString, CloudValue> fields;  // assets kept as hash and size, without a file
         qint64 changeNumber = 0;
         bool deleted = false;                // a tombstone keeps the type for the deletion report
+        bool hasAsset = false;               // a field holds an asset
     };
     struct Zone {
         Zone() = default;
@@ -53,7 +54,9 @@ public:
     CloudResult<QString> saveZone(const QString& name);
     CloudResult<QString> deleteZone(const QString& name);
     CloudResult<QString> saveSubscription(const QString& zone, const QString& subscriptionID);
-    CloudResult<CloudZoneChanges> fetchChanges(const QString& zone, const std::optional<QByteArray>& token) const;
+    // `withAssets`, when given, receives the positions in the page's records of those holding an asset.
+    CloudResult<CloudZoneChanges> fetchChanges(const QString& zone, const std::optional<QByteArray>& token,
+                                               QList<qsizetype>* withAssets = nullptr) const;
     // Per-record failures forced by the caller: record name -> error.
     CloudResult<CloudModifyResult> modifyRecords(const QString& zone, const QList<CloudRecordSave>& saves,
                                                  const QStringList& deletions, const QString& writer,

@@ -53,13 +53,51 @@ bool TrackKeyCache::Inputs::sharesBuffersWith(const Track& b) const
            (!genre || same(*genre, *b.genre)) && (!artworkData || same(*artworkData, *b.artworkData));
 }
 
+struct TrackKeyCache::Block {
+    std::vector<Entry> entries;
+};
+
+TrackKeyCache::Entry TrackKeyCache::Entry::of(const Track& t) { return {t.id, Inputs::of(t), computeOne(t)}; }
+
+TrackKeyCache::Entry* TrackKeyCache::find(const QUuid& id)
+{
+    if (m_held == 0)
+        return nullptr;
+    if (!m_indexed) {
+        // Older entries first, so that a replaced one gives way; the placed ones are the latest of all.
+        m_byId.reserve(m_held);
+        for (const auto& block : m_blocks)
+            for (Entry& e : block->entries)
+                m_byId.insert(e.id, &e);
+        for (Entry& e : m_single)
+            m_byId.insert(e.id, &e);
+        for (Entry* e : std::as_const(m_placed))
+            if (e)
+                m_byId.insert(e->id, e);
+        m_indexed = true;
+    }
+    return m_byId.value(id, nullptr);
+}
+
+TrackKeyCache::Entry* TrackKeyCache::refresh(Entry* entry, const Track& track)
+{
+    if (entry) {
+        *entry = Entry::of(track);
+        return entry;
+    }
+    entry = &m_single.emplace_back(Entry::of(track));
+    ++m_held;
+    if (m_indexed)
+        m_byId.insert(track.id, entry);
+    return entry;
+}
+
 const TrackKeyCache::Keys& TrackKeyCache::keys(const Track& track)
 {
-    auto it = m_entries.find(track.id);
-    if (it != m_entries.end() && it->source.sameAs(track))
-        return it->keys;
-    it = m_entries.insert(track.id, Entry{Inputs::of(track), computeOne(track)});
-    return it->keys;
+    Entry* e = find(track.id);
+    if (e && e->source.sameAs(track))
+        return e->keys;
+    return refresh(e, track)->keys;
 }
 
 const TrackKeyCache::Keys& TrackKeyCache::keysAt(const QList<Track>& tracks, qsizetype position)
@@ -67,60 +105,110 @@ const TrackKeyCache::Keys& TrackKeyCache::keysAt(const QList<Track>& tracks, qsi
     if (m_placed.size() != tracks.size())
         m_placed.resize(tracks.size());
     const Track& track = tracks[position];
-    Placed& placed = m_placed.data()[position];
-    if (sameUuid(placed.id, track.id) && !placed.id.isNull() && placed.entry.source.sameAs(track)) {
-        // Equal values in other buffers (a record applied the same text again): share the track's, so the
-        // next comparison needs no reading.
-        if (!placed.entry.source.sharesBuffersWith(track))
-            placed.entry.source = Inputs::of(track);
-        return placed.entry.keys;
+    Entry*& placed = m_placed.data()[position];
+    if (placed && sameUuid(placed->id, track.id)) {
+        if (placed->source.sameAs(track)) {
+            // Equal values in other buffers (a record applied the same text again): share the track's, so
+            // the next comparison needs no reading.
+            if (!placed->source.sharesBuffersWith(track))
+                placed->source = Inputs::of(track);
+            return placed->keys;
+        }
+        return refresh(placed, track)->keys;
     }
-    keys(track);
-    placed.id = track.id;
-    placed.entry = m_entries.value(track.id);
-    return placed.entry.keys;
+    Entry* e = find(track.id);
+    if (!e || !e->source.sameAs(track))
+        e = refresh(e, track);
+    placed = e;
+    return e->keys;
 }
 
-QList<qsizetype> TrackKeyCache::stale(const QList<Track>& tracks) const
+QList<qsizetype> TrackKeyCache::stale(const QList<Track>& tracks)
 {
+    // Replaced entries and those of tracks gone stay behind; drop them once they outnumber the tracks.
+    if (m_held > 2 * tracks.size() + 1024)
+        compact();
     QList<qsizetype> out;
+    const bool placedHere = m_placed.size() == tracks.size();
     for (qsizetype i = 0; i < tracks.size(); ++i) {
-        if (m_placed.size() == tracks.size() && sameUuid(m_placed[i].id, tracks[i].id) &&
-            !m_placed[i].id.isNull() && m_placed[i].entry.source.sameAs(tracks[i]))
+        const Track& t = tracks[i];
+        const Entry* placed = placedHere ? m_placed[i] : nullptr;
+        if (placed && sameUuid(placed->id, t.id) && placed->source.sameAs(t))
             continue;
-        auto it = m_entries.constFind(tracks[i].id);
-        if (it == m_entries.cend() || !it->source.sameAs(tracks[i]))
+        const Entry* e = find(t.id);
+        if (!e || !e->source.sameAs(t))
             out.append(i);
     }
     return out;
 }
 
-QList<TrackKeyCache::Keys> TrackKeyCache::compute(const QList<Track>& tracks, const QList<qsizetype>& positions)
+std::shared_ptr<TrackKeyCache::Block> TrackKeyCache::compute(const QList<Track>& tracks,
+                                                             const QList<qsizetype>& positions)
 {
-    QList<Keys> out;
-    out.reserve(positions.size());
+    auto block = std::make_shared<Block>();
+    block->entries.reserve(positions.size());
     for (qsizetype i : positions)
-        out.append(computeOne(tracks[i]));
-    return out;
+        block->entries.push_back(Entry::of(tracks[i]));
+    return block;
 }
 
-void TrackKeyCache::reserve(const QList<Track>& tracks, qsizetype computing)
+void TrackKeyCache::reserve(const QList<Track>& tracks)
 {
-    // One rehash for the whole list, not one per part stored; the positions are kept too, so that the
-    // pass after a full computation finds every track's keys by position.
-    m_entries.reserve(std::max(m_entries.size() + computing, tracks.size()));
+    // The positions are kept, so that the pass after a full computation finds every track's keys by position.
     if (m_placed.size() != tracks.size())
         m_placed.resize(tracks.size());
 }
 
-void TrackKeyCache::store(const QList<Track>& tracks, const QList<qsizetype>& positions, const QList<Keys>& keys)
+void TrackKeyCache::store(const QList<Track>& tracks, const QList<qsizetype>& positions,
+                          std::shared_ptr<Block> computed)
 {
-    reserve(tracks, positions.size());
-    for (qsizetype k = 0; k < positions.size() && k < keys.size(); ++k) {
-        const Track& t = tracks[positions[k]];
-        const auto it = m_entries.insert(t.id, Entry{Inputs::of(t), keys[k]});
-        m_placed[positions[k]] = {t.id, *it};
+    if (!computed)
+        return;
+    reserve(tracks);
+    std::vector<Entry>& entries = computed->entries;
+    const qsizetype count = std::min(positions.size(), qsizetype(entries.size()));
+    for (qsizetype k = 0; k < count; ++k)
+        m_placed[positions[k]] = &entries[size_t(k)];
+    m_held += qsizetype(entries.size());
+    m_blocks.push_back(std::move(computed));
+    // Rebuilt when next needed rather than grown here entry by entry.
+    if (m_indexed) {
+        m_byId.clear();
+        m_indexed = false;
     }
+}
+
+void TrackKeyCache::compact()
+{
+    QHash<const Entry*, Entry*> moved;
+    auto block = std::make_shared<Block>();
+    block->entries.reserve(m_placed.size());
+    for (Entry*& e : m_placed) {
+        if (!e)
+            continue;
+        auto it = moved.constFind(e);
+        if (it == moved.cend()) {
+            block->entries.push_back(std::move(*e));
+            it = moved.insert(e, &block->entries.back());
+        }
+        e = *it;
+    }
+    m_blocks.clear();
+    m_single.clear();
+    m_held = qsizetype(block->entries.size());
+    m_blocks.push_back(std::move(block));
+    m_byId.clear();
+    m_indexed = false;
+}
+
+void TrackKeyCache::clear()
+{
+    m_placed.clear();
+    m_byId.clear();
+    m_indexed = false;
+    m_blocks.clear();
+    m_single.clear();
+    m_held = 0;
 }
 
 }  // namespace sondrel

@@ -8,6 +8,9 @@
 #include <QUuid>
 
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
 
 namespace sondrel {
 
@@ -16,6 +19,10 @@ inline bool sameUuid(const QUuid& a, const QUuid& b) { return std::memcmp(&a, &b
 
 // Per track, the match key, metadata signature and artwork fingerprint, kept with the values they were
 // computed from, so that a pass over an unchanged library hashes nothing again.
+//
+// Each kept entry exists once. Entries computed in bulk stay in the block the computing thread built (in
+// that thread's memory); the cache holds only pointers to them, by position in the list last walked and,
+// once a lookup by identifier is needed, by track identifier.
 class TrackKeyCache {
 public:
     struct Keys {
@@ -23,6 +30,8 @@ public:
         QString metadataSignature;
         QString artworkFingerprint;
     };
+    // Entries computed together (see compute).
+    struct Block;
 
     // The track's keys, computed now when the track changed since they were kept.
     const Keys& keys(const Track& track);
@@ -30,18 +39,16 @@ public:
     // order finds them by position, without a lookup by identifier.
     const Keys& keysAt(const QList<Track>& tracks, qsizetype position);
     // The positions of the tracks whose keys are not current.
-    QList<qsizetype> stale(const QList<Track>& tracks) const;
-    // Computes the keys of the tracks at `positions` (safe on any thread).
-    static QList<Keys> compute(const QList<Track>& tracks, const QList<qsizetype>& positions);
-    // Keeps the keys computed for the tracks at `positions`.
-    void store(const QList<Track>& tracks, const QList<qsizetype>& positions, const QList<Keys>& keys);
-    // Makes room for the keys of `computing` tracks of `tracks` (done by store when not done before).
-    void reserve(const QList<Track>& tracks, qsizetype computing);
-    void clear()
-    {
-        m_entries.clear();
-        m_placed.clear();
-    }
+    QList<qsizetype> stale(const QList<Track>& tracks);
+    // Computes the keys of the tracks at `positions` (safe on any thread; the block is built there).
+    static std::shared_ptr<Block> compute(const QList<Track>& tracks, const QList<qsizetype>& positions);
+    // Keeps the keys computed for the tracks at `positions`: the block itself, not a copy.
+    void store(const QList<Track>& tracks, const QList<qsizetype>& positions, std::shared_ptr<Block> computed);
+    // Makes room for the positions of `tracks` (done by store when not done before).
+    void reserve(const QList<Track>& tracks);
+    void clear();
+    // Entries held, current or replaced (replaced ones are dropped once they outnumber the tracks).
+    qsizetype heldEntries() const { return m_held; }
 
 private:
     // The fields the keys are computed from (sharing the track's data).
@@ -63,15 +70,25 @@ private:
         bool sharesBuffersWith(const Track& t) const;
     };
     struct Entry {
+        QUuid id;
         Inputs source;
         Keys keys;
+        static Entry of(const Track& t);
     };
-    QHash<QUuid, Entry> m_entries;
-    struct Placed {
-        QUuid id;
-        Entry entry;
-    };
-    QList<Placed> m_placed;  // by position in the list last walked
+
+    // The kept entry of `id` (building the identifier index when it is not there), or null.
+    Entry* find(const QUuid& id);
+    // Computes `track`'s keys again into `entry` when given (an entry of the same track), else into a new one.
+    Entry* refresh(Entry* entry, const Track& track);
+    // Keeps only the entries at the positions of the list last walked, in one new block.
+    void compact();
+
+    std::vector<std::shared_ptr<Block>> m_blocks;
+    std::deque<Entry> m_single;  // computed one by one (addresses stay put)
+    qsizetype m_held = 0;        // entries in m_blocks and m_single
+    QList<Entry*> m_placed;      // by position in the list last walked (null: none)
+    QHash<QUuid, Entry*> m_byId;
+    bool m_indexed = false;  // m_byId holds every identifier (else it is empty)
 };
 
 }  // namespace sondrel
