@@ -48,6 +48,12 @@ struct CloudRecord {
     std::optional<Date> date(const QString& key) const { return get<Date>(key); }
     std::optional<QStringList> texts(const QString& key) const { return get<QStringList>(key); }
     std::optional<CloudAsset> asset(const QString& key) const { return get<CloudAsset>(key); }
+    // The text in place, without a copy: valid while the record is neither changed nor gone.
+    const QString* textIn(const QString& key) const
+    {
+        auto it = fields.constFind(key);
+        return it == fields.cend() ? nullptr : std::get_if<QString>(&*it);
+    }
 
     bool operator==(const CloudRecord&) const = default;
 

@@ -91,9 +91,9 @@ TrackMetadata readTrackFields(const CloudRecord& record)
         const auto v = record.number(key);
         return v && std::isfinite(*v) ? v : std::nullopt;
     };
-    return {record.text(kTitle),         record.text(kArtist),       record.text(kAlbum),
-            finite(kDuration),           record.text(kGenre),        record.integer(kYear),
-            record.integer(kTrackNumber), record.integer(kRating),   finite(kStartTime),
+    return {record.textIn(kTitle),      record.textIn(kArtist),        record.textIn(kAlbum),
+            record.textIn(kGenre),      finite(kDuration),             record.integer(kYear),
+            record.integer(kTrackNumber), record.integer(kRating),     finite(kStartTime),
             finite(kEndTime)};
 }
 
@@ -108,8 +108,10 @@ void applyTrackMetadata(const TrackMetadata& m, Track& t)
         t.album = *m.album;
     if (m.duration)
         t.duration = *m.duration;
-    if (t.genre != m.genre)
-        t.genre = m.genre;
+    if (!m.genre)
+        t.genre.reset();
+    else if (t.genre != *m.genre)
+        t.genre = *m.genre;
     t.year = m.year;
     t.trackNumber = m.trackNumber;
     t.rating = m.rating;

@@ -53,13 +53,13 @@ struct ArtworkChange {
 CloudRecordSave trackRecord(const Track& track, const QString& identity, const std::optional<QString>& fileKey,
                             Date modified, const ArtworkChange& artwork);
 // The metadata fields of a Track record as read: a field missing or of another type is none, and so is a
-// number that is not finite.
+// number that is not finite. The texts are the record's own: they hold while it is neither changed nor gone.
 struct TrackMetadata {
-    std::optional<QString> title;
-    std::optional<QString> artist;
-    std::optional<QString> album;
+    const QString* title = nullptr;
+    const QString* artist = nullptr;
+    const QString* album = nullptr;
+    const QString* genre = nullptr;
     std::optional<double> duration;
-    std::optional<QString> genre;
     std::optional<qint64> year;
     std::optional<qint64> trackNumber;
     std::optional<qint64> rating;

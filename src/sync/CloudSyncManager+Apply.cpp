@@ -37,6 +37,8 @@ void count(QHash<Key, int>& map, const Key& key)
     ++map[key];
 }
 
+std::optional<QString> optionalText(const QString* text) { return text ? std::optional<QString>(*text) : std::nullopt; }
+
 const QString kDateAdded = QStringLiteral("dateAdded");
 const QString kFingerprint = QStringLiteral("fingerprint");
 const QString kFileKey = QStringLiteral("fileKey");
@@ -46,70 +48,132 @@ const QString kArtwork = QStringLiteral("artwork");
 // The hash a key is filed under; a fetched record's keys are hashed when it is read, off the main thread.
 size_t keyHash(const QString& key) { return qHash(key, size_t(0)); }
 
-// Positions of the tracks under each key, chained through one array: no list per key. Each key is kept
-// with its hash, so a lookup compares texts only where the hashes agree.
+// A slot of the open-addressing tables below: 32 bits of its key's hash, which also place it, and a track's
+// position.
+struct Slot {
+    quint32 hash = 0;
+    qint32 position = -1;  // -1: free
+};
+quint32 slotHash(size_t hash) { return quint32(hash ^ (hash >> 32)); }
+// Slots for `size` keys: at most two thirds used.
+qsizetype slotsFor(qsizetype size)
+{
+    qsizetype slots = size > 0 ? 16 : 0;
+    while (slots > 0 && 2 * slots < 3 * size)
+        slots *= 2;
+    return slots;
+}
+
+// Positions of the tracks under each key, chained through one array: no list per key. The texts of the keys
+// are not kept: `sameKey(position)` tells whether the track at `position` is filed under the key in question,
+// asked only where the hashes agree. A `sameKey` that answers true for every track lets keys whose hashes
+// agree share a chain: the tracks found are then a superset of those under the key.
 class PositionIndex {
 public:
-    explicit PositionIndex(qsizetype size) : m_previous(size, -1)
+    explicit PositionIndex(qsizetype size) : m_previous(size, -1), m_slots(slotsFor(size)) {}
+    template <typename SameKey>
+    void add(size_t hash, qsizetype position, SameKey&& sameKey)
     {
-        qsizetype slots = size > 0 ? 16 : 0;
-        while (slots > 0 && 2 * slots < 3 * size)
-            slots *= 2;
-        m_slots.resize(slots);
+        Slot& slot = find(hash, sameKey);
+        if (slot.position >= 0)
+            m_previous[position] = slot.position;
+        slot = {slotHash(hash), qint32(position)};
     }
-    void add(const QString& key, qsizetype position)
+    template <typename SameKey, typename F>
+    void forEach(size_t hash, SameKey&& sameKey, F&& f) const
     {
-        const size_t hash = keyHash(key);
-        Slot* slot = find(hash, key);
-        if (slot->last < 0) {
-            slot->hash = hash;
-            slot->key = key;
-        } else {
-            m_previous[position] = slot->last;
-        }
-        slot->last = position;
-    }
-    template <typename F>
-    void forEach(size_t hash, const QString& key, F&& f) const
-    {
-        for (qsizetype i = last(hash, key); i >= 0; i = m_previous[i])
-            f(i);
+        if (m_slots.isEmpty())
+            return;
+        for (qint32 i = find(hash, sameKey).position; i >= 0; i = m_previous[i])
+            f(qsizetype(i));
     }
     // Whether exactly one track has the key.
-    bool isUnique(size_t hash, const QString& key) const
+    template <typename SameKey>
+    bool isUnique(size_t hash, SameKey&& sameKey) const
     {
-        const qsizetype i = last(hash, key);
+        if (m_slots.isEmpty())
+            return false;
+        const qint32 i = find(hash, sameKey).position;
         return i >= 0 && m_previous[i] < 0;
     }
 
 private:
-    struct Slot {
-        size_t hash = 0;
-        qsizetype last = -1;  // -1: free
-        QString key;
-    };
-    // The key's slot, else the free slot where it would go (linear probing; at most two thirds are used).
-    Slot* find(size_t hash, const QString& key) const
+    // The key's slot, else the free slot where it would go (linear probing).
+    template <typename SameKey>
+    Slot& find(size_t hash, SameKey& sameKey) const
     {
         const size_t mask = size_t(m_slots.size()) - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot& slot = m_slots[qsizetype(i)];
-            if (slot.last < 0 || (slot.hash == hash && slot.key == key))
-                return &slot;
+        const quint32 h = slotHash(hash);
+        Slot* slots = m_slots.data();
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (slot.position < 0 || (slot.hash == h && sameKey(slot.position)))
+                return slot;
         }
     }
-    qsizetype last(size_t hash, const QString& key) const
+
+    QList<qint32> m_previous;
+    mutable QList<Slot> m_slots;
+};
+
+// Identity text → position of the last track carrying it. The texts are read as `textAt(position)` gives
+// them, compared only where the hashes agree.
+class IdentityIndex {
+public:
+    explicit IdentityIndex(qsizetype size) : m_slots(std::max<qsizetype>(16, slotsFor(size))) {}
+    void clear() { m_slots.fill(Slot{}); }
+    template <typename TextAt>
+    qsizetype find(size_t hash, const QString& text, TextAt&& textAt) const
     {
-        return m_slots.isEmpty() ? -1 : find(hash, key)->last;
+        return m_slots.at(slotOf(hash, text, textAt)).position;
+    }
+    // Files `position` under the text, in place of the track filed before; whether there was one.
+    template <typename TextAt>
+    bool insert(size_t hash, const QString& text, qsizetype position, TextAt&& textAt)
+    {
+        Slot& slot = m_slots[slotOf(hash, text, textAt)];
+        const bool present = slot.position >= 0;
+        slot = {slotHash(hash), qint32(position)};
+        return present;
+    }
+    template <typename TextAt>
+    void remove(size_t hash, const QString& text, TextAt&& textAt)
+    {
+        const size_t mask = size_t(m_slots.size()) - 1;
+        size_t hole = slotOf(hash, text, textAt);
+        Slot* slots = m_slots.data();
+        if (slots[hole].position < 0)
+            return;
+        // Moves later slots of the run back into the hole where their probing passes it.
+        for (size_t i = (hole + 1) & mask; slots[i].position >= 0; i = (i + 1) & mask) {
+            const size_t home = slots[i].hash & mask;
+            if (((i - home) & mask) >= ((i - hole) & mask)) {
+                slots[hole] = slots[i];
+                hole = i;
+            }
+        }
+        slots[hole] = Slot{};
     }
 
-    mutable QList<Slot> m_slots;
-    QList<qsizetype> m_previous;
+private:
+    template <typename TextAt>
+    size_t slotOf(size_t hash, const QString& text, TextAt& textAt) const
+    {
+        const size_t mask = size_t(m_slots.size()) - 1;
+        const quint32 h = slotHash(hash);
+        const Slot* slots = m_slots.constData();
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots[i];
+            if (slot.position < 0 || (slot.hash == h && textAt(slot.position) == text))
+                return i;
+        }
+    }
+
+    QList<Slot> m_slots;
 };
 
 // The diagnostics line of a cloud track: "title — artist · file key".
-QString remoteInfo(const std::optional<QString>& title, const std::optional<QString>& artist,
-                   const std::optional<QString>& fileKey)
+QString remoteInfo(const QString* title, const QString* artist, const QString* fileKey)
 {
     static const QString unknown = QStringLiteral("?");
     static const QString none = QStringLiteral("-");
@@ -127,26 +191,50 @@ constexpr qsizetype kParallelReadFrom = 256;
 
 }  // namespace
 
-QList<CloudSyncManager::FetchedTrack> CloudSyncManager::readTracks(const QList<const CloudRecord*>& records)
+CloudSyncManager::ReadPart CloudSyncManager::readTracks(const QList<const CloudRecord*>& records)
 {
-    QList<FetchedTrack> out;
-    out.reserve(records.size());
+    ReadPart out;
+    out.tracks.reserve(records.size());
     for (const CloudRecord* r : records) {
-        FetchedTrack f;
+        FetchedTrack& f = out.tracks.emplaceBack();
         f.record = r;
         f.identity = json::parseUuid(r->name);
+        f.nameHash = keyHash(r->name);
         f.dateAdded = r->date(kDateAdded).value_or(Date::distantPast());
         f.modified = r->date(kModified).value_or(Date::distantPast());
         f.hasArtwork = r->has(kArtwork);
         f.metadata = CloudRecordTypes::readTrackFields(*r);
-        f.fileKey = r->text(kFileKey);
-        f.fingerprint = r->text(kFingerprint);
+        f.fileKey = r->textIn(kFileKey);
+        f.fingerprint = r->textIn(kFingerprint);
         f.fileKeyHash = f.fileKey ? keyHash(*f.fileKey) : 0;
         f.fingerprintHash = f.fingerprint ? keyHash(*f.fingerprint) : 0;
         f.remoteInfo = remoteInfo(f.metadata.title, f.metadata.artist, f.fileKey);
-        out.append(std::move(f));
     }
+    out.oldestFirst.reserve(out.tracks.size());
+    for (const FetchedTrack& f : std::as_const(out.tracks))
+        out.oldestFirst.append({f.dateAdded, &f});
+    std::stable_sort(out.oldestFirst.begin(), out.oldestFirst.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
+}
+
+QList<CloudSyncManager::LocalTrackKeys> CloudSyncManager::readLocalKeys(const Track* tracks, qsizetype count)
+{
+    QList<LocalTrackKeys> keys(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const Track& t = tracks[i];
+        LocalTrackKeys& k = keys[i];
+        k.hasLocalPath = t.localPath && !t.localPath->isEmpty();
+        if (k.hasLocalPath) {
+            k.fileKey = SyncKeys::fileKeyFromName(*t.localPath);
+            k.fileKeyHash = keyHash(*k.fileKey);
+        }
+        k.hasFingerprint = t.fingerprint.has_value();
+        if (k.hasFingerprint)
+            k.fingerprintHash = keyHash(*t.fingerprint);
+        k.withoutAlbum = t.syncID && t.album.isEmpty();
+    }
+    return keys;
 }
 
 QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(const QList<CloudRecord>& records,
@@ -158,50 +246,63 @@ QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(
             tracks.append(&r);
     }
     FetchedTracks out;
+    QList<ReadPart> read;
     if (tracks.size() < kParallelReadFrom) {
-        out.parts.append(readTracks(tracks));
+        read.append(readTracks(tracks));
     } else {
         // Reading the fields is mostly waiting for memory: spread over the workers.
         const qsizetype threads = std::max(1, QThread::idealThreadCount());
         const qsizetype chunk = (tracks.size() + threads - 1) / threads;
-        QList<QFuture<QList<FetchedTrack>>> work;
+        QList<QFuture<ReadPart>> work;
         for (qsizetype from = 0; from < tracks.size(); from += chunk)
             work.append(QtConcurrent::run(&CloudSyncManager::readTracks, tracks.mid(from, chunk)));
-        // Meanwhile the file keys the pairing needs of the library's tracks. The worker reads this copy's
-        // tracks, which stay as they are while it is kept: a change to the library detaches the library's.
+        // Meanwhile the keys the pairing needs of the library's tracks. The workers read this copy's tracks,
+        // which stay as they are while it is kept: a change to the library detaches the library's.
         QList<Track> local = library->tracks();
-        QFuture<QList<std::optional<QString>>> fileKeys =
-            QtConcurrent::run([tracks = local.constData(), count = local.size()] {
-                QList<std::optional<QString>> keys(count);
-                for (qsizetype i = 0; i < count; ++i) {
-                    if (tracks[i].localPath && !tracks[i].localPath->isEmpty())
-                        keys[i] = SyncKeys::fileKeyFromName(*tracks[i].localPath);
-                }
-                return keys;
-            });
-        for (QFuture<QList<FetchedTrack>>& part : work) {
+        const qsizetype localPart = std::max<qsizetype>(1, (local.size() + threads - 1) / threads);
+        QList<QFuture<QList<LocalTrackKeys>>> localWork;
+        for (qsizetype from = 0; from < local.size(); from += localPart)
+            localWork.append(QtConcurrent::run(&CloudSyncManager::readLocalKeys, local.constData() + from,
+                                               std::min(localPart, local.size() - from)));
+        for (QFuture<ReadPart>& part : work) {
             auto awaited = qCoro(part).waitForFinished();
             co_await awaited;
-            out.parts.append(part.takeResult());
+            read.append(part.takeResult());
         }
-        auto awaited = qCoro(fileKeys).waitForFinished();
-        co_await awaited;
-        if (library->tracks().constData() == local.constData())
-            out.localFileKeys = fileKeys.takeResult();
+        QList<QList<LocalTrackKeys>> localKeys;
+        for (QFuture<QList<LocalTrackKeys>>& part : localWork) {
+            auto awaited = qCoro(part).waitForFinished();
+            co_await awaited;
+            localKeys.append(part.takeResult());
+        }
+        if (library->tracks().constData() == local.constData()) {
+            out.local = std::move(localKeys);
+            out.localPart = localPart;
+        }
         local = {};  // the pairing changes the library's list in place: no copy may share it
     }
-    // Oldest first.
-    out.ordered.reserve(tracks.size());
-    for (const QList<FetchedTrack>& part : std::as_const(out.parts)) {
-        for (const FetchedTrack& f : part)
-            out.ordered.append(&f);
+    // Oldest first: the parts' orders merged, the earlier part first among equal dates, as one stable sort.
+    qsizetype total = 0;
+    for (const ReadPart& part : std::as_const(read))
+        total += part.tracks.size();
+    out.ordered.reserve(total);
+    QVarLengthArray<qsizetype, 64> next(read.size(), 0);
+    for (qsizetype n = 0; n < total; ++n) {
+        qsizetype from = -1;
+        for (qsizetype p = 0; p < read.size(); ++p) {
+            if (next[p] < read[p].oldestFirst.size() &&
+                (from < 0 || read[p].oldestFirst[next[p]].first < read[from].oldestFirst[next[from]].first))
+                from = p;
+        }
+        out.ordered.append(read[from].oldestFirst[next[from]++].second);
     }
-    std::stable_sort(out.ordered.begin(), out.ordered.end(),
-                     [](const FetchedTrack* a, const FetchedTrack* b) { return a->dateAdded < b->dateAdded; });
+    out.parts.reserve(read.size());
+    for (ReadPart& part : read)
+        out.parts.append(std::move(part.tracks));
     co_return out;
 }
 
-QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records, const FetchedTracks& trackRecords,
+QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records, FetchedTracks& trackRecords,
                                            const QList<CloudDeletion>& deletions,
                                            const QSet<QString>& deletedPlaylistIDs, const QSet<QString>& deletedSmartIDs)
 {
@@ -227,7 +328,7 @@ QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records, co
     return retired;
 }
 
-void CloudSyncManager::applyTrackRecords(const FetchedTracks& fetched, QStringList& retired)
+void CloudSyncManager::applyTrackRecords(FetchedTracks& fetched, QStringList& retired)
 {
     const QList<const FetchedTrack*>& trackRecords = fetched.ordered;
     if (trackRecords.isEmpty())
@@ -256,9 +357,7 @@ void CloudSyncManager::applyTrackRecords(const FetchedTracks& fetched, QStringLi
     // Pairing and applying change the library's list in place, as one change.
     forgetKeptInputs();
     bool changed = false;
-    m_env.library->modifyTracks([&](QList<Track>& tracks) {
-        changed = pairAndApplyTracks(trackRecords, fetched.localFileKeys, tracks, retired);
-    });
+    m_env.library->modifyTracks([&](QList<Track>& tracks) { changed = pairAndApplyTracks(fetched, tracks, retired); });
     if (changed)
         m_mutated = true;
 }
@@ -277,58 +376,83 @@ void CloudSyncManager::forgetKeptInputs()
     m_matchInputs.forget();
 }
 
-bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fields,
-                                          const QList<std::optional<QString>>& localFileKeys, QList<Track>& tracks,
-                                          QStringList& retired)
+bool CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& tracks, QStringList& retired)
 {
+    const QList<const FetchedTrack*>& fields = fetched.ordered;
+    const QList<Track>& current = std::as_const(tracks);
     bool changed = false;
+    // The per-track maps that hold something now. The others gain entries below only under the names of
+    // records, and a record applied to its track claims the track. So the identity of a track not claimed
+    // yet, and a record applied to a track claimed for the first time, have nothing in those maps, unless
+    // another track carries the same identity: they need no lookup there.
+    const unsigned holding = nonEmptyTrackMaps();
     // Room for the identities the records bring, so that the maps do not grow step by step.
     const qsizetype room = tracks.size() + fields.size();
     for (QHash<QString, QString>* map : {&m_state.seenSig, &m_state.pushedSig, &m_state.pushedArt,
                                          &m_state.remoteTrackInfo})
         map->reserve(room);
     m_state.modified.reserve(room);
+
+    // The library tracks' keys: read by the workers, else here; here as well the file keys of the tracks
+    // without a local path.
+    qsizetype localKeys = 0;
+    for (const QList<LocalTrackKeys>& part : std::as_const(fetched.local))
+        localKeys += part.size();
+    if (localKeys != tracks.size() || fetched.localPart <= 0) {
+        fetched.local = {readLocalKeys(current.constData(), current.size())};
+        fetched.localPart = std::max<qsizetype>(1, current.size());
+    }
+    const qsizetype localPart = fetched.localPart;
+    const auto keysOf = [&fetched, localPart](qsizetype i) -> LocalTrackKeys& {
+        return fetched.local[i / localPart][i % localPart];
+    };
+
     // Identity → index (the later track wins), and the identities that more than one track carries.
-    QHash<QString, qsizetype> syncIndex;
+    IdentityIndex syncIndex(tracks.size());
     QSet<QString> sharedIdentities;
-    QList<QString> identityOf(tracks.size());
+    const auto identityOf = [&](qsizetype i) -> const QString& { return identityAt(current, i); };
     const auto rebuildSyncIndex = [&] {
         syncIndex.clear();
         sharedIdentities.clear();
-        syncIndex.reserve(tracks.size());
-        const QList<Track>& current = tracks;
         for (qsizetype i = 0; i < current.size(); ++i) {
-            if (!current[i].syncID) {
-                identityOf[i].clear();
+            if (!current[i].syncID)
                 continue;
-            }
-            identityOf[i] = identityAt(current, i);
-            if (syncIndex.contains(identityOf[i]))
-                sharedIdentities.insert(identityOf[i]);
-            syncIndex.insert(identityOf[i], i);
+            const QString& id = identityOf(i);
+            if (syncIndex.insert(keyHash(id), id, i, identityOf))
+                sharedIdentities.insert(id);
         }
     };
     rebuildSyncIndex();
+    const auto isKnown = [&](const FetchedTrack* f) {
+        return syncIndex.find(f->nameHash, f->record->name, identityOf) >= 0;
+    };
+    // The maps that may hold the identity of a track not claimed yet.
+    const auto mapsHolding = [&](const QString& identity) {
+        return sharedIdentities.contains(identity) ? unsigned(everyTrackMap) : holding;
+    };
 
     // Title|artist pairs matter only for a track here without an album.
-    const bool anyWithoutAlbum = std::any_of(tracks.cbegin(), tracks.cend(), [](const Track& t) {
-        return t.syncID && t.album.isEmpty();
-    });
+    bool anyWithoutAlbum = false;
+    for (const QList<LocalTrackKeys>& part : std::as_const(fetched.local)) {
+        anyWithoutAlbum = anyWithoutAlbum ||
+                          std::any_of(part.cbegin(), part.cend(), [](const LocalTrackKeys& k) { return k.withoutAlbum; });
+    }
 
     // Which tracks carry the name of a fetched record.
     QList<bool> carriesFetched(tracks.size(), false);
     const auto markFetched = [&] {
         carriesFetched.fill(false);
         for (const FetchedTrack* f : std::as_const(fields)) {
-            const auto it = syncIndex.constFind(f->record->name);
-            if (it == syncIndex.cend())
+            const QString& name = f->record->name;
+            const qsizetype at = syncIndex.find(f->nameHash, name, identityOf);
+            if (at < 0)
                 continue;
-            if (!sharedIdentities.contains(f->record->name)) {
-                carriesFetched[*it] = true;
+            if (!sharedIdentities.contains(name)) {
+                carriesFetched[at] = true;
                 continue;
             }
-            for (qsizetype i = 0; i < tracks.size(); ++i) {
-                if (identityOf[i] == f->record->name)
+            for (qsizetype i = 0; i < current.size(); ++i) {
+                if (current[i].syncID && identityOf(i) == name)
                     carriesFetched[i] = true;
             }
         }
@@ -352,36 +476,42 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fiel
     QHash<QString, int> cloudTitleArtist;
     QHash<const CloudRecord*, std::optional<QString>> recordTitleArtist;
     for (const FetchedTrack* f : std::as_const(fields)) {
-        const bool known = syncIndex.contains(f->record->name);
+        const bool known = isKnown(f);
         if (!f->fileKey && known)
             looseRecords.insert(f->record->name);
         if (!known && anyWithoutAlbum) {
-            const auto key = SyncKeys::playlistItemKey(f->metadata.title, f->metadata.artist);
+            const auto key =
+                SyncKeys::playlistItemKey(optionalText(f->metadata.title), optionalText(f->metadata.artist));
             recordTitleArtist.insert(f->record, key);
             if (key)
                 count(cloudTitleArtist, *key);
         }
     }
 
-    // Candidate indexes, so that a record looks only at the tracks that share one of its keys.
+    // Candidate indexes, so that a record looks only at the tracks that share one of its keys. Tracks whose
+    // fingerprints' or file keys' hashes agree share a chain: each candidate's keys are compared anyway.
     PositionIndex byFingerprint(tracks.size());
     PositionIndex byFileKey(tracks.size());
     PositionIndex byTitleArtist(anyWithoutAlbum ? tracks.size() : 0);
-    QList<std::optional<QString>> fileKeys(tracks.size());
+    const auto anyKey = [](qsizetype) { return true; };
     QList<std::optional<QString>> titleArtistKeys(anyWithoutAlbum ? tracks.size() : 0);
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
-        const Track& t = std::as_const(tracks)[i];
-        const bool read = localFileKeys.size() == tracks.size() && t.localPath && !t.localPath->isEmpty();
-        fileKeys[i] = read ? localFileKeys[i] : fileKeyOf(t);
-        if (fileKeys[i])
-            byFileKey.add(*fileKeys[i], i);
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        LocalTrackKeys& keys = keysOf(i);
+        if (!keys.hasLocalPath) {
+            keys.fileKey = fileKeyOf(current[i]);
+            keys.fileKeyHash = keys.fileKey ? keyHash(*keys.fileKey) : 0;
+        }
+        if (keys.fileKey)
+            byFileKey.add(keys.fileKeyHash, i, anyKey);
         if (anyWithoutAlbum) {
+            const Track& t = current[i];
             titleArtistKeys[i] = SyncKeys::playlistItemKey(t.title, t.artist);
             if (titleArtistKeys[i])
-                byTitleArtist.add(*titleArtistKeys[i], i);
+                byTitleArtist.add(keyHash(*titleArtistKeys[i]), i,
+                                  [&](qsizetype p) { return titleArtistKeys[p] == titleArtistKeys[i]; });
         }
-        if (t.fingerprint)
-            byFingerprint.add(*t.fingerprint, i);
+        if (keys.hasFingerprint)
+            byFingerprint.add(keys.fingerprintHash, i, anyKey);
     }
 
     QList<const FetchedTrack*> ordered;
@@ -396,70 +526,79 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fiel
     }
 
     QList<bool> claimed(tracks.size(), false);
-    for (const FetchedTrack* f : ordered) {
+    for (const FetchedTrack* f : std::as_const(ordered)) {
         const CloudRecord* record = f->record;
         const QString& name = record->name;
-        const std::optional<QString>& fileKey = f->fileKey;
+        const QString* fileKey = f->fileKey;
         m_state.remoteTrackInfo.insert(name, f->remoteInfo);
 
         const QUuid& newID = f->identity;
-        if (!newID.isNull() && !syncIndex.contains(name)) {
-            const std::optional<QString>& fingerprint = f->fingerprint;
+        if (!newID.isNull() && !isKnown(f)) {
+            const QString* fingerprint = f->fingerprint;
             const double duration = f->metadata.duration.value_or(0);
             // Only the title|artist rule reads the album.
-            const QString album = anyWithoutAlbum ? f->metadata.album.value_or(QString()) : QString();
+            const QString album = anyWithoutAlbum && f->metadata.album ? *f->metadata.album : QString();
             const auto known = recordTitleArtist.constFind(record);
             std::optional<QString> titleArtist;
             if (known != recordTitleArtist.cend())
                 titleArtist = *known;
             else if (anyWithoutAlbum)
-                titleArtist = SyncKeys::playlistItemKey(f->metadata.title, f->metadata.artist);
+                titleArtist =
+                    SyncKeys::playlistItemKey(optionalText(f->metadata.title), optionalText(f->metadata.artist));
+            const size_t titleArtistHash = titleArtist ? keyHash(*titleArtist) : 0;
+            const auto sameTitleArtist = [&](qsizetype p) { return titleArtistKeys[p] == titleArtist; };
+            // Whether exactly one track here has the record's file key.
+            const auto fileKeyUnique = [&] {
+                int found = 0;
+                byFileKey.forEach(f->fileKeyHash, anyKey, [&](qsizetype p) { found += keysOf(p).fileKey == *fileKey; });
+                return found == 1;
+            };
 
             QVarLengthArray<qsizetype, 8> pool;
             const auto gather = [&pool](qsizetype i) { pool.append(i); };
             if (fingerprint)
-                byFingerprint.forEach(f->fingerprintHash, *fingerprint, gather);
+                byFingerprint.forEach(f->fingerprintHash, anyKey, gather);
             if (fileKey)
-                byFileKey.forEach(f->fileKeyHash, *fileKey, gather);
-            const size_t titleArtistHash = titleArtist ? keyHash(*titleArtist) : 0;
+                byFileKey.forEach(f->fileKeyHash, anyKey, gather);
             if (titleArtist)
-                byTitleArtist.forEach(titleArtistHash, *titleArtist, gather);
+                byTitleArtist.forEach(titleArtistHash, sameTitleArtist, gather);
             std::sort(pool.begin(), pool.end());
             pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
 
-            const QList<Track>& current = std::as_const(tracks);
             const auto isCandidate = [&](qsizetype i) {
                 const Track& t = current[i];
                 if (!t.syncID || claimed[i])
                     return false;
-                const QString& a = identityOf[i];
-                if (a == name)
+                // Texts of one identity only can be equal.
+                if (sameUuid(*t.syncID, newID) && identityOf(i) == name)
                     return false;
                 const bool byTitleAndArtist =
                     titleArtist && cloudTitleArtist.value(*titleArtist) == 1 &&
-                    byTitleArtist.isUnique(titleArtistHash, *titleArtist) && titleArtistKeys[i] == titleArtist &&
+                    byTitleArtist.isUnique(titleArtistHash, sameTitleArtist) && titleArtistKeys[i] == titleArtist &&
                     t.album.isEmpty() && !album.isEmpty() &&
                     (duration <= 0 || t.duration <= 0 || std::abs(t.duration - duration) <= 2.0);
                 if (byTitleAndArtist)
                     return true;
-                const bool byFingerprintMatch = fingerprint && t.fingerprint == fingerprint;
-                bool byFileKeyMatch = false;
-                if (fileKey && fileKeys[i] == fileKey) {
+                const bool byFingerprintMatch = fingerprint && t.fingerprint == *fingerprint;
+                // Asked only when the fingerprints do not match.
+                const auto byFileKeyMatch = [&] {
+                    if (!fileKey || keysOf(i).fileKey != *fileKey)
+                        return false;
                     if (std::abs(t.duration - duration) <= 1.0)
-                        byFileKeyMatch = true;
-                    else if (t.duration > 0 && duration > 0)
-                        byFileKeyMatch = false;
-                    else
-                        byFileKeyMatch =
-                            byFileKey.isUnique(f->fileKeyHash, *fileKey) && cloudFileKeyCount(*fileKey) == 1;
-                }
-                if (!byFingerprintMatch && !byFileKeyMatch)
+                        return true;
+                    if (t.duration > 0 && duration > 0)
+                        return false;
+                    return fileKeyUnique() && cloudFileKeyCount(*fileKey) == 1;
+                };
+                if (!byFingerprintMatch && !byFileKeyMatch())
                     return false;
+                const QString& a = identityOf(i);
                 if (looseRecords.contains(a))
                     return true;
-                if (carriesFetched[i] && !m_state.pushedSig.contains(a))
+                const bool pushed = (mapsHolding(a) & pushedSigMap) && m_state.pushedSig.contains(a);
+                if (carriesFetched[i] && !pushed)
                     return false;
-                if (m_state.pushedSig.contains(a))
+                if (pushed)
                     return name < a;
                 return true;
             };
@@ -471,51 +610,57 @@ bool CloudSyncManager::pairAndApplyTracks(const QList<const FetchedTrack*>& fiel
             if (!candidates.isEmpty()) {
                 std::stable_sort(candidates.begin(), candidates.end(), [&](qsizetype x, qsizetype y) {
                     if (fingerprint) {
-                        const bool fx = current[x].fingerprint == fingerprint;
-                        const bool fy = current[y].fingerprint == fingerprint;
+                        const bool fx = current[x].fingerprint == *fingerprint;
+                        const bool fy = current[y].fingerprint == *fingerprint;
                         if (fx != fy)
                             return fx;
                     }
                     return current[x].dateAdded < current[y].dateAdded;
                 });
                 const qsizetype chosen = candidates.front();
-                const QString oldID = identityOf[chosen];
-                if (m_state.pushedSig.contains(oldID))
+                const QString oldID = identityOf(chosen);
+                const unsigned maps = mapsHolding(oldID);
+                if ((maps & pushedSigMap) && m_state.pushedSig.contains(oldID))
                     retired.append(oldID);
-                m_state.remoteTrackInfo.remove(oldID);
-                rekeyTrack(oldID, name);
+                if (maps & remoteTrackInfoMap)
+                    m_state.remoteTrackInfo.remove(oldID);
+                rekeyTrack(oldID, name, maps);
+                const bool shared = sharedIdentities.contains(oldID);
+                if (!shared)
+                    syncIndex.remove(keyHash(oldID), oldID, identityOf);  // while the track carries it
                 tracks[chosen].syncID = newID;
                 if (chosen < m_identityAt.size())
                     m_identityAt[chosen] = {newID, name};
                 changed = true;
-                if (sharedIdentities.contains(oldID)) {
+                if (shared) {
                     rebuildSyncIndex();
                     markFetched();
                 } else {
-                    syncIndex.remove(oldID);
-                    identityOf[chosen] = name;
-                    syncIndex.insert(name, chosen);
+                    syncIndex.insert(f->nameHash, name, chosen, identityOf);
                     carriesFetched[chosen] = true;
                 }
             }
         }
 
-        auto found = syncIndex.constFind(name);
-        if (found != syncIndex.cend()) {
-            claimed[*found] = true;
-            changed = applyTrackRecord(*f, tracks, *found, name) || changed;
+        const qsizetype found = syncIndex.find(f->nameHash, name, identityOf);
+        if (found >= 0) {
+            const bool again = claimed[found];
+            claimed[found] = true;
+            const unsigned maps = again || sharedIdentities.contains(name) ? unsigned(everyTrackMap) : holding;
+            changed = applyTrackRecord(*f, tracks, found, name, maps) || changed;
         }
     }
     return changed;
 }
 
 bool CloudSyncManager::applyTrackRecord(const FetchedTrack& fetched, QList<Track>& tracks, qsizetype position,
-                                        const QString& identity)
+                                        const QString& identity, unsigned maps)
 {
     const CloudRecord& record = *fetched.record;
     const Date remote = fetched.modified;
-    const Date local = m_state.modified.value(identity, Date::distantPast());
-    const bool neverPushed = !m_state.pushedSig.contains(identity);
+    const Date local =
+        maps & modifiedMap ? m_state.modified.value(identity, Date::distantPast()) : Date::distantPast();
+    const bool neverPushed = !(maps & pushedSigMap) || !m_state.pushedSig.contains(identity);
     if (!neverPushed && !(remote > local))
         return false;
 

@@ -95,7 +95,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
         co_return failure;
     }
     auto reading = readTrackRecords(fetched.records, library);
-    const FetchedTracks trackRecords = co_await reading;
+    FetchedTracks trackRecords = co_await reading;
     if (!self)
         co_return clientGone();
     // Records that did not arrive are fetched again next time; nothing of theirs is pushed meanwhile.

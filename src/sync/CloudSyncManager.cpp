@@ -283,22 +283,45 @@ void CloudSyncManager::preSyncBackup()
     }
 }
 
-void CloudSyncManager::rekeyTrack(const QString& oldID, const QString& newID)
+void CloudSyncManager::rekeyTrack(const QString& oldID, const QString& newID, unsigned maps)
 {
     SyncState& s = m_state;
-    if (auto it = s.baseline.constFind(oldID); it != s.baseline.cend())
-        s.baseline.insert(newID, *it);
-    if (auto it = s.ignored.constFind(oldID); it != s.ignored.cend())
-        s.ignored.insert(newID, *it);
-    s.baseline.remove(oldID);
-    s.ignored.remove(oldID);
-    s.pushedOwn.remove(oldID);
-    s.seenSig.remove(oldID);
-    s.pushedSig.remove(oldID);
-    s.pushedArt.remove(oldID);
-    s.modified.remove(oldID);
-    s.plays.remove(oldID);
-    s.lastPlayed.remove(oldID);
+    for (const auto& [map, which] : {std::pair{&s.baseline, baselineMap}, std::pair{&s.ignored, ignoredMap}}) {
+        if (!(maps & which))
+            continue;
+        if (auto it = map->constFind(oldID); it != map->cend())
+            map->insert(newID, *it);
+        map->remove(oldID);
+    }
+    const auto forget = [&](auto& map, TrackMap which) {
+        if (maps & which)
+            map.remove(oldID);
+    };
+    forget(s.pushedOwn, pushedOwnMap);
+    forget(s.seenSig, seenSigMap);
+    forget(s.pushedSig, pushedSigMap);
+    forget(s.pushedArt, pushedArtMap);
+    forget(s.modified, modifiedMap);
+    forget(s.plays, playsMap);
+    forget(s.lastPlayed, lastPlayedMap);
+}
+
+unsigned CloudSyncManager::nonEmptyTrackMaps() const
+{
+    const SyncState& s = m_state;
+    const std::pair<bool, TrackMap> maps[] = {
+        {s.baseline.isEmpty(), baselineMap},   {s.ignored.isEmpty(), ignoredMap},
+        {s.pushedOwn.isEmpty(), pushedOwnMap}, {s.seenSig.isEmpty(), seenSigMap},
+        {s.pushedSig.isEmpty(), pushedSigMap}, {s.pushedArt.isEmpty(), pushedArtMap},
+        {s.modified.isEmpty(), modifiedMap},   {s.plays.isEmpty(), playsMap},
+        {s.lastPlayed.isEmpty(), lastPlayedMap}, {s.remoteTrackInfo.isEmpty(), remoteTrackInfoMap},
+    };
+    unsigned holding = 0;
+    for (const auto& [empty, map] : maps) {
+        if (!empty)
+            holding |= map;
+    }
+    return holding;
 }
 
 void CloudSyncManager::setAsideOwnPlays()

@@ -164,25 +164,51 @@ private:
         QStringList samples;
     };
     // A fetched Track record's fields as the pairing and applying read them, read once off the main thread.
+    // Texts are the record's own (null when absent): they hold while the fetched records do.
     struct FetchedTrack {
         const CloudRecord* record = nullptr;
         QUuid identity;  // the record's name as an identity; null when it is not one
         Date dateAdded;  // the distant past when absent, like `modified`
         Date modified;
+        const QString* fileKey = nullptr;
+        const QString* fingerprint = nullptr;
+        size_t nameHash = 0;  // of the name and of the keys present, as the pairing files them
+        size_t fileKeyHash = 0;
+        size_t fingerprintHash = 0;
         bool hasArtwork = false;
         CloudRecordTypes::TrackMetadata metadata;
-        std::optional<QString> fileKey;
-        std::optional<QString> fingerprint;
-        size_t fileKeyHash = 0;  // of the keys present, as the pairing files them
-        size_t fingerprintHash = 0;
         QString remoteInfo;  // the diagnostics line
+    };
+    // The keys the pairing files a library track under, read off the main thread.
+    struct LocalTrackKeys {
+        std::optional<QString> fileKey;  // left out for a track without a local path
+        size_t fileKeyHash = 0;
+        size_t fingerprintHash = 0;
+        bool hasLocalPath = false;
+        bool hasFingerprint = false;
+        bool withoutAlbum = false;  // a track with an identity and no album
     };
     struct FetchedTracks {
         QList<QList<FetchedTrack>> parts;      // as read, part by part; never changed afterwards
         QList<const FetchedTrack*> ordered;    // into `parts`, oldest first
-        // The file keys of the library's tracks that have a local path, by position, read at the same time;
-        // empty when not read or when the library changed meanwhile.
-        QList<std::optional<QString>> localFileKeys;
+        // The keys of the library's tracks by position, in parts of `localPart` tracks, read at the same
+        // time; empty when not read or when the library changed meanwhile.
+        QList<QList<LocalTrackKeys>> local;
+        qsizetype localPart = 0;
+    };
+    // Which per-track maps of the state may hold an identity, as bits.
+    enum TrackMap : unsigned {
+        baselineMap = 1u << 0,
+        ignoredMap = 1u << 1,
+        pushedOwnMap = 1u << 2,
+        seenSigMap = 1u << 3,
+        pushedSigMap = 1u << 4,
+        pushedArtMap = 1u << 5,
+        modifiedMap = 1u << 6,
+        playsMap = 1u << 7,
+        lastPlayedMap = 1u << 8,
+        remoteTrackInfoMap = 1u << 9,
+        everyTrackMap = (1u << 10) - 1,
     };
 
     Date now() const;
@@ -200,7 +226,11 @@ private:
     void saveStateThrottled();
     void writeStateAfterPass();
     void preSyncBackup();
-    void rekeyTrack(const QString& oldID, const QString& newID);
+    // Moves the play-count bookkeeping of a track from its old identity to its new one and forgets the rest
+    // of the old one's, in the maps of `maps` (the others hold nothing of it).
+    void rekeyTrack(const QString& oldID, const QString& newID, unsigned maps = everyTrackMap);
+    // The maps of TrackMap that hold something.
+    unsigned nonEmptyTrackMaps() const;
     void setAsideOwnPlays();
     QCoro::Task<bool> saveLibrary(bool smartPlaylistsToo);
 
@@ -220,21 +250,28 @@ private:
     // The Track records among `records`, read (on worker threads when there are many), oldest first.
     static QCoro::Task<FetchedTracks> readTrackRecords(const QList<CloudRecord>& records,
                                                        std::shared_ptr<SyncLibrary> library);
-    static QList<FetchedTrack> readTracks(const QList<const CloudRecord*>& records);
-    QStringList applyRecords(const QList<CloudRecord>& records, const FetchedTracks& trackRecords,
+    // The records' fields, and their order by date added (stable) with the date.
+    struct ReadPart {
+        QList<FetchedTrack> tracks;
+        QList<std::pair<Date, const FetchedTrack*>> oldestFirst;  // into `tracks`
+    };
+    static ReadPart readTracks(const QList<const CloudRecord*>& records);
+    // The keys of `count` tracks from `tracks`.
+    static QList<LocalTrackKeys> readLocalKeys(const Track* tracks, qsizetype count);
+    QStringList applyRecords(const QList<CloudRecord>& records, FetchedTracks& trackRecords,
                              const QList<CloudDeletion>& deletions, const QSet<QString>& deletedPlaylistIDs,
                              const QSet<QString>& deletedSmartIDs);
-    void applyTrackRecords(const FetchedTracks& trackRecords, QStringList& retired);
+    void applyTrackRecords(FetchedTracks& trackRecords, QStringList& retired);
     // Drops the kept inputs of the whole-library steps before the library and state change wholesale, so
     // that the change does not first copy the list and maps those still share.
     void forgetKeptInputs();
-    // Pairs the records with the tracks of `tracks` and applies them; whether a track changed.
-    bool pairAndApplyTracks(const QList<const FetchedTrack*>& trackRecords,
-                            const QList<std::optional<QString>>& localFileKeys, QList<Track>& tracks,
-                            QStringList& retired);
-    // Takes the record's metadata and artwork into the track at `position` when the record wins; whether it did.
+    // Pairs the records with the tracks of `tracks` and applies them; whether a track changed. The library
+    // tracks' keys in `fetched` are completed for the tracks the workers left out.
+    bool pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& tracks, QStringList& retired);
+    // Takes the record's metadata and artwork into the track at `position` when the record wins; whether it
+    // did. `maps`: those of TrackMap that may hold `identity`.
     bool applyTrackRecord(const FetchedTrack& fetched, QList<Track>& tracks, qsizetype position,
-                          const QString& identity);
+                          const QString& identity, unsigned maps = everyTrackMap);
     void applyPlaysAndDevices(const QList<CloudRecord>& records);
     void applyPlaylistRecord(const CloudRecord& record, const QSet<QString>& deletedPlaylistIDs,
                              const QHash<QString, QUuid>& memberIndex);

@@ -178,3 +178,104 @@ TEST_F(CloudSyncApply, ATrackFirstSeenInAPassWhoseFetchFailsIsStillNoted)
     EXPECT_EQ(std::get<QString>(liveRecord(store, added)->fields.value(QStringLiteral("title"))),
               QStringLiteral("Chacarera del rancho"));
 }
+
+TEST_F(CloudSyncApply, ALargeLibraryPairsAsASmallOneDoes)
+{
+    // Many records are read on worker threads, few on this one: the pairing must not differ.
+    for (const int size : {40, 300}) {
+        store.deleteZone(CloudSyncManager::zoneName);
+        SyncDevice a(connect);
+        for (int i = 0; i < size; ++i) {
+            a.library->trackList.append(makeTrack(QStringLiteral("Tema %1").arg(i), QStringLiteral("Banda %1").arg(i % 7),
+                                                  QStringLiteral("Disco %1").arg(i % 11), 100 + i));
+            a.library->trackList[i].dateAdded = Date{1000.0 + i};
+        }
+        a.library->trackList[0] = makeTrack("Otro título", "Otra banda", "Otro", 100);
+        a.library->trackList[1] = makeTrack("Lejos", "Nadie", "Otro", 100);
+        // The song of track 2 once more, as old: of two records as old, the one fetched first pairs.
+        a.library->trackList[size - 1] = a.library->trackList[2];
+        a.library->trackList[size - 1].id = QUuid::createUuid();
+        a.enable();
+
+        SyncDevice b(connect);
+        for (int i = 0; i < size; ++i) {
+            Track t = a.library->trackList[i];
+            t.id = QUuid::createUuid();
+            t.syncID.reset();
+            t.fingerprint.reset();
+            t.dateAdded = Date{5000.0 + i};
+            // Every tenth track is found through the library rather than by its own path.
+            if (i % 10 == 0)
+                t.localPath.reset();
+            else
+                t.localPath = json::uuidString(t.id) + QLatin1Char('-') + t.title + QStringLiteral(".mp3");
+            b.library->trackList.append(t);
+        }
+        // Only the file keys agree: 0.5 s apart pairs, 3 s apart does not.
+        b.library->trackList[0] = makeTrack("Nada que ver", "Nadie", "Ninguno", 100.5);
+        b.library->trackList[0].localPath.reset();
+        b.library->trackList[1] = makeTrack("Nada", "Nadie", "Ninguno", 103);
+        b.library->trackList[1].localPath = json::uuidString(QUuid::createUuid()) + QStringLiteral("-Lejos.mp3");
+        b.library->trackList[size - 1] = makeTrack("Solo aquí", "Nadie", "Ninguno", 10);
+        b.library->resolve = [](const Track& t) -> std::optional<QUrl> {
+            const QString name = t.title == QStringLiteral("Nada que ver") ? QStringLiteral("Otro título") : t.title;
+            return QUrl::fromLocalFile(QStringLiteral("/música/") + name + QStringLiteral(".mp3"));
+        };
+        // A later copy of a song stays apart: the earlier one pairs.
+        Track later = b.library->trackList[5];
+        later.id = QUuid::createUuid();
+        later.dateAdded = Date{9000};
+        b.library->trackList.append(later);
+        b.enable();
+        ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced) << size;
+
+        QSet<QString> cloud;
+        for (int i = 0; i < size; ++i)
+            cloud.insert(a.identityOf(i));
+        for (int i = 0; i < size - 1; ++i) {
+            if (i != 1)
+                EXPECT_EQ(b.identityOf(i), a.identityOf(i)) << size << " tracks, track " << i;
+        }
+        for (const int apart : {1, size - 1, size})
+            EXPECT_FALSE(cloud.contains(b.identityOf(apart))) << size << " tracks, track " << apart;
+        EXPECT_EQ(b.library->trackList[0].title, QStringLiteral("Otro título")) << size;
+
+        // Each track is noted once, under its identity now.
+        const SyncState& s = b.sync().state();
+        QSet<QString> identities;
+        for (int i = 0; i <= size; ++i)
+            identities.insert(b.identityOf(i));
+        EXPECT_EQ(QSet<QString>(s.seenSig.keyBegin(), s.seenSig.keyEnd()), identities) << size;
+        EXPECT_EQ(QSet<QString>(s.pushedSig.keyBegin(), s.pushedSig.keyEnd()), identities) << size;
+        for (const QString& id : std::as_const(identities))
+            EXPECT_EQ(s.seenSig.value(id), s.pushedSig.value(id)) << size;
+        EXPECT_EQ(s.remoteTrackInfo.size(), size) << "the cloud's records as fetched";
+    }
+}
+
+TEST_F(CloudSyncApply, TwoTracksWithOneIdentityOnAFreshDevice)
+{
+    // A has one song twice, under S and under the smaller Y; S is the older record. B carries S on two copies.
+    const QString s = QStringLiteral("B0000000-0000-4000-8000-000000000001");
+    const QString y = QStringLiteral("A0000000-0000-4000-8000-000000000001");
+    SyncDevice a(connect);
+    a.library->trackList = {makeTrack("Zamba", "Trío", "Disco", 200), makeTrack("Zamba", "Trío", "Disco", 200)};
+    a.library->trackList[0].syncID = json::parseUuid(s);
+    a.library->trackList[0].dateAdded = Date{1000};
+    a.library->trackList[1].syncID = json::parseUuid(y);
+    a.library->trackList[1].dateAdded = Date{2000};
+    a.enable();
+
+    SyncDevice b(connect);
+    b.library->trackList = {makeTrack("Zamba", "Trío", "Disco", 200), makeTrack("Zamba", "Trío", "Disco", 200)};
+    for (Track& t : b.library->trackList)
+        t.syncID = json::parseUuid(s);
+    b.enable();
+    // S goes to the later copy; the earlier one, whose S is noted by then, gives way to Y.
+    EXPECT_EQ(b.identityOf(0), y);
+    EXPECT_EQ(b.identityOf(1), s);
+    const SyncState& state = b.sync().state();
+    EXPECT_TRUE(state.pushedSig.contains(y));
+    EXPECT_TRUE(state.seenSig.contains(s));
+    EXPECT_TRUE(state.seenSig.contains(y));
+}
