@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -27,6 +28,14 @@ CloudError libraryNotWritten()
 constexpr qsizetype kParallelKeysFrom = 64;
 // A fetch that keeps finding its token expired or its zone gone gives up after this many restarts.
 constexpr int kFetchRestarts = 3;
+
+// Freeing a pass's fetched records one by one takes a while: a worker does it, not the main thread.
+template <typename... Values>
+void releaseOffMainThread(Values&&... values)
+{
+    auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::forward<Values>(values)...);
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
 }  // namespace
 
 QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
@@ -140,11 +149,13 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
         co_return failure;
     saveStateThrottled();  // written at the latest when the pass ends
     refreshStats();
+    Failure outcome;
     if (!fetched.failures.isEmpty()) {
         writeState();
-        co_return fetched.failures.constFirst().error;
+        outcome = fetched.failures.constFirst().error;
     }
-    co_return std::nullopt;
+    releaseOffMainThread(std::move(fetched), std::move(trackRecords));
+    co_return outcome;
 }
 
 QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::ensureZone()

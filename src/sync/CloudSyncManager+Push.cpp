@@ -79,13 +79,14 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
-        const QString id = identityAt(tracks, i);
+        // Read in place: copied only for a track that is sent.
+        const QString& id = identityAt(tracks, i);
         auto seen = m_state.seenSig.constFind(id);
         if (seen == m_state.seenSig.cend() || m_holdBack.contains(id))
             continue;
         const TrackKeyCache::Keys& keys = m_keys.keysAt(tracks, i);
-        const QString signature = *seen;
-        const QString art = keys.artworkFingerprint;
+        const QString& signature = *seen;
+        const QString& art = keys.artworkFingerprint;
         const auto pushedSig = m_state.pushedSig.constFind(id);
         const auto pushedArt = m_state.pushedArt.constFind(id);
         const bool artChanged = pushedArt == m_state.pushedArt.cend() || *pushedArt != art;
@@ -103,7 +104,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
             *written = false;
         }
         out.artworkWritten = written;
-        out.done = [self, id, signature, art, written] {
+        out.done = [self, id = QString(id), signature = QString(signature), art = QString(art), written] {
             if (!self)
                 return;
             self->m_state.pushedSig.insert(id, signature);
@@ -126,7 +127,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
-        const QString id = identityAt(tracks, i);
+        const QString& id = identityAt(tracks, i);
         const qint64 own = std::max<qint64>(0, t.playCount - m_state.baseline.value(id, 0));
         auto pushed = m_state.pushedOwn.constFind(id);
         const bool due = pushed != m_state.pushedOwn.cend() ? *pushed != own : own > 0;
@@ -137,7 +138,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
             continue;
         Outgoing out;
         out.save = CloudRecordTypes::trackPlaysRecord(id, deviceID, own, t.lastPlayed);
-        out.done = [self, id, own] {
+        out.done = [self, id = QString(id), own] {
             if (self)
                 self->m_state.pushedOwn.insert(id, own);
         };

@@ -7,50 +7,61 @@ namespace sondrel {
 namespace {
 TrackKeyCache::Keys computeOne(const Track& t)
 {
-    return {SyncKeys::trackMatchKey(t), SyncKeys::metadataSignature(t), SyncKeys::artworkFingerprint(t.artworkData)};
+    TrackKeyCache::Keys keys{SyncKeys::trackMatchKey(t), SyncKeys::metadataSignature(t),
+                             SyncKeys::artworkFingerprint(t.artworkData)};
+    keys.matchKey.squeeze();  // built by appending: kept for long, so without the room left for more
+    return keys;
 }
 
 // Texts sharing one buffer are equal without reading them.
-bool sameText(const QString& a, const QString& b)
+template <typename Text>
+bool sameText(const Text& a, const Text& b)
 {
     return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
-
-bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
-{
-    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
-}
-
-bool sameBytes(const std::optional<QByteArray>& a, const std::optional<QByteArray>& b)
-{
-    if (a.has_value() != b.has_value())
-        return false;
-    if (!a)
-        return true;
-    // The same shared buffer: unchanged without reading it.
-    return a->size() == b->size() && (a->constData() == b->constData() || *a == *b);
-}
 }  // namespace
+
+quint8 TrackKeyCache::Inputs::presentIn(const Track& t)
+{
+    return quint8((t.genre ? genreField : 0) | (t.year ? yearField : 0) | (t.trackNumber ? trackNumberField : 0) |
+                  (t.rating ? ratingField : 0) | (t.startTime ? startField : 0) | (t.endTime ? endField : 0) |
+                  (t.artworkData ? artworkField : 0));
+}
 
 TrackKeyCache::Inputs TrackKeyCache::Inputs::of(const Track& t)
 {
-    return {t.title,     t.artist,    t.album,     t.duration, t.genre,  t.year,
-            t.trackNumber, t.rating, t.startTime, t.endTime,  t.artworkData};
+    Inputs in{t.title,
+              t.artist,
+              t.album,
+              t.genre.value_or(QString()),
+              t.artworkData.value_or(QByteArray()),
+              t.duration,
+              t.startTime.value_or(0),
+              t.endTime.value_or(0),
+              t.year.value_or(0),
+              t.trackNumber.value_or(0),
+              t.rating.value_or(0),
+              presentIn(t)};
+    return in;
 }
 
 bool TrackKeyCache::Inputs::sameAs(const Track& b) const
 {
-    return sameText(title, b.title) && sameText(artist, b.artist) && sameText(album, b.album) &&
+    const quint8 p = present;
+    return p == presentIn(b) && sameText(title, b.title) && sameText(artist, b.artist) && sameText(album, b.album) &&
            (duration == b.duration || (duration != duration && b.duration != b.duration)) &&
-           sameText(genre, b.genre) && year == b.year && trackNumber == b.trackNumber && rating == b.rating &&
-           startTime == b.startTime && endTime == b.endTime && sameBytes(artworkData, b.artworkData);
+           (!(p & genreField) || sameText(genre, *b.genre)) && (!(p & yearField) || year == *b.year) &&
+           (!(p & trackNumberField) || trackNumber == *b.trackNumber) && (!(p & ratingField) || rating == *b.rating) &&
+           (!(p & startField) || startTime == *b.startTime) && (!(p & endField) || endTime == *b.endTime) &&
+           (!(p & artworkField) || sameText(artworkData, *b.artworkData));
 }
 
 bool TrackKeyCache::Inputs::sharesBuffersWith(const Track& b) const
 {
     const auto same = [](const auto& x, const auto& y) { return x.constData() == y.constData(); };
     return same(title, b.title) && same(artist, b.artist) && same(album, b.album) &&
-           (!genre || same(*genre, *b.genre)) && (!artworkData || same(*artworkData, *b.artworkData));
+           (!(present & genreField) || same(genre, *b.genre)) &&
+           (!(present & artworkField) || same(artworkData, *b.artworkData));
 }
 
 struct TrackKeyCache::Block {

@@ -51,20 +51,32 @@ public:
     qsizetype heldEntries() const { return m_held; }
 
 private:
-    // The fields the keys are computed from (sharing the track's data).
+    // The fields the keys are computed from (sharing the track's data), the optional ones flagged in
+    // `present` rather than each wrapped (an entry is kept per track: it is kept small).
     struct Inputs {
+        enum Field : quint8 {
+            genreField = 1,
+            yearField = 2,
+            trackNumberField = 4,
+            ratingField = 8,
+            startField = 16,
+            endField = 32,
+            artworkField = 64
+        };
         QString title;
         QString artist;
         QString album;
+        QString genre;
+        QByteArray artworkData;
         double duration = 0;
-        std::optional<QString> genre;
-        std::optional<qint64> year;
-        std::optional<qint64> trackNumber;
-        std::optional<qint64> rating;
-        std::optional<double> startTime;
-        std::optional<double> endTime;
-        std::optional<QByteArray> artworkData;
+        double startTime = 0;
+        double endTime = 0;
+        qint64 year = 0;
+        qint64 trackNumber = 0;
+        qint64 rating = 0;
+        quint8 present = 0;
         static Inputs of(const Track& t);
+        static quint8 presentIn(const Track& t);
         bool sameAs(const Track& t) const;
         // Whether the texts and bytes are the track's own buffers (they are equal: sameAs holds).
         bool sharesBuffersWith(const Track& t) const;

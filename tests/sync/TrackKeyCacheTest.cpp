@@ -72,6 +72,8 @@ TEST(TrackKeyCache, NoticesChangesAfterWorkerComputation)
         {"title", [](QList<Track>& l) { l[3].title = QStringLiteral("Otro"); }, {3}},
         {"equal title in another buffer", [](QList<Track>& l) { l[3].title = QString(l[3].title.data(), l[3].title.size()); }, {}},
         {"rating", [](QList<Track>& l) { l[5].rating = 4; }, {5}},
+        {"year given", [](QList<Track>& l) { l[8].year = 0; }, {8}},
+        {"genre given, empty", [](QList<Track>& l) { l[7].genre = QString(); }, {7}},
         {"trim", [](QList<Track>& l) { l[6].endTime = 20.5; }, {6}},
         {"artwork bytes", [](QList<Track>& l) { l[9].artworkData->data()[0] = 'x'; }, {9}},
         {"artwork removed", [](QList<Track>& l) { l[0].artworkData.reset(); }, {0}},
