@@ -79,6 +79,24 @@ public:
             m_previous[position] = slot.position;
         slot = {slotHash(hash), qint32(position)};
     }
+    void prefetch(size_t hash) const
+    {
+        if (!m_slots.isEmpty())
+            __builtin_prefetch(m_slots.constData() + (slotHash(hash) & (m_slots.size() - 1)));
+    }
+    // The track last filed under the first slot whose hash agrees: a guess, for prefetching.
+    qsizetype headAt(size_t hash) const
+    {
+        if (m_slots.isEmpty())
+            return -1;
+        const size_t mask = size_t(m_slots.size()) - 1;
+        const quint32 h = slotHash(hash);
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_slots.at(i);
+            if (slot.position < 0 || slot.hash == h)
+                return slot.position;
+        }
+    }
     template <typename SameKey, typename F>
     void forEach(size_t hash, SameKey&& sameKey, F&& f) const
     {
@@ -121,6 +139,7 @@ private:
 class IdentityIndex {
 public:
     explicit IdentityIndex(qsizetype size) : m_slots(std::max<qsizetype>(16, slotsFor(size))) {}
+    void prefetch(size_t hash) const { __builtin_prefetch(m_slots.constData() + (slotHash(hash) & (m_slots.size() - 1))); }
     void clear() { m_slots.fill(Slot{}); }
     template <typename TextAt>
     qsizetype find(size_t hash, const QString& text, TextAt&& textAt) const
@@ -526,7 +545,58 @@ bool CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& 
     }
 
     QList<bool> claimed(tracks.size(), false);
-    for (const FetchedTrack* f : std::as_const(ordered)) {
+    // The loop waits on memory far more than it computes: what the pairing of a record reads is asked for a
+    // few records ahead, each step reading what the step before brought in.
+    const auto prefetch = [](const void* at, qsizetype bytes = 1) {
+        for (qsizetype line = 0; line < bytes; line += 64)
+            __builtin_prefetch(static_cast<const char*>(at) + line);
+    };
+    const auto prefetchText = [&](const QString* text) {
+        if (text)
+            prefetch(text->constData(), 2 * text->size());
+    };
+    const auto prefetchAhead = [&](qsizetype k) {
+        if (k + 4 < ordered.size()) {
+            prefetch(ordered[k + 4], sizeof(FetchedTrack));
+            prefetch(ordered[k + 4]->record);
+        }
+        if (k + 3 < ordered.size()) {
+            const FetchedTrack* ahead = ordered[k + 3];
+            for (const QString* text : {ahead->fingerprint, ahead->metadata.title, ahead->metadata.artist,
+                                        ahead->metadata.album})
+                prefetch(text);
+            prefetch(ahead->record->name.constData());
+            byFingerprint.prefetch(ahead->fingerprintHash);
+            syncIndex.prefetch(ahead->nameHash);
+        }
+        if (k + 2 < ordered.size()) {
+            const FetchedTrack* ahead = ordered[k + 2];
+            prefetchText(ahead->fingerprint);
+            prefetch(ahead->remoteInfo.constData());
+            if (const qsizetype i = ahead->fingerprint ? byFingerprint.headAt(ahead->fingerprintHash) : -1; i >= 0) {
+                prefetch(&current[i], sizeof(Track));
+                if (i < m_identityAt.size())
+                    prefetch(&m_identityAt.at(i));
+            }
+        }
+        if (k + 1 < ordered.size()) {
+            const FetchedTrack* ahead = ordered[k + 1];
+            for (const QString* text : {ahead->metadata.title, ahead->metadata.artist, ahead->metadata.album})
+                prefetchText(text);
+            if (const qsizetype i = ahead->fingerprint ? byFingerprint.headAt(ahead->fingerprintHash) : -1; i >= 0) {
+                const Track& t = current[i];
+                prefetchText(t.fingerprint ? &*t.fingerprint : nullptr);
+                for (const QString* text : {&t.title, &t.artist, &t.album})
+                    prefetchText(text);
+                if (i < m_identityAt.size())
+                    prefetchText(&m_identityAt.at(i).second);
+            }
+        }
+    };
+
+    for (qsizetype k = 0; k < ordered.size(); ++k) {
+        prefetchAhead(k);
+        const FetchedTrack* f = ordered[k];
         const CloudRecord* record = f->record;
         const QString& name = record->name;
         const QString* fileKey = f->fileKey;
