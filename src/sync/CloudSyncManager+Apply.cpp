@@ -459,24 +459,23 @@ bool CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& 
 
     // Which tracks carry the name of a fetched record.
     QList<bool> carriesFetched(tracks.size(), false);
+    const auto markCarriers = [&](const QString& name, qsizetype at) {
+        if (!sharedIdentities.contains(name)) {
+            carriesFetched[at] = true;
+            return;
+        }
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            if (current[i].syncID && identityOf(i) == name)
+                carriesFetched[i] = true;
+        }
+    };
     const auto markFetched = [&] {
         carriesFetched.fill(false);
         for (const FetchedTrack* f : std::as_const(fields)) {
-            const QString& name = f->record->name;
-            const qsizetype at = syncIndex.find(f->nameHash, name, identityOf);
-            if (at < 0)
-                continue;
-            if (!sharedIdentities.contains(name)) {
-                carriesFetched[at] = true;
-                continue;
-            }
-            for (qsizetype i = 0; i < current.size(); ++i) {
-                if (current[i].syncID && identityOf(i) == name)
-                    carriesFetched[i] = true;
-            }
+            if (const qsizetype at = syncIndex.find(f->nameHash, f->record->name, identityOf); at >= 0)
+                markCarriers(f->record->name, at);
         }
     };
-    markFetched();
 
     // How many fetched records carry each file key, counted when first asked.
     std::optional<QHash<QString, int>> cloudFileKeys;
@@ -494,8 +493,14 @@ bool CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& 
     QSet<QString> looseRecords;
     QHash<QString, int> cloudTitleArtist;
     QHash<const CloudRecord*, std::optional<QString>> recordTitleArtist;
-    for (const FetchedTrack* f : std::as_const(fields)) {
-        const bool known = isKnown(f);
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        if (k + 8 < fields.size())
+            __builtin_prefetch(fields[k + 8]);
+        const FetchedTrack* f = fields[k];
+        const qsizetype at = syncIndex.find(f->nameHash, f->record->name, identityOf);
+        const bool known = at >= 0;
+        if (known)
+            markCarriers(f->record->name, at);
         if (!f->fileKey && known)
             looseRecords.insert(f->record->name);
         if (!known && anyWithoutAlbum) {
@@ -556,23 +561,22 @@ bool CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& 
             prefetch(text->constData(), 2 * text->size());
     };
     const auto prefetchAhead = [&](qsizetype k) {
-        if (k + 4 < ordered.size()) {
+        if (k + 4 < ordered.size())
             prefetch(ordered[k + 4], sizeof(FetchedTrack));
-            prefetch(ordered[k + 4]->record);
-        }
         if (k + 3 < ordered.size()) {
             const FetchedTrack* ahead = ordered[k + 3];
+            prefetch(ahead->record);
             for (const QString* text : {ahead->fingerprint, ahead->metadata.title, ahead->metadata.artist,
                                         ahead->metadata.album})
                 prefetch(text);
-            prefetch(ahead->record->name.constData());
+            prefetch(ahead->remoteInfo.constData());
             byFingerprint.prefetch(ahead->fingerprintHash);
             syncIndex.prefetch(ahead->nameHash);
         }
         if (k + 2 < ordered.size()) {
             const FetchedTrack* ahead = ordered[k + 2];
+            prefetchText(&ahead->record->name);
             prefetchText(ahead->fingerprint);
-            prefetch(ahead->remoteInfo.constData());
             if (const qsizetype i = ahead->fingerprint ? byFingerprint.headAt(ahead->fingerprintHash) : -1; i >= 0) {
                 prefetch(&current[i], sizeof(Track));
                 if (i < m_identityAt.size())
