@@ -214,7 +214,12 @@ CloudSyncManager::ReadPart CloudSyncManager::readTracks(const QList<const CloudR
 {
     ReadPart out;
     out.tracks.reserve(records.size());
-    for (const CloudRecord* r : records) {
+    for (qsizetype k = 0; k < records.size(); ++k) {
+        if (k + 2 < records.size())
+            __builtin_prefetch(records[k + 2]);
+        if (k + 1 < records.size())
+            __builtin_prefetch(records[k + 1]->name.constData());
+        const CloudRecord* r = records[k];
         FetchedTrack& f = out.tracks.emplaceBack();
         f.record = r;
         f.identity = json::parseUuid(r->name);
@@ -269,20 +274,21 @@ QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(
     if (tracks.size() < kParallelReadFrom) {
         read.append(readTracks(tracks));
     } else {
-        // Reading the fields is mostly waiting for memory: spread over the workers.
-        const qsizetype threads = std::max(1, QThread::idealThreadCount());
-        const qsizetype chunk = (tracks.size() + threads - 1) / threads;
-        QList<QFuture<ReadPart>> work;
-        for (qsizetype from = 0; from < tracks.size(); from += chunk)
-            work.append(QtConcurrent::run(&CloudSyncManager::readTracks, tracks.mid(from, chunk)));
-        // Meanwhile the keys the pairing needs of the library's tracks. The workers read this copy's tracks,
-        // which stay as they are while it is kept: a change to the library detaches the library's.
+        // Reading is mostly waiting for memory: spread over the workers, in parts small enough that a worker
+        // held up by other work leaves its share to the others. First the keys the pairing needs of the
+        // library's tracks: the workers read this copy's tracks, which stay as they are while it is kept (a
+        // change to the library detaches the library's).
+        const qsizetype parts = 4 * std::max(1, QThread::idealThreadCount());
         QList<Track> local = library->tracks();
-        const qsizetype localPart = std::max<qsizetype>(1, (local.size() + threads - 1) / threads);
+        const qsizetype localPart = std::max<qsizetype>(kParallelReadFrom, (local.size() + parts - 1) / parts);
         QList<QFuture<QList<LocalTrackKeys>>> localWork;
         for (qsizetype from = 0; from < local.size(); from += localPart)
             localWork.append(QtConcurrent::run(&CloudSyncManager::readLocalKeys, local.constData() + from,
                                                std::min(localPart, local.size() - from)));
+        const qsizetype chunk = std::max<qsizetype>(kParallelReadFrom, (tracks.size() + parts - 1) / parts);
+        QList<QFuture<ReadPart>> work;
+        for (qsizetype from = 0; from < tracks.size(); from += chunk)
+            work.append(QtConcurrent::run(&CloudSyncManager::readTracks, tracks.mid(from, chunk)));
         for (QFuture<ReadPart>& part : work) {
             auto awaited = qCoro(part).waitForFinished();
             co_await awaited;
@@ -305,15 +311,31 @@ QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(
     for (const ReadPart& part : std::as_const(read))
         total += part.tracks.size();
     out.ordered.reserve(total);
+    struct Head {
+        Date date;
+        qsizetype part;
+    };
+    const auto later = [](const Head& a, const Head& b) {
+        return b.date < a.date || (!(a.date < b.date) && b.part < a.part);
+    };
+    QVarLengthArray<Head, 64> heads;
     QVarLengthArray<qsizetype, 64> next(read.size(), 0);
-    for (qsizetype n = 0; n < total; ++n) {
-        qsizetype from = -1;
-        for (qsizetype p = 0; p < read.size(); ++p) {
-            if (next[p] < read[p].oldestFirst.size() &&
-                (from < 0 || read[p].oldestFirst[next[p]].first < read[from].oldestFirst[next[from]].first))
-                from = p;
+    for (qsizetype p = 0; p < read.size(); ++p) {
+        if (!read[p].oldestFirst.isEmpty())
+            heads.append({read[p].oldestFirst.constFirst().first, p});
+    }
+    std::make_heap(heads.begin(), heads.end(), later);
+    while (!heads.isEmpty()) {
+        std::pop_heap(heads.begin(), heads.end(), later);
+        Head& head = heads.back();
+        const auto& run = read[head.part].oldestFirst;
+        out.ordered.append(run[next[head.part]++].second);
+        if (next[head.part] < run.size()) {
+            head.date = run[next[head.part]].first;
+            std::push_heap(heads.begin(), heads.end(), later);
+        } else {
+            heads.removeLast();
         }
-        out.ordered.append(read[from].oldestFirst[next[from]++].second);
     }
     out.parts.reserve(read.size());
     for (ReadPart& part : read)
