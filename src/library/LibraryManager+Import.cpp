@@ -18,12 +18,14 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 #include <cmath>
+#include <deque>
 
 #include <dirent.h>
 
@@ -214,11 +216,12 @@ PreparedFile prepareFile(const QString& path, ImportStorageMode mode, const Know
     return file;
 }
 
-// What one read of a file gives: its tags when the duration came on the first load, and the replay gain
-// its items carry.
+// What one read of a file gives: its tags when the duration came on the first load, and its gain: the replay
+// gain its items carry, else (for a file with a duration) its measured loudness.
 struct FirstRead {
     std::optional<ImportTags> tags;
     std::optional<float> gain;
+    bool gainAsked = false;  // both steps of the normaliser ran; `gain` is their answer
 };
 
 FirstRead readFirst(const PreparedFile& file)
@@ -235,10 +238,29 @@ FirstRead readFirst(const PreparedFile& file)
     }
     if (info.metadataLoaded)
         read.gain = VolumeNormalizer::replayGainFromItems(info.items);
+    if (read.tags && !read.gain) {
+        read.gain = VolumeNormalizer::analyzeLoudnessNow(file.fileToRead);
+        read.gainAsked = true;
+    }
     return read;
 }
 
-void appendRead(QList<FirstRead>& reads, const FirstRead& read) { reads.append(read); }
+// The workers that read and measure imported files: one per core, shared by imports running at once.
+QThreadPool& readingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        return made;
+    }();
+    return *pool;
+}
+
+// A prepared file with its reading under way.
+struct PendingFile {
+    PreparedFile file;
+    QFuture<FirstRead> read;
+};
 
 // A new track being built, with the file it came from.
 struct NewTrack {
@@ -246,8 +268,9 @@ struct NewTrack {
     Track track;
 };
 
-// Files prepared in one go before their reading: bounded in number and in main-thread time (copies).
-constexpr qsizetype kBatchFiles = 64;
+// Files prepared (copied) and handed to the workers ahead of the one being added, per worker; preparing stops
+// for a pass of the event loop after kBatchMilliseconds.
+constexpr qsizetype kFilesAheadPerWorker = 4;
 constexpr qint64 kBatchMilliseconds = 20;
 
 }  // namespace
@@ -341,87 +364,89 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
     const qsizetype total = collected.size();
     setImportTotal(total);
 
+    // Files are read and measured on the workers, many at once, while they are taken here one by one in their order.
     std::vector<NewTrack> newTracks;
-    for (qsizetype start = 0; start < total;) {
-        // Prepare a batch on this thread, then read it off the main thread in one go.
-        QList<PreparedFile> batch;
+    std::deque<PendingFile> ahead;
+    qsizetype prepared = 0;
+    const qsizetype aheadLimit = kFilesAheadPerWorker * readingPool().maxThreadCount();
+    for (qsizetype i = 0; i < total; ++i) {
         QElapsedTimer preparing;
         preparing.start();
-        while (start + batch.size() < total && batch.size() < kBatchFiles &&
-               (batch.isEmpty() || preparing.elapsed() < kBatchMilliseconds))
-            batch.append(prepareFile(collected[start + batch.size()], mode, known));
-        // Mapped straight from this thread: a pool thread blocking on work queued to the same pool
-        // deadlocks once every pool thread does so (two imports on two cores, or one on a single core).
-        QFuture<QList<FirstRead>> reading = QtConcurrent::mappedReduced<QList<FirstRead>>(
-            batch, readFirst, appendRead, QtConcurrent::OrderedReduce | QtConcurrent::SequentialReduce);
-        const QList<FirstRead> reads = co_await reading;
+        while (prepared < total && qsizetype(ahead.size()) < aheadLimit &&
+               (ahead.empty() || preparing.elapsed() < kBatchMilliseconds)) {
+            PreparedFile file = prepareFile(collected[prepared++], mode, known);
+            QFuture<FirstRead> read = file.keep ? QtConcurrent::run(&readingPool(), readFirst, file)
+                                                : QtFuture::makeReadyFuture(FirstRead{});
+            ahead.push_back(PendingFile{std::move(file), std::move(read)});
+        }
+        const PendingFile pending = std::move(ahead.front());
+        ahead.pop_front();
+        QFuture<FirstRead> reading = pending.read;
+        const FirstRead read = co_await reading;
         if (!self)
             co_return {};
 
-        for (qsizetype b = 0; b < batch.size(); ++b) {
-            const qsizetype i = start + b;
-            const PreparedFile& file = batch.at(b);
-            setImportProgress(double(i + 1) / double(total));
-            setImportedCount(i + 1);
-            for (const QString& line : file.lines)
-                Log::line(line);
-            if (file.warning)
-                setImportWarnings(m_importWarnings + QStringList{*file.warning});
-            if (!file.keep)
+        const PreparedFile& file = pending.file;
+        setImportProgress(double(i + 1) / double(total));
+        setImportedCount(i + 1);
+        for (const QString& line : file.lines)
+            Log::line(line);
+        if (file.warning)
+            setImportWarnings(m_importWarnings + QStringList{*file.warning});
+        if (!file.keep)
+            continue;
+
+        ImportTags tags;
+        std::optional<float> gain = read.gain;
+        bool gainAsked = read.gainAsked;
+        if (read.tags) {
+            tags = *read.tags;
+        } else {
+            // No duration on the first load: the remaining attempts of the full reading.
+            auto slowTags = readImportTags(file.fileToRead, QUrl::fromLocalFile(file.path), 1);
+            tags = co_await slowTags;
+            if (!self)
+                co_return {};
+            if (!tags.decodable) {
+                Log::line(QStringLiteral("⚠️ Unreadable, not imported: ") + shown(fileName(file.path)));
+                setImportWarnings(m_importWarnings + QStringList{fileName(file.path) + kUnreadableWarning});
+                if (file.storedName)
+                    QFile::remove(musicStorageFolder() + QLatin1Char('/') + *file.storedName);
                 continue;
-
-            ImportTags tags;
-            std::optional<float> gain;
-            if (reads[b].tags) {
-                tags = *reads[b].tags;
-                gain = reads[b].gain;
-            } else {
-                // No duration on the first load: the remaining attempts of the full reading.
-                auto slowTags = readImportTags(file.fileToRead, QUrl::fromLocalFile(file.path), 1);
-                tags = co_await slowTags;
-                if (!self)
-                    co_return {};
-                if (!tags.decodable) {
-                    Log::line(QStringLiteral("⚠️ Unreadable, not imported: ") + shown(fileName(file.path)));
-                    setImportWarnings(m_importWarnings + QStringList{fileName(file.path) + kUnreadableWarning});
-                    if (file.storedName)
-                        QFile::remove(musicStorageFolder() + QLatin1Char('/') + *file.storedName);
-                    continue;
-                }
-                auto slowGain = VolumeNormalizer::shared().readReplayGain(file.fileToRead);
-                gain = co_await slowGain;
-                if (!self)
-                    co_return {};
             }
-            const double duration = std::isfinite(tags.duration) ? tags.duration : 0.0;
-            Log::line(QStringLiteral("✅ '") + shown(tags.title) + QStringLiteral("' — ") + shown(tags.artist) +
-                      QStringLiteral(" (") + QString::asprintf("%.1f", duration) + QStringLiteral("s)"));
-            if (!gain) {
-                auto measuring = VolumeNormalizer::shared().analyzeLoudness(file.fileToRead);
-                gain = co_await measuring;
-                if (!self)
-                    co_return {};
-            }
-
-            Track track;
-            track.id = QUuid::createUuid();
-            track.title = tags.title;
-            track.artist = tags.artist;
-            track.album = tags.album;
-            track.duration = duration;
-            track.bookmarkData = file.bookmark;
-            track.localPath = file.storedName;
-            track.artworkData = tags.artworkData;
-            track.genre = tags.genre;
-            track.year = tags.year;
-            track.trackNumber = tags.trackNumber;
-            track.rating = rating;
-            if (gain && std::isfinite(*gain))
-                track.replayGain = *gain;
-            track.dateAdded = Clock::now();
-            newTracks.push_back(NewTrack{file.path, std::move(track)});
+            auto slowGain = VolumeNormalizer::shared().readReplayGain(file.fileToRead);
+            gain = co_await slowGain;
+            if (!self)
+                co_return {};
+            gainAsked = false;
         }
-        start += batch.size();
+        const double duration = std::isfinite(tags.duration) ? tags.duration : 0.0;
+        Log::line(QStringLiteral("✅ '") + shown(tags.title) + QStringLiteral("' — ") + shown(tags.artist) +
+                  QStringLiteral(" (") + QString::asprintf("%.1f", duration) + QStringLiteral("s)"));
+        if (!gain && !gainAsked) {
+            auto measuring = VolumeNormalizer::shared().analyzeLoudness(file.fileToRead);
+            gain = co_await measuring;
+            if (!self)
+                co_return {};
+        }
+
+        Track track;
+        track.id = QUuid::createUuid();
+        track.title = tags.title;
+        track.artist = tags.artist;
+        track.album = tags.album;
+        track.duration = duration;
+        track.bookmarkData = file.bookmark;
+        track.localPath = file.storedName;
+        track.artworkData = tags.artworkData;
+        track.genre = tags.genre;
+        track.year = tags.year;
+        track.trackNumber = tags.trackNumber;
+        track.rating = rating;
+        if (gain && std::isfinite(*gain))
+            track.replayGain = *gain;
+        track.dateAdded = Clock::now();
+        newTracks.push_back(NewTrack{file.path, std::move(track)});
     }
 
     // Another import may have added some of these files meanwhile: only the tracks that came since the start

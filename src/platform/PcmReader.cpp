@@ -1,5 +1,6 @@
 #include "platform/PcmReader.h"
 #include "platform/GStreamer.h"
+#include "platform/NativePcm.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -94,9 +95,13 @@ private:
     bool m_linked = false;
 };
 
+}  // namespace
+
+namespace PcmReader {
+
 // Adds the squares of up to `maxFrames` interleaved frames to the per-channel sums; returns the frames used.
 // Independent partial sums keep the additions from waiting on one another.
-qint64 accumulate(const float* samples, qint64 frames, int channels, qint64 maxFrames, std::vector<double>& sums)
+qint64 addSquares(const float* samples, qint64 frames, int channels, qint64 maxFrames, std::vector<double>& sums)
 {
     const qint64 used = std::max<qint64>(0, std::min(frames, maxFrames));
     if (channels == 2) {
@@ -124,10 +129,6 @@ qint64 accumulate(const float* samples, qint64 frames, int channels, qint64 maxF
         }
     return used;
 }
-
-}  // namespace
-
-namespace PcmReader {
 
 namespace {
 
@@ -166,7 +167,7 @@ GstFlowReturn onNewSample(GstAppSink* sink, gpointer data)
     GstMapInfo map;
     if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         const qint64 frames = static_cast<qint64>(map.size / (sizeof(float) * power.channels));
-        power.frames += accumulate(reinterpret_cast<const float*>(map.data), frames, power.channels,
+        power.frames += addSquares(reinterpret_cast<const float*>(map.data), frames, power.channels,
                                    acc->cap - power.frames, power.sumOfSquares);
         gst_buffer_unmap(buffer, &map);
     }
@@ -186,6 +187,15 @@ void onEos(GstAppSink*, gpointer data)
 }  // namespace
 
 std::optional<PcmPower> measure(const QString& path, double maxSeconds, double stallSeconds)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    if (std::optional<PcmPower> native = NativePcm::measure(path, maxSeconds))
+        return native;
+    return measureWithPipeline(path, maxSeconds, stallSeconds);
+}
+
+std::optional<PcmPower> measureWithPipeline(const QString& path, double maxSeconds, double stallSeconds)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;

@@ -2,10 +2,13 @@
 
 #include "platform/Bookmark.h"
 #include "platform/Date.h"
+#include "support/EncodedAudio.h"
 
 #include <QRegularExpression>
 #include <QSet>
 #include <QThreadPool>
+
+#include <cmath>
 
 using namespace sondrel;
 using sondrel::test::ImportFixture;
@@ -152,6 +155,66 @@ TEST_F(ImportTest, ReplayGainTagsComeBeforeMeasuring)
     // Without tags the loudness is measured: a sine at half scale is louder than -18 dBFS.
     ASSERT_TRUE(track(ids[1])->replayGain);
     EXPECT_LT(*track(ids[1])->replayGain, 0.0f);
+}
+
+// More files than are read ahead at once, of every kind of outcome: each track still joins in its file's place,
+// with its own file's gain, and the warnings come in file order.
+TEST_F(ImportTest, ManyFilesJoinInOrderEachWithItsOwnGain)
+{
+    QStringList paths;
+    QList<float> expected;  // the gain of each imported file, in order
+    folder(QStringLiteral("."));
+    for (int i = 0; i < 48; ++i) {
+        const QString name = QStringLiteral("%1.wav").arg(i, 2, 10, QLatin1Char('0'));
+        if (i == 7) {
+            paths.append(tagged(QStringLiteral("07.mp3"), QStringLiteral("07"), QStringLiteral("A"), {}, {},
+                                QStringLiteral("-6.5 dB")));
+            expected.append(-6.5f);
+            continue;
+        }
+        if (i == 20) {
+            paths.append(tempPath(QStringLiteral("in/no-existe.mp3")));  // no reference: a warning, no track
+            continue;
+        }
+        if (i == 33) {
+            const QString garbage = tempPath(QStringLiteral("in/ruido.flac"));
+            QFile file(garbage);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4000, 'x'));
+            paths.append(garbage);  // unreadable: a warning, no track
+            continue;
+        }
+        if (i == 40) {
+            paths.append(audio(QStringLiteral("40.flac"), "flac"));
+            expected.append(std::nanf(""));  // measured, whatever its level
+            continue;
+        }
+        // A sine of its own amplitude: mean square a²/2, gain -10·log10(a²/2) - 18 within ±15 dB.
+        const double amplitude = 0.04 + 0.007 * i;
+        const QString path = tempPath(QStringLiteral("in/") + name);
+        ASSERT_TRUE(test::writeMultichannelWav(path, 8000, 1, 4000, [amplitude](qint64 f, int) {
+            return amplitude * std::sin(2 * M_PI * 500 * double(f) / 8000);
+        }));
+        paths.append(path);
+        expected.append(float(std::clamp(-10 * std::log10(amplitude * amplitude / 2) - 18, -15.0, 15.0)));
+    }
+    const auto ids = import(paths);
+    ASSERT_EQ(ids.size(), expected.size());
+    for (qsizetype k = 0; k < ids.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Track* t = track(ids[k]);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(library().tracks()[k].id, ids[k]);
+        ASSERT_TRUE(t->replayGain);
+        if (!std::isnan(expected[k]))
+            EXPECT_NEAR(*t->replayGain, expected[k], 0.05);
+    }
+    EXPECT_EQ(track(ids[7])->title, QStringLiteral("07"));
+    EXPECT_EQ(track(ids[38])->title, QStringLiteral("40"));
+    EXPECT_EQ(library().importWarnings(),
+              (QStringList{QStringLiteral("no-existe.mp3: no se pudo crear la referencia al archivo"),
+                           QStringLiteral("ruido.flac: no se pudo leer")}));
+    EXPECT_EQ(library().importedCount(), 48);
 }
 
 TEST_F(ImportTest, ReimportingFindsEveryFileKnown)

@@ -1,6 +1,8 @@
+#include "platform/NativePcm.h"
 #include "platform/PcmReader.h"
 
 #include "support/EncodedAudio.h"
+#include "support/TagFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -64,4 +66,78 @@ TEST_F(PcmReaderTest, NothingForWhatCannotBeDecoded)
     EXPECT_FALSE(PcmReader::measure(garbage, 300));
     EXPECT_FALSE(PcmReader::measure(tempPath("no-existe.wav"), 300));
     EXPECT_FALSE(PcmReader::measure(dataHome(), 300));  // a folder
+}
+
+// MP3 and FLAC files are decoded without a pipeline: the same format and the same power as through one. An MP3
+// pipeline may keep a decoder delay or padding the direct decoder drops, a few thousand frames at most.
+TEST_F(PcmReaderTest, DirectDecodingMatchesThePipeline)
+{
+    struct Case {
+        const char* name;
+        AudioFormat format;
+        int rate;
+        int channels;
+        double amplitude;
+        bool cover;
+    };
+    const Case cases[] = {
+        {"estereo.mp3", AudioFormat::Mp3, 44100, 2, 0.5, false},
+        {"mono.mp3", AudioFormat::Mp3, 22050, 1, 0.25, false},
+        {"tapa.mp3", AudioFormat::Mp3, 48000, 2, 0.5, true},  // a 100 KB ID3v2 tag before the first frame
+        {"estereo.flac", AudioFormat::Flac, 44100, 2, 0.5, false},
+        {"mono.flac", AudioFormat::Flac, 96000, 1, 0.8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = tempPath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(encodeSine(path, c.format, 1.5, c.amplitude, c.rate, c.channels));
+        if (c.cover) {
+            FixtureTags tags;
+            tags.title = QStringLiteral("Tapa");
+            tags.pictures = {fakeJpeg('x').repeated(100 * 1024 / fakeJpeg('x').size() + 1)};
+            ASSERT_TRUE(writeTags(path, c.format, tags));
+        }
+        const auto direct = NativePcm::measure(path, 300);
+        const auto piped = PcmReader::measureWithPipeline(path, 300);
+        ASSERT_TRUE(direct);
+        ASSERT_TRUE(piped);
+        EXPECT_EQ(direct->sampleRate, piped->sampleRate);
+        EXPECT_EQ(direct->sampleRate, c.rate);
+        EXPECT_EQ(direct->channels, c.channels);
+        EXPECT_NEAR(double(direct->frames), double(piped->frames), c.format == AudioFormat::Mp3 ? 3000 : 0);
+        for (int ch = 0; ch < c.channels; ++ch) {
+            const double meanSquare = direct->sumOfSquares[size_t(ch)] / double(direct->frames);
+            EXPECT_NEAR(meanSquare, piped->sumOfSquares[size_t(ch)] / double(piped->frames), meanSquare * 0.01);
+            // A sine's mean square, less the encoder's silent lead-in and padding in an MP3 this short.
+            EXPECT_NEAR(meanSquare, c.amplitude * c.amplitude / 2, meanSquare * (c.format == AudioFormat::Mp3 ? 0.2 : 0.01));
+        }
+    }
+}
+
+TEST_F(PcmReaderTest, DirectDecodingStopsAtTheCapAndLeavesOtherFilesToThePipeline)
+{
+    const QString flac = tempPath("largo.flac");
+    ASSERT_TRUE(encodeSine(flac, AudioFormat::Flac, 2.0, 0.5, 8000, 1));
+    const auto capped = NativePcm::measure(flac, 0.5);
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(capped->frames, 4000);
+
+    // An AAC stream starts with a sync word too, and a WAV or garbage named .mp3 is no MP3: none is taken here,
+    // and the pipeline still measures what it can decode.
+    const QString adts = tempPath("crudo.aac");
+    ASSERT_TRUE(encodeSine(adts, AudioFormat::Adts, 1.0, 0.5, 44100, 2));
+    const QString wav = tempPath("en-realidad-wav.mp3");
+    ASSERT_TRUE(writeMultichannelWav(wav, 8000, 1, 8000, [](qint64, int) { return 0.5; }));
+    const QString garbage = tempPath("ruido.flac");
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("fLaC") + QByteArray(4000, '\x7f'));
+    file.close();
+    for (const QString& path : {adts, wav, garbage})
+        EXPECT_FALSE(NativePcm::measure(path, 300)) << path.toStdString();
+    EXPECT_TRUE(PcmReader::measure(adts, 300));
+    const auto wavPower = PcmReader::measure(wav, 300);
+    ASSERT_TRUE(wavPower);
+    EXPECT_EQ(wavPower->frames, 8000);
+    EXPECT_FALSE(PcmReader::measure(garbage, 300));
 }
