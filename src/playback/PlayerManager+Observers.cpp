@@ -94,6 +94,10 @@ void PlayerManager::handleTimeTick(double t)
     if (m_player)
         if (const auto item = m_player->currentItem(); item && item->hasKnownDuration())
             progress.setDuration(shownDuration(m_currentTrack, item->duration()));
+    // The tick of a pause under way (a stop's too) only reports: an advance from here would start or stop
+    // a player while the pause still works on the old one.
+    if (m_pausingPlayer > 0)
+        return;
 
     if (m_repeatMode == RepeatMode::one && !m_isHandlingEndTime) {
         const double end = m_currentTrack && m_currentTrack->endTime ? *m_currentTrack->endTime : progress.duration();

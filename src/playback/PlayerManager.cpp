@@ -336,9 +336,12 @@ void PlayerManager::pause()
     m_isTransitioning = false;
     // Paused first: the volume comes back only once the output has stopped, so the end of a fade
     // is not followed by a blip at full volume.
-    if (m_player) {
-        m_player->pause();
-        m_player->setVolume(m_normalizedVolume);
+    if (QPointer<QueuePlayer> player = m_player) {
+        ++m_pausingPlayer;
+        player->pause();
+        --m_pausingPlayer;
+        if (player)
+            player->setVolume(m_normalizedVolume);
     }
     setPlaying(false);
     updateNowPlayingInfo();

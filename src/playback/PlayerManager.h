@@ -220,6 +220,9 @@ protected:
     bool m_isHandlingEndTime = false;
     bool m_isCrossfading = false;
     bool m_isTransitioning = false;
+    // The player is being paused (also as part of a stop): the tick its pause publishes reports the
+    // position only, and starts no loop, end handling or advance under the pause.
+    int m_pausingPlayer = 0;
     std::optional<CancelToken> m_fadeOutTask;
     float m_normalizedVolume = 1.0f;
     std::optional<QString> m_unavailableTrackError;

@@ -223,6 +223,63 @@ TEST_F(TransitionsTest, CrossfadeAdvanceCountsThePlayOnce)
     EXPECT_EQ(stored(b).playCount, 0);  // shorter than 5 s and ended without a crossfade tick
 }
 
+TEST_F(TransitionsTest, CrossfadeAtTheEndOfTheQueueStopsOnceAndCountsThePlayOnce)
+{
+    struct Case {
+        const char* name;
+        bool twoTracks;
+        double fileSeconds;    // the last track's file
+        double storedSeconds;  // its duration in the library, which the ticks' remaining time is taken from
+    };
+    const Case cases[] = {
+        // The 6.0 s tick is in the last 0.1 s: the crossfade advance finds no next entry and stops.
+        {"tick in the last 0.1 s", false, 6.05, 6.05},
+        {"tick in the last 0.1 s, second of two", true, 6.05, 6.05},
+        // No tick there: the end of the item stops; the stop's own pause reports the end, 0 s before it.
+        {"no tick in the last 0.1 s", false, 5.8, 5.8},
+        // A stored duration a little longer than the file (a decoder's estimate): the stop's pause reports
+        // a position 0.05 s before the end.
+        {"stop reports inside the last 0.1 s", false, 5.8, 5.85},
+        {"stop reports inside the last 0.1 s, second of two", true, 5.8, 5.85},
+    };
+    const int rate = 22050;
+    setMode("crossfade");
+    UserDefaults::standard().set(QStringLiteral("playedThreshold"), 0.5);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("last-%1.wav").arg(++n);
+        ASSERT_TRUE(writeSineWav(musicStorageFolder() + QLatin1Char('/') + name, rate, 0,
+                                 qint64(std::llround(c.fileSeconds * rate)), 440));
+        const Track last = addTrack(QStringLiteral("Last %1").arg(n), name, c.storedSeconds);
+        QList<Track> queue{last};
+        if (c.twoTracks)
+            queue.prepend(addSineTrack(QStringLiteral("First %1").arg(n), 1.0, 330, rate));
+        int stops = 0;
+        QObject context;
+        QObject::connect(&engine(), &PlayerManager::currentTrackChanged, &context, [&] {
+            if (!engine().currentTrack())
+                ++stops;
+        });
+        engine().playFromList(queue.first(), queue, 0, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return engine().currentTrack() && engine().currentTrack()->id == last.id && isHeard(); },
+                              8000));
+        // Near the end at once; the seek past 5 s counts the play.
+        engine().seek((c.fileSeconds - 0.6) / c.storedSeconds);
+        ASSERT_TRUE(waitUntil([&] { return !engine().currentTrack(); }, 6000));
+        processEventsFor(300);
+        EXPECT_EQ(stops, 1);
+        EXPECT_FALSE(engine().isPlaying());
+        EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
+        EXPECT_FALSE(engine().currentTrack());
+        EXPECT_EQ(engine().player(), nullptr);
+        EXPECT_TRUE(engine().queue().isEmpty());
+        EXPECT_EQ(stored(last).playCount, 1);
+        if (c.twoTracks)
+            EXPECT_LE(stored(queue.first()).playCount, 1);
+    }
+}
+
 TEST_F(TransitionsTest, EndTrimAdvancesBeforeTheFileEnds)
 {
     Track a = addSineTrack("A", 3.0);
