@@ -1,30 +1,57 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "platform/AppPaths.h"
+#include "platform/DataFolderLock.h"
+#include "platform/Log.h"
 #include "platform/widgets/QtDialogs.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
+    using namespace sondrel;
     QApplication app(argc, argv);
-    sondrel::AppDelegate::configureApplication();
+    AppDelegate::configureApplication();
 
     // One instance per session: a later launch hands its files over and leaves.
-    sondrel::SingleInstance instance(QDBusConnection::sessionBus());
-    const QStringList files =
-        sondrel::SingleInstance::localFileArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    SingleInstance instance(QDBusConnection::sessionBus());
+    const QStringList files = SingleInstance::localFileArguments(QApplication::arguments().mid(1), QDir::currentPath());
     if (!instance.becomePrimary() && instance.handOver(files))
         return 0;
 
-    sondrel::QtDialogs::installShared();
-    sondrel::AppDelegate delegate;
-    QObject::connect(&instance, &sondrel::SingleInstance::openRequested, &delegate, &sondrel::AppDelegate::openFiles);
-    QObject::connect(&instance, &sondrel::SingleInstance::showRequested, &delegate,
-                     &sondrel::AppDelegate::showMainWindow);
+    // The library is one process's at a time: a copy that holds it and did not take the hand-over (on
+    // another bus, or not answering) keeps it, and this one does not start.
+    DataFolderLock lock(appSupportFolder());
+    switch (lock.tryLock()) {
+    case DataFolderLock::Result::acquired:
+        break;
+    case DataFolderLock::Result::heldElsewhere: {
+        const QString holder = lock.holderProcessId() > 0
+                                   ? QStringLiteral(" (proceso %1)").arg(lock.holderProcessId())
+                                   : QString();
+        Log::error(QStringLiteral("Sondrel ya está abierto con la biblioteca de %1%2 y no respondió; "
+                                  "esta copia se cierra sin abrirla.")
+                       .arg(Log::escapeControl(QDir::toNativeSeparators(appSupportFolder())), holder));
+        return 1;
+    }
+    case DataFolderLock::Result::failed:
+        Log::warning(QStringLiteral("No se pudo reservar la biblioteca (%1): %2")
+                         .arg(Log::escapeControl(lock.path()), lock.errorString()));
+        break;
+    }
+    // The copy that held the name when this one started has gone since.
+    if (!instance.isPrimary())
+        instance.becomePrimary();
+
+    QtDialogs::installShared();
+    AppDelegate delegate;
+    delegate.acceptSecondLaunches(instance);
     delegate.applicationDidFinishLaunching();
+    // Asked from the event loop, like the files of a later launch, so the launch is not held up by the question.
     if (!files.isEmpty())
-        delegate.openFiles(files);
+        QTimer::singleShot(0, &delegate, [&delegate, files] { delegate.openFiles(files); });
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "app/ShellViews.h"
+#include "app/SingleInstance.h"
 #include "library/LibraryManager.h"
 #include "playback/HeadphoneWatcher.h"
 #include "playback/NowPlayingCache.h"
@@ -157,14 +158,6 @@ void AppDelegate::requestSyncPass()
     });
 }
 
-void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
-{
-    if (hasVisibleWindows)
-        return;
-    if (m_mainWindowController)
-        m_mainWindowController->showWindow();
-}
-
 void AppDelegate::showMainWindow()
 {
     if (m_mainWindowController)
@@ -179,9 +172,26 @@ void AppDelegate::applicationWillTerminate()
     library.waitForSaves();
 }
 
+void AppDelegate::acceptSecondLaunches(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::showRequested, this, &AppDelegate::showMainWindow);
+    connect(&instance, &SingleInstance::openRequested, this, &AppDelegate::openFiles);
+}
+
 void AppDelegate::openFiles(const QStringList& paths)
 {
-    AppCommands::importPaths(paths);
+    if (paths.isEmpty())
+        return;
+    m_pendingOpens << paths;
+    // The import's question is a modal dialog: files handed over meanwhile arrive inside it.
+    if (m_openingFiles)
+        return;
+    m_openingFiles = true;
+    QPointer<AppDelegate> self(this);
+    while (self && !self->m_pendingOpens.isEmpty())
+        AppCommands::importPaths(self->m_pendingOpens.takeFirst());
+    if (self)
+        m_openingFiles = false;
 }
 
 }  // namespace sondrel

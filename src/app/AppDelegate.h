@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -10,6 +11,7 @@ namespace sondrel {
 class AppCommands;
 class MainMenuBar;
 class MainWindowController;
+class SingleInstance;
 class ThemeManager;
 class ThemeNotificationBridge;
 
@@ -38,8 +40,9 @@ public:
     void applicationDidFinishLaunching();
     // Every activation asks the sync client for a pass.
     void applicationDidBecomeActive();
-    // The desktop asks for the application again (a second launch, MPRIS Raise).
-    void applicationShouldHandleReopen(bool hasVisibleWindows);
+    // A later launch in the session: its show request brings the main window up (as MPRIS Raise does),
+    // then its files go to openFiles.
+    void acceptSecondLaunches(SingleInstance& instance);
     // Quitting writes the library's track and playlist files.
     void applicationWillTerminate();
 
@@ -47,6 +50,7 @@ public:
 
 public Q_SLOTS:
     // Files or folders the desktop asks the application to open: the "Agregar música…" import flow.
+    // Files that come while an earlier import still asks its question wait for it, in order.
     void openFiles(const QStringList& paths);
     // Activates the application and shows the main window.
     void showMainWindow();
@@ -66,6 +70,8 @@ private:
     bool m_ownsMenuHook = false;
     bool m_launched = false;
     int m_syncRequests = 0;
+    QList<QStringList> m_pendingOpens;
+    bool m_openingFiles = false;
 };
 
 }  // namespace sondrel

@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 namespace sondrel {
@@ -95,10 +96,20 @@ QStringList SingleInstance::acceptedPaths(const QStringList& paths)
 
 void SingleInstance::handleActivate(const QStringList& paths)
 {
+    // The peer gets its answer now: what the request starts (the window, then an import that asks its
+    // questions in dialogs) runs from the event loop afterwards.
     const QStringList accepted = acceptedPaths(paths);
-    if (!accepted.isEmpty())
-        Q_EMIT openRequested(accepted);
-    Q_EMIT showRequested();
+    QPointer<SingleInstance> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, accepted]() {
+            if (!self)
+                return;
+            Q_EMIT self->showRequested();
+            if (self && !accepted.isEmpty())
+                Q_EMIT self->openRequested(accepted);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace sondrel

@@ -1,7 +1,8 @@
 #pragma once
 
 // One Sondrel per user session. The first instance owns the bus name "io.sondrel.Sondrel"; a later
-// launch hands its local-file arguments and a request to show the main window to it and exits.
+// launch hands its local-file arguments and a request to show the main window to it and exits. (That a
+// copy on another bus never shares the library is the data-folder lock's part, in the process entry.)
 
 #include <QDBusConnection>
 #include <QObject>
@@ -33,12 +34,13 @@ public:
     // What the running instance accepts from a peer: absolute paths of existing local entries.
     static QStringList acceptedPaths(const QStringList& paths);
 
-    // Called by the bus adaptor.
+    // Called by the bus adaptor. Answers at once; the requests follow from the event loop.
     void handleActivate(const QStringList& paths);
 
 Q_SIGNALS:
-    void openRequested(const QStringList& paths);  // never empty
+    // In this order, after the peer has had its answer.
     void showRequested();
+    void openRequested(const QStringList& paths);  // never empty
 
 private:
     QDBusConnection m_bus;

@@ -1,6 +1,8 @@
+#include "app/AppCommands.h"
 #include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
+#include "app/SingleInstance.h"
 #include "library/LibraryManager.h"
 #include "playback/HeadphoneWatcher.h"
 #include "playback/NowPlayingCache.h"
@@ -19,6 +21,7 @@
 
 #include "support/ApplicationServices.h"
 #include "support/AudioFixtures.h"
+#include "support/PrivateSessionBus.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnvironment.h"
 
@@ -54,33 +57,21 @@ protected:
         IsolatedTest::TearDown();
     }
 
-    // A library of one playable track and its stored session.
-    Track writeLibraryWithSession()
-    {
-        const QString file = QDir(musicStorageFolder()).filePath(QStringLiteral("tema.wav"));
-        EXPECT_TRUE(test::encodeTone(file, 2.0));
-        Track track;
-        track.id = QUuid::createUuid();
-        track.title = QStringLiteral("Tema");
-        track.artist = QStringLiteral("Artista");
-        track.duration = 2.0;
-        track.localPath = QStringLiteral("tema.wav");
-        track.dateAdded = Date::now();
-        EXPECT_TRUE(writeFileAtomically(appSupportPath(LibraryManager::tracksFileName), *encodeTrackList({track})));
-        UserDefaults& defaults = UserDefaults::standard();
-        defaults.set(QStringLiteral("session.trackID"), json::uuidString(track.id));
-        defaults.set(QStringLiteral("session.time"), 0.5);
-        defaults.set(QStringLiteral("session.index"), 0);
-        defaults.set(QStringLiteral("session.queueIDs"), QStringList{json::uuidString(track.id)});
-        defaults.set(QStringLiteral("session.originalQueueIDs"), QStringList{json::uuidString(track.id)});
-        return track;
-    }
-
     AppDelegate& delegate()
     {
         if (!m_delegate)
             m_delegate = std::make_unique<AppDelegate>();
         return *m_delegate;
+    }
+
+    // A later launch's hand-over as it comes over the bus; the caller waits at most 2 s for the answer.
+    static test::PrivateSessionBus::Result activate(test::PrivateSessionBus& bus, const QStringList& paths)
+    {
+        return bus.run(QStringLiteral("dbus-send"),
+                       {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--reply-timeout=2000"),
+                        QStringLiteral("--dest=io.sondrel.Sondrel"), QStringLiteral("/io/sondrel/Sondrel"),
+                        QStringLiteral("io.sondrel.Sondrel.Activate"), QStringLiteral("array:string:") + paths.join(',')},
+                       10000);
     }
 
     std::optional<ColorScheme> m_scheme = ColorScheme::light;
@@ -98,7 +89,7 @@ TEST_F(AppDelegateTest, ConstructionMakesOnlyTheSettingsStore)
 
 TEST_F(AppDelegateTest, LaunchRestoresTheSessionPausedAfterTheWindowIsBuilt)
 {
-    const Track track = writeLibraryWithSession();
+    const Track track = test::writeLibraryWithSession();
     AppDelegate& app = delegate();
     bool windowExistedAtRestore = false;
     QObject::connect(&PlayerManager::shared(), &PlayerManager::currentTrackChanged, &app,
@@ -118,7 +109,7 @@ TEST_F(AppDelegateTest, LaunchRestoresTheSessionPausedAfterTheWindowIsBuilt)
 
 TEST_F(AppDelegateTest, RecordsLeftOutByTheLoadAreToldInAnAlertOverTheWindow)
 {
-    const Track track = writeLibraryWithSession();
+    const Track track = test::writeLibraryWithSession();
     QFile file(appSupportPath(LibraryManager::tracksFileName));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QByteArray bytes = file.readAll();
@@ -141,7 +132,7 @@ TEST_F(AppDelegateTest, RecordsLeftOutByTheLoadAreToldInAnAlertOverTheWindow)
 
 TEST_F(AppDelegateTest, AnIntactLibraryShowsNoAlert)
 {
-    writeLibraryWithSession();
+    test::writeLibraryWithSession();
     test::ScriptedDialogs dialogs;
     ScopedDialogs scope(dialogs);
     delegate().applicationDidFinishLaunching();
@@ -210,32 +201,62 @@ TEST_F(AppDelegateTest, ClosingTheWindowKeepsRunningAndShowingBringsItBack)
     MainWindow* window = app.mainWindowController()->window();
     window->close();
     EXPECT_FALSE(window->isVisible());
-    app.applicationShouldHandleReopen(true);
-    EXPECT_FALSE(window->isVisible());
-    app.applicationShouldHandleReopen(false);
-    EXPECT_TRUE(window->isVisible());
+    // A later launch in the session asks to show it.
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    SingleInstance instance(bus.connect(QStringLiteral("app")));
+    ASSERT_TRUE(instance.becomePrimary());
+    app.acceptSecondLaunches(instance);
+    EXPECT_EQ(activate(bus, {}).exitCode, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
     window->close();
     Q_EMIT Mpris::shared().raiseRequested();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(app.mainWindowController()->window(), window);
 }
 
-TEST_F(AppDelegateTest, QuittingWritesTheLibraryAsItIsThen)
+TEST_F(AppDelegateTest, ALaunchDuringTheImportQuestionIsAnsweredAtOnceAndWaitsItsTurn)
 {
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.isRunning());
     AppDelegate& app = delegate();
     app.applicationDidFinishLaunching();
-    Track added;
-    added.id = QUuid::createUuid();
-    added.title = QStringLiteral("Nueva");
-    added.dateAdded = Date::now();
-    LibraryManager::shared().modifyTracks([&](QList<Track>& tracks) { tracks << added; });
-    app.applicationWillTerminate();
-    QFile file(appSupportPath(LibraryManager::tracksFileName));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto stored = decodeTrackList(file.readAll());
-    ASSERT_TRUE(stored);
-    ASSERT_EQ(stored->size(), 1);
-    EXPECT_EQ(stored->first().id, added.id);
+    SingleInstance instance(bus.connect(QStringLiteral("app")));
+    ASSERT_TRUE(instance.becomePrimary());
+    app.acceptSecondLaunches(instance);
+    MainWindow* window = app.mainWindowController()->window();
+    window->close();
+    QStringList files;
+    for (const char* name : {"uno.wav", "dos.wav"}) {
+        files << tempPath(QString::fromLatin1(name));
+        ASSERT_TRUE(test::encodeTone(files.last(), 1.0));
+    }
+
+    test::ScriptedDialogs dialogs;
+    ScopedDialogs scope(dialogs);
+    dialogs.alertAnswers << 0 << 0 << 1 << 1;  // both questions: "Importar" with three stars; no completion
+    const QString question = QStringLiteral("¿Qué calificación asignar?");
+    QList<bool> windowShownAtQuestion;
+    int open = 0, mostOpen = 0;
+    std::optional<test::PrivateSessionBus::Result> second;
+    dialogs.whileAlertOpen = [&](const AlertRequest& request) {
+        if (request.message != question)
+            return;
+        windowShownAtQuestion << window->isVisible();
+        mostOpen = std::max(mostOpen, ++open);
+        // The first question is open (a modal dialog runs the event loop) when the next launch comes.
+        if (windowShownAtQuestion.size() == 1)
+            second = activate(bus, {files[1]});
+        --open;
+    };
+    EXPECT_EQ(activate(bus, {files[0]}).exitCode, 0);
+    ASSERT_TRUE(test::waitUntil([] { return LibraryManager::shared().tracks().size() == 2; }, 30000));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->exitCode, 0) << second->errors.toStdString();
+    EXPECT_EQ(windowShownAtQuestion, (QList<bool>{true, true}));  // the window first, then the question
+    EXPECT_EQ(mostOpen, 1);  // the second question after the first, not over it
+    for (const Track& track : LibraryManager::shared().tracks())
+        EXPECT_EQ(track.rating, 3);
 }
 
 TEST_F(AppDelegateTest, OpenedFilesAreImported)

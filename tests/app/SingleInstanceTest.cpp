@@ -1,13 +1,20 @@
 #include "app/SingleInstance.h"
+#include "library/LibraryManager.h"
+#include "platform/AppPaths.h"
 
+#include "support/ApplicationServices.h"
+#include "support/AudioFixtures.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUrl>
+
+#include <iostream>
 
 using namespace sondrel;
 
@@ -70,15 +77,30 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsFilesToTheFirstAndExits)
                                  tempPath(QStringLiteral("missing.mp3"))},
                                 30000);
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return shown == 1; }));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.at(0), QStringList{song});
-    EXPECT_EQ(shown, 1);
 
     // Without files only the show request arrives.
     const auto bare = bus.run(QStringLiteral(SONDREL_EXECUTABLE), {}, 30000);
     EXPECT_EQ(bare.exitCode, 0) << bare.errors.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return shown == 2; }));
     EXPECT_EQ(opened.size(), 1);
-    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(SingleInstanceTest, TheAnswerComesBeforeTheRequestsRun)
+{
+    ASSERT_TRUE(bus.isRunning());
+    SingleInstance first(bus.connect(QStringLiteral("first-instance")));
+    ASSERT_TRUE(first.becomePrimary());
+    QStringList order;
+    QObject::connect(&first, &SingleInstance::showRequested, [&] { order << QStringLiteral("show"); });
+    QObject::connect(&first, &SingleInstance::openRequested, [&](const QStringList&) { order << QStringLiteral("open"); });
+    const QString song = makeFile(QStringLiteral("tema.flac"));
+    first.handleActivate({song});
+    EXPECT_TRUE(order.isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("show"), QStringLiteral("open")}));
 }
 
 TEST_F(SingleInstanceTest, PathsFromAPeerAreCheckedAgain)
@@ -96,6 +118,87 @@ TEST_F(SingleInstanceTest, PathsFromAPeerAreCheckedAgain)
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     EXPECT_EQ(opened.size(), 0);
     EXPECT_EQ(shown, 1);
+}
+
+// The application itself, twice on one library.
+class SecondCopyTest : public SingleInstanceTest {
+protected:
+    void TearDown() override
+    {
+        if (m_first.state() != QProcess::NotRunning) {
+            m_first.kill();
+            m_first.waitForFinished(5000);
+        }
+        SingleInstanceTest::TearDown();
+    }
+    // The play count of the track in the library file; -1 when the file or the track is not there.
+    static int playCountOnDisk(const QUuid& id)
+    {
+        QFile file(appSupportPath(LibraryManager::tracksFileName));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const auto tracks = decodeTrackList(file.readAll());
+        if (tracks)
+            for (const Track& track : *tracks)
+                if (track.id == id)
+                    return track.playCount;
+        return -1;
+    }
+    QString playerStatus() { return bus.run(QStringLiteral("playerctl"), {QStringLiteral("--player=sondrel"), QStringLiteral("status")}, 5000).output; }
+
+    QProcess m_first;
+};
+
+TEST_F(SecondCopyTest, ASecondCopyNeverOpensTheLibraryTheFirstHolds)
+{
+    ASSERT_TRUE(bus.isRunning());
+    const Track track = test::writeLibraryWithSession(6.0, 4.8);
+    QStringList songs;
+    for (const char* name : {"nueva.wav", "otra.wav"}) {
+        songs << tempPath(QString::fromLatin1(name));
+        ASSERT_TRUE(test::encodeTone(songs.last(), 1.0));
+    }
+    QProcessEnvironment environment = bus.environment();
+    environment.insert(QStringLiteral("SONDREL_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    // The first copy starts with a file: it asks its import question, a modal dialog, and leaves it open.
+    m_first.setProcessEnvironment(environment);
+    m_first.start(QStringLiteral(SONDREL_EXECUTABLE), {songs[0]});
+    ASSERT_TRUE(m_first.waitForStarted(5000));
+    // Its session is back, paused, once it answers on the bus; the question was asked from the same turn.
+    ASSERT_TRUE(test::waitUntil([&] { return playerStatus() == QStringLiteral("Paused"); }, 30000))
+        << m_first.readAllStandardError().toStdString();
+
+    // A second copy hands its file over and leaves at once.
+    QElapsedTimer clock;
+    clock.start();
+    const auto second = test::PrivateSessionBus::run(QStringLiteral(SONDREL_EXECUTABLE), {songs[1]}, 20000, environment);
+    const qint64 secondMs = clock.elapsed();
+    EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
+    EXPECT_LT(secondMs, 2000);  // the hand-over's own limit is 5 s
+    std::cout << "second copy left after " << secondMs << " ms\n";
+
+    // One that cannot reach the first (no bus here) finds the library held, says so and leaves.
+    QProcessEnvironment elsewhere = environment;
+    elsewhere.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + tempPath(QStringLiteral("no-bus")));
+    clock.restart();
+    const auto third = test::PrivateSessionBus::run(QStringLiteral(SONDREL_EXECUTABLE), {songs[1]}, 20000, elsewhere);
+    const qint64 thirdMs = clock.elapsed();
+    EXPECT_EQ(third.exitCode, 1) << third.output.toStdString();
+    EXPECT_LT(thirdMs, 2000);
+    std::cout << "copy without the bus left after " << thirdMs << " ms\n";
+    EXPECT_TRUE(third.output.contains(QStringLiteral("Sondrel ya está abierto con la biblioteca de ") + appSupportFolder()))
+        << third.output.toStdString();
+    EXPECT_TRUE(third.output.contains(QStringLiteral("(proceso %1)").arg(m_first.processId()))) << third.output.toStdString();
+
+    // The first goes on with its question open: a play counted over MPRIS is stored, and stays so.
+    EXPECT_EQ(bus.run(QStringLiteral("playerctl"), {QStringLiteral("--player=sondrel"), QStringLiteral("play")}).exitCode, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return playCountOnDisk(track.id) == 1; }, 15000));
+    EXPECT_EQ(m_first.state(), QProcess::Running);
+    m_first.terminate();
+    EXPECT_TRUE(m_first.waitForFinished(5000));
+    EXPECT_EQ(playCountOnDisk(track.id), 1);
 }
 
 }  // namespace

@@ -34,11 +34,22 @@ QDBusConnection PrivateSessionBus::connect(const QString& name)
     return QDBusConnection::connectToBus(m_address, name);
 }
 
-PrivateSessionBus::Result PrivateSessionBus::run(const QString& program, const QStringList& arguments, int timeoutMs)
+QProcessEnvironment PrivateSessionBus::environment() const
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    return environment;
+}
+
+PrivateSessionBus::Result PrivateSessionBus::run(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    return run(program, arguments, timeoutMs, environment());
+}
+
+PrivateSessionBus::Result PrivateSessionBus::run(const QString& program, const QStringList& arguments, int timeoutMs,
+                                                 const QProcessEnvironment& environment)
+{
+    QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Result result;

@@ -27,9 +27,13 @@ public:
         QString output;  // standard output, trimmed
         QString errors;
     };
-    // Runs a program against this bus, serving the event loop meanwhile (so that the program may call
-    // back into objects of this process).
+    // This process's environment with this bus as the session bus.
+    QProcessEnvironment environment() const;
+    // Runs a program against this bus (or in the given environment), serving the event loop meanwhile
+    // (so that the program may call back into objects of this process).
     Result run(const QString& program, const QStringList& arguments, int timeoutMs = 10000);
+    static Result run(const QString& program, const QStringList& arguments, int timeoutMs,
+                      const QProcessEnvironment& environment);
 
 private:
     QProcess m_daemon;

@@ -5,6 +5,8 @@ namespace sondrel::test {
 int ScriptedDialogs::alert(const AlertRequest& request, QWidget*)
 {
     alerts.append(request);
+    if (whileAlertOpen)
+        whileAlertOpen(request);
     if (alertAnswers.isEmpty()) {
         ++unexpected;
         return -1;

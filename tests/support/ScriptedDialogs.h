@@ -8,6 +8,7 @@
 #include <QList>
 #include <QQueue>
 
+#include <functional>
 #include <optional>
 
 namespace sondrel::test {
@@ -24,6 +25,8 @@ public:
     QList<FilePanelRequest> openPanels;  // both open kinds
     QList<FilePanelRequest> savePanels;
     int unexpected = 0;
+    // Runs while an alert is open, before its answer is taken (a real one runs the event loop meanwhile).
+    std::function<void(const AlertRequest&)> whileAlertOpen;
 
     int alert(const AlertRequest& request, QWidget* parent = nullptr) override;
     std::optional<QString> prompt(const TextPromptRequest& request, QWidget* parent = nullptr) override;
