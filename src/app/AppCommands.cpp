@@ -171,10 +171,6 @@ void AppCommands::plugIntoShell()
         views.commands[QStringLiteral("sendFeedback")] = [this] { sendFeedback(); };
         m_plugged << QStringLiteral("sendFeedback");
     }
-    if (!shellCommand(QStringLiteral("showPreferences"))) {
-        views.commands[QStringLiteral("showPreferences")] = [this] { showPreferencesWindow(); };
-        m_plugged << QStringLiteral("showPreferences");
-    }
 }
 
 void AppCommands::unplugFromShell()
@@ -248,15 +244,6 @@ void AppCommands::showPreferences()
 {
     if (const auto* hook = shellCommand(QStringLiteral("showPreferences")))
         (*hook)();
-    else
-        showPreferencesWindow();
-}
-
-void AppCommands::showPreferencesWindow()
-{
-    // The preferences window's frame until its content is plugged in: resizable, not miniaturizable.
-    PanelSpec spec{QStringLiteral("preferences"), tr("Preferencias"), QSize(640, 480), QSize(560, 300), true, false};
-    PanelRegistry::shared().show(spec, {});
 }
 
 void AppCommands::sendFeedback()

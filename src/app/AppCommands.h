@@ -33,7 +33,7 @@ public:
     bool handles(const QString& command) const { return m_handlers.count(command) > 0; }
 
     // Fills the shell's empty command slots ("Agregar música…", "Importar lista M3U…", the feedback
-    // mail, the preferences window) so that the rail's "Más" menu reaches these commands too.
+    // mail) so that the rail's "Más" menu reaches these commands too.
     void plugIntoShell();
     // Empties the slots plugIntoShell filled.
     void unplugFromShell();
@@ -51,7 +51,6 @@ public:
 
 private:
     QWidget* mainWindowWidget() const;
-    void showPreferencesWindow();
     void runEditCommand(const char* slot);
 
     std::function<MainWindowController*()> m_mainWindow;

@@ -18,6 +18,8 @@
 #include "platform/UserDefaults.h"
 #include "settings/ThemeManager.h"
 #include "sync/CloudSyncManager.h"
+#include "views/miniplayer/MiniPlayerView.h"
+#include "views/miniplayer/MiniPlayerWindowController.h"
 
 #include "support/ApplicationServices.h"
 #include "support/AudioFixtures.h"
@@ -32,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QTimer>
 
 using namespace sondrel;
 
@@ -257,6 +260,36 @@ TEST_F(AppDelegateTest, ALaunchDuringTheImportQuestionIsAnsweredAtOnceAndWaitsIt
     EXPECT_EQ(mostOpen, 1);  // the second question after the first, not over it
     for (const Track& track : LibraryManager::shared().tracks())
         EXPECT_EQ(track.rating, 3);
+}
+
+TEST_F(AppDelegateTest, QuittingLeavesTheMiniPlayerOpenStateAsTheUserLeftIt)
+{
+    UserDefaults::standard().set(MiniPlayerWindowController::openKey, true);
+    AppDelegate& app = delegate();
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(MiniPlayerWindowController::shared().isVisible());
+    int writes = 0;
+    QObject context;
+    QObject::connect(&UserDefaults::standard(), &UserDefaults::changed, &context, [&](const QString& key) {
+        if (key == MiniPlayerWindowController::openKey)
+            ++writes;
+    });
+
+    // "Salir", sent from the running event loop as the menu sends it.
+    QTimer::singleShot(0, &app, [&app] { app.commands().perform(QStringLiteral("terminate")); });
+    QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(MiniPlayerWindowController::shared().isVisible());  // quitting closed it
+    EXPECT_EQ(writes, 0);
+
+    // So the next launch brings it back; a close by the user is still remembered.
+    m_delegate.reset();
+    test::resetApplicationServices();
+    UserDefaults::reloadForTesting();
+    delegate().applicationDidFinishLaunching();
+    ASSERT_TRUE(MiniPlayerWindowController::shared().isVisible());
+    MiniPlayerWindowController::shared().window()->close();
+    EXPECT_EQ(UserDefaults::standard().boolValue(MiniPlayerWindowController::openKey), std::optional<bool>(false));
 }
 
 TEST_F(AppDelegateTest, OpenedFilesAreImported)

@@ -11,6 +11,7 @@
 #include "views/miniplayer/MiniPlayerView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 
 namespace sondrel {
@@ -66,8 +67,10 @@ MiniPlayerWindowController::MiniPlayerWindowController()
         if (self)
             self->hide();
     };
+    // A close by the user is remembered; the close of every window as the application quits is not (the
+    // state stays as the user left it, and nothing is written at quit).
     m_view->onWindowClosed = [self] {
-        if (self)
+        if (self && !self->m_quitting)
             UserDefaults::standard().set(openKey, false);
     };
     // 5. The level; 6. the size of the built style.
@@ -82,6 +85,7 @@ MiniPlayerWindowController::MiniPlayerWindowController()
     m_restoring = false;
     m_saveFrame = new Debouncer(kSaveFrameDelayMs, this, [this] { saveFrame(); });
     m_view->installEventFilter(this);
+    qApp->installEventFilter(this);
     // 8. The floating switch of the menus.
     NotificationCenter::shared().observe(SettingsMenus::miniPlayerFloatingChanged, this,
                                          [this](const QVariant&) { applyFloating(); });
@@ -193,6 +197,20 @@ void MiniPlayerWindowController::installShortcuts()
 
 bool MiniPlayerWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Quit && watched == qApp) {
+        // The windows close next. A quit that a window refuses leaves the application running: the
+        // next turn of the event loop, which only then comes, ends the quitting.
+        m_quitting = true;
+        QPointer<MiniPlayerWindowController> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->m_quitting = false;
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
     if (watched == m_view && !m_restoring && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         m_saveFrame->trigger();
     return QObject::eventFilter(watched, event);

@@ -51,6 +51,7 @@ private:
     QPointer<MiniPlayerView> m_view;
     Debouncer* m_saveFrame = nullptr;
     bool m_restoring = false;
+    bool m_quitting = false;  // the application is closing its windows to quit
 };
 
 }  // namespace sondrel
