@@ -176,7 +176,9 @@ TEST_F(SecondCopyTest, ASecondCopyNeverOpensTheLibraryTheFirstHolds)
     const auto second = test::PrivateSessionBus::run(QStringLiteral(SONDREL_EXECUTABLE), {songs[1]}, 20000, environment);
     const qint64 secondMs = clock.elapsed();
     EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
-    EXPECT_LT(secondMs, 2000);  // the hand-over's own limit is 5 s
+    // Well within the hand-over's own limit of 5 s, which a first copy busy in its dialog used to reach
+    // (about 0.3 s on an idle machine; the bound leaves room for a loaded one).
+    EXPECT_LT(secondMs, 4000);
     std::cout << "second copy left after " << secondMs << " ms\n";
 
     // One that cannot reach the first (no bus here) finds the library held, says so and leaves.
@@ -186,7 +188,7 @@ TEST_F(SecondCopyTest, ASecondCopyNeverOpensTheLibraryTheFirstHolds)
     const auto third = test::PrivateSessionBus::run(QStringLiteral(SONDREL_EXECUTABLE), {songs[1]}, 20000, elsewhere);
     const qint64 thirdMs = clock.elapsed();
     EXPECT_EQ(third.exitCode, 1) << third.output.toStdString();
-    EXPECT_LT(thirdMs, 2000);
+    EXPECT_LT(thirdMs, 4000);
     std::cout << "copy without the bus left after " << thirdMs << " ms\n";
     EXPECT_TRUE(third.output.contains(QStringLiteral("Sondrel ya está abierto con la biblioteca de ") + appSupportFolder()))
         << third.output.toStdString();
