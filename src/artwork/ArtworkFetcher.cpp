@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -75,6 +76,11 @@ QCoro::Task<std::optional<ArtworkFetcher::Answer>> ArtworkFetcher::get(QUrl url,
         if (received > maxBytes)
             pending->abort();
     });
+    // The transfer time-out only catches a silent server; one that drips bytes is stopped by a deadline.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, pending, [pending]() { pending->abort(); });
+    deadline.start(timeoutMilliseconds(timeoutSeconds));
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

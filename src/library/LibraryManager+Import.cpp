@@ -9,10 +9,12 @@
 #include "platform/Date.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/MediaFileCheck.h"
 #include "platform/Task.h"
 #include "playback/VolumeNormalizer.h"
 
 #include <QDir>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +67,43 @@ bool startAccess(const QString& path)
     return info.exists() && info.isReadable();
 }
 
+// Appends `path`, a file with a supported extension, when it is a regular file once its links are
+// resolved. A FIFO, socket or device would block or never end, and a link that leads nowhere (or in a
+// loop) cannot be read: each adds a warning and a console line. A path that is gone is passed over.
+void admitFile(const QString& path, QStringList& collected, QStringList& warnings)
+{
+    if (MediaFileCheck::isRegularFile(path)) {
+        collected.append(path);
+        return;
+    }
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    Log::line(QStringLiteral("⚠️ Not a regular file, not imported: ") + shown(fileName(path)));
+    warnings.append(fileName(path) + kUnreadableWarning);
+}
+
+// The collected files without repeats: a file named twice (directly and inside a folder, through a link,
+// or by another spelling of its path) is kept at its first place only.
+QStringList withoutRepeats(const QStringList& collected)
+{
+    QStringList unique;
+    unique.reserve(collected.size());
+    QSet<QString> seen;
+    seen.reserve(collected.size());
+    for (const QString& path : collected) {
+        const QFileInfo info(path);
+        QString identity = info.canonicalFilePath();
+        if (identity.isEmpty())
+            identity = QDir::cleanPath(info.absoluteFilePath());
+        if (seen.contains(identity))
+            continue;
+        seen.insert(identity);
+        unique.append(path);
+    }
+    return unique;
+}
+
 // Appends the audio files under `folder` depth first, in listing order, skipping hidden entries.
 // Folders already visited (by canonical path) are not entered again, so links cannot loop. A folder that
 // cannot be listed, and an audio file or folder whose name is not valid UTF-8 (no path can name it here),
@@ -99,8 +138,8 @@ void collectAudioFiles(const QString& folder, QSet<QString>& visited, QStringLis
         const QFileInfo info(path);
         if (info.isDir())
             collectAudioFiles(path, visited, collected, warnings);
-        else if (info.exists() && isSupported(info.suffix().toLower()))
-            collected.append(path);
+        else if (isSupported(info.suffix().toLower()))
+            admitFile(path, collected, warnings);
     }
     ::closedir(dir);
 }
@@ -137,11 +176,44 @@ public:
         if (copies == m_copiesByName.cend())
             return false;
         const qint64 size = QFileInfo(path).size();
-        return std::any_of(copies->cbegin(), copies->cend(),
-                           [&](const QString& copy) { return QFileInfo(copy).size() == size; });
+        std::optional<QByteArray> digest;  // computed only once a copy of the same name and size turns up
+        return std::any_of(copies->cbegin(), copies->cend(), [&](const QString& copy) {
+            if (QFileInfo(copy).size() != size)
+                return false;
+            if (!digest)
+                digest = contentDigest(path);
+            return !digest->isEmpty() && contentDigest(copy) == *digest;
+        });
     }
 
 private:
+    // What tells two files of the same size apart: a hash of the whole file when it is small, else of its
+    // first and last 64 KB. Empty when the file cannot be read.
+    static QByteArray contentDigest(const QString& path)
+    {
+        constexpr qint64 kPart = 64 * 1024;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        const qint64 size = file.size();
+        if (size <= 2 * kPart) {
+            if (!hash.addData(&file))
+                return {};
+        } else {
+            const QByteArray head = file.read(kPart);
+            if (head.size() != kPart || !file.seek(size - kPart))
+                return {};
+            const QByteArray tail = file.read(kPart);
+            if (tail.size() != kPart)
+                return {};
+            hash.addData(head);
+            hash.addData(tail);
+        }
+        hash.addData(QByteArray::number(size));
+        return hash.result();
+    }
+
     // "<UUID>-song.mp3" → "song.mp3"; a name without that prefix is its own original name.
     static QString originalName(const QString& storedName)
     {
@@ -324,11 +396,21 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         const QString extension = QFileInfo(name).suffix().toLower();
         if (isSupported(extension)) {
             Log::line(QStringLiteral("🎵 Audio file: ") + shown(name));
-            collected.append(path);
+            // A path that does not exist is taken like a file and fails later.
+            const QFileInfo info(path);
+            if (!info.exists() && !info.isSymLink()) {
+                collected.append(path);
+            } else {
+                QStringList warnings;
+                admitFile(path, collected, warnings);
+                if (!warnings.isEmpty())
+                    setImportWarnings(m_importWarnings + warnings);
+            }
         } else {
             Log::line(QStringLiteral("⏭️ Not audio (") + shown(extension) + QStringLiteral("): ") + shown(name));
         }
     }
+    collected = withoutRepeats(collected);
     Log::line(QStringLiteral("🎵 Total audio URLs: ") + QString::number(collected.size()));
 
     if (collected.isEmpty()) {
@@ -391,10 +473,11 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         setImportedCount(i + 1);
         for (const QString& line : file.lines)
             Log::line(line);
-        if (file.warning)
-            setImportWarnings(m_importWarnings + QStringList{*file.warning});
-        if (!file.keep)
+        if (!file.keep) {
+            if (file.warning)
+                setImportWarnings(m_importWarnings + QStringList{*file.warning});
             continue;
+        }
 
         ImportTags tags;
         std::optional<float> gain = read.gain;
@@ -408,6 +491,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
             if (!self)
                 co_return {};
             if (!tags.decodable) {
+                // The only warning such a file gets: a missing copy does not matter for a file not imported.
                 Log::line(QStringLiteral("⚠️ Unreadable, not imported: ") + shown(fileName(file.path)));
                 setImportWarnings(m_importWarnings + QStringList{fileName(file.path) + kUnreadableWarning});
                 if (file.storedName)
@@ -420,6 +504,8 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
                 co_return {};
             gainAsked = false;
         }
+        if (file.warning)
+            setImportWarnings(m_importWarnings + QStringList{*file.warning});
         const double duration = std::isfinite(tags.duration) ? tags.duration : 0.0;
         Log::line(QStringLiteral("✅ '") + shown(tags.title) + QStringLiteral("' — ") + shown(tags.artist) +
                   QStringLiteral(" (") + QString::asprintf("%.1f", duration) + QStringLiteral("s)"));

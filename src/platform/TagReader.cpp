@@ -1,6 +1,7 @@
 #include "platform/TagReader.h"
 #include "platform/EncoderDelay.h"
 #include "platform/GStreamer.h"
+#include "platform/MediaFileCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -146,7 +147,7 @@ void appendId3v2(const TagLib::ID3v2::Tag* tag, std::vector<MetadataItem>& items
         if (auto text = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frame)) {
             const TagLib::StringList fields = text->fieldList();
             if (!fields.isEmpty())
-                item.stringValue = qstr(fields.toString("/"));
+                item.stringValue = qstr(fields.front());
         } else {
             const TagLib::String s = frame->toString();
             if (!s.isEmpty())
@@ -199,8 +200,8 @@ void appendXiph(TagLib::Ogg::XiphComment* tag, std::vector<MetadataItem>& items)
             key = QStringLiteral("TDRC");
         else if (upper == QLatin1String("TRACKNUMBER"))
             key = QStringLiteral("TRCK");
-        for (const TagLib::String& value : values)
-            items.push_back(textItem(common, key, qstr(value)));
+        if (!values.isEmpty())
+            items.push_back(textItem(common, key, qstr(values.front())));
     }
     for (const TagLib::FLAC::Picture* picture : tag->pictureList())
         items.push_back(pictureItem(QStringLiteral("METADATA_BLOCK_PICTURE"), qbytes(picture->data())));
@@ -214,8 +215,8 @@ void appendApe(const TagLib::APE::Tag* tag, std::vector<MetadataItem>& items)
         MetadataItem item;
         item.key = qstr(name);
         if (value.type() == TagLib::APE::Item::Text) {
-            for (const TagLib::String& s : value.values()) {
-                item.stringValue = qstr(s);
+            if (!value.values().isEmpty()) {
+                item.stringValue = qstr(value.values().front());
                 items.push_back(item);
             }
         } else {
@@ -326,8 +327,7 @@ void appendMp4Item(const QString& name, const TagLib::MP4::Item& value, std::vec
         items.push_back(item);
         return;
     }
-    for (const TagLib::String& s : strings)
-        items.push_back(textItem(mp4CommonKey(name), name, qstr(s)));
+    items.push_back(textItem(mp4CommonKey(name), name, qstr(strings.front())));
 }
 
 void appendMp4(TagLib::MP4::File& file, std::vector<MetadataItem>& items)
@@ -397,7 +397,7 @@ struct OpenFile {
     TagLib::AudioProperties* audioProperties() const { return file()->audioProperties(); }
 };
 
-std::optional<OpenFile> open(const QString& path, bool readProperties)
+std::optional<OpenFile> openUnchecked(const QString& path, bool readProperties)
 {
     const QByteArray name = QFile::encodeName(path);
     const auto openMpeg = [&]() -> std::optional<OpenFile> {
@@ -420,6 +420,14 @@ std::optional<OpenFile> open(const QString& path, bool readProperties)
     if (dynamic_cast<TagLib::MPEG::File*>(opened.ref->file()))
         return openMpeg();  // recognised by its content: reopened for the raw genre text
     return opened;
+}
+
+// Opens `path` with TagLib; nothing for a file refused by the nesting check (see MediaFileCheck).
+std::optional<OpenFile> open(const QString& path, bool readProperties)
+{
+    if (!MediaFileCheck::nestingWithinLimits(path))
+        return std::nullopt;
+    return openUnchecked(path, readProperties);
 }
 
 // A text value longer than this is cut: a tag is no place for megabytes of text.
@@ -491,14 +499,17 @@ std::optional<double> adtsDuration(const QString& path)
     return double(samples) / rate;
 }
 
-}  // namespace
-
-namespace TagReader {
-
-MediaInfo read(const QString& path)
+// TagLib's reading. `noAudio` tells that no other reader need try: the file is refused, or a FLAC or Ogg
+// stream holds nothing after its headers.
+MediaInfo screenedTags(const QString& path, bool& noAudio)
 {
     MediaInfo info;
-    if (auto ref = open(path, true)) {
+    noAudio = false;
+    if (!MediaFileCheck::nestingWithinLimits(path)) {
+        noAudio = true;
+        return info;
+    }
+    if (auto ref = openUnchecked(path, true)) {
         info.metadataLoaded = true;
         info.items = itemsOf(ref->file());
         limitTextValues(info.items);
@@ -513,6 +524,29 @@ MediaInfo read(const QString& path)
                 if (const auto trimmed = delay->lengthSeconds())
                     info.duration = trimmed;
     }
+    if (!MediaFileCheck::holdsAudio(path)) {
+        info.duration.reset();
+        noAudio = true;
+    }
+    return info;
+}
+
+}  // namespace
+
+namespace TagReader {
+
+MediaInfo readTags(const QString& path)
+{
+    bool noAudio = false;
+    return screenedTags(path, noAudio);
+}
+
+MediaInfo read(const QString& path)
+{
+    bool noAudio = false;
+    MediaInfo info = screenedTags(path, noAudio);
+    if (noAudio)
+        return info;
     if (!info.duration)
         info.duration = adtsDuration(path);
     if (!info.duration)

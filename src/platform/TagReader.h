@@ -3,7 +3,10 @@
 // Duration and metadata items of an audio file, read with TagLib (GStreamer's discoverer gives the
 // duration of files TagLib cannot measure).
 //
-// Items come in the file's order, one per value, each with:
+// Files that are not regular, or whose tag structures nest absurdly deep, are refused before TagLib sees
+// them (no duration, no items); so is the duration of a FLAC or Ogg file cut after its headers.
+//
+// Items come in the file's order, one per field (a field with several values gives its first), each with:
 //   - a common key (title, artist, album name, artwork) where the item carries one of those;
 //   - its format's own key as text: ID3v2 frame ids ("TPE1", "APIC"; a TXXX frame is keyed by its
 //     description), MP4 atom names ("©ART", "trkn", "----:com.apple.iTunes:replaygain_track_gain"),
@@ -41,6 +44,8 @@ struct MediaInfo {
 namespace TagReader {
 // Blocking; safe on any thread.
 MediaInfo read(const QString& path);
+// What TagLib alone gives (no decoder is asked for a duration). Blocking.
+MediaInfo readTags(const QString& path);
 // Reads on a worker thread; the awaiting coroutine resumes on its own thread.
 QCoro::Task<MediaInfo> readAsync(QString path);
 // Metadata items only (no duration); blocking.

@@ -13,9 +13,10 @@ struct WebServices {
     QString contactAddress = QStringLiteral("sondrel@example.org");
     // Host of the web search page that the track editor's trivia search opens ("/search?q=…").
     QString triviaSearchHost = QStringLiteral("www.google.com");
-    // Time-out of every request without a time-out of its own (seconds without progress).
+    // Time-out of every request without a time-out of its own: seconds without progress, and the most any
+    // request may take in all.
     double requestTimeoutSeconds = 60;
-    // Time-out of the MusicBrainz search.
+    // Time-out of the MusicBrainz search (the same two limits).
     double musicBrainzTimeoutSeconds = 60;
     // Answers longer than this are dropped as failed.
     qint64 maxAnswerBytes = 32 * 1024 * 1024;

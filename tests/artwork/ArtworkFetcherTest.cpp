@@ -329,6 +329,22 @@ TEST_F(ArtworkFetcherTest, ServerThatNeverAnswersTimesOut)
     EXPECT_LT(timer.elapsed(), 20000);
 }
 
+TEST_F(ArtworkFetcherTest, ServerThatDripsItsAnswerIsCutAtTheDeadline)
+{
+    // Each byte comes well within the time-out, the whole answer long after it.
+    WebServices::current().requestTimeoutSeconds = 1;
+    server.setHandler([](const Request&) {
+        Response answer = Response::json(results({songResult("Adele", "Hello", "25")}));
+        answer.dripMilliseconds = 100;
+        return answer;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(QCoro::waitFor(fetcher.lookupMetadata(QStringLiteral("Adele"), QStringLiteral("Hello"))));
+    EXPECT_GE(timer.elapsed(), 900);
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
 TEST_F(ArtworkFetcherTest, OversizedAnswersAreDropped)
 {
     server.setHandler([](const Request&) { return Response::json(results({songResult("Adele", "Hello", "25")})); });

@@ -4,6 +4,7 @@
 #include "ImportFixture.h"
 
 #include "support/EncodedAudio.h"
+#include "support/PermissionsEnforced.h"
 
 #include <QRegularExpression>
 
@@ -11,44 +12,12 @@
 #include <taglib/wavfile.h>
 
 #include <fcntl.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-#include <cstring>
 
 using namespace sondrel;
 using namespace sondrel::test;
 
 namespace {
-
-// While it lives, the calling thread is refused what file permissions refuse, also when it runs as root
-// (the permission-override capabilities leave its effective set).
-class PermissionsEnforced {
-public:
-    PermissionsEnforced()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2];
-        std::memcpy(reduced, m_saved, sizeof reduced);
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_header = {_LINUX_CAPABILITY_VERSION_3, 0};
-        m_dropped = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~PermissionsEnforced()
-    {
-        if (m_dropped) {
-            m_header = {_LINUX_CAPABILITY_VERSION_3, 0};
-            syscall(SYS_capset, &m_header, m_saved);
-        }
-    }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_dropped = false;
-};
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {

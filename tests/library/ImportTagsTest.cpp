@@ -10,6 +10,12 @@
 #include <limits>
 
 #include <qcoro/qcorotask.h>
+#include <taglib/aifffile.h>
+#include <taglib/fileref.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -280,4 +286,42 @@ TEST_F(ImportTagsFileEdges, UndecodableFileGivesZeroDurationAndTheFileName)
     expected.decodable = false;
     EXPECT_EQ(tags, expected);
     EXPECT_EQ(tags.duration, 0);
+}
+
+// A field with several values reads as its first value, whatever the format.
+TEST_F(ImportTagsFileEdges, TitleWithTwoValuesGivesTheFirstInEveryFormat)
+{
+    const TagLib::StringList titles = TagLib::StringList(TagLib::String("Living Caves")).append(TagLib::String("Crossroads"));
+    TagLib::PropertyMap properties;
+    properties.insert("TITLE", titles);
+    properties.insert("ARTIST", TagLib::StringList(TagLib::String("Uno")).append(TagLib::String("Dos")));
+    const AudioFormat formats[] = {AudioFormat::Mp3, AudioFormat::M4a, AudioFormat::Flac, AudioFormat::Ogg,
+                                   AudioFormat::Opus, AudioFormat::Wav, AudioFormat::Aiff};
+    for (const AudioFormat format : formats) {
+        const QString path = tempPath(QStringLiteral("varios.") + extensionOf(format));
+        ASSERT_TRUE(encodeSine(path, format, 1.0));
+        const QByteArray name = QFile::encodeName(path);
+        bool saved = false;
+        if (format == AudioFormat::Mp3) {
+            TagLib::MPEG::File file(name.constData());
+            file.ID3v2Tag(true)->setProperties(properties);
+            saved = file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+        } else if (format == AudioFormat::Wav) {
+            TagLib::RIFF::WAV::File file(name.constData());
+            file.ID3v2Tag()->setProperties(properties);
+            saved = file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+        } else if (format == AudioFormat::Aiff) {
+            TagLib::RIFF::AIFF::File file(name.constData());
+            file.tag()->setProperties(properties);
+            saved = file.save(TagLib::ID3v2::v4);
+        } else {
+            TagLib::FileRef file(name.constData());
+            file.file()->setProperties(properties);
+            saved = file.save();
+        }
+        ASSERT_TRUE(saved) << extensionOf(format).toStdString();
+        const ImportTags tags = readTags(path);
+        EXPECT_EQ(tags.title, QStringLiteral("Living Caves")) << extensionOf(format).toStdString();
+        EXPECT_EQ(tags.artist, QStringLiteral("Uno")) << extensionOf(format).toStdString();
+    }
 }

@@ -253,10 +253,10 @@ TEST_F(ImportTest, ProgressCountsEveryCollectedFile)
 TEST_F(ImportTest, CopyModeStoresCopiesUnderFreeNames)
 {
     setCopyMode(true);
-    const QString root = folder(QStringLiteral("copy"));
     const QString song = audio(QStringLiteral("copy/song.wav"));
-    // The same file given directly and inside a given folder is imported twice.
-    const auto ids = import({song, root});
+    // Two files of one name: the second copy takes a fresh name.
+    audio(QStringLiteral("copy/two/song.wav"));
+    const auto ids = import({song, folder(QStringLiteral("copy/two"))});
     ASSERT_EQ(ids.size(), 2);
     EXPECT_EQ(track(ids[0])->localPath, QStringLiteral("song.wav"));
     const QString second = track(ids[1])->localPath.value_or(QString());

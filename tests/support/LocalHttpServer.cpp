@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace sondrel::test {
@@ -72,6 +73,20 @@ void LocalHttpServer::read(QTcpSocket* socket)
     if (!response.contentType.isEmpty())
         out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (response.dripMilliseconds > 0) {
+        socket->write(out);
+        auto* drip = new QTimer(socket);
+        connect(drip, &QTimer::timeout, socket, [socket, drip, body = response.body, sent = qsizetype(0)]() mutable {
+            if (sent < body.size()) {
+                socket->write(body.mid(sent++, 1));
+                return;
+            }
+            drip->stop();
+            socket->disconnectFromHost();
+        });
+        drip->start(response.dripMilliseconds);
+        return;
+    }
     out += response.body;
     socket->write(out);
     socket->disconnectFromHost();

@@ -33,6 +33,7 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         bool neverAnswer = false;  // keep the connection open without a word
+        int dripMilliseconds = 0;  // when set, the body follows the headers one byte per this many milliseconds
         static Response json(const QByteArray& body, int status = 200) { return {status, body, "application/json"}; }
         static Response bytes(const QByteArray& body, const QByteArray& type, int status = 200) { return {status, body, type}; }
         static Response silent() { return {200, {}, {}, true}; }

@@ -1,0 +1,488 @@
+#include "platform/MediaFileCheck.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sondrel::MediaFileCheck {
+
+namespace {
+
+// A regular file opened without blocking (a FIFO would block the open itself), read through a small
+// window so that hopping from header to header costs few system calls.
+class Source {
+public:
+    explicit Source(const QString& path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode))
+            m_size = info.st_size;
+        else
+            m_size = -1;
+    }
+    ~Source()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    bool isRegular() const { return m_size >= 0; }
+    qint64 size() const { return m_size; }
+
+    // `count` bytes at `offset`, or false when the file ends before.
+    bool read(qint64 offset, void* out, qint64 count)
+    {
+        if (offset < 0 || count < 0 || offset > m_size || count > m_size - offset)
+            return false;
+        if (count > kWindow) {
+            auto* bytes = static_cast<char*>(out);
+            for (qint64 done = 0; done < count;) {
+                const ssize_t got = ::pread(m_fd, bytes + done, size_t(count - done), offset + done);
+                if (got <= 0)
+                    return false;
+                done += got;
+            }
+            return true;
+        }
+        if (offset < m_windowStart || offset + count > m_windowStart + m_window.size()) {
+            m_window.resize(kWindow);
+            const ssize_t got = ::pread(m_fd, m_window.data(), size_t(kWindow), offset);
+            if (got < count) {
+                m_window.clear();
+                return false;
+            }
+            m_window.resize(got);
+            m_windowStart = offset;
+        }
+        std::memcpy(out, m_window.constData() + (offset - m_windowStart), size_t(count));
+        return true;
+    }
+    QByteArray bytes(qint64 offset, qint64 count)
+    {
+        count = std::clamp<qint64>(count, 0, std::max<qint64>(0, m_size - offset));
+        QByteArray out(count, Qt::Uninitialized);
+        return read(offset, out.data(), count) ? out : QByteArray();
+    }
+
+private:
+    static constexpr qint64 kWindow = 64 * 1024;
+    int m_fd = -1;
+    qint64 m_size = -1;
+    QByteArray m_window;
+    qint64 m_windowStart = 0;
+};
+
+quint32 bigEndian32(const unsigned char* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+quint32 littleEndian32(const unsigned char* p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
+quint32 synchsafe(const unsigned char* p) { return quint32(p[0]) << 21 | quint32(p[1]) << 14 | quint32(p[2]) << 7 | p[3]; }
+
+// ---- ID3v2 --------------------------------------------------------------------------------------
+
+// The length of a valid ID3v2 tag (header, body and footer) starting with `header`, or nothing.
+std::optional<qint64> id3TagLength(const unsigned char* header)
+{
+    if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF || header[4] == 0xFF)
+        return std::nullopt;
+    for (int i = 6; i < 10; ++i) {
+        if (header[i] & 0x80)
+            return std::nullopt;
+    }
+    return 10 + qint64(synchsafe(header + 6)) + ((header[5] & 0x10) ? 10 : 0);
+}
+
+// Removes the zero byte that unsynchronisation puts after every 0xFF.
+QByteArray resynchronised(const QByteArray& data)
+{
+    QByteArray out;
+    out.reserve(data.size());
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        out.append(data[i]);
+        if (uchar(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == 0)
+            ++i;
+    }
+    return out;
+}
+
+// The frame size as TagLib reads it: synchsafe in version 4 unless a byte says otherwise.
+quint32 frameSize(const unsigned char* p, int major)
+{
+    if (major < 4)
+        return bigEndian32(p);
+    const bool safe = !((p[0] | p[1] | p[2] | p[3]) & 0x80);
+    return safe ? synchsafe(p) : bigEndian32(p);
+}
+
+// Where the embedded frames of a chapter ("CHAP") or table-of-contents ("CTOC") frame begin in its data.
+std::optional<qsizetype> embeddedFramesStart(const char* data, qsizetype size, bool chapter)
+{
+    const auto stringEnd = [&](qsizetype from) -> std::optional<qsizetype> {
+        const void* nul = from < size ? std::memchr(data + from, 0, size_t(size - from)) : nullptr;
+        if (!nul)
+            return std::nullopt;
+        return static_cast<const char*>(nul) - data + 1;
+    };
+    std::optional<qsizetype> pos = stringEnd(0);  // past the element identifier
+    if (!pos)
+        return std::nullopt;
+    if (chapter)
+        return *pos + 16;  // start and end times and offsets
+    if (*pos + 2 > size)
+        return std::nullopt;
+    int entries = uchar(data[*pos + 1]);
+    *pos += 2;  // flags and entry count
+    while (entries-- > 0 && pos) {
+        pos = stringEnd(*pos);
+    }
+    return pos;
+}
+
+// The data of a frame as the frame's parser sees it: unsynchronisation removed, data length skipped,
+// compression undone. Nothing for an encrypted frame (never parsed).
+std::optional<QByteArray> frameData(QByteArray data, int major, unsigned char formatFlags)
+{
+    bool compressed = false, lengthGiven = false;
+    if (major >= 4) {
+        if (formatFlags & 0x04)
+            return std::nullopt;
+        if (formatFlags & 0x02)
+            data = resynchronised(data);
+        compressed = formatFlags & 0x08;
+        lengthGiven = formatFlags & 0x01;
+    } else {
+        if (formatFlags & 0x40)
+            return std::nullopt;
+        compressed = formatFlags & 0x80;
+    }
+    if (compressed || lengthGiven)
+        data = data.mid(4);
+    if (compressed) {
+        // qUncompress wants the expected size first; it grows its buffer when the hint is short.
+        const quint32 hint = quint32(std::min<qsizetype>(data.size() * 4 + 64, 1 << 24));
+        QByteArray prefixed(4, '\0');
+        prefixed[0] = char(hint >> 24);
+        prefixed[1] = char(hint >> 16);
+        prefixed[2] = char(hint >> 8);
+        prefixed[3] = char(hint);
+        data = qUncompress(prefixed + data);
+    }
+    return data;
+}
+
+// Walks the frames of the ID3v2 tag at `offset` and of every chapter and table of contents inside them,
+// without recursion. False when they nest deeper than the limit.
+bool id3WithinLimits(Source& source, qint64 offset)
+{
+    unsigned char header[10];
+    if (!source.read(offset, header, 10))
+        return true;
+    const std::optional<qint64> length = id3TagLength(header);
+    const int major = header[3];
+    if (!length || major < 3)
+        return true;  // not a tag, or a version without chapters
+    QByteArray body = source.bytes(offset + 10, qint64(synchsafe(header + 6)));
+    if (major == 3 && (header[5] & 0x80))
+        body = resynchronised(body);
+    qsizetype first = 0;
+    if ((header[5] & 0x40) && body.size() >= 4) {  // extended header
+        const auto* p = reinterpret_cast<const unsigned char*>(body.constData());
+        first = major == 3 ? 4 + qsizetype(bigEndian32(p)) : qsizetype(synchsafe(p));
+    }
+
+    struct Level {
+        QByteArray data;  // implicitly shared: nested levels without decoding share their parent's bytes
+        qsizetype pos;
+        qsizetype end;
+        int depth;
+    };
+    std::vector<Level> levels;
+    levels.push_back(Level{body, first, body.size(), 0});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.pos < 0 || level.pos + 10 > level.end || level.data.at(level.pos) == '\0') {
+            levels.pop_back();  // the end, padding, or bytes that are no frame
+            continue;
+        }
+        const auto* frame = reinterpret_cast<const unsigned char*>(level.data.constData() + level.pos);
+        const quint32 size = frameSize(frame + 4, major);
+        if (size == 0 || qint64(size) > level.end - level.pos - 10) {
+            levels.pop_back();
+            continue;
+        }
+        const qsizetype dataStart = level.pos + 10;
+        level.pos = dataStart + qsizetype(size);
+        const bool chapter = std::memcmp(frame, "CHAP", 4) == 0;
+        if (!chapter && std::memcmp(frame, "CTOC", 4) != 0)
+            continue;
+        const int depth = level.depth + 1;
+        if (depth > kMaxNesting)
+            return false;
+        const unsigned char flags = frame[9];
+        QByteArray shared = level.data;
+        std::optional<QByteArray> data;
+        qsizetype base = dataStart;
+        qsizetype end = dataStart + qsizetype(size);
+        if (flags & (major >= 4 ? 0x0F : 0xC0)) {
+            data = frameData(shared.mid(dataStart, size), major, flags);
+            if (!data)
+                continue;
+            base = 0;
+            end = data->size();
+        } else {
+            data = shared;
+        }
+        const auto start = embeddedFramesStart(data->constData() + base, end - base, chapter);
+        if (!start)
+            continue;
+        levels.push_back(Level{*data, base + *start, end, depth});
+    }
+    return true;
+}
+
+// ---- MP4 ----------------------------------------------------------------------------------------
+
+// The atoms whose children TagLib reads as atoms, and how many bytes precede the children.
+std::optional<int> mp4ChildrenOffset(const char* type)
+{
+    static constexpr std::array<const char*, 11> kContainers = {"moov", "udta", "mdia", "meta", "ilst", "stbl",
+                                                                 "minf", "moof", "traf", "trak", "stsd"};
+    for (const char* container : kContainers) {
+        if (std::memcmp(type, container, 4) == 0)
+            return std::memcmp(type, "meta", 4) == 0 ? 4 : std::memcmp(type, "stsd", 4) == 0 ? 8 : 0;
+    }
+    return std::nullopt;
+}
+
+bool looksLikeMp4(const unsigned char* head)
+{
+    static constexpr std::array<const char*, 8> kTopLevel = {"ftyp", "moov", "mdat", "free", "skip", "wide", "pnot", "uuid"};
+    return std::any_of(kTopLevel.begin(), kTopLevel.end(),
+                       [&](const char* type) { return std::memcmp(head + 4, type, 4) == 0; });
+}
+
+bool mp4WithinLimits(Source& source)
+{
+    std::vector<qint64> ends{source.size()};  // the end of each open container, the file's first
+    qint64 pos = 0;
+    while (!ends.empty()) {
+        if (pos + 8 > ends.back()) {
+            pos = ends.back();
+            ends.pop_back();
+            continue;
+        }
+        unsigned char header[16];
+        if (!source.read(pos, header, 8))
+            return true;
+        qint64 length = bigEndian32(header);
+        qint64 headerSize = 8;
+        if (length == 1) {
+            if (!source.read(pos + 8, header + 8, 8))
+                return true;
+            length = qint64(quint64(bigEndian32(header + 8)) << 32 | bigEndian32(header + 12));
+            headerSize = 16;
+        } else if (length == 0) {
+            length = source.size() - pos;
+        }
+        if (length < headerSize)
+            return true;  // TagLib stops reading here
+        const qint64 end = std::min(pos + length, ends.back());
+        if (const auto offset = mp4ChildrenOffset(reinterpret_cast<const char*>(header + 4))) {
+            if (int(ends.size()) > kMaxNesting)
+                return false;
+            ends.push_back(end);
+            pos += headerSize + *offset;
+        } else {
+            pos = end;
+        }
+    }
+    return true;
+}
+
+// ---- RIFF, AIFF ---------------------------------------------------------------------------------
+
+// The ID3v2 chunks of a WAV or AIFF file ("ID3 " or "id3 "), among the top-level chunks.
+bool riffWithinLimits(Source& source, bool bigEndian)
+{
+    qint64 pos = 12;
+    unsigned char header[8];
+    while (source.read(pos, header, 8)) {
+        const qint64 size = bigEndian ? bigEndian32(header + 4) : littleEndian32(header + 4);
+        if (std::memcmp(header, "ID3 ", 4) == 0 || std::memcmp(header, "id3 ", 4) == 0) {
+            if (!id3WithinLimits(source, pos + 8))
+                return false;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return true;
+}
+
+// ---- MPEG ---------------------------------------------------------------------------------------
+
+// The length of the MPEG audio frame whose header is at `p`, or 0 when it is no valid header.
+int mpegFrameLength(const unsigned char* p)
+{
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (p[1] >> 3) & 0x03;  // 0: 2.5, 2: 2, 3: 1
+    const int layer = (p[1] >> 1) & 0x03;    // 1: III, 2: II, 3: I
+    const int bitrateIndex = p[2] >> 4;
+    const int rateIndex = (p[2] >> 2) & 0x03;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return 0;
+    static constexpr int kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static constexpr int kRates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int layerIndex = 3 - layer;  // 0: I, 1: II, 2: III
+    const int bitrate = kBitrates[mpeg1 ? 0 : 1][layerIndex][bitrateIndex] * 1000;
+    const int rate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const int padding = (p[2] >> 1) & 0x01;
+    if (layerIndex == 0)
+        return (12 * bitrate / rate + padding) * 4;
+    const int factor = (layerIndex == 2 && !mpeg1) ? 72 : 144;
+    return factor * bitrate / rate + padding;
+}
+
+// An MPEG reader takes the first ID3v2 tag before the first audio frame, wherever it lies.
+bool mpegWithinLimits(Source& source)
+{
+    constexpr qint64 kChunk = 64 * 1024;
+    for (qint64 base = 0; base < source.size(); base += kChunk - 9) {
+        const QByteArray chunk = source.bytes(base, kChunk);
+        const auto* data = reinterpret_cast<const unsigned char*>(chunk.constData());
+        for (qsizetype i = 0; i + 10 <= chunk.size(); ++i) {
+            if (data[i] == 'I' && id3TagLength(data + i))
+                return id3WithinLimits(source, base + i);
+            if (data[i] != 0xFF)
+                continue;
+            const int length = mpegFrameLength(data + i);
+            unsigned char next[4];
+            if (length > 0 && source.read(base + i + length, next, 4) && mpegFrameLength(next) > 0 &&
+                (next[1] & 0xFE) == (data[i + 1] & 0xFE) && (next[2] & 0x0C) == (data[i + 2] & 0x0C))
+                return true;  // audio before any tag
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isRegularFile(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool nestingWithinLimits(const QString& path)
+{
+    Source source(path);
+    if (!source.isRegular())
+        return false;
+    unsigned char head[12] = {};
+    if (!source.read(0, head, std::min<qint64>(12, source.size())))
+        return true;
+    // The MP4 reader walks whatever a file holds when its name calls for it: every file is walked.
+    if (!mp4WithinLimits(source))
+        return false;
+    if (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0)
+        return riffWithinLimits(source, false);
+    if (std::memcmp(head, "FORM", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0)
+        return riffWithinLimits(source, true);
+    if (std::memcmp(head, "fLaC", 4) == 0 || std::memcmp(head, "OggS", 4) == 0)
+        return true;
+    if (std::memcmp(head, "ID3", 3) == 0)
+        return id3WithinLimits(source, 0);
+    // An MP4 file is read as MPEG only when its name says so.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (looksLikeMp4(head) && suffix != QLatin1String("mp3") && suffix != QLatin1String("mp2"))
+        return true;
+    return mpegWithinLimits(source);
+}
+
+namespace {
+
+bool flacHoldsAudio(Source& source, qint64 pos)
+{
+    pos += 4;  // "fLaC"
+    qint64 minFrame = 0;
+    unsigned char header[4];
+    bool last = false;
+    while (!last) {
+        if (!source.read(pos, header, 4))
+            return false;
+        last = header[0] & 0x80;
+        const qint64 length = qint64(header[1]) << 16 | qint64(header[2]) << 8 | header[3];
+        unsigned char info[7];
+        if ((header[0] & 0x7F) == 0 && length >= 7 && source.read(pos + 4, info, 7))
+            minFrame = qint64(info[4]) << 16 | qint64(info[5]) << 8 | info[6];  // STREAMINFO's smallest frame
+        pos += 4 + length;
+    }
+    unsigned char sync[2];
+    if (!source.read(pos, sync, 2) || sync[0] != 0xFF || (sync[1] & 0xFE) != 0xF8)
+        return false;
+    return source.size() >= pos + std::max<qint64>(minFrame, 10);
+}
+
+// A whole page with a granule position: some packet of audio ends on it (header pages carry 0).
+bool oggHoldsAudio(Source& source)
+{
+    qint64 pos = 0;
+    unsigned char header[27];
+    while (source.read(pos, header, 27) && std::memcmp(header, "OggS", 4) == 0) {
+        unsigned char lacing[255];
+        const int segments = header[26];
+        if (!source.read(pos + 27, lacing, segments))
+            return false;
+        qint64 body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += lacing[i];
+        const qint64 end = pos + 27 + segments + body;
+        if (end > source.size())
+            return false;
+        const quint64 granule = quint64(littleEndian32(header + 10)) << 32 | littleEndian32(header + 6);
+        if (granule != 0 && granule != ~quint64(0) && body > 0)
+            return true;
+        pos = end;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool holdsAudio(const QString& path)
+{
+    Source source(path);
+    if (!source.isRegular())
+        return false;
+    unsigned char head[10] = {};
+    if (!source.read(0, head, std::min<qint64>(10, source.size())))
+        return true;
+    qint64 start = 0;
+    if (const auto tag = id3TagLength(head))
+        start = *tag;  // FLAC may follow an ID3v2 tag
+    unsigned char magic[4];
+    if (source.read(start, magic, 4) && std::memcmp(magic, "fLaC", 4) == 0)
+        return flacHoldsAudio(source, start);
+    if (std::memcmp(head, "OggS", 4) == 0)
+        return oggHoldsAudio(source);
+    return true;
+}
+
+}  // namespace sondrel::MediaFileCheck

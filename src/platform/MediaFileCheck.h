@@ -1,0 +1,27 @@
+#pragma once
+
+// Cheap looks at an audio file before a library reads it in earnest: whether the path names a regular
+// file (a FIFO, socket or device would block or never end), whether the structures that TagLib parses
+// recursively nest no deeper than any real file does, and whether a FLAC or Ogg file holds audio after
+// its headers. Each reads only headers, iteratively, and never blocks on a special file.
+
+#include <QString>
+
+namespace sondrel::MediaFileCheck {
+
+// Deeper nesting than this of MP4 container atoms, or of ID3v2 chapter and table-of-contents frames
+// inside each other, is refused. Real files stay below 12.
+constexpr int kMaxNesting = 64;
+
+// Whether `path`, its links resolved, is a regular file.
+bool isRegularFile(const QString& path);
+
+// Whether `path` is a regular file whose MP4 atoms and ID3v2 embedded frames nest at most kMaxNesting
+// deep. Structures that do not parse are left to the reader; only their depth is judged here.
+bool nestingWithinLimits(const QString& path);
+
+// False when `path` is a FLAC or Ogg stream whose headers are whole but which holds no complete first
+// audio frame or page (a file cut after its headers); true for anything else.
+bool holdsAudio(const QString& path);
+
+}  // namespace sondrel::MediaFileCheck

@@ -1,0 +1,228 @@
+// Import of hostile and damaged files: tag structures nested absurdly deep, special files and link loops
+// with audio names, files named several times in one import, same-size different files in copy mode,
+// files cut after their headers and unreadable files in copy mode.
+
+#include "ImportFixture.h"
+
+#include "support/CraftedFiles.h"
+#include "support/EncodedAudio.h"
+#include "support/PermissionsEnforced.h"
+#include "support/QtPrinters.h"
+
+#include <QElapsedTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Where the n-th Ogg page (from 0) begins.
+qsizetype oggPage(const QByteArray& bytes, int n)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= n; ++i) {
+        at = bytes.indexOf("OggS", at + 1);
+        if (at < 0)
+            return -1;
+    }
+    return at;
+}
+
+// Where the first audio frame of a FLAC stream begins (after the last metadata block).
+qsizetype flacFirstFrame(const QByteArray& bytes)
+{
+    qsizetype pos = 4;
+    while (pos + 4 <= bytes.size()) {
+        const auto* h = reinterpret_cast<const unsigned char*>(bytes.constData() + pos);
+        const qsizetype length = qsizetype(h[1]) << 16 | qsizetype(h[2]) << 8 | h[3];
+        pos += 4 + length;
+        if (h[0] & 0x80)
+            return pos;
+    }
+    return -1;
+}
+
+}  // namespace
+
+class ImportHostileFiles : public ImportFixture {};
+
+TEST_F(ImportHostileFiles, TagsNestedAbsurdlyDeepAreRefusedAsUnreadable)
+{
+    // The template's frames without its own (empty) tag.
+    const QByteArray encoded = readAll(templatePath("mp3"));
+    ASSERT_TRUE(encoded.startsWith("ID3"));
+    const auto* h = reinterpret_cast<const unsigned char*>(encoded.constData());
+    const QByteArray mp3 = encoded.mid(10 + (h[6] << 21 | h[7] << 14 | h[8] << 7 | h[9]));
+    ASSERT_TRUE(writeBytes(tempPath(QStringLiteral("in/capítulos.mp3")), nestedChapterTag(20000) + mp3));
+    ASSERT_TRUE(writeBytes(tempPath(QStringLiteral("in/índice.mp3")), nestedChapterTag(20000, true) + mp3));
+    ASSERT_TRUE(writeBytes(tempPath(QStringLiteral("in/átomos.m4a")), nestedAtoms(100000)));
+    // Chapters a few levels deep are what real files carry: read as usual.
+    ASSERT_TRUE(writeBytes(tempPath(QStringLiteral("in/normal.mp3")), nestedChapterTag(3) + mp3));
+
+    const auto ids = import({tempPath(QStringLiteral("in"))});
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(track(ids[0])->title, QStringLiteral("normal"));
+    EXPECT_GT(track(ids[0])->duration, 0);
+    QStringList warnings = library().importWarnings();
+    warnings.sort();
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("capítulos.mp3: no se pudo leer"), QStringLiteral("átomos.m4a: no se pudo leer"),
+                                     QStringLiteral("índice.mp3: no se pudo leer")}));
+}
+
+TEST_F(ImportHostileFiles, OnlyRegularFilesAreImportedAndTheRestAreWarnings)
+{
+    const QString root = folder(QStringLiteral("especiales"));
+    audio(QStringLiteral("especiales/buena.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + QStringLiteral("/tubo.mp3")).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), root + QStringLiteral("/cero.mp3")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/b.mp3"), root + QStringLiteral("/a.mp3")));  // a → b → a
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/a.mp3"), root + QStringLiteral("/b.mp3")));
+    const QByteArray socketPath = QFile::encodeName(root + QStringLiteral("/enchufe.mp3"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(socketPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    // Named directly as well.
+    const QString looseFifo = tempPath(QStringLiteral("in/suelta.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(looseFifo).constData(), 0644), 0);
+    const QString looseZero = tempPath(QStringLiteral("in/nulo.flac"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), looseZero));
+
+    QElapsedTimer timer;
+    timer.start();
+    const auto ids = import({root, looseFifo, looseZero});
+    ::close(sock);
+    EXPECT_LT(timer.elapsed(), 60000);
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(track(ids[0])->title, QStringLiteral("buena"));
+    QStringList warnings = library().importWarnings();
+    warnings.sort();
+    EXPECT_EQ(warnings, (QStringList{QStringLiteral("a.mp3: no se pudo leer"), QStringLiteral("b.mp3: no se pudo leer"),
+                                     QStringLiteral("cero.mp3: no se pudo leer"), QStringLiteral("enchufe.mp3: no se pudo leer"),
+                                     QStringLiteral("nulo.flac: no se pudo leer"), QStringLiteral("suelta.mp3: no se pudo leer"),
+                                     QStringLiteral("tubo.mp3: no se pudo leer")}));
+    EXPECT_TRUE(consoleHas(QStringLiteral("⚠️ Not a regular file, not imported: tubo.mp3")));
+}
+
+TEST_F(ImportHostileFiles, AFileNamedSeveralTimesInOneImportIsAddedOnce)
+{
+    for (const bool copy : {false, true}) {
+        LibraryManager::resetForTesting();
+        setCopyMode(copy);
+        const QString sub = copy ? QStringLiteral("copia") : QStringLiteral("referencia");
+        const QString dup = folder(sub + QStringLiteral("/dup"));
+        const QString song = audio(sub + QStringLiteral("/dup/a.wav"));
+        const QString link = tempPath(QStringLiteral("in/") + sub + QStringLiteral("/enlace.wav"));
+        ASSERT_TRUE(QFile::link(song, link));
+        const qsizetype before = library().tracks().size();
+        const auto ids = import({dup, song, dup + QStringLiteral("/../dup/a.wav"), link, song});
+        ASSERT_EQ(ids.size(), 1) << sub.toStdString();
+        EXPECT_EQ(library().tracks().size(), before + 1);
+        EXPECT_EQ(library().importTotal(), 1);
+        EXPECT_TRUE(library().importWarnings().isEmpty());
+        if (copy)
+            EXPECT_EQ(QDir(storageFolder()).entryList(QDir::Files), QStringList{QStringLiteral("a.wav")});
+    }
+}
+
+TEST_F(ImportHostileFiles, CopyModeTellsSameSizeFilesApartByTheirContent)
+{
+    setCopyMode(true);
+    // Two albums' first tracks: same name, same length, other sound.
+    const QString first = tempPath(QStringLiteral("in/uno/01.wav"));
+    const QString second = tempPath(QStringLiteral("in/dos/01.wav"));
+    QDir().mkpath(QFileInfo(first).absolutePath());
+    QDir().mkpath(QFileInfo(second).absolutePath());
+    ASSERT_TRUE(writeSineWav(first, 8000, 0, 8000, 440.0));
+    ASSERT_TRUE(writeSineWav(second, 8000, 0, 8000, 660.0));
+    // Long ones that differ only near their end.
+    const QString longFirst = tempPath(QStringLiteral("in/uno/02.wav"));
+    const QString longSecond = tempPath(QStringLiteral("in/dos/02.wav"));
+    ASSERT_TRUE(writeSineWav(longFirst, 8000, 0, 160000, 440.0));
+    QByteArray bytes = readAll(longFirst);
+    bytes[bytes.size() - 100] = char(bytes[bytes.size() - 100] ^ 0x55);
+    ASSERT_TRUE(writeBytes(longSecond, bytes));
+    ASSERT_EQ(QFileInfo(first).size(), QFileInfo(second).size());
+
+    ASSERT_EQ(import({first, longFirst}).size(), 2);
+    const auto ids = import({second, longSecond});
+    EXPECT_EQ(ids.size(), 2) << library().importError().value_or(QString()).toStdString();
+    EXPECT_EQ(library().tracks().size(), 4);
+    // The same files again are known, by content as before.
+    EXPECT_TRUE(import({first, second, longFirst, longSecond}).isEmpty());
+    EXPECT_EQ(library().importError(), QStringLiteral("Todos los archivos ya estaban en la biblioteca."));
+}
+
+TEST_F(ImportHostileFiles, FilesCutAfterTheirHeadersAreRefusedAsUnreadable)
+{
+    const QString whole = tempPath(QStringLiteral("enteros"));
+    QDir().mkpath(whole);
+    const QString flac = whole + QStringLiteral("/a.flac");
+    const QString opus = whole + QStringLiteral("/a.opus");
+    ASSERT_TRUE(encodeSine(flac, AudioFormat::Flac, 3.0));
+    ASSERT_TRUE(encodeSine(opus, AudioFormat::Opus, 3.0));
+    const QByteArray flacBytes = readAll(flac);
+    const QByteArray opusBytes = readAll(opus);
+    const qsizetype frame = flacFirstFrame(flacBytes);
+    ASSERT_GT(frame, 0);
+    const qsizetype audioPage = oggPage(opusBytes, 2);  // after the identification and comment headers
+    ASSERT_GT(audioPage, 0);
+
+    // Headers whole, no audio: STREAMINFO and a few bytes of the first frame; the Opus headers and part of
+    // the first audio page.
+    ASSERT_TRUE(writeBytes(tempPath(QStringLiteral("in/cortado.flac")), flacBytes.left(frame + 6)));
+    ASSERT_TRUE(writeBytes(tempPath(QStringLiteral("in/cortado.opus")), opusBytes.left(audioPage + 40)));
+    // Cut inside the audio: what is there plays.
+    ASSERT_TRUE(writeBytes(tempPath(QStringLiteral("in/mitad.flac")), flacBytes.left(flacBytes.size() / 2)));
+    ASSERT_TRUE(writeBytes(tempPath(QStringLiteral("in/mitad.opus")), opusBytes.left(opusBytes.size() / 2)));
+
+    const auto ids = import({tempPath(QStringLiteral("in"))});
+    QStringList titles;
+    for (const QUuid& id : ids)
+        titles.append(track(id)->title);
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("mitad"), QStringLiteral("mitad")}));
+    EXPECT_EQ(library().importWarnings(),
+              (QStringList{QStringLiteral("cortado.flac: no se pudo leer"), QStringLiteral("cortado.opus: no se pudo leer")}));
+}
+
+TEST_F(ImportHostileFiles, AnUnreadableFileInCopyModeGetsOnlyTheUnreadableWarning)
+{
+    // Refused to this thread (the copy) and holding nothing to decode (the reading, on other threads).
+    setCopyMode(true);
+    const QString locked = tempPath(QStringLiteral("in/cerrado.wav"));
+    ASSERT_TRUE(writeBytes(locked, "Esto no es audio."));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    QList<QUuid> ids;
+    {
+        PermissionsEnforced enforced;
+        ids = import({locked});
+    }
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("cerrado.wav: no se pudo leer")});
+    EXPECT_TRUE(QDir(storageFolder()).entryList(QDir::Files).isEmpty());
+}
