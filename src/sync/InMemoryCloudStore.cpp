@@ -125,7 +125,7 @@ CloudResult<CloudZoneChanges> InMemoryCloudStore::fetchChanges(const QString& zo
         } else {
             if (withAssets && stored.hasAsset)
                 withAssets->append(changes.records.size());
-            changes.records.emplaceBack(stored.type, name, stored.fields);
+            changes.records.append(CloudRecord{stored.type, name, stored.fields});
         }
         lastTaken = it->first;
         ++taken;

@@ -95,7 +95,8 @@ TEST_F(AchievementsViewTest, EmptyLibraryShowsOneSectionInProgress)
     ASSERT_NE(view.headers()[0], nullptr);
     EXPECT_EQ(view.headers()[0]->titleLabel()->text(), QStringLiteral("En progreso"));
     EXPECT_TRUE(view.headers()[0]->countLabel()->text().isEmpty());
-    for (AchCardView* card : view.cards()[0]) {
+    const auto cards = view.cards();  // a copy: the loop must not walk a temporary
+    for (AchCardView* card : cards[0]) {
         EXPECT_FALSE(card->earned());
         EXPECT_TRUE(card->isVisible());
         EXPECT_EQ(card->glyph()->dotIcon()->property("symbol").toString(), QStringLiteral("lock.fill"));
@@ -117,7 +118,8 @@ TEST_F(AchievementsViewTest, EarnedSectionsWithLargeCardsAndCount)
     EXPECT_EQ(view.headers()[0]->countLabel()->text(), sections[0].countText.value());
     EXPECT_EQ(view.headers()[1], nullptr);
     EXPECT_EQ(view.cards()[0].size(), 3);
-    for (AchCardView* card : view.cards()[0]) {
+    const auto cards = view.cards();  // a copy: the loop must not walk a temporary
+    for (AchCardView* card : cards[0]) {
         EXPECT_TRUE(card->earned());
         EXPECT_EQ(card->height(), 190);
         EXPECT_EQ(card->glyph()->diameter(), 92);

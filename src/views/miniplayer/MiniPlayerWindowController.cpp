@@ -84,6 +84,7 @@ MiniPlayerWindowController::MiniPlayerWindowController()
     }
     m_restoring = false;
     m_saveFrame = new Debouncer(kSaveFrameDelayMs, this, [this] { saveFrame(); });
+    m_viewObject = m_view.data();
     m_view->installEventFilter(this);
     qApp->installEventFilter(this);
     // 8. The floating switch of the menus.
@@ -211,7 +212,9 @@ bool MiniPlayerWindowController::eventFilter(QObject* watched, QEvent* event)
             Qt::QueuedConnection);
         return false;
     }
-    if (watched == m_view && !m_restoring && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    // Compared as objects: reading the view pointer casts down to the view, which a view being destroyed
+    // (sending its last events) no longer is.
+    if (watched == m_viewObject && !m_restoring && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         m_saveFrame->trigger();
     return QObject::eventFilter(watched, event);
 }

@@ -49,6 +49,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<MiniPlayerView> m_view;
+    const QObject* m_viewObject = nullptr;  // the view, for identity only (never used to reach it)
     Debouncer* m_saveFrame = nullptr;
     bool m_restoring = false;
     bool m_quitting = false;  // the application is closing its windows to quit
