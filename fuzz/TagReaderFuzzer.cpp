@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+
 using namespace sondrel;
 
 namespace {
@@ -40,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
     }
     const MediaInfo info = TagReader::readTags(path);
-    fuzz::require(!info.duration || *info.duration > 0, "a duration is positive");
+    // A duration may be 0 or less (an edit list that keeps nothing): the import takes only a positive one.
+    fuzz::require(!info.duration || std::isfinite(*info.duration), "a duration is a number");
     for (const MetadataItem& item : info.items)
         fuzz::require(!item.stringValue || item.stringValue->toUtf8().size() <= 64 * 1024, "text values are cut");
     const auto items = TagReader::readItems(path);
