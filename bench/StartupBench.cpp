@@ -2,6 +2,9 @@
 // the benchmark: the time from the application delegate's creation to the first painted song list,
 // against the sum of an empty-library start and the library load alone, measured in the same run.
 // Then the longest gap between two passes of the event loop during the first 5 s after the window is shown.
+// The same start against a plain read and parse of the library files (each read whole and parsed with RapidJSON in
+// place, nothing built from them), and the resident memory of a fresh process 5 s after its window was filled,
+// apart from the artwork bytes its library holds.
 
 #include "DemoLibrary.h"
 
@@ -15,6 +18,7 @@
 #include "playback/NowPlayingCache.h"
 #include "playback/PlayerManager.h"
 #include "playback/SleepTimer.h"
+#include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "sync/CloudSyncManager.h"
 
@@ -23,11 +27,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <rapidjson/document.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 using namespace sondrel;
 
@@ -36,6 +46,8 @@ namespace {
 constexpr int kTracks = 20000;
 constexpr double kGoalRatio = 1.5;
 constexpr double kGapBudgetMs = 100;
+constexpr double kPlainGoalRatio = 2.0;
+constexpr double kMemoryBudgetMiB = 200;
 
 QTemporaryDir& root()
 {
@@ -46,7 +58,9 @@ QTemporaryDir& root()
 // Points the application's folders at `name` under the benchmark's own folder.
 void useFolders(const QString& name)
 {
-    const QString base = root().path() + QLatin1Char('/') + name;
+    // The memory-measuring child works in its parent's folders.
+    static const QString given = qEnvironmentVariable("SONDREL_BENCH_MEMORY_ROOT");
+    const QString base = (given.isEmpty() ? root().path() : given) + QLatin1Char('/') + name;
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
         const QString path = base + QLatin1Char('/') + QString::fromLatin1(variable);
         QDir().mkpath(path);
@@ -175,6 +189,40 @@ void LibraryLoadAlone(benchmark::State& state)
 }
 BENCHMARK(LibraryLoadAlone)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+std::vector<double> g_plain;
+
+// Each library file read whole and parsed in place: what loading costs before anything is built from it.
+void PlainReadAndParse(benchmark::State& state)
+{
+    writeBigLibrary();
+    useFolders(QStringLiteral("big"));
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        size_t members = 0;
+        for (const QString& name : {LibraryManager::tracksFileName, LibraryManager::playlistsFileName}) {
+            QFile file(appSupportPath(name));
+            if (!file.open(QIODevice::ReadOnly)) {
+                state.SkipWithError("no library file");
+                return;
+            }
+            QByteArray bytes = file.readAll();
+            rapidjson::Document document;
+            document.ParseInsitu<rapidjson::kParseNumbersAsStringsFlag>(bytes.data());
+            if (document.HasParseError() || !document.IsArray()) {
+                state.SkipWithError("library file not parsed");
+                return;
+            }
+            members += document.Size();
+        }
+        benchmark::DoNotOptimize(members);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        g_plain.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+}
+BENCHMARK(PlainReadAndParse)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void StartWith20000Tracks(benchmark::State& state)
 {
     writeBigLibrary();
@@ -189,10 +237,50 @@ void StartWith20000Tracks(benchmark::State& state)
 }
 BENCHMARK(StartWith20000Tracks)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+long statusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    return -1;
+}
+
+// In a process of its own: starts with the big library, serves the event loop for 5 s and prints the resident
+// memory and the bytes of artwork the library holds.
+int measureSettledMemory()
+{
+    useFolders(QStringLiteral("big"));
+    resetServices();
+    auto delegate = std::make_unique<AppDelegate>();
+    delegate->applicationDidFinishLaunching();
+    QElapsedTimer span;
+    span.start();
+    while (span.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    qint64 artwork = 0;
+    for (const Track& track : LibraryManager::shared().tracks())
+        if (track.artworkData)
+            artwork += track.artworkData->size();
+    std::printf("memory %ld %lld\n", statusKb("VmRSS"), static_cast<long long>(artwork));
+    std::fflush(stdout);
+    std::_Exit(0);  // the figure is out: no need to take the window down
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet("SONDREL_BENCH_MEMORY_ROOT")) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sondrel-bench-bus");
+        QApplication app(argc, argv);
+        AppDelegate::configureApplication();
+        return measureSettledMemory();
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sondrel-bench-bus");
@@ -201,11 +289,42 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Settled memory in a fresh process over the same library files.
+    long residentKb = -1;
+    long long artworkBytes = 0;
+    {
+        writeBigLibrary();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SONDREL_BENCH_MEMORY_ROOT"), root().path());
+        for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+            environment.remove(QString::fromLatin1(variable));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        child.waitForFinished(120000);
+        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+        if (words.size() == 3 && words[0] == "memory") {
+            residentKb = words[1].toLong();
+            artworkBytes = words[2].toLongLong();
+        }
+    }
     const double baseline = median(g_empty) + median(g_load);
     const double full = median(g_full);
     std::printf("start-up with %d tracks: %.0f ms; empty start %.0f ms + library load %.0f ms\n", kTracks, full,
                 median(g_empty), median(g_load));
     std::printf("goal start-up-20000: %.2fx (target <= %.1fx)\n", baseline > 0 ? full / baseline : 0, kGoalRatio);
+    const double plain = median(g_plain);
+    std::printf("plain read and parse of the library files: %.0f ms\n", plain);
+    std::printf("goal start-up-20000_vs_plain_read_parse: %.2fx (target <= %.1fx)\n", plain > 0 ? full / plain : 0,
+                kPlainGoalRatio);
+    if (residentKb > 0) {
+        const double artworkMiB = double(artworkBytes) / (1 << 20);
+        const double otherMiB = double(residentKb) / 1024 - artworkMiB;
+        std::printf("settled resident memory: %.0f MiB = %.0f MiB of artwork bytes + %.0f MiB else\n",
+                    double(residentKb) / 1024, artworkMiB, otherMiB);
+        std::printf("goal settled-memory-beyond-artwork: %.2fx (target <= 1x of %.0f MiB)\n", otherMiB / kMemoryBudgetMiB,
+                    kMemoryBudgetMiB);
+    }
     std::printf("goal longest-event-loop-gap: %.2fx (target <= 1x of %.0f ms; measured %.0f ms)\n",
                 g_gap / kGapBudgetMs, kGapBudgetMs, g_gap);
     return 0;

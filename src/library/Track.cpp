@@ -3,6 +3,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
+#include "platform/JsonInPlace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace sondrel {
 
@@ -223,6 +225,7 @@ bool decodeTrackElements(const QByteArray& bytes,
     ++p;
     skipSpace();
     bool first = true;
+    std::vector<char> scratch;
     while (true) {
         if (p == end)
             return false;
@@ -230,9 +233,19 @@ bool decodeTrackElements(const QByteArray& bytes,
             ++p;
             break;
         }
-        // One element: parsed on its own, stopping right after its closing brace.
+        // One element: parsed on its own, stopping right after its closing brace. An object is parsed from a copy
+        // that the parser may change, so that its strings (the artwork's Base64 above all) are not copied again.
         json::Document document;
-        const std::optional<size_t> length = json::parseValueAt(p, document);
+        std::optional<size_t> length;
+        if (const std::optional<size_t> extent = json::compositeLengthAt(p, end)) {
+            scratch.assign(p, p + *extent);
+            scratch.push_back('\0');
+            length = json::parseValueInPlaceAt(scratch.data(), document);
+            if (length != extent)
+                return false;
+        } else {
+            length = json::parseValueAt(p, document);
+        }
         if (!length)
             return false;
         const char* const elementEnd = p + *length;

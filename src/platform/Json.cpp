@@ -1,4 +1,5 @@
 #include "platform/Json.h"
+#include "platform/JsonInPlace.h"
 
 #include <array>
 
@@ -118,6 +119,45 @@ std::optional<size_t> parseValueAt(const char* text, Document& document)
     if (!parseStream<rapidjson::kParseStopWhenDoneFlag>(stream, document))
         return std::nullopt;
     return stream.Tell();
+}
+
+std::optional<size_t> parseValueInPlaceAt(char* text, Document& document)
+{
+    rapidjson::InsituStringStream stream(text);
+    if (!parseStream<rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseInsituFlag>(stream, document))
+        return std::nullopt;
+    return stream.Tell();
+}
+
+std::optional<size_t> compositeLengthAt(const char* text, const char* end)
+{
+    if (text >= end || (*text != '{' && *text != '['))
+        return std::nullopt;
+    const char* p = text;
+    int depth = 0;
+    while (p < end) {
+        const char c = *p++;
+        if (c == '"') {
+            // To the closing quote: one not preceded by an odd run of backslashes.
+            while (true) {
+                const auto* quote = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+                if (!quote)
+                    return std::nullopt;
+                const char* run = quote;
+                while (run > p && run[-1] == '\\')
+                    --run;
+                p = quote + 1;
+                if ((quote - run) % 2 == 0)
+                    break;
+            }
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0)
+                return size_t(p - text);
+        }
+    }
+    return std::nullopt;
 }
 
 QUuid parseUuid(QStringView text)

@@ -65,7 +65,10 @@ void MappedFile::releaseBefore(const char* position)
     if (!m_base || position <= m_base)
         return;
     const size_t end = size_t(position - m_base) / pageSize() * pageSize();
-    if (end <= m_released)
+    // In large steps: each call makes every processor drop its view of the pages, which costs far more than the
+    // pages it hands back.
+    constexpr size_t kStep = 8 << 20;
+    if (end < m_released + kStep)
         return;
     ::madvise(m_base + m_released, end - m_released, MADV_DONTNEED);
     m_released = end;

@@ -20,7 +20,7 @@ public:
     // The file's bytes; valid while this object lives. '\0'-terminated.
     const QByteArray& bytes() const { return m_bytes; }
     // Drops the mapped pages that lie wholly before `position` from memory (they are read again from the
-    // file if touched). Does nothing for a file read into memory.
+    // file if touched), once they make up a step of 8 MiB. Does nothing for a file read into memory.
     void releaseBefore(const char* position);
 
 private:
