@@ -2,7 +2,9 @@
 //  - a second device switching sync on pairs all its tracks with the cloud's, against one pass over both
 //    libraries that computes every track's keys and builds the hash indexes the pairing needs;
 //  - a pass in which nothing changed, against computing the keys of one library once;
-//  - the state file is written at most every few seconds during the first upload, not once per batch.
+//  - the state file is written at most every few seconds during the first upload, not once per batch;
+//  - while the first device switches sync on (the first upload of all its tracks), a 5 ms timer records the
+//    longest gap between its turns: how long the window could not answer, against 100 ms.
 
 #include "platform/Json.h"
 #include "sync/CloudSyncManager.h"
@@ -16,7 +18,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -91,6 +95,8 @@ struct Figures {
     int stateWrites = 0;
     int uploadBatches = 0;
     int paired = 0;
+    qint64 longestEnableBlockMs = 0;
+    int matchedAfterUpload = 0;
 };
 Figures figures;
 
@@ -137,7 +143,19 @@ void SecondDeviceEnables(benchmark::State& state)
         state.PauseTiming();
         store = std::make_unique<InMemoryCloudStore>();
         first = std::make_unique<Device>(store.get(), 1);
-        QCoro::waitFor(first->client->enable(false));
+        {
+            QTimer ticker;
+            ticker.setInterval(5);
+            QElapsedTimer gap;
+            qint64 longest = 0;
+            QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+            gap.start();
+            ticker.start();
+            QCoro::waitFor(first->client->enable(false));
+            longest = std::max(longest, gap.elapsed());
+            figures.longestEnableBlockMs = longest;
+        }
+        figures.matchedAfterUpload = int(first->client->diagnostics().matched);
         figures.stateWrites = first->client->stateWrites();
         figures.uploadBatches = (kTracks + 1 + 99) / 100;
         second = std::make_unique<Device>(store.get(), 2);
@@ -181,6 +199,10 @@ int main(int argc, char** argv)
                 t.at("UnchangedPass/iterations:3") / t.at("OneLibraryKeys/iterations:3"));
     std::printf("goal state_writes_per_upload_batch: %.3fx (target <= 0.1x)\n",
                 double(figures.stateWrites) / double(std::max(1, figures.uploadBatches)));
+    std::printf("first upload: longest block %lld ms, %d of %d tracks shown as paired with the cloud\n",
+                static_cast<long long>(figures.longestEnableBlockMs), figures.matchedAfterUpload, kTracks);
+    std::printf("goal enable_sync_longest_block_vs_100ms: %.2fx (target <= 1x)\n",
+                double(figures.longestEnableBlockMs) / 100.0);
     second.reset();
     first.reset();
     store.reset();

@@ -159,6 +159,16 @@ std::optional<QString> storedPath(const QByteArray& bytes)
     return record->path;
 }
 
+std::optional<QString> knownPath(const QByteArray& bytes)
+{
+    {
+        const QMutexLocker locker(&cacheLock());
+        if (const auto it = cache().constFind(bytes); it != cache().constEnd())
+            return *it;
+    }
+    return storedPath(bytes);
+}
+
 std::optional<QString> resolve(const QByteArray& bytes)
 {
     const auto record = decodeRecord(bytes);

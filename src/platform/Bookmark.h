@@ -18,6 +18,9 @@ QByteArray make(const QString& path);
 std::optional<QString> resolve(const QByteArray& bytes);
 // The path recorded in the bookmark, whether or not it still exists.
 std::optional<QString> storedPath(const QByteArray& bytes);
+// Where the file was last found: the path a resolve found it at when it had moved, else the stored path.
+// Never looks at the disk.
+std::optional<QString> knownPath(const QByteArray& bytes);
 void clearCacheForTesting();
 }
 

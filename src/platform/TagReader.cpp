@@ -1,4 +1,5 @@
 #include "platform/TagReader.h"
+#include "platform/TextTrim.h"
 #include "platform/EncoderDelay.h"
 #include "platform/GStreamer.h"
 #include "platform/MediaFileCheck.h"
@@ -430,22 +431,12 @@ std::optional<OpenFile> open(const QString& path, bool readProperties)
     return openUnchecked(path, readProperties);
 }
 
-// A text value longer than this is cut: a tag is no place for megabytes of text.
-constexpr qsizetype kMaxTextBytes = 64 * 1024;
-
+// A text value longer than kMaxTextBytes is cut: a tag is no place for megabytes of text.
 void limitTextValues(std::vector<MetadataItem>& items)
 {
     for (MetadataItem& item : items) {
-        if (!item.stringValue || item.stringValue->size() * 3 <= kMaxTextBytes)
-            continue;
-        QByteArray utf8 = item.stringValue->toUtf8();
-        if (utf8.size() <= kMaxTextBytes)
-            continue;
-        qsizetype end = kMaxTextBytes;
-        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
-            --end;  // not inside a character
-        utf8.truncate(end);
-        item.stringValue = QString::fromUtf8(utf8);
+        if (item.stringValue)
+            item.stringValue = cutToUtf8Bytes(*item.stringValue);
     }
 }
 

@@ -120,6 +120,7 @@ QList<CloudSyncSettingsController::CountRow> CloudSyncSettingsController::countR
 
 QStringList CloudSyncSettingsController::playlistDiffs() const { return m_cloud->diagnostics().playlistDiffs; }
 QStringList CloudSyncSettingsController::samples() const { return m_cloud->diagnostics().samples; }
+QStringList CloudSyncSettingsController::unreadableRecords() const { return m_cloud->diagnostics().unreadable; }
 
 QString CloudSyncSettingsController::republishTitle() const
 {

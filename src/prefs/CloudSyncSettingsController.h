@@ -65,6 +65,8 @@ public:
     QList<CountRow> countRows() const;
     QStringList playlistDiffs() const;
     QStringList samples() const;
+    // Names of cloud records that could not be read and were passed over.
+    QStringList unreadableRecords() const;
 
     // ---- republish ----
     RepublishState republishState() const { return m_republish; }

@@ -81,6 +81,8 @@ public:
     ~CloudDatabase() override = default;
 
     virtual QCoro::Task<CloudResult<CloudAccountStatus>> accountStatus() = 0;
+    // Why the account is not usable, in the words of this database (empty: no more than the status says).
+    virtual QString accountProblem() const { return {}; }
 
     // Creates the zone; saving an existing zone succeeds and keeps its records. Hands back the zone name.
     virtual QCoro::Task<CloudResult<QString>> saveZone(QString zone) = 0;

@@ -1,6 +1,7 @@
 #include "sync/CloudRecordTypes.h"
 
 #include "platform/Json.h"
+#include "platform/TextTrim.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace sondrel::CloudRecordTypes {
@@ -53,6 +55,19 @@ QString trackPlaysName(const QString& trackIdentity, const QString& deviceID)
     return trackIdentity + QLatin1Char('|') + deviceID;
 }
 
+QString trackDescription(const QString* title, const QString* artist, const QString* fileKey)
+{
+    static const QString unknown = QStringLiteral("?");
+    static const QString none = QStringLiteral("-");
+    const QString& t = title ? *title : unknown;
+    const QString& a = artist ? *artist : unknown;
+    const QString& f = fileKey ? *fileKey : none;
+    QString line;
+    line.reserve(t.size() + a.size() + f.size() + 6);
+    line.append(t).append(QStringLiteral(" — ")).append(a).append(QStringLiteral(" · ")).append(f);
+    return line;
+}
+
 CloudRecordSave trackRecord(const Track& t, const QString& identity, const std::optional<QString>& fileKey,
                             Date modified, const ArtworkChange& artwork)
 {
@@ -84,17 +99,62 @@ CloudRecordSave trackRecord(const Track& t, const QString& identity, const std::
     return save;
 }
 
+namespace {
+bool outOfRange(const CloudValue& value, Date latest)
+{
+    if (const auto* text = std::get_if<QString>(&value))
+        return exceedsUtf8Bytes(*text);
+    if (const auto* date = std::get_if<Date>(&value))
+        return !(date->seconds >= Date::distantPast().seconds && *date <= latest);
+    if (const auto* texts = std::get_if<QStringList>(&value))
+        return std::any_of(texts->cbegin(), texts->cend(), [](const QString& t) { return exceedsUtf8Bytes(t); });
+    return false;
+}
+
+CloudValue withinRange(const CloudValue& value, Date latest)
+{
+    if (const auto* text = std::get_if<QString>(&value))
+        return cutToUtf8Bytes(*text);
+    if (const auto* date = std::get_if<Date>(&value))
+        return date->seconds > latest.seconds ? latest : Date::distantPast();  // NaN and too early alike
+    if (const auto* texts = std::get_if<QStringList>(&value)) {
+        QStringList cut;
+        cut.reserve(texts->size());
+        for (const QString& t : *texts)
+            cut.append(cutToUtf8Bytes(t));
+        return cut;
+    }
+    return value;
+}
+}  // namespace
+
+void limitFetched(CloudRecord& record, Date latest)
+{
+    QStringList keys;
+    for (auto it = record.fields.cbegin(); it != record.fields.cend(); ++it) {
+        if (outOfRange(*it, latest))
+            keys.append(it.key());
+    }
+    for (const QString& key : std::as_const(keys))
+        record.fields.insert(key, withinRange(record.fields.value(key), latest));
+}
+
 TrackMetadata readTrackFields(const CloudRecord& record)
 {
-    // Numbers from another device are checked: a non-finite value counts as absent.
-    const auto finite = [&](const QString& key) -> std::optional<double> {
+    // Numbers from another device are checked: a non-finite value, or one outside the library's range,
+    // counts as absent.
+    const auto nonNegative = [&](const QString& key) -> std::optional<double> {
         const auto v = record.number(key);
-        return v && std::isfinite(*v) ? v : std::nullopt;
+        return v && std::isfinite(*v) && *v >= 0 ? v : std::nullopt;
     };
-    return {record.textIn(kTitle),      record.textIn(kArtist),        record.textIn(kAlbum),
-            record.textIn(kGenre),      finite(kDuration),             record.integer(kYear),
-            record.integer(kTrackNumber), record.integer(kRating),     finite(kStartTime),
-            finite(kEndTime)};
+    const auto upTo = [&](const QString& key, qint64 most) -> std::optional<qint64> {
+        const auto v = record.integer(key);
+        return v && *v >= 0 && *v <= most ? v : std::nullopt;
+    };
+    return {record.textIn(kTitle),      record.textIn(kArtist),         record.textIn(kAlbum),
+            record.textIn(kGenre),      nonNegative(kDuration),         record.integer(kYear),
+            upTo(kTrackNumber, kMaxTrackNumber), upTo(kRating, kMaxRating), nonNegative(kStartTime),
+            nonNegative(kEndTime)};
 }
 
 void applyTrackMetadata(const TrackMetadata& m, Track& t)
@@ -115,8 +175,10 @@ void applyTrackMetadata(const TrackMetadata& m, Track& t)
     t.year = m.year;
     t.trackNumber = m.trackNumber;
     t.rating = m.rating;
-    t.startTime = m.startTime;
-    t.endTime = m.endTime;
+    // Trim points lie within the track.
+    const auto within = [&t](std::optional<double> point) { return point && *point <= t.duration ? point : std::nullopt; };
+    t.startTime = within(m.startTime);
+    t.endTime = within(m.endTime);
 }
 
 void readTrackMetadata(const CloudRecord& record, Track& t) { applyTrackMetadata(readTrackFields(record), t); }

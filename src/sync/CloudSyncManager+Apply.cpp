@@ -191,20 +191,6 @@ private:
     QList<Slot> m_slots;
 };
 
-// The diagnostics line of a cloud track: "title — artist · file key".
-QString remoteInfo(const QString* title, const QString* artist, const QString* fileKey)
-{
-    static const QString unknown = QStringLiteral("?");
-    static const QString none = QStringLiteral("-");
-    const QString& t = title ? *title : unknown;
-    const QString& a = artist ? *artist : unknown;
-    const QString& f = fileKey ? *fileKey : none;
-    QString line;
-    line.reserve(t.size() + a.size() + f.size() + 6);
-    line.append(t).append(QStringLiteral(" — ")).append(a).append(QStringLiteral(" · ")).append(f);
-    return line;
-}
-
 // Track records read on worker threads rather than one by one from this many on.
 constexpr qsizetype kParallelReadFrom = 256;
 
@@ -232,7 +218,7 @@ CloudSyncManager::ReadPart CloudSyncManager::readTracks(const QList<const CloudR
         f.fingerprint = r->textIn(kFingerprint);
         f.fileKeyHash = f.fileKey ? keyHash(*f.fileKey) : 0;
         f.fingerprintHash = f.fingerprint ? keyHash(*f.fingerprint) : 0;
-        f.remoteInfo = remoteInfo(f.metadata.title, f.metadata.artist, f.fileKey);
+        f.remoteInfo = CloudRecordTypes::trackDescription(f.metadata.title, f.metadata.artist, f.fileKey);
     }
     out.oldestFirst.reserve(out.tracks.size());
     for (const FetchedTrack& f : std::as_const(out.tracks))
@@ -375,9 +361,10 @@ void CloudSyncManager::applyTrackRecords(FetchedTracks& fetched, QStringList& re
     if (trackRecords.isEmpty())
         return;
     // Records of tracks paired here already that would change nothing leave the library alone.
-    const auto changesNothing = [this](const FetchedTrack* f) {
+    const Date latest = latestPlausible();
+    const auto changesNothing = [this, latest](const FetchedTrack* f) {
         return m_state.pushedSig.contains(f->record->name) &&
-               !(f->modified > m_state.modified.value(f->record->name, Date::distantPast()));
+               !(f->modified > std::min(m_state.modified.value(f->record->name, Date::distantPast()), latest));
     };
     bool anyWork = !std::all_of(trackRecords.cbegin(), trackRecords.cend(), changesNothing);
     if (!anyWork) {
@@ -755,7 +742,7 @@ bool CloudSyncManager::applyTrackRecord(const FetchedTrack& fetched, QList<Track
     const CloudRecord& record = *fetched.record;
     const Date remote = fetched.modified;
     const Date local =
-        maps & modifiedMap ? m_state.modified.value(identity, Date::distantPast()) : Date::distantPast();
+        maps & modifiedMap ? plausible(m_state.modified.value(identity, Date::distantPast())) : Date::distantPast();
     const bool neverPushed = !(maps & pushedSigMap) || !m_state.pushedSig.contains(identity);
     if (!neverPushed && !(remote > local))
         return false;
@@ -929,17 +916,20 @@ qint64 CloudSyncManager::deviceTotal() const
     return total;
 }
 
-std::optional<QString> CloudSyncManager::fileKeyOf(const Track& track)
+std::optional<QString> CloudSyncManager::fileKeyOf(const Track& track) const
+{
+    return fileKeyOf(*m_env.library, track);
+}
+
+std::optional<QString> CloudSyncManager::fileKeyOf(const SyncLibrary& library, const Track& track)
 {
     if (track.localPath && !track.localPath->isEmpty())
         return SyncKeys::fileKeyFromName(*track.localPath);
-    auto cached = m_fileKeyCache.constFind(track.id);
-    if (cached != m_fileKeyCache.cend())
-        return *cached;
-    const SyncLibrary* library = m_env.library.get();
-    const auto key = SyncKeys::trackFileKey(track, [&] { return library->fileURL(track); });
-    m_fileKeyCache.insert(track.id, key);
-    return key;
+    // What the library knows of the file, without looking for it on disk.
+    const std::optional<QString> name = library.knownFileName(track);
+    if (!name)
+        return std::nullopt;
+    return SyncKeys::fileKeyFromName(*name);
 }
 
 }  // namespace sondrel

@@ -3,6 +3,8 @@
 #include "sync/CloudSyncManager.h"
 
 #include "platform/Json.h"
+#include "platform/Log.h"
+#include "sync/CloudRecordTypes.h"
 #include "sync/SyncLibrary.h"
 
 #include <QPointer>
@@ -107,9 +109,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     FetchedTracks trackRecords = co_await reading;
     if (!self)
         co_return clientGone();
-    // Records that did not arrive are fetched again next time; nothing of theirs is pushed meanwhile.
-    for (const CloudRecordFailure& f : fetched.failures)
-        m_holdBack.insert(f.name);
+    noteFetchFailures(fetched);
 
     m_mutated = false;
     const QStringList retired =
@@ -150,9 +150,12 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     saveStateThrottled();  // written at the latest when the pass ends
     refreshStats();
     Failure outcome;
-    if (!fetched.failures.isEmpty()) {
-        writeState();
-        outcome = fetched.failures.constFirst().error;
+    for (const CloudRecordFailure& f : std::as_const(fetched.failures)) {
+        if (m_holdBack.contains(f.name)) {
+            writeState();
+            outcome = f.error;
+            break;
+        }
     }
     releaseOffMainThread(std::move(fetched), std::move(trackRecords));
     co_return outcome;
@@ -331,6 +334,32 @@ void CloudSyncManager::noteFirstSightings()
     }
 }
 
+void CloudSyncManager::noteFetchFailures(const Fetched& fetched)
+{
+    QStringList passedOver;
+    for (const CloudRecordFailure& f : fetched.failures) {
+        const bool transient =
+            f.error.code == CloudError::networkUnavailable || f.error.code == CloudError::networkFailure;
+        if (transient) {
+            // Fetched again next time; nothing of it is pushed meanwhile.
+            m_holdBack.insert(f.name);
+        } else if (!m_unreadable.contains(f.name)) {
+            m_unreadable.insert(f.name);
+            passedOver.append(f.name);
+        }
+    }
+    // A record that arrives whole or deleted is readable again.
+    if (!m_unreadable.isEmpty()) {
+        for (const CloudRecord& r : fetched.records)
+            m_unreadable.remove(r.name);
+        for (const CloudDeletion& d : fetched.deletions)
+            m_unreadable.remove(d.name);
+    }
+    if (!passedOver.isEmpty())
+        Log::warning(tr("Se pasaron por alto %n registros ilegibles de la nube: %1", nullptr, int(passedOver.size()))
+                         .arg(passedOver.join(QStringLiteral(", "))));
+}
+
 void CloudSyncManager::clearPushedBookkeeping()
 {
     m_state.pushedSig.clear();
@@ -376,6 +405,9 @@ QCoro::Task<std::optional<CloudError>> CloudSyncManager::fetchChanges(Fetched& o
             continue;
         }
         CloudZoneChanges& changes = page.value();
+        const Date latest = latestPlausible();
+        for (CloudRecord& record : changes.records)
+            CloudRecordTypes::limitFetched(record, latest);
         out.records.append(std::move(changes.records));
         out.failures.append(std::move(changes.failedRecords));
         out.deletions.append(std::move(changes.deletions));

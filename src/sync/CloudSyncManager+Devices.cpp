@@ -91,6 +91,8 @@ void CloudSyncManager::refreshStats()
                                    tr(" en la nube"));
         }
     }
+    d.unreadable = QStringList(m_unreadable.cbegin(), m_unreadable.cend());
+    d.unreadable.sort();
     setDiagnostics(std::move(d));
 }
 

@@ -105,7 +105,7 @@ void CloudSyncManager::applyPlaylistRecord(const CloudRecord& record, const QSet
         playlist.dateCreated = CloudRecordTypes::readPlaylistCreated(record, created);
     } else {
         playlist = lists[found];
-        if (!(remote > playlist.dateModified))
+        if (!(remote > plausible(playlist.dateModified)) && !takesUnchangedPlaylist(playlist, record, members))
             return;
     }
     CloudRecordTypes::readPlaylistFields(record, playlist);
@@ -143,7 +143,9 @@ void CloudSyncManager::applySmartPlaylistRecord(const CloudRecord& record, const
         }
     }
     if (target >= 0) {
-        if (!(remote > lists[target].dateModified.value_or(Date::distantPast())))
+        const SmartPlaylist& local = lists[target];
+        if (!(remote > plausible(local.dateModified.value_or(Date::distantPast()))) &&
+            !takesUnchangedSmartPlaylist(local, *fetched))
             return;
     } else {
         for (qsizetype i = 0; i < lists.size(); ++i) {
@@ -161,6 +163,32 @@ void CloudSyncManager::applySmartPlaylistRecord(const CloudRecord& record, const
     });
     m_mutated = true;
     m_state.smartSig.insert(name, SyncKeys::smartPlaylistSignature(*fetched));
+}
+
+// A list whose contents are still those last sent or taken has no change of its own, whatever its date
+// says (editing it back and forth, or resolving pending members, moves the date alone): a record that
+// differs from those contents is a later change made elsewhere, and it is taken.
+bool CloudSyncManager::takesUnchangedPlaylist(const Playlist& local, const CloudRecord& record,
+                                              const QStringList& members)
+{
+    const QString name = json::uuidString(local.id);
+    const auto exchanged = m_state.playlistSig.constFind(name);
+    if (exchanged == m_state.playlistSig.cend())
+        return false;
+    const QStringList localMembers =
+        CloudRecordTypes::playlistMembers(local, identityOfTracks(), m_state.unresolved.value(name));
+    if (SyncKeys::playlistSignature(local, localMembers) != *exchanged)
+        return false;
+    Playlist remote = local;
+    CloudRecordTypes::readPlaylistFields(record, remote);
+    return SyncKeys::playlistSignature(remote, members) != *exchanged;
+}
+
+bool CloudSyncManager::takesUnchangedSmartPlaylist(const SmartPlaylist& local, const SmartPlaylist& fetched) const
+{
+    const auto exchanged = m_state.smartSig.constFind(json::uuidString(local.id));
+    return exchanged != m_state.smartSig.cend() && SyncKeys::smartPlaylistSignature(local) == *exchanged &&
+           SyncKeys::smartPlaylistSignature(fetched) != *exchanged;
 }
 
 bool CloudSyncManager::isSmartDuplicate(const SmartPlaylist& local, const SmartPlaylist& fetched) const

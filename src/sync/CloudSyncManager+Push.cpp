@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -22,12 +23,49 @@ constexpr qsizetype kBatch = 100;
 constexpr double kDeviceRepush = 21600.0;
 const QString kArtwork = QStringLiteral("artwork");
 
+// A track whose record is to be sent: its place in the list and what its record carries besides the
+// track's own fields.
+struct TrackToSend {
+    qsizetype position = -1;
+    QString identity;
+    Date modified;
+    bool artworkChanged = false;
+};
+
 struct Outgoing {
     CloudRecordSave save;
     std::function<void()> done;
     std::optional<QByteArray> artwork;  // a file of these bytes is attached when the batch is sent
     std::shared_ptr<bool> artworkWritten;
+    std::optional<TrackToSend> track;
+    QString description;  // of a Track record: its diagnostics line once it is in the cloud
 };
+
+struct BuiltTrack {
+    CloudRecordSave save;
+    QString description;
+};
+
+// The Track records of `jobs`, from `tracks` (a copy of the library's list). Runs on a worker.
+QList<BuiltTrack> buildTrackRecords(const QList<Track>& tracks, const QList<TrackToSend>& jobs,
+                                    const std::shared_ptr<SyncLibrary>& library)
+{
+    QList<BuiltTrack> built;
+    built.reserve(jobs.size());
+    for (const TrackToSend& job : jobs) {
+        const Track& t = tracks[job.position];
+        CloudRecordTypes::ArtworkChange artwork = CloudRecordTypes::ArtworkChange::untouched();
+        if (job.artworkChanged && !t.artworkData)
+            artwork = CloudRecordTypes::ArtworkChange::absent();
+        const std::optional<QString> fileKey = CloudSyncManager::fileKeyOf(*library, t);
+        built.append({CloudRecordTypes::trackRecord(t, job.identity, fileKey, job.modified, artwork),
+                      CloudRecordTypes::trackDescription(&t.title, &t.artist, fileKey ? &*fileKey : nullptr)});
+    }
+    return built;
+}
+
+// Records built on the calling thread rather than on workers below this many.
+constexpr qsizetype kParallelBuildFrom = 256;
 
 struct ArtworkJob {
     qsizetype index;
@@ -92,12 +130,9 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         const bool artChanged = pushedArt == m_state.pushedArt.cend() || *pushedArt != art;
         if (!artChanged && pushedSig != m_state.pushedSig.cend() && *pushedSig == signature)
             continue;
+        // The record itself is built on a worker, from a copy of the list, once everything is chosen.
         Outgoing out;
-        CloudRecordTypes::ArtworkChange artwork = CloudRecordTypes::ArtworkChange::untouched();
-        if (artChanged && !t.artworkData)
-            artwork = CloudRecordTypes::ArtworkChange::absent();
-        out.save = CloudRecordTypes::trackRecord(t, id, fileKeyOf(t), m_state.modified.value(id, Date::distantPast()),
-                                                 artwork);
+        out.track = TrackToSend{i, id, m_state.modified.value(id, Date::distantPast()), artChanged};
         auto written = std::make_shared<bool>(true);
         if (artChanged && t.artworkData) {
             out.artwork = t.artworkData;
@@ -228,6 +263,37 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     if (saves.isEmpty() && deletes.isEmpty())
         co_return std::nullopt;
 
+    // Track records: built from a copy of the list, on workers when there are many, so that a first
+    // upload does not hold the window.
+    QList<TrackToSend> jobs;
+    for (qsizetype k = 0; k < trackSaves; ++k)
+        jobs.append(*saves[k].track);
+    if (!jobs.isEmpty()) {
+        const QList<Track> snapshot = tracks;
+        QList<BuiltTrack> built;
+        if (jobs.size() < kParallelBuildFrom) {
+            built = buildTrackRecords(snapshot, jobs, library);
+        } else {
+            const qsizetype parts = 4 * std::max(1, QThread::idealThreadCount());
+            const qsizetype chunk = std::max<qsizetype>(kParallelBuildFrom / 4, (jobs.size() + parts - 1) / parts);
+            QList<QFuture<QList<BuiltTrack>>> work;
+            for (qsizetype from = 0; from < jobs.size(); from += chunk)
+                work.append(QtConcurrent::run(&buildTrackRecords, snapshot, jobs.mid(from, chunk), library));
+            built.reserve(jobs.size());
+            for (QFuture<QList<BuiltTrack>>& part : work) {
+                auto awaited = qCoro(part).waitForFinished();
+                co_await awaited;
+                built.append(part.takeResult());
+            }
+            if (!self)
+                co_return CloudError::make(CloudError::internalError, QStringLiteral("client closed"));
+        }
+        for (qsizetype k = 0; k < built.size(); ++k) {
+            saves[k].save = std::move(built[k].save);
+            saves[k].description = std::move(built[k].description);
+        }
+    }
+
     QTemporaryDir privateFolder;  // 0700; each batch's files are removed once it is sent
     const qsizetype totalCount = saves.size() + deletes.size();
     qsizetype savesSent = 0;
@@ -280,8 +346,13 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
             if (item.error) {
                 if (!firstError)
                     firstError = item.error;
-            } else if (saves[savesSent + k].done) {
-                saves[savesSent + k].done();
+            } else {
+                Outgoing& sent = saves[savesSent + k];
+                // Known in the cloud at once, as the next fetch would tell.
+                if (!sent.description.isEmpty())
+                    m_state.remoteTrackInfo.insert(sent.save.name, sent.description);
+                if (sent.done)
+                    sent.done();
             }
         }
         for (qsizetype k = 0; k < result->deletions.size() && deletesSent + k < deleteEnd; ++k) {

@@ -57,12 +57,10 @@ QCoro::Task<> CloudSyncManager::resetCloud()
     const CloudResult<QString> deleted = co_await deleting;
     if (!self)
         co_return;
-    if (!deleted && deleted.error().code != CloudError::zoneNotFound) {
-        setStatus(CloudSyncStatus::failed(tr("No se pudieron borrar los datos de la nube: %1")
-                                              .arg(cloudErrorText(deleted.error()))));
-        co_return;
-    }
+    // This device starts afresh whether or not the server could be reached.
+    const bool serverDataStayed = !deleted && deleted.error().code != CloudError::zoneNotFound;
     m_stateProblem.reset();
+    m_unreadable.clear();
     m_state = SyncState::fresh();
     saveState();
     m_zoneReady = false;
@@ -76,7 +74,14 @@ QCoro::Task<> CloudSyncManager::resetCloud()
     setLastSyncDate(std::nullopt);
     setDeviceStats({});
     setProgress(std::nullopt, std::nullopt);
-    setStatus(CloudSyncStatus::idle());
+    if (serverDataStayed)
+        setStatus(CloudSyncStatus::failed(
+            tr("Se restableció la sincronización en este dispositivo, pero no se pudieron borrar los datos del "
+               "servidor: %1")
+                .arg(deleted.error().description.isEmpty() ? cloudErrorText(deleted.error())
+                                                           : deleted.error().description)));
+    else
+        setStatus(CloudSyncStatus::idle());
 }
 
 QCoro::Task<> CloudSyncManager::republishPlaylists()

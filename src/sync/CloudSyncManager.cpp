@@ -69,14 +69,18 @@ CloudSyncManager::CloudSyncManager(Environment environment, QObject* parent)
 
 CloudSyncManager::~CloudSyncManager()
 {
-    if (m_debounce)
-        m_debounce->cancel();
+    for (auto* task : {&m_debounce, &m_retry, &m_duePass}) {
+        if (*task)
+            (*task)->cancel();
+    }
     if (m_statePending && !m_stateProblem)
         writeState();
     m_writer->wait();  // quitting waits for the state file
 }
 
 Date CloudSyncManager::now() const { return m_env.now ? m_env.now() : Clock::now(); }
+
+Date CloudSyncManager::latestPlausible() const { return now() + CloudRecordTypes::kFutureToleranceSeconds; }
 
 const QString& CloudSyncManager::identityText(const QUuid& syncID) const
 {
@@ -179,12 +183,17 @@ QString CloudSyncManager::deviceName() const
 
 QString CloudSyncManager::cloudErrorText(const CloudError& error)
 {
+    // The database layer's own description says what went wrong (no service, server unreachable,
+    // password refused, certificate not trusted): it is shown rather than a general text.
     switch (error.code) {
     case CloudError::networkUnavailable:
-    case CloudError::networkFailure:
-        return tr("Sin conexión. Se reintentará más tarde.");
+    case CloudError::networkFailure: {
+        const QString retry = tr("Sin conexión. Se reintentará más tarde.");
+        return error.description.isEmpty() ? retry : retry + QLatin1Char('\n') + error.description;
+    }
     case CloudError::notAuthenticated:
-        return tr("Iniciá sesión en la nube en Ajustes del dispositivo.");
+        return error.description.isEmpty() ? tr("El servidor de sincronización rechazó el inicio de sesión.")
+                                           : error.description;
     case CloudError::quotaExceeded:
         return tr("Tu almacenamiento de la nube está lleno.");
     default:
@@ -380,9 +389,64 @@ void CloudSyncManager::scheduleSync()
 
 QCoro::Task<> CloudSyncManager::syncIfDue()
 {
-    if (!m_isEnabled || now() - m_lastCycleEnd <= dueGap)
+    if (!m_isEnabled)
         co_return;
+    const double since = now() - m_lastCycleEnd;
+    if (since <= dueGap) {
+        // Too soon after the last pass: the request waits for the window's end, it is not dropped.
+        deferPass(dueGap - since);
+        co_return;
+    }
     co_await sync(false);
+}
+
+void CloudSyncManager::deferPass(double delay)
+{
+    // Requests inside one window share its pass; it serves the latest of them.
+    m_duePassAsked = now();
+    if (m_duePass)
+        return;
+    QPointer<CloudSyncManager> self(this);
+    m_duePass = spawn([self, delay](CancelToken token) -> QCoro::Task<> {
+        auto pause = sleepFor(delay + 0.05, token);
+        const bool cancelled = co_await pause;
+        if (cancelled || token.isCancelled() || !self)
+            co_return;
+        if (self->m_duePass && *self->m_duePass == token)
+            self->m_duePass.reset();
+        if (!self->m_isEnabled || self->m_lastPassStart > self->m_duePassAsked)
+            co_return;  // a pass that started after the request has served it
+        co_await self->sync(false);
+    });
+}
+
+void CloudSyncManager::afterPass(const std::optional<CloudError>& failure, bool succeeded)
+{
+    const bool connectionLost = failure && (failure->code == CloudError::networkUnavailable ||
+                                            failure->code == CloudError::networkFailure);
+    if (m_retry) {
+        m_retry->cancel();
+        m_retry.reset();
+    }
+    if (!connectionLost || !m_isEnabled) {
+        if (succeeded || failure)
+            m_retryDelay = 0;
+    } else {
+        m_retryDelay = m_retryDelay <= 0 ? retryFirstDelay : std::min(m_retryDelay * 2, retryMaxDelay);
+        QPointer<CloudSyncManager> self(this);
+        const double delay = m_retryDelay;
+        m_retry = spawn([self, delay](CancelToken token) -> QCoro::Task<> {
+            auto pause = sleepFor(delay, token);
+            const bool cancelled = co_await pause;
+            if (cancelled || token.isCancelled() || !self)
+                co_return;
+            if (self->m_retry && *self->m_retry == token)
+                self->m_retry.reset();
+            co_await self->sync(false);
+        });
+    }
+    if (m_needsResync && m_isEnabled && !connectionLost)
+        deferPass(std::max(0.0, dueGap - (now() - m_lastCycleEnd)));
 }
 
 QCoro::Task<> CloudSyncManager::waitWhileSyncing()
@@ -402,6 +466,7 @@ QCoro::Task<bool> CloudSyncManager::checkAccount()
     if (!self)
         co_return false;
     if (!answer) {
+        m_accountError = answer.error();
         setStatus(CloudSyncStatus::failed(cloudErrorText(answer.error())));
         co_return false;
     }
@@ -411,9 +476,12 @@ QCoro::Task<bool> CloudSyncManager::checkAccount()
     case CloudAccountStatus::restricted:
         setStatus(CloudSyncStatus::unavailable(tr("La nube está restringida en este dispositivo.")));
         break;
-    case CloudAccountStatus::noAccount:
-        setStatus(CloudSyncStatus::unavailable(tr("Iniciá sesión en la nube en Ajustes del dispositivo.")));
+    case CloudAccountStatus::noAccount: {
+        const QString problem = database().accountProblem();
+        setStatus(CloudSyncStatus::unavailable(problem.isEmpty() ? tr("No hay un servidor de sincronización configurado.")
+                                                                 : problem));
         break;
+    }
     default:
         setStatus(CloudSyncStatus::unavailable(tr("La nube no está disponible ahora.")));
         break;
@@ -435,20 +503,27 @@ QCoro::Task<> CloudSyncManager::sync(bool force)
     }
     QPointer<CloudSyncManager> self(this);
     m_isSyncing = true;
+    m_lastPassStart = now();
     setStatus(CloudSyncStatus::syncing());
     m_needsResync = false;
     int followUps = 0;
+    Failure passFailure;
+    bool succeeded = false;
     while (true) {
         if (m_stateProblem) {
             setStatus(CloudSyncStatus::failed(*m_stateProblem));
             break;
         }
+        m_accountError.reset();
         auto checking = checkAccount();
         const bool available = co_await checking;
         if (!self)
             co_return;
-        if (!available)
+        if (!available) {
+            passFailure = m_accountError;
+            succeeded = false;
             break;
+        }
         auto cycle = runCycle();
         const Failure failure = co_await cycle;
         if (!self)
@@ -456,8 +531,11 @@ QCoro::Task<> CloudSyncManager::sync(bool force)
         if (failure) {
             setProgress(std::nullopt, std::nullopt);
             setStatus(CloudSyncStatus::failed(cloudErrorText(*failure)));
+            passFailure = failure;
+            succeeded = false;
             break;
         }
+        succeeded = true;
         const Date done = now();
         m_state.lastSync = done;
         setLastSyncDate(done);
@@ -473,6 +551,7 @@ QCoro::Task<> CloudSyncManager::sync(bool force)
     }
     m_isSyncing = false;
     m_lastCycleEnd = now();
+    afterPass(passFailure, succeeded);
     Q_EMIT passEnded();
 }
 
@@ -514,10 +593,13 @@ void CloudSyncManager::disable()
 {
     m_env.settings.set(SyncSettings::enabledKey, false);
     setIsEnabled(false);
-    if (m_debounce) {
-        m_debounce->cancel();
-        m_debounce.reset();
+    for (auto* task : {&m_debounce, &m_retry, &m_duePass}) {
+        if (*task) {
+            (*task)->cancel();
+            task->reset();
+        }
     }
+    m_retryDelay = 0;
     setStatus(CloudSyncStatus::idle());
 }
 

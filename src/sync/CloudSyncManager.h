@@ -96,6 +96,12 @@ public:
     double debounceDelay = 8.0;
     double dueGap = 3.0;
     double waitStep = 0.3;
+    // A pass that failed for lack of connection is tried again after this delay, doubled after every
+    // further such failure up to the maximum, until one gets through.
+    double retryFirstDelay = 2.0;
+    double retryMaxDelay = 300.0;
+    bool hasRetryPending() const { return m_retry.has_value(); }
+    bool hasDeferredPass() const { return m_duePass.has_value(); }
 
     // ---- switching on and off ----
     // `ignoreExisting`: the plays counted so far are set aside ("Ignorar las existentes") instead of being
@@ -129,6 +135,9 @@ public:
     int stateWrites() const { return m_stateWrites; }
     // The user text of a failed cloud operation.
     static QString cloudErrorText(const CloudError& error);
+    // The file key a Track record carries for `track`, from what the library knows of its file (no look on
+    // disk). Safe on any thread when the library's knownFileName is.
+    static std::optional<QString> fileKeyOf(const SyncLibrary& library, const Track& track);
 
     // The device name shown and sent: the chosen one, else this computer's.
     QString deviceName() const;
@@ -212,6 +221,10 @@ private:
     };
 
     Date now() const;
+    // The latest date a fetched or stored record date is taken at (now plus a small tolerance).
+    Date latestPlausible() const;
+    // A stored edit date as comparisons take it.
+    Date plausible(Date date) const { return std::min(date, latestPlausible()); }
     // The text form of a track's sync identity (kept, as every pass needs it for every track).
     const QString& identityText(const QUuid& syncID) const;
     // The same for the track at `position` of `tracks` (the library's list), kept by position.
@@ -233,6 +246,11 @@ private:
     unsigned nonEmptyTrackMaps() const;
     void setAsideOwnPlays();
     QCoro::Task<bool> saveLibrary(bool smartPlaylistsToo);
+    // One pass once the due window after the last pass has ended, unless a pass starts before then.
+    void deferPass(double delay);
+    // After a pass: a retry when it failed for lack of connection; a pass asked for during its last
+    // cycle runs later instead of waiting for the next request.
+    void afterPass(const std::optional<CloudError>& failure, bool succeeded);
 
     // ---- the cycle ----
     QCoro::Task<Failure> runCycle();
@@ -245,6 +263,9 @@ private:
     void noteFirstSightings();
     QCoro::Task<std::optional<CloudError>> fetchChanges(Fetched& fetched);
     void clearPushedBookkeeping();
+    // Sorts the records the fetch could not deliver: those that may arrive on another try hold the change
+    // position back; unreadable ones are passed over, named in the diagnostics and on the console.
+    void noteFetchFailures(const Fetched& fetched);
 
     // ---- applying fetched records ----
     // The Track records among `records`, read (on worker threads when there are many), oldest first.
@@ -278,6 +299,8 @@ private:
     void applySmartPlaylistRecord(const CloudRecord& record, const QSet<QString>& deletedSmartIDs);
     void applyDeletion(const CloudDeletion& deletion);
     bool isSmartDuplicate(const SmartPlaylist& local, const SmartPlaylist& fetched) const;
+    bool takesUnchangedPlaylist(const Playlist& local, const CloudRecord& record, const QStringList& members);
+    bool takesUnchangedSmartPlaylist(const SmartPlaylist& local, const SmartPlaylist& fetched) const;
     QHash<QString, QUuid> buildMemberIndex() const;
     void resolvePendingItems();
     void applyRemoteCounts();
@@ -288,7 +311,7 @@ private:
     QHash<QUuid, QString> identityOfTracks() const;
     qint64 deviceTotal() const;
     const CloudMatch& cloudMatch();
-    std::optional<QString> fileKeyOf(const Track& track);
+    std::optional<QString> fileKeyOf(const Track& track) const;
 
     // Deletes the records in batches of 200; the number of records that could not be deleted.
     QCoro::Task<qsizetype> deleteInBatches(QStringList names);
@@ -313,12 +336,19 @@ private:
     bool m_isSyncing = false;
     bool m_needsResync = false;
     std::optional<CancelToken> m_debounce;
+    std::optional<CancelToken> m_retry;
+    double m_retryDelay = 0;
+    std::optional<CancelToken> m_duePass;
+    Date m_duePassAsked = Date::distantPast();
+    Date m_lastPassStart = Date::distantPast();
+    std::optional<CloudError> m_accountError;  // why the last account check failed
     bool m_zoneReady = false;
     bool m_mutated = false;
     bool m_libraryUnsaved = false;  // a save of the client's changes to the library failed
     Date m_lastCycleEnd = Date::distantPast();
     QSet<QString> m_freshRefetchKey;
     QSet<QString> m_holdBack;  // record names not to push in this cycle (their fetch did not complete)
+    QSet<QString> m_unreadable;  // cloud records passed over because they could not be read
     Date m_lastStateWrite = Date::distantPast();
     bool m_statePending = false;
     int m_passCount = 0;
@@ -347,7 +377,6 @@ private:
     CloudMatch m_match;
     mutable QHash<QUuid, QString> m_identityTexts;
     mutable QList<std::pair<QUuid, QString>> m_identityAt;
-    QHash<QUuid, std::optional<QString>> m_fileKeyCache;
 };
 
 }  // namespace sondrel

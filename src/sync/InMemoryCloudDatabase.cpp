@@ -18,6 +18,14 @@ InMemoryCloudDatabase::InMemoryCloudDatabase(InMemoryCloudStore* store, QString 
         // Delivered later, like a push from the server.
         postToMain(this, [this, zone] { Q_EMIT zoneChanged(zone); });
     });
+    connect(store, &InMemoryCloudStore::cameBack, this, [this](const QStringList& zones) {
+        if (!m_notifications)
+            return;
+        postToMain(this, [this, zones] {
+            for (const QString& zone : zones)
+                Q_EMIT zoneChanged(zone);
+        });
+    });
 }
 
 QList<InMemoryCloudDatabase::Call> InMemoryCloudDatabase::callsOf(Operation operation) const
@@ -43,6 +51,8 @@ QCoro::Task<std::optional<CloudError>> InMemoryCloudDatabase::begin(Call call)
     }
     if (!self || !self->m_store)
         co_return CloudError::make(CloudError::networkFailure, QStringLiteral("Se cortó la conexión."));
+    if (operation != Operation::accountStatus && !self->m_store->isOnline())
+        co_return CloudError::make(CloudError::networkUnavailable, QStringLiteral("No se pudo conectar con el servidor."));
     for (auto it = self->m_failures.begin(); it != self->m_failures.end(); ++it) {
         if (it->first == operation) {
             CloudError error = it->second;

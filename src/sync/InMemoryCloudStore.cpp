@@ -32,6 +32,38 @@ void InMemoryCloudStore::expireTokens(const QString& name)
         it->second.generation = QUuid::createUuid();
 }
 
+void InMemoryCloudStore::writeUnreadable(const QString& zoneName, const QString& name, const QString& type)
+{
+    auto zit = m_zones.find(zoneName);
+    if (zit == m_zones.end())
+        return;
+    Zone& z = zit->second;
+    auto entry = z.records.try_emplace(name).first;
+    StoredRecord& record = entry->second;
+    record.type = type;
+    record.fields.clear();
+    record.deleted = false;
+    record.hasAsset = false;
+    record.unreadable = true;
+    z.byChange.erase(record.changeNumber);
+    record.changeNumber = ++z.lastChange;
+    z.byChange.emplace(record.changeNumber, &*entry);
+    Q_EMIT changed(zoneName, QString());
+}
+
+void InMemoryCloudStore::setOnline(bool online)
+{
+    if (online == m_online)
+        return;
+    m_online = online;
+    if (!online)
+        return;
+    QStringList zones;
+    for (const auto& [name, zone] : m_zones)
+        zones.append(name);
+    Q_EMIT cameBack(zones);
+}
+
 qint64 InMemoryCloudStore::sizeOf(const QHash<QString, CloudValue>& fields)
 {
     qint64 size = 0;
@@ -122,6 +154,9 @@ CloudResult<CloudZoneChanges> InMemoryCloudStore::fetchChanges(const QString& zo
         const auto& [name, stored] = *it->second;
         if (stored.deleted) {
             changes.deletions.append({name, stored.type});
+        } else if (stored.unreadable) {
+            changes.failedRecords.append(
+                {name, CloudError::make(CloudError::internalError, QStringLiteral("Registro ilegible en el servidor."))});
         } else {
             if (withAssets && stored.hasAsset)
                 withAssets->append(changes.records.size());
@@ -148,7 +183,7 @@ std::optional<CloudError> InMemoryCloudStore::applySave(Zone& z, const CloudReco
         return CloudError::make(CloudError::invalidArguments,
                                 QStringLiteral("El registro «%1» ya existe con otro tipo.").arg(save.name));
     QHash<QString, CloudValue> fields;
-    if (existing != z.records.end() && !existing->second.deleted)
+    if (existing != z.records.end() && !existing->second.deleted && !existing->second.unreadable)
         fields = existing->second.fields;
     QHash<QByteArray, QByteArray> newAssets;
     bool hasAsset = false;
@@ -191,6 +226,7 @@ std::optional<CloudError> InMemoryCloudStore::applySave(Zone& z, const CloudReco
     record.fields = std::move(fields);
     record.deleted = false;
     record.hasAsset = hasAsset;
+    record.unreadable = false;
     z.byChange.erase(record.changeNumber);
     record.changeNumber = ++z.lastChange;
     z.byChange.emplace(record.changeNumber, &*entry);
@@ -225,6 +261,7 @@ CloudResult<CloudModifyResult> InMemoryCloudStore::modifyRecords(const QString& 
             error = CloudError::make(CloudError::unknownItem, QStringLiteral("El registro «%1» no existe.").arg(name));
         } else {
             existing->second.deleted = true;
+            existing->second.unreadable = false;
             existing->second.fields.clear();
             existing->second.hasAsset = false;
             z.byChange.erase(existing->second.changeNumber);

@@ -22,6 +22,7 @@ public:
         qint64 changeNumber = 0;
         bool deleted = false;                // a tombstone keeps the type for the deletion report
         bool hasAsset = false;               // a field holds an asset
+        bool unreadable = false;             // stored in a form no client can read
     };
     struct Zone {
         Zone() = default;
@@ -50,6 +51,13 @@ public:
     qint64 usedBytes() const;
     // Makes every token issued so far expire (fetches with one fail with code 21).
     void expireTokens(const QString& zone);
+    // Stores a record whose fields no client can read (as if written into the server by other means):
+    // fetches report it as a failed record until a save replaces it.
+    void writeUnreadable(const QString& zone, const QString& name, const QString& type);
+    // A server that stops and starts again: while it is down every call fails for lack of connection;
+    // when it is back, listening connections are told once per zone, as after a reconnection.
+    bool isOnline() const { return m_online; }
+    void setOnline(bool online);
 
     CloudResult<QString> saveZone(const QString& name);
     CloudResult<QString> deleteZone(const QString& name);
@@ -64,6 +72,7 @@ public:
 
 Q_SIGNALS:
     void changed(const QString& zone, const QString& writer);
+    void cameBack(const QStringList& zones);
 
 private:
     static qint64 sizeOf(const QHash<QString, CloudValue>& fields);
@@ -71,6 +80,7 @@ private:
 
     std::map<QString, Zone> m_zones;  // zones and records stay in place: byChange points into them
     QHash<QByteArray, QByteArray> m_assets;  // by SHA-256
+    bool m_online = true;
 };
 
 }  // namespace sondrel

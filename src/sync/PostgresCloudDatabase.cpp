@@ -36,6 +36,15 @@ QCoro::Task<CloudResult<CloudAccountStatus>> PostgresCloudDatabase::accountStatu
     co_return configured ? CloudAccountStatus::available : CloudAccountStatus::noAccount;
 }
 
+QString PostgresCloudDatabase::accountProblem() const
+{
+    if (PostgresService::find(m_service))
+        return {};
+    return tr("No hay un servidor de sincronización configurado: ningún archivo de servicios de PostgreSQL define "
+              "el servicio «%1» (se buscó en %2).")
+        .arg(m_service, PostgresService::serviceFiles().join(QStringLiteral(", ")));
+}
+
 QCoro::Task<CloudResult<QString>> PostgresCloudDatabase::saveZone(QString zone)
 {
     return onWorker<QString>([zone](PostgresWorker& worker) { return worker.saveZone(zone); });

@@ -26,6 +26,7 @@ public:
     ~PostgresCloudDatabase() override;
 
     QCoro::Task<CloudResult<CloudAccountStatus>> accountStatus() override;
+    QString accountProblem() const override;
     QCoro::Task<CloudResult<QString>> saveZone(QString zone) override;
     QCoro::Task<CloudResult<QString>> deleteZone(QString zone) override;
     QCoro::Task<CloudResult<QString>> saveSubscription(QString zone, QString subscriptionID) override;

@@ -200,7 +200,45 @@ void PostgresWorker::rollback()
         runText(QStringLiteral("ROLLBACK"));
 }
 
+// A request connection that was open before a request may have died since (a server restart drops
+// it): a request that fails for lack of connection on it is made once more on a new connection.
+template <typename T>
+CloudResult<T> PostgresWorker::request(const std::function<CloudResult<T>()>& body)
+{
+    const bool wasOpen = m_open;
+    CloudResult<T> result = body();
+    if (!result && wasOpen && !m_open && result.error().code == CloudError::networkFailure)
+        result = body();
+    return result;
+}
+
 CloudResult<QString> PostgresWorker::saveZone(const QString& zone)
+{
+    return request<QString>([&] { return saveZoneOnce(zone); });
+}
+
+CloudResult<QString> PostgresWorker::deleteZone(const QString& zone)
+{
+    return request<QString>([&] { return deleteZoneOnce(zone); });
+}
+
+CloudResult<QString> PostgresWorker::saveSubscription(const QString& zone, const QString& subscriptionID)
+{
+    return request<QString>([&] { return saveSubscriptionOnce(zone, subscriptionID); });
+}
+
+CloudResult<CloudZoneChanges> PostgresWorker::fetchChanges(const QString& zone, const std::optional<QByteArray>& token)
+{
+    return request<CloudZoneChanges>([&] { return fetchChangesOnce(zone, token); });
+}
+
+CloudResult<CloudModifyResult> PostgresWorker::modifyRecords(const QString& zone, const QList<CloudRecordSave>& saves,
+                                                             const QStringList& deletions)
+{
+    return request<CloudModifyResult>([&] { return modifyRecordsOnce(zone, saves, deletions); });
+}
+
+CloudResult<QString> PostgresWorker::saveZoneOnce(const QString& zone)
 {
     if (auto error = ensureOpen())
         return *error;
@@ -211,7 +249,7 @@ CloudResult<QString> PostgresWorker::saveZone(const QString& zone)
     return zone;
 }
 
-CloudResult<QString> PostgresWorker::deleteZone(const QString& zone)
+CloudResult<QString> PostgresWorker::deleteZoneOnce(const QString& zone)
 {
     if (auto error = ensureOpen())
         return *error;
@@ -223,7 +261,7 @@ CloudResult<QString> PostgresWorker::deleteZone(const QString& zone)
     return zone;
 }
 
-CloudResult<QString> PostgresWorker::saveSubscription(const QString& zone, const QString& subscriptionID)
+CloudResult<QString> PostgresWorker::saveSubscriptionOnce(const QString& zone, const QString& subscriptionID)
 {
     if (auto error = ensureOpen())
         return *error;
@@ -265,7 +303,7 @@ std::optional<CloudError> PostgresWorker::downloadAssets(const QString& zone, Cl
     return std::nullopt;
 }
 
-CloudResult<CloudZoneChanges> PostgresWorker::fetchChanges(const QString& zone, const std::optional<QByteArray>& tokenBytes)
+CloudResult<CloudZoneChanges> PostgresWorker::fetchChangesOnce(const QString& zone, const std::optional<QByteArray>& tokenBytes)
 {
     if (auto error = ensureOpen())
         return *error;
@@ -503,7 +541,7 @@ std::optional<CloudError> PostgresWorker::deleteOne(const QString& zone, const Q
     return std::nullopt;
 }
 
-CloudResult<CloudModifyResult> PostgresWorker::modifyRecords(const QString& zone, const QList<CloudRecordSave>& saves,
+CloudResult<CloudModifyResult> PostgresWorker::modifyRecordsOnce(const QString& zone, const QList<CloudRecordSave>& saves,
                                                              const QStringList& deletions)
 {
     if (auto error = ensureOpen())

@@ -57,6 +57,15 @@ private:
     struct PendingSave;
     struct Outcome;
 
+    template <typename T>
+    CloudResult<T> request(const std::function<CloudResult<T>()>& body);
+    CloudResult<QString> saveZoneOnce(const QString& zone);
+    CloudResult<QString> deleteZoneOnce(const QString& zone);
+    CloudResult<QString> saveSubscriptionOnce(const QString& zone, const QString& subscriptionID);
+    CloudResult<CloudZoneChanges> fetchChangesOnce(const QString& zone, const std::optional<QByteArray>& token);
+    CloudResult<CloudModifyResult> modifyRecordsOnce(const QString& zone, const QList<CloudRecordSave>& saves,
+                                                     const QStringList& deletions);
+
     // The request connection, opened (and its schema checked) when needed.
     std::optional<CloudError> ensureOpen();
     std::optional<CloudError> openConnection(const QString& name, const QString& applicationName);

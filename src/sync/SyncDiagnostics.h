@@ -13,6 +13,7 @@ struct SyncDiagnostics {
     qint64 unresolvedInLists = 0;
     QStringList samples;        // at most 8 descriptions of unmatched cloud tracks
     QStringList playlistDiffs;  // one line per playlist whose size differs from the cloud's
+    QStringList unreadable;     // names of cloud records that could not be read and were passed over
 
     bool operator==(const SyncDiagnostics&) const = default;
 };

@@ -39,8 +39,9 @@ public:
     virtual bool playlistsIncomplete() const = 0;
     virtual bool smartPlaylistsIncomplete() const = 0;
 
-    // The track's playable file.
-    virtual std::optional<QUrl> fileURL(const Track& track) const { return track.fileURL(); }
+    // The name of the track's file (without its folder) as the library knows it, without looking on disk:
+    // the file the track's reference last led to. Called from worker threads too.
+    virtual std::optional<QString> knownFileName(const Track& track) const;
 };
 
 }  // namespace sondrel

@@ -118,11 +118,14 @@ PostgresTestServer::Run PostgresTestServer::asServer(const QString& program, con
     return isRoot() ? runProcess(QStringLiteral("runuser"), full) : runProcess(full.first(), full.mid(1));
 }
 
-bool PostgresTestServer::launch(const QString& dataDir, const QString& runDir, QString* error)
+bool PostgresTestServer::launch(const QString& dataDir, const QString& runDir, QString* error, int port)
 {
     m_dataDir = dataDir;
+    m_runDir = runDir;
     for (int attempt = 0; attempt < 5 && !m_running; ++attempt) {
-        m_port = freePort();
+        if (attempt > 0 && port > 0)
+            QThread::msleep(200);  // the old server's port may not be free yet
+        m_port = port > 0 ? port : freePort();
         const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -c port=%1 -c unix_socket_directories=%2 "
                                                "-c fsync=off -c synchronous_commit=off -c full_page_writes=off "
                                                "-c max_connections=40 -c shared_buffers=16MB")
@@ -268,6 +271,15 @@ void PostgresTestServer::stop(bool clean)
                                                     QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
+void PostgresTestServer::stopServer() { stop(false); }
+
+bool PostgresTestServer::startAgain(QString* error)
+{
+    if (m_running)
+        return true;
+    return launch(m_dataDir, m_runDir, error, m_port);
+}
+
 bool PostgresTestServer::enableTls(const QString& certFile, const QString& keyFile, QString* error)
 {
     const QString run = m_root->filePath(QStringLiteral("run"));
@@ -327,7 +339,7 @@ PostgresTestServer::Run PostgresTestServer::runSetupScript(const QStringList& ar
 PostgresTestServer::Run PostgresTestServer::setupService(const QString& name) const
 {
     return runSetupScript({QStringLiteral("--role"), name, QStringLiteral("--database"), name, QStringLiteral("--no-password"),
-                           QStringLiteral("--sslmode"), QStringLiteral("disable")});
+                           QStringLiteral("--sslmode"), QStringLiteral("disable"), QStringLiteral("--service-host"), host()});
 }
 
 QString PostgresTestServer::prepareService(const QString& name, QString* error)

@@ -42,6 +42,10 @@ public:
     // the printed lines as service `name` into a service file of its own, points PGSERVICEFILE at it and
     // returns the file's path; empty on failure (the reason in `error`).
     QString prepareService(const QString& name, QString* error);
+    // A server stopped under its clients (their connections drop) and started again on the same port.
+    void stopServer();
+    bool startAgain(QString* error);
+
     // Turns TLS on with this certificate and key (copied beside the cluster, readable by the server only).
     bool enableTls(const QString& certFile, const QString& keyFile, QString* error);
 
@@ -50,7 +54,7 @@ private:
     bool start(QString* error);
     bool ensureTemplate(QString* error);
     void stopAbandonedServers() const;
-    bool launch(const QString& dataDir, const QString& runDir, QString* error);
+    bool launch(const QString& dataDir, const QString& runDir, QString* error, int port = 0);
     void stop(bool clean = false);  // clean: a shut-down cluster that can be copied
     QString makeRunFolder(const QString& parent) const;
     Run setupService(const QString& name) const;
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_binDir;
     QString m_dataDir;
+    QString m_runDir;
     QString m_templateDir;
     int m_port = 0;
     bool m_running = false;

@@ -3,6 +3,7 @@
 // The two cloud database backends behind one test interface, so that one suite runs against both.
 
 #include "support/PostgresTestServer.h"
+#include "sync/CloudSyncManager.h"
 #include "sync/InMemoryCloudDatabase.h"
 #include "sync/InMemoryCloudStore.h"
 #include "sync/PostgresCloudDatabase.h"
@@ -25,6 +26,16 @@ public:
         return std::make_unique<InMemoryCloudDatabase>(&m_store, deviceID);
     }
     void setQuota(qint64 bytes) { m_store.quotaBytes = bytes; }
+    // The server goes away under its clients and comes back.
+    void stopServer() { m_store.setOnline(false); }
+    bool startServer() { m_store.setOnline(true); return true; }
+    // Kinds of records that the server stores but no client can read.
+    static QStringList unreadableKinds() { return {QStringLiteral("ilegible")}; }
+    void writeUnreadable(const QString& name, const QString& type, const QString& /*kind*/)
+    {
+        m_store.writeUnreadable(CloudSyncManager::zoneName, name, type);
+    }
+    InMemoryCloudStore& store() { return m_store; }
 
 private:
     InMemoryCloudStore m_store;
@@ -75,6 +86,36 @@ public:
     {
         const QByteArray value = bytes < 0 ? QByteArray("NULL") : QByteArray::number(bytes);
         const auto run = m_server->psql(kService, "UPDATE meta SET quota_bytes = " + value + ";");
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    }
+
+    void stopServer() { m_server->stopServer(); }
+    bool startServer()
+    {
+        QString error;
+        const bool started = m_server->startAgain(&error);
+        EXPECT_TRUE(started) << error.toStdString();
+        return started;
+    }
+    // A number beyond a double's range and nesting deeper than the client's reader allows: both are
+    // valid jsonb.
+    static QStringList unreadableKinds() { return {QStringLiteral("1e400"), QStringLiteral("anidado")}; }
+    void writeUnreadable(const QString& name, const QString& type, const QString& kind)
+    {
+        QByteArray junk = "{\"d\": 1e400}";
+        if (kind == QStringLiteral("anidado"))
+            junk = QByteArray(3000, '[') + QByteArray(3000, ']');
+        const QByteArray fields = "{\"title\": {\"s\": \"Tema\"}, \"junk\": " + junk + "}";
+        const QByteArray sql =
+            "WITH z AS (UPDATE zones SET last_change = last_change + 1 WHERE zone_name = '" +
+            CloudSyncManager::zoneName.toUtf8() +
+            "' RETURNING zone_name, last_change) "
+            "INSERT INTO records (zone_name, record_name, record_type, fields, stored_bytes, change_number, deleted, writer) "
+            "SELECT zone_name, '" + name.toUtf8() + "', '" + type.toUtf8() + "', '" + fields +
+            "'::jsonb, 0, last_change, false, 'psql' FROM z "
+            "ON CONFLICT (zone_name, record_name) DO UPDATE SET record_type = EXCLUDED.record_type, "
+            "fields = EXCLUDED.fields, change_number = EXCLUDED.change_number, deleted = false, writer = 'psql';";
+        const auto run = m_server->psql(kService, sql);
         EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     }
 

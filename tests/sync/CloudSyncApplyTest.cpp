@@ -249,7 +249,8 @@ TEST_F(CloudSyncApply, ALargeLibraryPairsAsASmallOneDoes)
         EXPECT_EQ(QSet<QString>(s.pushedSig.keyBegin(), s.pushedSig.keyEnd()), identities) << size;
         for (const QString& id : std::as_const(identities))
             EXPECT_EQ(s.seenSig.value(id), s.pushedSig.value(id)) << size;
-        EXPECT_EQ(s.remoteTrackInfo.size(), size) << "the cloud's records as fetched";
+        // The cloud's records as fetched, and the three that B uploaded (the tracks that stayed apart).
+        EXPECT_EQ(QSet<QString>(s.remoteTrackInfo.keyBegin(), s.remoteTrackInfo.keyEnd()), cloud + identities) << size;
     }
 }
 

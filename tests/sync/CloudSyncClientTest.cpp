@@ -131,7 +131,7 @@ TEST_F(CloudSyncClient, AccountProblemsAndCycleErrors)
         CloudAccountStatus status;
         const char* text;
     };
-    for (const Case& c : {Case{CloudAccountStatus::noAccount, "Iniciá sesión en la nube en Ajustes del dispositivo."},
+    for (const Case& c : {Case{CloudAccountStatus::noAccount, "No hay un servidor de sincronización configurado."},
                           Case{CloudAccountStatus::restricted, "La nube está restringida en este dispositivo."},
                           Case{CloudAccountStatus::temporarilyUnavailable, "La nube no está disponible ahora."}}) {
         account = c.status;
@@ -153,20 +153,34 @@ TEST_F(CloudSyncClient, AccountProblemsAndCycleErrors)
     ASSERT_TRUE(before);
     db(device).failNext(Op::fetchChanges, CloudError::make(CloudError::networkFailure, "reset"));
     device.pass();
-    EXPECT_EQ(device.sync().status(), CloudSyncStatus::failed(QStringLiteral("Sin conexión. Se reintentará más tarde.")));
+    EXPECT_EQ(device.sync().status(), CloudSyncStatus::failed(QStringLiteral("Sin conexión. Se reintentará más tarde.\nreset")));
     EXPECT_EQ(device.sync().lastSyncDate(), before);
     EXPECT_FALSE(device.sync().progressText());
     EXPECT_FALSE(device.sync().isSyncing());
 }
 
-TEST_F(CloudSyncClient, ErrorTexts)
+TEST_F(CloudSyncClient, ErrorTextsCarryTheDatabaseLayersReason)
 {
-    EXPECT_EQ(CloudSyncManager::cloudErrorText(CloudError::make(3, "x")), "Sin conexión. Se reintentará más tarde.");
-    EXPECT_EQ(CloudSyncManager::cloudErrorText(CloudError::make(4, "x")), "Sin conexión. Se reintentará más tarde.");
-    EXPECT_EQ(CloudSyncManager::cloudErrorText(CloudError::make(9, "x")),
-              "Iniciá sesión en la nube en Ajustes del dispositivo.");
-    EXPECT_EQ(CloudSyncManager::cloudErrorText(CloudError::make(25, "x")), "Tu almacenamiento de la nube está lleno.");
-    EXPECT_EQ(CloudSyncManager::cloudErrorText(CloudError::make(15, "El servidor dijo que no")), "El servidor dijo que no");
+    struct Case {
+        int code;
+        const char* description;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{3, "No se pudo conectar con el servidor de sincronización: Connection refused",
+                  "Sin conexión. Se reintentará más tarde.\nNo se pudo conectar con el servidor de sincronización: "
+                  "Connection refused"},
+             Case{4, "", "Sin conexión. Se reintentará más tarde."},
+             Case{9, "El servidor de sincronización rechazó el inicio de sesión: password authentication failed",
+                  "El servidor de sincronización rechazó el inicio de sesión: password authentication failed"},
+             Case{9, "", "El servidor de sincronización rechazó el inicio de sesión."},
+             Case{25, "x", "Tu almacenamiento de la nube está lleno."},
+             Case{15, "El servidor dijo que no", "El servidor dijo que no"},
+         }) {
+        EXPECT_EQ(CloudSyncManager::cloudErrorText(CloudError::make(c.code, QString::fromUtf8(c.description))),
+                  QString::fromUtf8(c.text))
+            << c.code;
+    }
 }
 
 TEST_F(CloudSyncClient, SwitchingOnWithTheConsentChoice)

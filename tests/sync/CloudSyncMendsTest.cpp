@@ -218,12 +218,16 @@ TEST_F(CloudSyncMends, ResetWaitsForARunningPassAndReportsAFailedDeletion)
 
     db(a).failNext(Op::deleteZone, CloudError::make(CloudError::networkUnavailable, "sin red"));
     await(a.sync().resetCloud());
-    EXPECT_EQ(a.sync().status(), CloudSyncStatus::failed(
-                                     QStringLiteral("No se pudieron borrar los datos de la nube: Sin conexión. Se "
-                                                    "reintentará más tarde.")));
-    EXPECT_EQ(a.sync().thisDeviceID(), oldID) << "nothing is reset when the cloud data stayed";
-    ASSERT_NE(liveRecord(store, oldID), nullptr);
+    EXPECT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::failed);
+    EXPECT_TRUE(a.sync().status().reason.startsWith(
+        QStringLiteral("Se restableció la sincronización en este dispositivo, pero no se pudieron borrar los datos del "
+                       "servidor: ")))
+        << a.sync().status().reason.toStdString();
+    EXPECT_NE(a.sync().thisDeviceID(), oldID) << "this device is reset all the same";
+    ASSERT_NE(liveRecord(store, oldID), nullptr) << "the cloud data stayed";
 
+    a.enable();
+    const QString secondID = a.sync().thisDeviceID();
     a.sync().setIsEnabled(true);
     db(a).delayMs = 40;
     bool passEnded = false;
@@ -240,7 +244,7 @@ TEST_F(CloudSyncMends, ResetWaitsForARunningPassAndReportsAFailedDeletion)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const auto written = SyncState::decode(f.readAll());
     ASSERT_TRUE(written);
-    EXPECT_NE(written->deviceID, oldID);
+    EXPECT_NE(written->deviceID, secondID);
     EXPECT_TRUE(written->pushedSig.isEmpty()) << "the pass did not write its state over the reset";
     EXPECT_EQ(store.zone(CloudSyncManager::zoneName), nullptr);
 }

@@ -2,7 +2,11 @@
 
 #include "SyncDevice.h"
 
+#include "platform/Bookmark.h"
+#include "sync/CloudRecordTypes.h"
 #include "sync/InMemoryCloudDatabase.h"
+
+#include <QFile>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -103,4 +107,45 @@ TEST_F(CloudSyncPush, OwnCountsAgainstTheBaselineAndTheDeviceRecord)
     const auto calls = db(device).callsOf(Op::modifyRecords);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].saveNames, QStringList{deviceID});
+}
+
+TEST_F(CloudSyncPush, AFirstUploadBuildsEveryRecordAndCountsItsTracksAsPairedAtOnce)
+{
+    // Tracks referenced where they are: the file key comes from what the bookmark recorded, without
+    // looking for the file (gone by now).
+    SyncDevice device(connect);
+    const QString referenced = tempPath(QStringLiteral("Mi Canción.FLAC"));
+    {
+        QFile file(referenced);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    const QByteArray bookmark = Bookmark::make(referenced);
+    ASSERT_FALSE(bookmark.isEmpty());
+    QFile::remove(referenced);
+    for (int i = 0; i < 300; ++i) {  // enough to be built on workers
+        Track t = makeTrack(QStringLiteral("T%1").arg(i), "A", "B", 100 + i, i % 3);
+        t.rating = i % 6;
+        if (i % 50 == 0) {
+            t.localPath.reset();
+            t.bookmarkData = bookmark;
+        }
+        device.library->trackList.append(t);
+    }
+    device.enable();
+    ASSERT_EQ(device.sync().status().kind, CloudSyncStatus::Kind::synced);
+    EXPECT_EQ(device.sync().diagnostics().matched, 300) << "paired with the cloud as soon as uploaded";
+    EXPECT_EQ(device.sync().diagnostics().cloudTracks, 300);
+    for (int i = 0; i < 300; ++i) {
+        const Track& t = device.library->trackList[i];
+        const auto* record = liveRecord(store, device.identityOf(i));
+        ASSERT_NE(record, nullptr) << i;
+        EXPECT_EQ(std::get<QString>(record->fields.value("title")), t.title);
+        EXPECT_EQ(std::get<qint64>(record->fields.value("rating")), *t.rating);
+        EXPECT_EQ(std::get<double>(record->fields.value("duration")), t.duration);
+        const QString fileKey = std::get<QString>(record->fields.value("fileKey"));
+        EXPECT_EQ(fileKey, i % 50 == 0 ? QStringLiteral("mi canción.flac") : QStringLiteral("t%1.mp3").arg(i)) << i;
+        EXPECT_EQ(device.sync().state().remoteTrackInfo.value(device.identityOf(i)),
+                  t.title + QStringLiteral(" — A · ") + fileKey);
+    }
 }

@@ -2,6 +2,7 @@
 // lookup, the schema check and the listener's reconnection.
 
 #include "CloudBackends.h"
+#include "SyncDevice.h"
 
 #include "support/TestEnvironment.h"
 #include "sync/PostgresService.h"
@@ -16,12 +17,6 @@ using namespace sondrel;
 using namespace sondrel::test;
 
 namespace {
-
-template <typename T>
-T await(QCoro::Task<T>&& task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 class PostgresCloud : public IsolatedTest {
 protected:
@@ -147,16 +142,27 @@ TEST_F(PostgresCloud, TheSetupScriptCreatesRoleDatabaseAndSchemaAndPrintsTheServ
     EXPECT_EQ(owner.out.trimmed(), QByteArray("music_user 1 music_user true"));
 
     // Running it again changes nothing and succeeds; a newer schema is refused.
-    EXPECT_EQ(m_backend->server()->runSetupScript({QStringLiteral("--role"), QStringLiteral("music_user"), QStringLiteral("--database"),
-                                                   QStringLiteral("music_db"), QStringLiteral("--no-password")})
-                  .exitCode,
-              0);
+    // The address for the other devices is never this machine's loopback (PGHOST is 127.0.0.1 here).
+    const auto defaulted = m_backend->server()->runSetupScript({QStringLiteral("--role"), QStringLiteral("music_user"),
+                                                                QStringLiteral("--database"), QStringLiteral("music_db"),
+                                                                QStringLiteral("--no-password")});
+    EXPECT_EQ(defaulted.exitCode, 0) << defaulted.err.constData();
+    EXPECT_FALSE(defaulted.out.contains("host=127.0.0.1")) << defaulted.out.constData();
+    EXPECT_TRUE(defaulted.err.contains("--service-host")) << defaulted.err.constData();
+    EXPECT_TRUE(defaulted.out.contains("\\:")) << "how to write \":\" in ~/.pgpass";
+
     ASSERT_EQ(m_backend->server()->psql(QStringLiteral("music_db"), "UPDATE meta SET schema_version = 2;").exitCode, 0);
     const auto newer = m_backend->server()->runSetupScript({QStringLiteral("--role"), QStringLiteral("music_user"), QStringLiteral("--database"),
                                                             QStringLiteral("music_db"), QStringLiteral("--no-password")});
     EXPECT_NE(newer.exitCode, 0);
     EXPECT_TRUE(newer.err.contains("más nuevo")) << newer.err.constData();
 
+    // Help is the usage alone, and needs no server.
+    const auto help = m_backend->server()->runSetupScript({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Uso: sync-server-setup")) << help.out.constData();
+    EXPECT_FALSE(help.out.contains("set -") || help.out.contains("SCHEMA_VERSION") || help.out.contains("#!"))
+        << help.out.constData();
     // A name that is not a plain identifier never reaches the SQL.
     const auto hostile = m_backend->server()->runSetupScript({QStringLiteral("--role"), QStringLiteral("x\"; DROP DATABASE music_db; --"),
                                                               QStringLiteral("--no-password")});
@@ -191,9 +197,18 @@ TEST_F(PostgresCloud, WithoutAConfiguredServiceThereIsNoAccount)
     status = await(unconfigured.accountStatus());
     ASSERT_TRUE(status.ok());
     EXPECT_EQ(status.value(), CloudAccountStatus::noAccount);
+    EXPECT_TRUE(configured->accountProblem().isEmpty());
+    EXPECT_TRUE(unconfigured.accountProblem().contains(QStringLiteral("servicio «sondrel»")))
+        << unconfigured.accountProblem().toStdString();
     auto fetch = await(unconfigured.fetchChanges(m_zone, std::nullopt));
     ASSERT_FALSE(fetch.ok());
     EXPECT_EQ(fetch.error().code, CloudError::notAuthenticated);
+    EXPECT_EQ(CloudSyncManager::cloudErrorText(fetch.error()), fetch.error().description);
+
+    // Switching on says what is missing, in the database layer's words.
+    SyncDevice device([settings](const QString&) { return std::make_shared<PostgresCloudDatabase>(settings); });
+    device.enable();
+    EXPECT_EQ(device.sync().status(), CloudSyncStatus::unavailable(unconfigured.accountProblem()));
 }
 
 TEST_F(PostgresCloud, TheServiceFileIsReadAsLibpqDoesAndVerifiesCertificatesByDefault)
@@ -250,7 +265,7 @@ TEST_F(PostgresCloud, AfterTheListenerLosesItsConnectionItReconnectsAndSignalsOn
     EXPECT_EQ(changes.first(), m_zone);
 }
 
-TEST_F(PostgresCloud, ALostRequestConnectionFailsOneCallAndTheNextReconnects)
+TEST_F(PostgresCloud, ALostRequestConnectionIsOpenedAgainByTheNextCall)
 {
     auto db = m_backend->connect(QStringLiteral("device-A"));
     ASSERT_TRUE(await(db->fetchChanges(m_zone, std::nullopt)).ok());
@@ -258,9 +273,20 @@ TEST_F(PostgresCloud, ALostRequestConnectionFailsOneCallAndTheNextReconnects)
         PostgresBackend::kService,
         "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = 'sondrel';");
     ASSERT_EQ(killed.exitCode, 0) << killed.err.constData();
-    auto broken = await(db->fetchChanges(m_zone, std::nullopt));
-    ASSERT_FALSE(broken.ok());
-    EXPECT_EQ(broken.error().code, CloudError::networkFailure) << broken.error().description.toStdString();
+    const auto afterKill = await(db->fetchChanges(m_zone, std::nullopt));
+    EXPECT_TRUE(afterKill.ok()) << afterKill.error().description.toStdString();
+    const auto save = await(db->modifyRecords(
+        m_zone, {CloudRecordSave(QStringLiteral("Track"), QStringLiteral("T1")).set(QStringLiteral("n"), qint64(1))}, {}));
+    EXPECT_TRUE(save.ok());
+
+    // With the server gone the call fails for lack of connection, and works once it is back.
+    m_backend->server()->stopServer();
+    const auto away = await(db->fetchChanges(m_zone, std::nullopt));
+    ASSERT_FALSE(away.ok());
+    EXPECT_TRUE(away.error().code == CloudError::networkUnavailable || away.error().code == CloudError::networkFailure)
+        << away.error().code << " " << away.error().description.toStdString();
+    QString error;
+    ASSERT_TRUE(m_backend->server()->startAgain(&error)) << error.toStdString();
     EXPECT_TRUE(await(db->fetchChanges(m_zone, std::nullopt)).ok());
 }
 

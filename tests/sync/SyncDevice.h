@@ -69,13 +69,14 @@ public:
     void setFolder(QString folder) { m_folder = std::move(folder); }
     bool playlistsIncomplete() const override { return playlistsDamaged; }
     bool smartPlaylistsIncomplete() const override { return smartDamaged; }
-    std::optional<QUrl> fileURL(const Track& track) const override
+    std::optional<QString> knownFileName(const Track& track) const override
     {
-        if (resolve)
-            return resolve(track);
-        return std::nullopt;
+        if (!resolve)
+            return SyncLibrary::knownFileName(track);
+        const auto url = resolve(track);
+        return url ? std::optional<QString>(url->fileName()) : std::nullopt;
     }
-    std::function<std::optional<QUrl>(const Track&)> resolve;
+    std::function<std::optional<QUrl>(const Track&)> resolve;  // where the library knows the file to be
 
 private:
     QString m_folder;

@@ -251,6 +251,7 @@ void CloudSyncSettingsView::redraw()
             };
             disclosure(tr("Listas con diferencias"), m_controller->playlistDiffs(), m_diffsOpen);
             disclosure(tr("Ejemplos sin emparejar"), m_controller->samples(), m_samplesOpen);
+            disclosure(tr("Registros ilegibles en la nube"), m_controller->unreadableRecords(), m_unreadableOpen);
             break;
         }
         case Section::republish: {

@@ -42,6 +42,7 @@ private:
     QCheckBox* m_switch = nullptr;
     bool m_diffsOpen = false;
     bool m_samplesOpen = false;
+    bool m_unreadableOpen = false;
 };
 
 }  // namespace sondrel

@@ -1,0 +1,287 @@
+// Two devices through a real-world server that stops, answers late, holds records no client wrote, or
+// cannot be reached when the user resets: in memory and on PostgreSQL.
+
+#include "SyncOverBackend.h"
+
+#include "platform/Log.h"
+#include "sync/CloudRecordTypes.h"
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+template <typename Backend>
+class CloudSyncServerFaults : public SyncOverBackend<Backend> {
+protected:
+    // Two devices that share one track, both switched on and listening.
+    void pairUp(SyncDevice& a, SyncDevice& b)
+    {
+        a.library->trackList = {makeTrack("Tema", "Artista", "Disco", 200), makeTrack("Otro", "Artista", "Disco", 150)};
+        b.library->trackList = {makeTrack("Tema", "Artista", "Disco", 200), makeTrack("Otro", "Artista", "Disco", 150)};
+        a.enable();
+        b.enable();
+        ASSERT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::synced) << a.sync().status().reason.toStdString();
+        ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced) << b.sync().status().reason.toStdString();
+        ASSERT_EQ(b.identityOf(0), a.identityOf(0));
+        ASSERT_EQ(b.identityOf(1), a.identityOf(1));
+        // The passes that the two switch-ons ask of each other are over.
+        ASSERT_TRUE(waitUntil([&] { return idle(a) && idle(b); }, 15000));
+    }
+    static bool idle(SyncDevice& d) { return !d.sync().isSyncing() && !d.sync().hasDeferredPass(); }
+    // A pass, also when one that another device's notification started is running: its outcome.
+    static void passOn(SyncDevice& d)
+    {
+        d.pass();
+        ASSERT_TRUE(waitUntil([&] { return !d.sync().isSyncing(); }, 15000));
+    }
+
+    // Saves fields into a record as another writer would (changed keys only).
+    void writeRecord(const QString& type, const QString& name, const QHash<QString, CloudValue>& fields)
+    {
+        CloudRecordSave save(type, name);
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            save.set(it.key(), *it);
+        const auto written = await(this->m_observer->modifyRecords(CloudSyncManager::zoneName, {save}, {}));
+        ASSERT_TRUE(written.ok()) << written.error().description.toStdString();
+        ASSERT_FALSE(written->saves.value(0).error);
+    }
+};
+TYPED_TEST_SUITE(CloudSyncServerFaults, SyncBackends, SyncBackendNames);
+
+bool isSynced(SyncDevice& d) { return d.sync().status().kind == CloudSyncStatus::Kind::synced; }
+}  // namespace
+
+TYPED_TEST(CloudSyncServerFaults, AfterTheServerRestartsPassesReconnectAndAFailedOneIsRetriedUntilItGetsThrough)
+{
+    SyncDevice a(this->connect, QStringLiteral("A"));
+    SyncDevice b(this->connect, QStringLiteral("B"));
+    this->pairUp(a, b);
+    for (SyncDevice* d : {&a, &b}) {
+        d->sync().retryFirstDelay = 0.2;
+        d->sync().retryMaxDelay = 0.8;
+    }
+
+    this->m_backend->stopServer();
+    a.library->trackList[0].rating = 5;
+    this->passOn(a);
+    EXPECT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::failed);
+    EXPECT_TRUE(a.sync().hasRetryPending()) << "a pass that found no server is tried again";
+    processEventsFor(500);  // retries while the server is away
+    EXPECT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::failed);
+    ASSERT_TRUE(this->m_backend->startServer());
+
+    // B's connection was open before the restart: its next request opens a new one.
+    b.library->trackList[1].rating = 2;
+    this->passOn(b);
+    EXPECT_TRUE(isSynced(b)) << b.sync().status().reason.toStdString();
+
+    // Nobody asks A or B for a pass: A's retry sends the rating, and B hears of it.
+    ASSERT_TRUE(waitUntil([&] { return b.library->trackList[0].rating == 5 && !b.sync().isSyncing(); }, 30000))
+        << "A: " << a.sync().status().reason.toStdString() << " B: " << b.sync().status().reason.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return a.library->trackList[1].rating == 2 && !a.sync().isSyncing(); }, 30000))
+        << "A: " << a.sync().status().reason.toStdString() << " retry " << a.sync().hasRetryPending();
+    EXPECT_TRUE(isSynced(a));
+    EXPECT_TRUE(isSynced(b));
+    EXPECT_FALSE(a.sync().hasRetryPending());
+}
+
+TYPED_TEST(CloudSyncServerFaults, EditsOnTwoDevicesAFewSecondsApartBothArrive)
+{
+    SyncDevice a(this->connect, QStringLiteral("A"));
+    SyncDevice b(this->connect, QStringLiteral("B"));
+    this->pairUp(a, b);
+    processEventsFor(3100);  // the passes of switching on are well behind
+
+    a.library->trackList[0].rating = 4;
+    this->passOn(a);
+    ASSERT_TRUE(isSynced(a));
+    processEventsFor(1500);
+    // B's change reaches A's notification 1.5 s after A's last pass ended, inside the 3 s window.
+    b.library->trackList[1].rating = 3;
+    this->passOn(b);
+    ASSERT_TRUE(isSynced(b));
+    ASSERT_TRUE(waitUntil([&] { return a.library->trackList[1].rating == 3 && !a.sync().isSyncing(); }, 15000))
+        << "the notification inside the window was dropped";
+    ASSERT_TRUE(waitUntil([&] { return b.library->trackList[0].rating == 4 && !b.sync().isSyncing(); }, 15000));
+    EXPECT_TRUE(isSynced(a));
+}
+
+TYPED_TEST(CloudSyncServerFaults, AnUnreadableRecordIsPassedOverNamedAndTheChangePositionMovesOn)
+{
+    for (const QString& kind : TypeParam::unreadableKinds()) {
+        SCOPED_TRACE(kind.toStdString());
+        auto gone = await(this->m_observer->deleteZone(CloudSyncManager::zoneName));
+        Q_UNUSED(gone);
+        SyncDevice a(this->connect, QStringLiteral("A"));
+        SyncDevice b(this->connect, QStringLiteral("B"));
+        this->pairUp(a, b);
+
+        // A record of no track here: passed over once, named, and not read again.
+        const QString stranger = json::uuidString(QUuid::createUuid());
+        this->m_backend->writeUnreadable(stranger, CloudRecordTypes::track, kind);
+        QStringList console;
+        Log::setSinkForTesting([&](const QString& line) { console.append(line); });
+        this->passOn(b);
+        EXPECT_TRUE(isSynced(b)) << b.sync().status().reason.toStdString();
+        const auto tokenAfter = b.sync().state().tokenData;
+        this->passOn(b);
+        Log::setSinkForTesting({});
+        EXPECT_TRUE(isSynced(b)) << b.sync().status().reason.toStdString();
+        EXPECT_EQ(b.sync().state().tokenData, tokenAfter);
+        EXPECT_EQ(b.sync().diagnostics().unreadable, QStringList{stranger});
+        ASSERT_EQ(console.size(), 1) << console.join('\n').toStdString();
+        EXPECT_TRUE(console.first().contains(stranger)) << console.first().toStdString();
+
+        // The record of a track edited here: the edit goes out and replaces it.
+        const QString name = a.identityOf(0);
+        this->m_backend->writeUnreadable(name, CloudRecordTypes::track, kind);
+        b.library->trackList[0].rating = 4;
+        this->passOn(b);
+        EXPECT_TRUE(isSynced(b)) << b.sync().status().reason.toStdString();
+        const auto record = this->cloudRecord(name);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->integer("rating"), 4);
+        this->passOn(a);
+        EXPECT_TRUE(isSynced(a)) << a.sync().status().reason.toStdString();
+        EXPECT_EQ(a.library->trackList[0].rating, 4);
+    }
+}
+
+TYPED_TEST(CloudSyncServerFaults, FieldsOutsideTheLibrarysRangesAreBroughtIntoThem)
+{
+    SyncDevice a(this->connect, QStringLiteral("A"));
+    SyncDevice b(this->connect, QStringLiteral("B"));
+    this->pairUp(a, b);
+    const QString track = a.identityOf(0);
+    const QString hugeTitle(5'400'000 / 2, QChar(u'ñ'));  // 5.4 MB of UTF-8
+    this->writeRecord(CloudRecordTypes::track, track,
+                      {{"title", hugeTitle},
+                       {"modified", Date{9e15}},
+                       {"endTime", 1e300},
+                       {"startTime", -4.0},
+                       {"trackNumber", qint64(-3)},
+                       {"rating", qint64(1'000'000)}});
+    this->writeRecord(CloudRecordTypes::device, QStringLiteral("OTRO-EQUIPO"),
+                      {{"name", QStringLiteral("Otro")}, {"total", qint64(3)}, {"updated", Date{9e15}}});
+    this->passOn(b);
+    ASSERT_TRUE(isSynced(b)) << b.sync().status().reason.toStdString();
+    this->passOn(a);
+    ASSERT_TRUE(isSynced(a)) << a.sync().status().reason.toStdString();
+    const Track& taken = b.library->trackList[0];
+    EXPECT_EQ(taken.title.toUtf8().size(), 64 * 1024);
+    EXPECT_TRUE(taken.title.startsWith(QStringLiteral("ññ")));
+    EXPECT_FALSE(taken.endTime);
+    EXPECT_FALSE(taken.startTime);
+    EXPECT_FALSE(taken.trackNumber);
+    EXPECT_FALSE(taken.rating);
+    const Date latest = Date::now() + CloudRecordTypes::kFutureToleranceSeconds;
+    EXPECT_LE(b.sync().state().modified.value(track), latest);
+    bool seen = false;
+    for (const DeviceStat& d : b.sync().deviceStats()) {
+        if (d.id == QStringLiteral("OTRO-EQUIPO")) {
+            seen = true;
+            EXPECT_LE(d.updated, latest);
+        }
+    }
+    EXPECT_TRUE(seen);
+
+    // A later edit elsewhere wins over the date from the future.
+    a.fixedNow = Date::now() + 2 * CloudRecordTypes::kFutureToleranceSeconds;
+    a.library->trackList[0].title = QStringLiteral("Tema nuevo");
+    this->passOn(a);
+    ASSERT_TRUE(isSynced(a));
+    b.fixedNow = Date::now() + 3 * CloudRecordTypes::kFutureToleranceSeconds;
+    this->passOn(b);
+    EXPECT_EQ(b.library->trackList[0].title, QStringLiteral("Tema nuevo"));
+}
+
+TYPED_TEST(CloudSyncServerFaults, APlaylistEditedBackAndForthDoesNotHoldBackTheOtherDevicesRename)
+{
+    SyncDevice a(this->connect, QStringLiteral("A"));
+    SyncDevice b(this->connect, QStringLiteral("B"));
+    this->pairUp(a, b);
+    a.library->playlistList = {makePlaylist("Ruta", {a.library->trackList[0]})};
+    this->passOn(a);
+    this->passOn(b);
+    ASSERT_EQ(b.library->playlistList.size(), 1);
+    ASSERT_EQ(b.library->playlistList[0].name, QStringLiteral("Ruta"));
+
+    // A renames; later B adds a song and takes it out again before any pass.
+    a.library->playlistList[0].name = QStringLiteral("Ruta del domingo");
+    a.library->playlistList[0].dateModified = Date::now();
+    this->passOn(a);
+    Playlist& onB = b.library->playlistList[0];
+    onB.trackIDs.append(b.library->trackList[1].id);
+    onB.dateModified = Date::now() + 1.0;
+    onB.trackIDs.removeLast();
+    onB.dateModified = Date::now() + 2.0;
+    for (int round = 0; round < 3; ++round) {
+        this->passOn(b);
+        this->passOn(a);
+    }
+    EXPECT_EQ(b.library->playlistList[0].name, QStringLiteral("Ruta del domingo"));
+    EXPECT_EQ(a.library->playlistList[0].name, QStringLiteral("Ruta del domingo"));
+
+    // The same for a smart playlist saved again without a change.
+    SmartPlaylist smart;
+    smart.id = QUuid::createUuid();
+    smart.name = QStringLiteral("Cortas");
+    smart.rules = {SmartRule{QUuid::createUuid(), RuleType::durationLessThan, QStringLiteral("180"), false, QString()}};
+    smart.dateCreated = Date::now();
+    smart.dateModified = Date::now();
+    a.library->smartList = {smart};
+    this->passOn(a);
+    this->passOn(b);
+    ASSERT_EQ(b.library->smartList.size(), 1);
+    a.library->smartList[0].name = QStringLiteral("Cortas y buenas");
+    a.library->smartList[0].dateModified = Date::now();
+    this->passOn(a);
+    b.library->smartList[0].dateModified = Date::now() + 2.0;
+    this->passOn(b);
+    this->passOn(a);
+    EXPECT_EQ(b.library->smartList[0].name, QStringLiteral("Cortas y buenas"));
+    EXPECT_EQ(a.library->smartList[0].name, QStringLiteral("Cortas y buenas"));
+}
+
+TYPED_TEST(CloudSyncServerFaults, ResettingWithoutAServerResetsThisDeviceAndSaysTheServersDataStayed)
+{
+    SyncDevice a(this->connect, QStringLiteral("A"));
+    a.library->trackList = {makeTrack("Uno", "A", "B", 100, 3)};
+    a.enable();
+    ASSERT_TRUE(isSynced(a));
+    const QString oldID = a.sync().thisDeviceID();
+    // A state file that cannot be read stops sync until a reset.
+    ASSERT_TRUE(a.sync().waitForStateWrites());
+    const QString statePath = a.sync().stateFilePath();
+    a.client.reset();
+    {
+        QFile broken(statePath);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("{\"deviceID\": ");
+    }
+    a.relaunch();
+    this->passOn(a);
+    ASSERT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::failed);
+
+    this->m_backend->stopServer();
+    await(a.sync().resetCloud());
+    ASSERT_TRUE(this->m_backend->startServer());
+    EXPECT_FALSE(a.sync().isEnabled());
+    EXPECT_NE(a.sync().thisDeviceID(), oldID) << "reset here even though the server was away";
+    EXPECT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::failed);
+    EXPECT_TRUE(a.sync().status().reason.contains(QStringLiteral("no se pudieron borrar los datos del servidor")))
+        << a.sync().status().reason.toStdString();
+    ASSERT_TRUE(a.sync().waitForStateWrites());
+    QFile f(a.sync().stateFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto written = SyncState::decode(f.readAll());
+    ASSERT_TRUE(written) << "written anew over the unreadable file";
+    EXPECT_EQ(written->deviceID, a.sync().thisDeviceID());
+    EXPECT_TRUE(written->pushedSig.isEmpty());
+    const auto stayed = await(this->m_observer->fetchChanges(CloudSyncManager::zoneName, std::nullopt));
+    ASSERT_TRUE(stayed.ok()) << stayed.error().description.toStdString();
+    EXPECT_TRUE(this->cloudRecord(oldID)) << "the server's data stayed";
+
+    a.enable();
+    EXPECT_TRUE(isSynced(a)) << a.sync().status().reason.toStdString();
+}
