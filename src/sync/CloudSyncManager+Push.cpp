@@ -28,6 +28,8 @@ const QString kArtwork = QStringLiteral("artwork");
 struct TrackToSend {
     qsizetype position = -1;
     QString identity;
+    QString signature;
+    QString art;  // artwork fingerprint
     Date modified;
     bool artworkChanged = false;
 };
@@ -37,7 +39,6 @@ struct Outgoing {
     std::function<void()> done;
     std::optional<QByteArray> artwork;  // a file of these bytes is attached when the batch is sent
     std::shared_ptr<bool> artworkWritten;
-    std::optional<TrackToSend> track;
     QString description;  // of a Track record: its diagnostics line once it is in the cloud
 };
 
@@ -111,6 +112,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
 
     // Track records.
     const QList<Track>& tracks = library->tracks();
+    QList<TrackToSend> trackJobs;
     const bool tracksInStep =
         m_tracksPushed.holds(tracks, m_state.seenSig, m_state.pushedSig, m_state.pushedArt, m_holdBack);
     for (qsizetype i = 0; !tracksInStep && i < tracks.size(); ++i) {
@@ -130,32 +132,17 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         const bool artChanged = pushedArt == m_state.pushedArt.cend() || *pushedArt != art;
         if (!artChanged && pushedSig != m_state.pushedSig.cend() && *pushedSig == signature)
             continue;
-        // The record itself is built on a worker, from a copy of the list, once everything is chosen.
-        Outgoing out;
-        out.track = TrackToSend{i, id, m_state.modified.value(id, Date::distantPast()), artChanged};
-        auto written = std::make_shared<bool>(true);
-        if (artChanged && t.artworkData) {
-            out.artwork = t.artworkData;
-            *written = false;
-        }
-        out.artworkWritten = written;
-        out.done = [self, id = QString(id), signature = QString(signature), art = QString(art), written] {
-            if (!self)
-                return;
-            self->m_state.pushedSig.insert(id, signature);
-            // Artwork that could not be written out stays unconfirmed, so the next push tries again.
-            if (*written)
-                self->m_state.pushedArt.insert(id, art);
-        };
-        saves.append(std::move(out));
+        // Only noted here: the record is built on a worker from a copy of the list, and what goes with it
+        // when its batch is sent.
+        trackJobs.append(TrackToSend{i, id, signature, art, m_state.modified.value(id, Date::distantPast()), artChanged});
     }
-    if (saves.isEmpty())
+    if (trackJobs.isEmpty())
         m_tracksPushed.keep(tracks, m_state.seenSig, m_state.pushedSig, m_state.pushedArt, m_holdBack);
     else
         m_tracksPushed.forget();
 
     // This device's play counts.
-    const qsizetype trackSaves = saves.size();
+    const qsizetype savesBeforePlays = saves.size();
     const bool playsInStep =
         m_playsPushed.holds(tracks, m_state.baseline, m_state.pushedOwn, m_holdBack, deviceID);
     for (qsizetype i = 0; !playsInStep && i < tracks.size(); ++i) {
@@ -179,7 +166,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         };
         saves.append(std::move(out));
     }
-    if (saves.size() == trackSaves)
+    if (saves.size() == savesBeforePlays)
         m_playsPushed.keep(tracks, m_state.baseline, m_state.pushedOwn, m_holdBack, deviceID);
     else
         m_playsPushed.forget();
@@ -260,26 +247,23 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         deletes.append(CloudRecordTypes::trackPlaysName(id, deviceID));
     }
 
-    if (saves.isEmpty() && deletes.isEmpty())
+    if (trackJobs.isEmpty() && saves.isEmpty() && deletes.isEmpty())
         co_return std::nullopt;
 
     // Track records: built from a copy of the list, on workers when there are many, so that a first
     // upload does not hold the window.
-    QList<TrackToSend> jobs;
-    for (qsizetype k = 0; k < trackSaves; ++k)
-        jobs.append(*saves[k].track);
-    if (!jobs.isEmpty()) {
-        const QList<Track> snapshot = tracks;
-        QList<BuiltTrack> built;
-        if (jobs.size() < kParallelBuildFrom) {
-            built = buildTrackRecords(snapshot, jobs, library);
+    const QList<Track> snapshot = tracks;
+    QList<BuiltTrack> built;
+    if (!trackJobs.isEmpty()) {
+        if (trackJobs.size() < kParallelBuildFrom) {
+            built = buildTrackRecords(snapshot, trackJobs, library);
         } else {
             const qsizetype parts = 4 * std::max(1, QThread::idealThreadCount());
-            const qsizetype chunk = std::max<qsizetype>(kParallelBuildFrom / 4, (jobs.size() + parts - 1) / parts);
+            const qsizetype chunk = std::max<qsizetype>(kParallelBuildFrom / 4, (trackJobs.size() + parts - 1) / parts);
             QList<QFuture<QList<BuiltTrack>>> work;
-            for (qsizetype from = 0; from < jobs.size(); from += chunk)
-                work.append(QtConcurrent::run(&buildTrackRecords, snapshot, jobs.mid(from, chunk), library));
-            built.reserve(jobs.size());
+            for (qsizetype from = 0; from < trackJobs.size(); from += chunk)
+                work.append(QtConcurrent::run(&buildTrackRecords, snapshot, trackJobs.mid(from, chunk), library));
+            built.reserve(trackJobs.size());
             for (QFuture<QList<BuiltTrack>>& part : work) {
                 auto awaited = qCoro(part).waitForFinished();
                 co_await awaited;
@@ -288,25 +272,53 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
             if (!self)
                 co_return CloudError::make(CloudError::internalError, QStringLiteral("client closed"));
         }
-        for (qsizetype k = 0; k < built.size(); ++k) {
-            saves[k].save = std::move(built[k].save);
-            saves[k].description = std::move(built[k].description);
-        }
     }
 
     QTemporaryDir privateFolder;  // 0700; each batch's files are removed once it is sent
-    const qsizetype totalCount = saves.size() + deletes.size();
+    const qsizetype trackCount = trackJobs.size();
+    const qsizetype saveCount = trackCount + saves.size();
+    const qsizetype totalCount = saveCount + deletes.size();
     qsizetype savesSent = 0;
     qsizetype deletesSent = 0;
     Failure firstError;
-    while (savesSent < saves.size() || deletesSent < deletes.size()) {
-        const qsizetype saveEnd = std::min(saves.size(), savesSent + kBatch);
+    while (savesSent < saveCount || deletesSent < deletes.size()) {
+        const qsizetype saveEnd = std::min(saveCount, savesSent + kBatch);
         const qsizetype deleteEnd = std::min(deletes.size(), deletesSent + kBatch);
 
-        QList<ArtworkJob> jobs;
+        // This batch's saves: Track records first, then the others, in the order chosen.
+        QList<Outgoing> batch;
+        batch.reserve(saveEnd - savesSent);
         for (qsizetype i = savesSent; i < saveEnd; ++i) {
-            if (saves[i].artwork)
-                jobs.append({i, *saves[i].artwork});
+            if (i >= trackCount) {
+                batch.append(std::move(saves[i - trackCount]));
+                continue;
+            }
+            const TrackToSend& job = trackJobs[i];
+            Outgoing out;
+            out.save = std::move(built[i].save);
+            out.description = std::move(built[i].description);
+            auto written = std::make_shared<bool>(true);
+            const Track& t = snapshot[job.position];
+            if (job.artworkChanged && t.artworkData) {
+                out.artwork = t.artworkData;
+                *written = false;
+            }
+            out.artworkWritten = written;
+            out.done = [self, id = job.identity, signature = job.signature, art = job.art, written] {
+                if (!self)
+                    return;
+                self->m_state.pushedSig.insert(id, signature);
+                // Artwork that could not be written out stays unconfirmed, so the next push tries again.
+                if (*written)
+                    self->m_state.pushedArt.insert(id, art);
+            };
+            batch.append(std::move(out));
+        }
+
+        QList<ArtworkJob> jobs;
+        for (qsizetype k = 0; k < batch.size(); ++k) {
+            if (batch[k].artwork)
+                jobs.append({k, *batch[k].artwork});
         }
         QStringList files;
         if (!jobs.isEmpty()) {
@@ -317,7 +329,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
             if (!self)
                 co_return CloudError::make(CloudError::internalError, QStringLiteral("client closed"));
             for (qsizetype j = 0; j < jobs.size(); ++j) {
-                Outgoing& out = saves[jobs[j].index];
+                Outgoing& out = batch[jobs[j].index];
                 if (j < written.size() && written[j]) {
                     out.save.set(kArtwork, CloudAsset::fromFile(*written[j]));
                     *out.artworkWritten = true;
@@ -327,8 +339,9 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         }
 
         QList<CloudRecordSave> batchSaves;
-        for (qsizetype i = savesSent; i < saveEnd; ++i)
-            batchSaves.append(saves[i].save);
+        batchSaves.reserve(batch.size());
+        for (const Outgoing& out : std::as_const(batch))
+            batchSaves.append(out.save);
         const QStringList batchDeletes = deletes.mid(deletesSent, deleteEnd - deletesSent);
         auto modifying = database().modifyRecords(zoneName, batchSaves, batchDeletes);
         const CloudResult<CloudModifyResult> result = co_await modifying;
@@ -341,13 +354,13 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
                 writeState();
             co_return result.error();
         }
-        for (qsizetype k = 0; k < result->saves.size() && savesSent + k < saveEnd; ++k) {
+        for (qsizetype k = 0; k < result->saves.size() && k < batch.size(); ++k) {
             const CloudItemResult& item = result->saves[k];
             if (item.error) {
                 if (!firstError)
                     firstError = item.error;
             } else {
-                Outgoing& sent = saves[savesSent + k];
+                Outgoing& sent = batch[k];
                 // Known in the cloud at once, as the next fetch would tell.
                 if (!sent.description.isEmpty())
                     m_state.remoteTrackInfo.insert(sent.save.name, sent.description);
