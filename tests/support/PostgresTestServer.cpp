@@ -271,7 +271,9 @@ void PostgresTestServer::stop(bool clean)
                                                     QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
-void PostgresTestServer::stopServer() { stop(false); }
+// A fast shutdown: the test server runs without synchronous commits, and an immediate one would lose
+// the last of them.
+void PostgresTestServer::stopServer() { stop(true); }
 
 bool PostgresTestServer::startAgain(QString* error)
 {
