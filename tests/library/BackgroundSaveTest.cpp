@@ -113,23 +113,29 @@ TEST_F(BackgroundSave, LeftoversOfInterruptedSavesAreRemovedAtLaunch)
         EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
 }
 
-// Runs only as the child of the test below: saves a changing library over and over until it is killed.
-TEST_F(BackgroundSave, ChildSavingUntilKilled)
-{
-    const QString data = qEnvironmentVariable(kChildVariable);
-    if (data.isEmpty())
-        GTEST_SKIP() << "run by KillDuringSaveLeavesACompleteFile";
-    qputenv("XDG_DATA_HOME", data.toUtf8());
-    LibraryManager& library = reloaded();
-    const QUuid id = library.tracks().at(0).id;
-    QDeadlineTimer deadline(60000);
-    for (int i = 1; !deadline.hasExpired(); ++i) {
-        library.recordPlay(id);
-        std::printf("save %d\n", i);
-        std::fflush(stdout);
-        library.waitForSaves();
+// The child process of the test below: saves a changing library over and over until it is killed.
+// It exists only in a process started with the child's data folder, so a normal run neither lists nor
+// skips it.
+class ChildSavingUntilKilled : public BackgroundSave {
+public:
+    void TestBody() override
+    {
+        qputenv("XDG_DATA_HOME", qgetenv(kChildVariable));
+        LibraryManager& library = reloaded();
+        const QUuid id = library.tracks().at(0).id;
+        QDeadlineTimer deadline(60000);
+        for (int i = 1; !deadline.hasExpired(); ++i) {
+            library.recordPlay(id);
+            std::printf("save %d\n", i);
+            std::fflush(stdout);
+            library.waitForSaves();
+        }
     }
-}
+};
+
+[[maybe_unused]] const bool childRegistered = !qEnvironmentVariableIsEmpty(kChildVariable) &&
+    ::testing::RegisterTest("BackgroundSave", "ChildSavingUntilKilled", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> BackgroundSave* { return new ChildSavingUntilKilled; });
 
 TEST_F(BackgroundSave, KillDuringSaveLeavesACompleteFile)
 {

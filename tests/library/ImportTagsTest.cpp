@@ -195,18 +195,24 @@ TEST_P(ImportTagsFileTest, ReadsEveryFieldAndTheDuration)
     EXPECT_NEAR(tags.duration, 1.5, 0.1);
 }
 
-TEST_P(ImportTagsFileTest, AlbumArtistStandsInForAMissingArtist)
+// An album artist stands in for a missing artist where it is one of the artist's sources (ID3's TPE2,
+// MP4's aART); a Xiph comment's ALBUMARTIST is not, and leaves the artist empty.
+TEST_P(ImportTagsFileTest, AlbumArtistStandsInForAMissingArtistWhereItIsAnArtistSource)
 {
     const FormatCase c = GetParam();
-    if (c.format == AudioFormat::Flac || c.format == AudioFormat::Ogg || c.format == AudioFormat::Opus)
-        GTEST_SKIP() << "Xiph album artist is not an artist source";
+    const bool xiph = c.format == AudioFormat::Flac || c.format == AudioFormat::Ogg || c.format == AudioFormat::Opus;
     const QString path = tempPath(QStringLiteral("a.") + extensionOf(c.format));
     ASSERT_TRUE(encodeSine(path, c.format, 1.0));
     FixtureTags fixture;
     fixture.albumArtist = "Banda";
     fixture.id3Version = c.id3Version;
     ASSERT_TRUE(writeTags(path, c.format, fixture));
-    EXPECT_EQ(readTags(path).artist, "Banda");
+    if (xiph) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.readAll().contains("ALBUMARTIST=Banda"));  // the comment is there, and not taken
+    }
+    EXPECT_EQ(readTags(path).artist, xiph ? QString() : QStringLiteral("Banda"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImportTagsFileTest,

@@ -1,10 +1,11 @@
 #include "platform/Bookmark.h"
 #include "support/TestEnvironment.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
-
-#include <sys/stat.h>
+#include <QFileInfo>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -14,13 +15,23 @@ using namespace sondrel;
 
 class BookmarkTest : public test::IsolatedTest {
 protected:
-    QString makeFile(const QString& relative)
+    // A bookmark's stored fields, in their order.
+    struct Fields {
+        quint32 magic = 0;
+        quint16 version = 0;
+        QString path;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, birthSeconds = 0;
+        quint32 birthNanoseconds = 0;
+    };
+
+    QString makeFile(const QString& relative, const QByteArray& content = "audio")
     {
         const QString path = tempPath(relative);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("audio");
+        file.write(content);
         return path;
     }
 };
@@ -48,26 +59,50 @@ TEST_F(BookmarkTest, NoBookmarkForAMissingFileAndGarbageResolvesToNothing)
     EXPECT_FALSE(Bookmark::resolve(QByteArray("not a bookmark")).has_value());
 }
 
+// A file system reuses a freed inode when it likes; the case is made here instead: a bookmark of a file
+// that was removed, whose inode a later file now has (the later file's own bookmark with the removed
+// file's path, size and birth time). The later file must not be taken for it.
 TEST_F(BookmarkTest, ALaterFileReusingTheInodeIsNotTakenForTheMovedOne)
 {
-    // Free the inode, then create files until one reuses it: the bookmark must not resolve to it.
     const QString original = makeFile("music/album/song.mp3");
-    const QByteArray bookmark = Bookmark::make(original);
-    const auto inodeOf = [](const QString& path) {
-        struct stat st {};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : quint64(0);
+    const auto fieldsOf = [](const QByteArray& bookmark) {
+        QDataStream in(bookmark);
+        in.setVersion(QDataStream::Qt_6_4);
+        Fields f;
+        in >> f.magic >> f.version >> f.path >> f.device >> f.inode >> f.size >> f.birthSeconds >> f.birthNanoseconds;
+        EXPECT_EQ(in.status(), QDataStream::Ok);
+        return f;
     };
-    const auto inode = inodeOf(original);
+    const Fields removed = fieldsOf(Bookmark::make(original));
+    ASSERT_EQ(removed.version, 2);
     ASSERT_TRUE(QFile::remove(original));
-    QString reused;
-    for (int i = 0; i < 200 && reused.isEmpty(); ++i) {
-        const QString candidate = makeFile(QStringLiteral("music/other/new-%1.mp3").arg(i));
-        if (inodeOf(candidate) == inode)
-            reused = candidate;
+    QThread::msleep(20);  // a later birth time, also on a coarse clock
+    const QString later = makeFile("music/other/new.mp3", "later audio");
+    Fields reusing = fieldsOf(Bookmark::make(later));
+    ASSERT_NE(reusing.size, removed.size);
+
+    const auto bookmarkOf = [](const Fields& f) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << f.magic << f.version << f.path << f.device << f.inode << f.size << f.birthSeconds << f.birthNanoseconds;
+        return bytes;
+    };
+    // The same record with the later file's own size and birth time is found, so the search reaches it...
+    reusing.path = original;
+    Bookmark::clearCacheForTesting();
+    EXPECT_EQ(Bookmark::resolve(bookmarkOf(reusing)), later);
+    // ...but not with the removed file's: by birth time where the file system keeps one, else by size.
+    reusing.size = removed.size;
+    reusing.birthSeconds = removed.birthSeconds;
+    reusing.birthNanoseconds = removed.birthNanoseconds;
+    Bookmark::clearCacheForTesting();
+    EXPECT_FALSE(Bookmark::resolve(bookmarkOf(reusing)).has_value());
+    if (removed.birthSeconds != 0) {
+        reusing.size = QFileInfo(later).size();  // a birth time that differs is enough
+        Bookmark::clearCacheForTesting();
+        EXPECT_FALSE(Bookmark::resolve(bookmarkOf(reusing)).has_value());
     }
-    if (reused.isEmpty())
-        GTEST_SKIP() << "the file system did not reuse the inode";
-    EXPECT_FALSE(Bookmark::resolve(bookmark).has_value());
 }
 
 TEST_F(BookmarkTest, MovedFilesResolveFromSeveralThreadsAtOnce)
