@@ -252,6 +252,8 @@ void QueuePlayer::play()
         m_pauseTakingEffect = false;
         applyVolume();
     }
+    if (const auto at = std::exchange(m_resumeAt, std::nullopt))
+        seek(*at);
     if (m_status != TimeControlStatus::Playing)
         setStatus(TimeControlStatus::WaitingToPlay);
     if (m_prerolled && !m_seekInFlight && !m_pendingSeek)
@@ -336,6 +338,10 @@ void QueuePlayer::setPipelinePlaying()
 
 void QueuePlayer::pause()
 {
+    // Faded out to silence: what was heard ends where the line reached 0 (or here, if earlier).
+    if (m_wantPlaying && m_volumeFollowsPosition && !m_volume.isConstant() && m_volume.finalValue() == 0.0f &&
+        m_prerolled && !m_seekInFlight && !m_pendingSeek)
+        m_resumeAt = std::min(currentTime(), m_volume.lastChange());
     m_wantPlaying = false;
     m_startDueUs = 0;
     m_reopenedForPlay = false;
@@ -381,15 +387,12 @@ void QueuePlayer::setVolume(float volume)
     applyVolume();
 }
 
-void QueuePlayer::rampVolume(float volume, double seconds)
+void QueuePlayer::fadeVolume(float volume, double seconds)
 {
-    volume = std::clamp(volume, 0.0f, 1.0f);
-    m_volumeFollowsPosition = false;
-    if (m_fader && !m_pauseTakingEffect)
-        m_volume.rampFrom(m_fader->processedUpTo() + kVolumeMargin, volume, seconds);
-    else
-        m_volume.setConstant(volume);  // a sound server applies it as it plays
-    applyVolume();
+    // Samples the fader has passed keep their volume; a sound server applies its volume as it plays.
+    const double from = m_fader ? std::max(currentTime(), m_fader->processedUpTo() + kVolumeMargin) : currentTime();
+    const float now = m_volumeFollowsPosition ? m_volume.valueAt(from) : m_volume.finalValue();
+    setVolumeLine(from, now, from + std::max(seconds, 1e-6), volume);
 }
 
 void QueuePlayer::setVolumeLine(double from, float fromVolume, double to, float toVolume)
@@ -401,11 +404,9 @@ void QueuePlayer::setVolumeLine(double from, float fromVolume, double to, float 
 
 double QueuePlayer::volumeLatency() const
 {
-    if (!m_fader)
-        return 0;
-    double heardBy = m_fader->processedUpTo();
-    if (!m_volume.isConstant())
-        heardBy = std::max(heardBy, m_volume.lastChange());
+    // A line holds its last value from its last change on; a constant reaches what the fader has not
+    // passed yet.
+    const double heardBy = !m_volume.isConstant() ? m_volume.lastChange() : m_fader ? m_fader->processedUpTo() : 0.0;
     return std::max(0.0, heardBy - currentTime());
 }
 
@@ -469,6 +470,7 @@ void QueuePlayer::seek(double seconds)
         m_restartedAtEnd = true;
     if (!m_pipeline || m_failed || !currentItem())
         return;
+    m_resumeAt.reset();
     if (!m_prerolled || m_seekInFlight) {
         m_pendingSeek = seconds;
         return;
@@ -500,6 +502,8 @@ void QueuePlayer::startSeek(double seconds)
 
 double QueuePlayer::currentTime() const
 {
+    if (m_resumeAt)
+        return *m_resumeAt;
     if (m_pendingSeek)
         return *m_pendingSeek;
     if (m_seekInFlight)
@@ -541,6 +545,7 @@ void QueuePlayer::loadCurrent(const PlayerItemPtr& item)
     m_startLatencyNs = 0;
     m_seekInFlight = false;
     m_pendingSeek.reset();
+    m_resumeAt.reset();
     m_lastPosition = 0;
     m_positionStale = false;
     m_currentStreamStarted = false;

@@ -58,14 +58,17 @@ public:
     // a short output buffer. A volume asked for while a pause is taking effect is applied once paused.
     float volume() const;
     void setVolume(float volume);
-    // From the volume reached so far to `volume` over `seconds` of playback, after what was ramped
-    // before (the steps of a fade join into one smooth line).
-    void rampVolume(float volume, double seconds);
+    // From the volume heard now to `volume` over the next `seconds` of playback: a line over positions
+    // from the first one that can still take it. volume() then follows the line.
+    void fadeVolume(float volume, double seconds);
     // The volume as a line over the current item's positions: fromVolume up to `from`, toVolume from `to`.
     void setVolumeLine(double from, float fromVolume, double to, float toVolume);
     // Seconds until the volume last asked for is heard.
     double volumeLatency() const;
     bool outputHasVolume() const { return m_outputHasVolume; }
+
+    // After a pause taken once a line to 0 was heard (a fade-out), play() goes on from where the line
+    // reached 0, the last place heard: what the output had already taken past it was never heard.
 
     // Seconds from the start of the current item's file. Flushing and accurate; queued until prerolled.
     void seek(double seconds);
@@ -153,6 +156,7 @@ private:
     bool m_seekInFlight = false;
     double m_seekTarget = 0;
     std::optional<double> m_pendingSeek;
+    std::optional<double> m_resumeAt;  // see pause()
     mutable double m_lastPosition = 0;
     mutable bool m_positionStale = false;  // right after a gapless switch, until the new stream reports
     double m_staleFloor = 0;

@@ -15,18 +15,6 @@ void VolumeSchedule::setLine(double from, float fromVolume, double to, float toV
         m_points.prepend({0.0, fromVolume});
 }
 
-void VolumeSchedule::rampFrom(double at, float volume, double seconds)
-{
-    const double start = isConstant() ? at : std::max(at, lastChange());
-    const float startValue = valueAt(start);
-    while (m_points.size() > 1 && m_points.last().first >= start)
-        m_points.removeLast();
-    if (m_points.size() == 1 && m_points.first().first >= start)
-        m_points.clear();
-    m_points.append({start, startValue});
-    m_points.append({start + std::max(seconds, 1e-6), volume});
-}
-
 float VolumeSchedule::valueAt(double position) const
 {
     if (position <= m_points.first().first)

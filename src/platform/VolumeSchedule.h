@@ -15,9 +15,6 @@ public:
     void setConstant(float volume) { m_points = {{0.0, volume}}; }
     // From `from` (at fromVolume) to `to` (at toVolume), linearly.
     void setLine(double from, float fromVolume, double to, float toVolume);
-    // Goes on from the value at `at` (or from where the schedule last changes, when that is later) to
-    // `volume` over `seconds`; what the schedule held after that point is replaced.
-    void rampFrom(double at, float volume, double seconds);
 
     float valueAt(double position) const;
     bool isConstant() const { return m_points.size() == 1; }

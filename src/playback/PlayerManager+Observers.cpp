@@ -114,7 +114,8 @@ void PlayerManager::handleTimeTick(double t)
 
     if (!isCrossfadeMode())
         discardPreparedPlayer();
-    if (isCrossfadeMode() && !m_isHandlingEndTime) {
+    // A soft pause's fade owns the volume while it runs.
+    if (isCrossfadeMode() && !m_isHandlingEndTime && !m_fadeOutTask) {
         prepareCrossfadeNext();
         const double fade = crossfadeDuration();
         const double remaining = progress.duration() - t;

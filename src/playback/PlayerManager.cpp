@@ -494,27 +494,19 @@ void PlayerManager::softPause()
     const float start = m_player->volume();
     cancelFadeOut();
     discardPreparedPlayer();
-    const float step = start / float(kSoftPauseSteps);
     QPointer<PlayerManager> self(this);
     QPointer<QueuePlayer> player = m_player;
-    // Each step is due at a deadline from the start, so slow passes of the loop do not stretch the fade.
-    m_fadeOutTask = spawn([self, player, start, step](CancelToken token) -> QCoro::Task<> {
-        QElapsedTimer clock;
-        clock.start();
-        for (int k = 1; k <= kSoftPauseSteps; ++k) {
-            if (token.isCancelled())
-                co_return;
-            const double due = kSoftPauseDuration * k / kSoftPauseSteps;
-            const bool cancelled = co_await sleepFor(std::max(0.0, due - clock.nsecsElapsed() / 1e9), token);
-            if (cancelled || token.isCancelled())
-                co_return;
-            // Each step is a line to its level over the step's time, so the fade is heard as one ramp.
-            if (player)
-                player->rampVolume(std::max(player->volume() - step, 0.0f), kSoftPauseDuration / kSoftPauseSteps);
-        }
-        // The output pauses once the fade's end has been heard.
-        if (player && player->volumeLatency() > 0) {
-            const bool cancelled = co_await sleepFor(player->volumeLatency(), token);
+    // One line from the volume now to 0 over the fade's time, followed by the output sample by sample
+    // (or every 10 ms where the output applies the volume itself): it passes through each of the fade's
+    // steps at its due time, and a busy main thread cannot hold a step longer.
+    player->fadeVolume(0.0f, kSoftPauseDuration);
+    m_fadeOutTask = spawn([self, player, start](CancelToken token) -> QCoro::Task<> {
+        const bool cancelled = co_await sleepFor(kSoftPauseDuration, token);
+        if (cancelled || token.isCancelled())
+            co_return;
+        // The output pauses once the fade's end has been heard (later when the output fell behind).
+        while (player && player->volumeLatency() > 0) {
+            const bool cancelled = co_await sleepFor(std::max(0.005, player->volumeLatency()), token);
             if (cancelled || token.isCancelled())
                 co_return;
         }

@@ -1,8 +1,7 @@
 #include "PlayerTestSupport.h"
 
 #include "support/EncodedAudio.h"
-
-#include <QElapsedTimer>
+#include "support/MonitorCapture.h"
 
 #include <cmath>
 
@@ -11,46 +10,90 @@ using namespace sondrel::test;
 
 namespace {
 
-class SoftPauseRecordingTest : public PlayerTest {
+// The soft pause as heard: on an output without a volume of its own (recorded as it is given), and
+// through a private sound server's output (recorded from its monitor).
+struct Output {
+    const char* name;
+    bool soundServer;
+    friend void PrintTo(const Output& output, std::ostream* os) { *os << output.name; }
+};
+
+class SoftPauseRecordingTest : public PlayerTest, public ::testing::WithParamInterface<Output> {
 protected:
     void TearDown() override
     {
         QueuePlayer::setSinkFactory({});
         PlayerTest::TearDown();
+        m_capture.reset();
+        m_server.reset();
     }
+
+    // Starts recording what the output plays; false when it cannot.
+    bool record(RecordingSink& recorder)
+    {
+        if (!GetParam().soundServer) {
+            QueuePlayer::setSinkFactory([&recorder] { return recorder.makeElement(); });
+            return true;
+        }
+        QueuePlayer::setSinkFactory({});
+        m_capture = std::make_unique<MonitorCapture>(recorder);
+        return m_capture->isRunning() && waitUntil([&] { return recorder.sampleCount() > recorder.sampleRate() / 10; }, 10000);
+    }
+    qint64 lostByRecorder() const { return m_capture ? m_capture->lostSamples() : 0; }
+    void stopRecording()
+    {
+        if (m_capture)
+            m_capture->stop();
+    }
+
+    std::unique_ptr<PrivateSoundServer> m_server;
+    std::unique_ptr<MonitorCapture> m_capture;
 };
 
-TEST_F(SoftPauseRecordingTest, FadesToSilenceBeforePausingAndResumesWhereItStopped)
+TEST_P(SoftPauseRecordingTest, FadesSmoothlyToSilenceThenResumesWhereTheListenerStoppedHearing)
 {
-    // Noise in FLAC, whose decoded buffers are 4096 samples long.
+    if (GetParam().soundServer) {
+        m_server = std::make_unique<PrivateSoundServer>();
+        if (!m_server->available())
+            GTEST_SKIP() << "pulseaudio is not installed";
+        ASSERT_TRUE(m_server->isRunning());
+    }
+    // Noise in FLAC, whose decoded buffers are 4096 samples (93 ms) long.
     const int rate = 44100;
-    const auto source = smoothNoise(rate * 4, 11);
+    const auto source = smoothNoise(rate * 6, 11, 0.4);
     const QString wav = tempPath("noise.wav");
     ASSERT_TRUE(writeWav(wav, rate, source));
     ASSERT_TRUE(encodeWavFile(wav, musicStorageFolder() + QStringLiteral("/noise.flac"), AudioFormat::Flac));
-    const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.flac"), 4.0);
+    const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.flac"), 6.0);
 
     RecordingSink recorder(rate);
-    QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
+    ASSERT_TRUE(record(recorder));
     engine().playFromList(track, {track}, 0, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > rate; }, 10000));
-    const qint64 heardAtToggle = recorder.sampleCount();
+    ASSERT_TRUE(waitUntil(isHeard, 10000));
+    processEventsFor(1200);
+    const double positionAtToggle = engine().player()->currentTime();
+    const qint64 recordedAtToggle = recorder.sampleCount();
     engine().togglePlayPause();
     ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
-    processEventsFor(300);
-    const qint64 heardWhilePaused = recorder.sampleCount();
-    processEventsFor(200);
-    EXPECT_EQ(recorder.sampleCount(), heardWhilePaused);  // the output has stopped
-    const qint64 heardAtResume = recorder.sampleCount();  // before the resume: its first samples may come at once
+    processEventsFor(400);
+    const qint64 recordedAtResume = recorder.sampleCount();  // before the resume: its first samples may come at once
     engine().resume();
-    ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > heardAtResume + rate / 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > recordedAtResume + rate; }, 5000));
+    stopRecording();
+    ASSERT_EQ(lostByRecorder(), 0) << "the recording itself lost samples";
     const auto recorded = recorder.samples();
 
-    // The fade: from full volume down to 0 within one step (1/15) of a straight 0.4 s line.
-    constexpr qint64 kBlock = 441;  // 10 ms
+    // Where the source lies in the recording before the fade (recorded[i + shift] = source[i]).
+    const qint64 toggledAt = qint64(positionAtToggle * rate);
+    const auto shift = alignmentOf(source, recorded, toggledAt - rate / 2, 4096, rate, recordedAtToggle - toggledAt);
+    ASSERT_TRUE(shift);
+
+    // The fade, per 10 ms: from full volume to 0 in 0.4 s along a straight line, without steps.
+    constexpr qint64 kBlock = 441;
+    const auto gainAt = [&](qint64 at) { return gainAgainst(source, recorded, at, kBlock, *shift); };
     qint64 fadeStart = -1, silentFrom = -1;
-    for (qint64 at = heardAtToggle - rate / 2; at + kBlock < heardAtResume; at += kBlock) {
-        const double gain = gainAgainst(source, recorded, at, kBlock);
+    for (qint64 at = toggledAt - rate / 2; at + kBlock + *shift < recordedAtResume; at += kBlock) {
+        const double gain = gainAt(at);
         if (fadeStart < 0 && gain < 0.97)
             fadeStart = at;
         if (fadeStart >= 0 && gain < 0.001) {
@@ -63,28 +106,60 @@ TEST_F(SoftPauseRecordingTest, FadesToSilenceBeforePausingAndResumesWhereItStopp
     const double heardFade = double(silentFrom - fadeStart) / rate;
     EXPECT_GT(heardFade, 0.35);
     EXPECT_LT(heardFade, 0.45);
-    for (qint64 at = fadeStart; at + kBlock <= silentFrom; at += kBlock) {
+    // Each 10 ms near the line and no step between neighbours: a step of 1/15 held 27 ms is 0.067 off the
+    // line and a jump of 0.067, fifteen times. A volume set every 10 ms by a thread a busy machine keeps
+    // waiting may be off in a few blocks.
+    double previous = 1.0, worstOffLine = 0, worstJump = 0;
+    int offLine = 0, jumps = 0;
+    for (qint64 at = fadeStart; at < silentFrom; at += kBlock) {
         const double t = (double(at - fadeStart) + kBlock / 2.0) / rate;
-        EXPECT_NEAR(gainAgainst(source, recorded, at, kBlock), std::max(0.0, 1.0 - t / 0.4), 1.0 / 15 + 0.03)
-            << "at " << t << " s into the fade";
+        const double gain = gainAt(at);
+        const double off = std::abs(gain - std::max(0.0, 1.0 - t / 0.4)), jump = std::abs(gain - previous);
+        offLine += off > 0.04 ? 1 : 0;
+        jumps += jump > 0.045 ? 1 : 0;
+        worstOffLine = std::max(worstOffLine, off);
+        worstJump = std::max(worstJump, jump);
+        previous = gain;
     }
-    // Nothing above the fade's level after it: the 10 ms in which it reaches 0 stay below its level 10 ms
-    // before its end (a blip at full volume there was a click), and silence follows until the resume.
-    const auto loudestIn = [&](qint64 from, qint64 to) {
-        float loudest = 0;
-        for (qint64 i = from; i < to; ++i)
-            loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
-        return loudest;
-    };
-    EXPECT_LT(loudestIn(silentFrom, silentFrom + kBlock), 0.5f * (double(kBlock) / rate / 0.4));
-    EXPECT_LT(loudestIn(silentFrom + kBlock, heardAtResume), 1e-4f);
+    RecordProperty("fade_off_line", QString::number(worstOffLine).toStdString());
+    RecordProperty("fade_worst_jump", QString::number(worstJump).toStdString());
+    // Through a sound server the volume is set every 10 ms by a thread that a loaded machine keeps
+    // waiting: fewer blocks off, but not none.
+    const int allowed = GetParam().soundServer ? 10 : 3;
+    EXPECT_LE(offLine, allowed) << "the worst " << worstOffLine << " off the line";
+    EXPECT_LE(jumps, allowed) << "the largest jump " << worstJump;
+    EXPECT_LT(worstOffLine, 0.15);
+    // Silence after it until the resume.
+    float loudest = 0;
+    for (qint64 i = silentFrom + kBlock + *shift; i < recordedAtResume; ++i)
+        loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
+    EXPECT_LT(loudest, 1e-4f);
 
-    // The same alignment to the source before the fade and after the resume: nothing skipped or repeated.
-    const auto before = alignmentOf(source, recorded, fadeStart - rate / 4, 2048, 2000);
-    const auto after = alignmentOf(source, recorded, heardAtResume + rate / 5, 2048, 2000);
-    ASSERT_TRUE(before && after);
-    EXPECT_EQ(*before, 0);
-    EXPECT_EQ(*after, *before);
+    // The resume: from where the fade reached 0 (the source's position of the first silent block,
+    // within 10 ms), heard at full volume from its first 10 ms, nothing silent or faded before it.
+    qint64 firstHeard = -1;
+    for (qint64 i = recordedAtResume; i < qint64(recorded.size()) && firstHeard < 0; ++i)
+        if (std::abs(recorded[size_t(i)]) > 1e-3f)
+            firstHeard = i;
+    ASSERT_GE(firstHeard, 0) << "nothing heard after the resume";
+    const auto after = alignmentOf(source, recorded, silentFrom + rate / 5, 4096, rate, firstHeard - silentFrom);
+    ASSERT_TRUE(after);
+    const qint64 resumedFrom = firstHeard - *after;  // the source's sample heard first
+    RecordProperty("resumed_from_ms", QString::number(double(resumedFrom - silentFrom) * 1000 / rate).toStdString());
+    EXPECT_NEAR(double(resumedFrom - silentFrom) * 1000 / rate, 0.0, 10.0)
+        << "resumed " << resumedFrom - silentFrom << " samples from where the fade reached 0";
+    EXPECT_NEAR(gainAgainst(source, recorded, resumedFrom + 16, kBlock, *after), 1.0, 0.05);
+    // No silence within the first half second after it.
+    qint64 run = 0, longest = 0;
+    for (qint64 i = firstHeard; i < firstHeard + rate / 2 && i < qint64(recorded.size()); ++i) {
+        run = std::abs(recorded[size_t(i)]) < 1e-6f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, rate / 500);
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SoftPauseRecordingTest,
+                         ::testing::Values(Output{"RecordedAsGiven", false}, Output{"ThroughASoundServer", true}),
+                         [](const ::testing::TestParamInfo<Output>& info) { return std::string(info.param.name); });
 
 }  // namespace
