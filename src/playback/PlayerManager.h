@@ -119,7 +119,6 @@ public:
 
     static inline const QString unavailableFormat =
         QStringLiteral("No se encontró el archivo de \"%1\". Puede haber sido movido o eliminado.");
-    static constexpr int kSoftPauseSteps = 15;
     static constexpr double kSoftPauseDuration = 0.4;
     static constexpr double kPreviousRestartAfter = 3.0;
     static constexpr double kEndMargin = 0.3;
@@ -127,7 +126,7 @@ public:
     static constexpr double kFadeLeadMargin = 0.1;  // a late tick still lays the fade out in time
     static constexpr int kCrossfadeTailMs = 2000;    // longest a faded-out player plays on after the advance
     static constexpr double kCrossfadeStartLead = 0.4;  // the next track's player is made this long before it is heard
-    static constexpr double kCrossfadeOverlap = 0.012;  // it is heard this long before the faded-out end
+    static constexpr double kCrossfadeOverlap = 0.03;  // it is heard this long before the faded-out end
     static constexpr double kMinimumCountedPosition = 5.0;
     static constexpr double kRepeatOneFlagDelay = 0.5;
 

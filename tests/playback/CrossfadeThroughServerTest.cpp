@@ -1,19 +1,27 @@
 #include "PlayerTestSupport.h"
 
+#include "support/BusyProcesses.h"
 #include "support/MonitorCapture.h"
 
 #include <cmath>
+#include <optional>
 
 using namespace sondrel;
 using namespace sondrel::test;
 
 namespace {
 
-class CrossfadeThroughServerTest : public SoundServerPlayerTest {};
+// Busy processes beside the player: none, or six (a loaded machine).
+class CrossfadeThroughServerTest : public SoundServerPlayerTest, public ::testing::WithParamInterface<int> {};
 
-TEST_F(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWithoutSilence)
+TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWithoutSilence)
 {
     const int rate = 44100;
+    std::optional<BusyProcesses> load;
+    if (GetParam() > 0) {
+        load.emplace(GetParam());
+        ASSERT_EQ(load->running(), GetParam());
+    }
     // 2.55 s: the advance comes with the 2.5 s tick, 0.05 s before the end; 2.3 s: no tick falls within
     // the last 0.1 s, and the end of the item advances.
     for (const double seconds : {2.55, 2.3}) {
@@ -63,13 +71,19 @@ TEST_F(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
             EXPECT_LE(gain, line(t - kLateness) + 0.02) << "at " << t << " s";
         }
         EXPECT_NEAR(gainAgainst(b, recorded, 0, rate / 100, *shiftB), 1.0, 0.05);         // from its first sample
-        // No silence between the tracks: B's first sample is heard within a few milliseconds of A's last
-        // one, early or late (A is faded out by then). A busy machine moves the moment B's output starts
-        // by some tens of milliseconds; a player made only at the advance leaves over 200 ms of silence.
+        // No silence between the tracks: B's first sample is heard before A's last one (A is faded out by
+        // then), and not long before. Beside busy processes B's output may start some tens of
+        // milliseconds late; a player made only at the advance leaves over 200 ms of silence.
         const double gapMs = double(*shiftB - (*shiftA + qint64(a.size()))) * 1000.0 / rate;
-        EXPECT_LE(gapMs, 50.0);
-        EXPECT_GT(gapMs, -60.0);
+        RecordProperty(seconds > 2.5 ? "gap_ms_tick_advance" : "gap_ms_end_advance", QString::number(gapMs).toStdString());
+        EXPECT_LT(gapMs, GetParam() > 0 ? 50.0 : 0.0);
+        EXPECT_GT(gapMs, -80.0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Load, CrossfadeThroughServerTest, ::testing::Values(0, 6),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param ? std::to_string(info.param) + "BusyProcesses" : std::string("Calm");
+                         });
 
 }  // namespace
