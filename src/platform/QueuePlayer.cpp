@@ -377,12 +377,13 @@ void QueuePlayer::onDeepElementAdded(GstElement*, GstElement*, GstElement* eleme
 
 float QueuePlayer::volume() const
 {
-    return m_volumeFollowsPosition ? m_volume.valueAt(currentTime()) : m_volume.finalValue();
+    return m_volumeFollowsPosition ? m_volume.valueAt(currentTime() + m_volumeLead) : m_volume.finalValue();
 }
 
 void QueuePlayer::setVolume(float volume)
 {
     m_volumeFollowsPosition = false;
+    m_volumeLead = 0;
     m_volume.setConstant(std::clamp(volume, 0.0f, 1.0f));
     applyVolume();
 }
@@ -393,11 +394,13 @@ void QueuePlayer::fadeVolume(float volume, double seconds)
     const double from = m_fader ? std::max(currentTime(), m_fader->processedUpTo() + kVolumeMargin) : currentTime();
     const float now = m_volumeFollowsPosition ? m_volume.valueAt(from) : m_volume.finalValue();
     setVolumeLine(from, now, from + std::max(seconds, 1e-6), volume);
+    m_volumeLead = from - currentTime();
 }
 
 void QueuePlayer::setVolumeLine(double from, float fromVolume, double to, float toVolume)
 {
     m_volumeFollowsPosition = true;
+    m_volumeLead = 0;
     m_volume.setLine(from, std::clamp(fromVolume, 0.0f, 1.0f), to, std::clamp(toVolume, 0.0f, 1.0f));
     applyVolume();
 }

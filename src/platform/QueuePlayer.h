@@ -135,6 +135,7 @@ private:
     TimeControlStatus m_status = TimeControlStatus::Paused;
     VolumeSchedule m_volume;
     bool m_volumeFollowsPosition = false;  // a line over positions, not a ramp in playback time
+    double m_volumeLead = 0;  // a fade laid out past what the output holds: how far ahead volume() reads
     bool m_pauseTakingEffect = false;
     // An output with its own volume follows a line from the system clock's thread, every 10 ms, so
     // that a busy main thread does not hold the volume still.

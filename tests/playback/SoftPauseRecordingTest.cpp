@@ -109,16 +109,29 @@ TEST_P(SoftPauseRecordingTest, FadesSmoothlyToSilenceThenResumesWhereTheListener
     // Each 10 ms near the line and no step between neighbours: a step of 1/15 held 27 ms is 0.067 off the
     // line and a jump of 0.067, fifteen times. A volume set every 10 ms by a thread a busy machine keeps
     // waiting may be off in a few blocks.
-    double previous = 1.0, worstOffLine = 0, worstJump = 0;
+    // The line's start lies somewhere in the block where the fade is first seen: the best of the starts
+    // within that block is taken.
+    double worstOffLine = 1, worstJump = 0;
     int offLine = 0, jumps = 0;
+    for (qint64 shiftStart = -kBlock; shiftStart <= 0; shiftStart += kBlock / 10) {
+        double worst = 0;
+        int off = 0;
+        for (qint64 at = fadeStart; at < silentFrom; at += kBlock) {
+            const double t = (double(at - fadeStart - shiftStart) + kBlock / 2.0) / rate;
+            const double distance = std::abs(gainAt(at) - std::clamp(1.0 - t / 0.4, 0.0, 1.0));
+            off += distance > 0.04 ? 1 : 0;
+            worst = std::max(worst, distance);
+        }
+        if (worst < worstOffLine) {
+            worstOffLine = worst;
+            offLine = off;
+        }
+    }
+    double previous = gainAt(fadeStart - kBlock);
     for (qint64 at = fadeStart; at < silentFrom; at += kBlock) {
-        const double t = (double(at - fadeStart) + kBlock / 2.0) / rate;
         const double gain = gainAt(at);
-        const double off = std::abs(gain - std::max(0.0, 1.0 - t / 0.4)), jump = std::abs(gain - previous);
-        offLine += off > 0.04 ? 1 : 0;
-        jumps += jump > 0.045 ? 1 : 0;
-        worstOffLine = std::max(worstOffLine, off);
-        worstJump = std::max(worstJump, jump);
+        jumps += std::abs(gain - previous) > 0.045 ? 1 : 0;
+        worstJump = std::max(worstJump, std::abs(gain - previous));
         previous = gain;
     }
     RecordProperty("fade_off_line", QString::number(worstOffLine).toStdString());
