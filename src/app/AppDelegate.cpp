@@ -15,6 +15,7 @@
 #include "platform/Mpris.h"
 #include "platform/SystemAppearance.h"
 #include "platform/Task.h"
+#include "platform/UserDefaults.h"
 #include "settings/ThemeManager.h"
 #include "shell/ThemeNotificationBridge.h"
 #include "sync/CloudSyncManager.h"
@@ -127,17 +128,19 @@ void AppDelegate::applicationDidFinishLaunching()
     m_mainWindowController->window()->activateWindow();
     requestSyncPass();
 
-    // Records the load had to leave out are told once the window is up.
+    // Files the load could not read whole are told once the window is up.
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(0, this, [self]() {
         if (self)
-            self->reportDamagedLibraryFiles();
+            self->reportDamagedFiles();
     });
 }
 
-void AppDelegate::reportDamagedLibraryFiles()
+void AppDelegate::reportDamagedFiles()
 {
     QStringList messages;
+    if (const std::optional<QString> settings = UserDefaults::standard().loadProblem())
+        messages << *settings;
     for (const LibraryManager::DamagedFile& file : LibraryManager::shared().damagedFiles())
         messages << file.message();
     if (messages.isEmpty() || !m_mainWindowController)

@@ -57,8 +57,8 @@ public Q_SLOTS:
 
 private:
     void requestSyncPass();
-    // An alert for library files whose damaged records the load left out.
-    void reportDamagedLibraryFiles();
+    // One alert for the settings and library files the launch could not read whole.
+    void reportDamagedFiles();
     // The main menu in the main window's menu bar, sending its items to the commands.
     void installMainMenu(MainWindowController& controller);
 

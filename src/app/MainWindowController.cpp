@@ -367,11 +367,12 @@ void MainWindowController::observeImportProgress()
 
 void MainWindowController::observeSaveFailures()
 {
-    // The library store has already written the console line; the window says it too.
-    connect(&LibraryManager::shared(), &LibraryManager::saveFailed, this,
-            [this](const QString& fileName, const QString& errorText) {
-                setSubtitle(tr("No se pudo guardar %1: %2").arg(fileName, errorText));
-            });
+    // The stores have already written the console line; the window says it too.
+    const auto tell = [this](const QString& fileName, const QString& errorText) {
+        setSubtitle(tr("No se pudo guardar %1: %2").arg(fileName, errorText));
+    };
+    connect(&LibraryManager::shared(), &LibraryManager::saveFailed, this, tell);
+    connect(&UserDefaults::standard(), &UserDefaults::writeFailed, this, tell);
 }
 
 // ---- theme and autosave ----

@@ -5,6 +5,7 @@
 #include "library/SmartEvaluator.h"
 
 #include "platform/AppPaths.h"
+#include "platform/Log.h"
 #include "platform/MappedFile.h"
 #include "platform/UserDefaults.h"
 #include "sync/CloudSyncManager.h"
@@ -108,10 +109,14 @@ void LibraryManager::deleteSmartPlaylist(const QUuid& smartPlaylistID)
 
 bool LibraryManager::saveSmartPlaylists()
 {
-    appSupportFolder();
     bool written = false;
+    QString error = LibrarySaver::unencodableText;
     if (const auto bytes = encodeSmartPlaylists(m_smartPlaylists))
-        written = writeFileAtomically(appSupportPath(smartPlaylistsFileName), *bytes);
+        written = writeFileAtomically(appSupportPath(smartPlaylistsFileName), *bytes, &error);
+    if (!written) {
+        Log::warning(LibrarySaver::failureLine(smartPlaylistsFileName, error));
+        Q_EMIT saveFailed(smartPlaylistsFileName, error);
+    }
     UserDefaults::standard().synchronize();
     CloudSyncManager::shared().scheduleSync();
     return written;

@@ -96,35 +96,46 @@ LibraryManager::FileRead LibraryManager::readLibraryFile(const QString& fileName
                                                          const std::function<std::optional<RecordCount>(MappedFile&)>& decode)
 {
     const QString path = appSupportPath(fileName);
+    // A file that is there but cannot be read or decoded is moved aside: the next save must not replace it.
+    const auto setAsideWhole = [&](QString reason) {
+        m_incompleteFiles.insert(fileName);
+        DamagedFile damaged{fileName, 0, moveAsideUnreadable(path, false), std::move(reason)};
+        Log::warning(damaged.message());
+        m_damagedFiles.append(std::move(damaged));
+        Q_EMIT damagedFilesChanged();
+        if (afterSetAsideForTesting)
+            afterSetAsideForTesting();
+    };
     std::optional<RecordCount> count;
     {
         // Mapped rather than read: the file's pages are handed back while its records are decoded.
         MappedFile file(path);
         if (!file.isOpen()) {
-            if (QFileInfo::exists(path)) {
-                moveAsideUnreadable(path);  // there but unreadable: the next save must not replace it
-                m_incompleteFiles.insert(fileName);
-            }
+            if (QFileInfo::exists(path))
+                setAsideWhole(unreadableReason(path));
             return {};
         }
         count = decode(file);
     }
     if (count && count->dropped == 0)
         return {true, false};
-    m_incompleteFiles.insert(fileName);
     if (!count) {
-        moveAsideUnreadable(path);
+        setAsideWhole(QCoreApplication::translate("LibraryManager", "su contenido no se pudo interpretar"));
         return {};
     }
-    // Some records could not be read: the file as it was is kept for the user, and the others load.
-    const QString aside = moveAsideUnreadable(path, false);
-    DamagedFile damaged{fileName, count->dropped, aside};
+    m_incompleteFiles.insert(fileName);
+    // Some records could not be read: the file as it was is kept for the user, and the others load. While some
+    // load, the original stays in place (under a second name too) until they are written over it.
+    const QString aside = count->kept > 0 ? keepAsideUnreadable(path) : moveAsideUnreadable(path, false);
+    DamagedFile damaged{fileName, count->dropped, aside, {}};
     if (aside.isEmpty()) {
         Log::warning(QStringLiteral("%1 (no se pudo apartar %2)").arg(damaged.message(), path));
     } else {
         Log::warning(damaged.message());
         m_damagedFiles.append(std::move(damaged));
         Q_EMIT damagedFilesChanged();
+        if (afterSetAsideForTesting)
+            afterSetAsideForTesting();
     }
     // A file none of whose records could be read counts as undecodable.
     return {count->kept > 0, count->kept > 0 && !aside.isEmpty()};
@@ -132,17 +143,27 @@ LibraryManager::FileRead LibraryManager::readLibraryFile(const QString& fileName
 
 QString LibraryManager::DamagedFile::message() const
 {
-    const bool one = droppedCount == 1;
-    const char* text = nullptr;
-    if (fileName == tracksFileName)
-        text = one ? "No se pudo leer %n canción de la biblioteca." : "No se pudieron leer %n canciones de la biblioteca.";
-    else if (fileName == playlistsFileName)
-        text = one ? "No se pudo leer %n lista de reproducción." : "No se pudieron leer %n listas de reproducción.";
-    else
-        text = one ? "No se pudo leer %n lista inteligente." : "No se pudieron leer %n listas inteligentes.";
-    return QCoreApplication::translate("LibraryManager", text, nullptr, int(droppedCount)) + QLatin1Char(' ')
-        + QCoreApplication::translate("LibraryManager", "El archivo original se guardó como %1.")
-              .arg(QFileInfo(movedAsidePath).fileName());
+    const auto translate = [](const char* text, int n = -1) {
+        return QCoreApplication::translate("LibraryManager", text, nullptr, n);
+    };
+    QString told;
+    if (!reason.isEmpty()) {
+        told = translate("No se pudo leer %1: %2.").arg(fileName, reason);
+    } else {
+        const bool one = droppedCount == 1;
+        const char* text = nullptr;
+        if (fileName == tracksFileName)
+            text = one ? "No se pudo leer %n canción de la biblioteca." : "No se pudieron leer %n canciones de la biblioteca.";
+        else if (fileName == playlistsFileName)
+            text = one ? "No se pudo leer %n lista de reproducción." : "No se pudieron leer %n listas de reproducción.";
+        else
+            text = one ? "No se pudo leer %n lista inteligente." : "No se pudieron leer %n listas inteligentes.";
+        told = translate(text, int(droppedCount));
+    }
+    if (movedAsidePath.isEmpty())
+        return told;
+    return told + QLatin1Char(' ')
+        + translate("El archivo original se guardó como %1.").arg(QFileInfo(movedAsidePath).fileName());
 }
 
 void LibraryManager::load()

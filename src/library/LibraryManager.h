@@ -147,16 +147,22 @@ public:
     static inline double completionPause = 0.3;
 
     // ---- persistence ----
-    // A library file that held records which could not be read: the others were loaded, and the file as it was
-    // is kept under another name.
+    // A library file that could not be read whole: either some of its records could not be read (the others were
+    // loaded) or the file itself could not be read or decoded (`reason` says why; its list started without it). The
+    // file as it was is kept under another name.
     struct DamagedFile {
         QString fileName;         // tracksFileName, playlistsFileName or smartPlaylistsFileName
         qsizetype droppedCount = 0;
-        QString movedAsidePath;   // where the original now lies
+        QString movedAsidePath;   // where the original now lies; empty when it could not be set aside
+        QString reason;           // why the whole file could not be read; empty when only records were left out
         // The alert for the user, e.g. "No se pudieron leer 2 canciones de la biblioteca. El archivo original se
-        // guardó como tracks.json.unreadable-20250301-183000."
+        // guardó como tracks.json.unreadable-20250301-183000." or "No se pudo leer tracks.json: no hay permiso
+        // para leerlo. El archivo original se guardó como …"
         QString message() const;
     };
+    // Called, when set, right after a damaged library file was set aside and before its readable records are
+    // written back (to stop the process at that moment).
+    static inline std::function<void()> afterSetAsideForTesting;
     // The files this launch's load found damaged, in load order. Known once shared() returns.
     const QList<DamagedFile>& damagedFiles() const { return m_damagedFiles; }
     // Whether the library file existed at load and did not load whole (unreadable, undecodable or with records
@@ -306,11 +312,12 @@ private:
     void load();
     struct FileRead {
         bool decoded = false;  // the list came from the file (some of its records may have been left out)
-        bool rewrite = false;  // records were left out and the original was moved aside: write the kept ones
+        bool rewrite = false;  // records were left out and the original was set aside: write the kept ones
     };
     // Reads one library file with `decode`, which fills its list and counts the records it kept and left out, or
-    // gives nothing when the bytes are not a list. A file that exists but cannot be read or decoded, or whose
-    // records were not all read, is moved aside before anything can replace it; left-out records are reported once.
+    // gives nothing when the bytes are not a list. A file that exists but cannot be read or decoded is moved aside;
+    // one whose records were not all read stays in place, with a second name for the original, until the kept
+    // records replace it (a library is on disk at every moment). Both are reported once.
     // A file none of whose records decodes counts as undecodable.
     FileRead readLibraryFile(const QString& fileName, const std::function<std::optional<RecordCount>(MappedFile&)>& decode);
     QCoro::Task<> analyzeVolumesOf(QList<Track> snapshot);

@@ -1,24 +1,22 @@
 #include "library/LibrarySaver.h"
 
 #include "library/LibraryManager.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 
 #include <QPromise>
-#include <QSaveFile>
 
 namespace sondrel {
 
 namespace {
-
-const QString kUnencodable = QStringLiteral("contiene un valor que no se puede guardar");
 
 // Streams the records into `path` as one JSON array and replaces the file with it. Nothing when it was
 // written; the reason otherwise (the old file stays).
 template <typename T, typename WriteOne>
 std::optional<QString> writeArrayFile(const QString& path, const QList<T>& items, WriteOne writeOne)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFile file(path);
+    if (!file.open())
         return file.errorString();
     bool ok = false;
     {
@@ -31,8 +29,8 @@ std::optional<QString> writeArrayFile(const QString& path, const QList<T>& items
         ok = writer.ok();
     }
     if (!ok) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : kUnencodable;
-        file.cancelWriting();
+        const QString reason = file.failed() ? file.errorString() : LibrarySaver::unencodableText;
+        file.cancel();
         return reason;
     }
     if (!file.commit())
@@ -41,6 +39,11 @@ std::optional<QString> writeArrayFile(const QString& path, const QList<T>& items
 }
 
 }  // namespace
+
+QString LibrarySaver::failureLine(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("No se pudo guardar ") + fileName + QStringLiteral(": ") + reason;
+}
 
 LibrarySaver::LibrarySaver() = default;
 
@@ -122,7 +125,7 @@ void LibrarySaver::run()
         lock.unlock();
         const Result result = write(snapshot, [this](QString name, QString reason) {
             // The console line is written here, so that a failure while quitting is still told.
-            Log::warning(QStringLiteral("No se pudo guardar ") + name + QStringLiteral(": ") + reason);
+            Log::warning(failureLine(name, reason));
             QMetaObject::invokeMethod(
                 this, [this, name, reason] { Q_EMIT writeFailed(name, reason); }, Qt::QueuedConnection);
         });

@@ -46,6 +46,11 @@ public:
     // True while a write runs or waits.
     bool isBusy();
 
+    // The reason given for a list that holds a value JSON cannot carry.
+    static inline const QString unencodableText = QStringLiteral("contiene un valor que no se puede guardar");
+    // The console line for a file that could not be written.
+    static QString failureLine(const QString& fileName, const QString& reason);
+
     // Writes both files now, on the calling thread. `failed` receives each file that was not written.
     static Result write(const Snapshot& snapshot, const std::function<void(QString, QString)>& failed);
 

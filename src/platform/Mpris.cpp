@@ -266,7 +266,10 @@ QString Mpris::storeArtwork(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     if (!scaled.save(&buffer, "PNG"))
         return {};
-    const QString folder = runtimeFolder() + QStringLiteral("/artwork");
+    const QString runtime = runtimeFolder();
+    if (runtime.isEmpty())
+        return {};
+    const QString folder = runtime + QStringLiteral("/artwork");
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = folder

@@ -4,7 +4,9 @@
 #include "platform/Json.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -192,20 +194,34 @@ void UserDefaults::load()
     m_path = configFolder() + QStringLiteral("/Sondrel.json");
     m_values.clear();
     m_keepFile = false;
+    m_loadProblem.reset();
+    m_writeError.clear();
     QFile file(m_path);
     if (!file.exists())
         return;
     // A file that is there but cannot be read or decoded is moved aside; when even that fails, it is never replaced.
-    const auto keepAside = [this] { m_keepFile = moveAsideUnreadable(m_path).isEmpty(); };
+    const auto keepAside = [this](const QString& reason) {
+        const QString aside = moveAsideUnreadable(m_path, false);
+        m_keepFile = aside.isEmpty();
+        const auto text = [](const char* source) { return QCoreApplication::translate("UserDefaults", source); };
+        QString problem = text("No se pudo leer %1: %2. Se usan los ajustes predeterminados.")
+                              .arg(QFileInfo(m_path).fileName(), reason);
+        if (!aside.isEmpty())
+            problem += QLatin1Char(' ') + text("El archivo original se guardó como %1.").arg(QFileInfo(aside).fileName());
+        Log::warning(problem);
+        m_loadProblem = std::move(problem);
+    };
     if (!file.open(QIODevice::ReadOnly)) {
-        keepAside();
+        keepAside(unreadableReason(m_path));
         return;
     }
     const QByteArray bytes = file.readAll();
+    const bool read = file.error() == QFileDevice::NoError;
     file.close();
     std::optional<QVariantMap> values = decodeFile(bytes);
-    if (!values) {
-        keepAside();
+    if (!read || !values) {
+        keepAside(read ? QCoreApplication::translate("UserDefaults", "su contenido no se pudo interpretar")
+                       : unreadableReason(m_path));
         return;
     }
     m_values = std::move(*values);
@@ -244,7 +260,7 @@ std::optional<QByteArray> UserDefaults::encodeFile(const QVariantMap& values)
     return bytes;
 }
 
-bool UserDefaults::write() const
+bool UserDefaults::write()
 {
     if (m_keepFile)
         return false;
@@ -252,7 +268,19 @@ bool UserDefaults::write() const
     if (!bytes)
         return false;
     configFolder();
-    return writeFileAtomically(m_path, *bytes);
+    QString error;
+    if (writeFileAtomically(m_path, *bytes, &error)) {
+        m_writeError.clear();
+        return true;
+    }
+    // Told once per run of failures (every change writes the file), again when the reason changes.
+    if (error != m_writeError) {
+        m_writeError = error;
+        const QString name = QFileInfo(m_path).fileName();
+        Log::warning(QStringLiteral("No se pudo guardar ") + name + QStringLiteral(": ") + error);
+        Q_EMIT writeFailed(name, error);
+    }
+    return false;
 }
 
 void UserDefaults::set(const QString& key, const QVariant& value)

@@ -36,6 +36,10 @@ public:
     void remove(const QString& key);
     bool synchronize();  // writes the file; true when it was written
 
+    // Set when the file was there at load but could not be read or decoded (the store then started empty): the
+    // alert for the user, naming the file, the reason and where the original was set aside.
+    std::optional<QString> loadProblem() const { return m_loadProblem; }
+
     // Typed reads: a value only when the stored kind matches.
     std::optional<bool> boolValue(const QString& key) const;
     std::optional<qint64> integerValue(const QString& key) const;  // integer kind only
@@ -60,15 +64,20 @@ public:
 
 Q_SIGNALS:
     void changed(const QString& key);
+    // The file could not be written (it keeps its old content; the values stay in memory for the next write).
+    // Sent, with a console line, when writes start failing or fail for another reason.
+    void writeFailed(const QString& fileName, const QString& errorText);
 
 private:
     UserDefaults();
     void load();
-    bool write() const;
+    bool write();
 
     QString m_path;
     QVariantMap m_values;
     bool m_keepFile = false;  // an unreadable file could not be moved aside: it is not written over
+    std::optional<QString> m_loadProblem;
+    QString m_writeError;     // the reason of the last write's failure; empty after a success
 };
 
 }  // namespace sondrel

@@ -89,7 +89,7 @@ void exportM3U(const Playlist& playlist, QWidget* parent)
     if (!path || path->isEmpty())
         return;
     QString error;
-    if (!writeFileAtomically(*path, m3uText(current, tracks).toUtf8(), &error))
+    if (!writeFileAtomically(*path, m3uText(current, tracks).toUtf8(), &error, FileAccess::usual))
         showAlert(localised("Error al exportar"), error, parent);
 }
 

@@ -40,7 +40,7 @@ void exportSmartlistFile(const SmartPlaylist& smartPlaylist, QWidget* parent)
     if (!path || path->isEmpty())
         return;
     QString error;
-    if (!writeFileAtomically(*path, *bytes, &error))
+    if (!writeFileAtomically(*path, *bytes, &error, FileAccess::usual))
         presentSmartlistError(error, parent);
 }
 

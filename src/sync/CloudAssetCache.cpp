@@ -1,9 +1,10 @@
 #include "sync/CloudAssetCache.h"
 
+#include "platform/AppPaths.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace sondrel {
 
@@ -36,8 +37,7 @@ std::optional<QString> CloudAssetCache::store(const QByteArray& sha256, const QB
     const QString target = path(sha256);
     if (QFile::exists(target))
         return target;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!writeFileAtomically(target, bytes))
         return std::nullopt;
     return target;
 }

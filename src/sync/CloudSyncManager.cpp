@@ -288,7 +288,7 @@ void CloudSyncManager::preSyncBackup()
     for (const char* name : {"tracks.json", "playlists.json", "smart_playlists.json"}) {
         const QString file = source + QLatin1Char('/') + QLatin1String(name);
         if (QFileInfo::exists(file))
-            QFile::copy(file, backup + QLatin1Char('/') + QLatin1String(name));
+            copyFileAtomically(file, backup + QLatin1Char('/') + QLatin1String(name));
     }
 }
 

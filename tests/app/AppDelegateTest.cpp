@@ -133,6 +133,31 @@ TEST_F(AppDelegateTest, RecordsLeftOutByTheLoadAreToldInAnAlertOverTheWindow)
     EXPECT_EQ(dialogs.alerts.size(), 1);
 }
 
+TEST_F(AppDelegateTest, UnreadableSettingsAndLibraryFilesAreToldInTheSameAlert)
+{
+    test::writeLibraryWithSession();
+    const QString tracksPath = appSupportPath(LibraryManager::tracksFileName);
+    ASSERT_TRUE(QFile::remove(tracksPath));
+    ASSERT_TRUE(QDir().mkpath(tracksPath + QStringLiteral("/dentro")));
+    ASSERT_TRUE(writeFileAtomically(UserDefaults::standard().filePath(), "{\"userName\":"));
+    UserDefaults::reloadForTesting();
+
+    test::ScriptedDialogs dialogs;
+    ScopedDialogs scope(dialogs);
+    delegate().applicationDidFinishLaunching();
+    ASSERT_TRUE(test::waitUntil([&] { return !dialogs.alerts.isEmpty(); }));
+    const QString message = dialogs.alerts.first().message;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("No se pudo leer Sondrel.json: su contenido no se pudo interpretar. Se usan "
+                                                  "los ajustes predeterminados. El archivo original se guardó como "
+                                                  "Sondrel.json.unreadable-")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\n\nNo se pudo leer tracks.json: en su lugar hay una carpeta. El archivo "
+                                                "original se guardó como tracks.json.unreadable-")))
+        << message.toStdString();
+    test::processEventsFor(50);
+    EXPECT_EQ(dialogs.alerts.size(), 1);
+}
+
 TEST_F(AppDelegateTest, AnIntactLibraryShowsNoAlert)
 {
     test::writeLibraryWithSession();

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "settings/ThemeManager.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,19 @@ TEST_F(MainWindowControllerTest, StatusLineShowsImportProgressFollowUpAndFailedS
     ASSERT_TRUE(test::waitUntil([&] { return !main.subtitle().isEmpty(); }));
     EXPECT_TRUE(main.subtitle().startsWith(QStringLiteral("No se pudo guardar tracks.json"))) << main.subtitle().toStdString();
     ShellViews::shared() = ShellViews();
+}
+
+TEST_F(MainWindowControllerTest, StatusLineTellsASettingsWriteThatFailed)
+{
+    MainWindowController& main = controller();
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("userName"), QStringLiteral("Ana"));
+    EXPECT_TRUE(main.subtitle().isEmpty());
+    {
+        test::FileSizeLimit full(16);
+        defaults.set(QStringLiteral("userBio"), QString(400, u'x'));
+    }
+    EXPECT_TRUE(main.subtitle().startsWith(QStringLiteral("No se pudo guardar Sondrel.json: "))) << main.subtitle().toStdString();
 }
 
 TEST_F(MainWindowControllerTest, OpacityIsClampedAndFollowsTheSetting)

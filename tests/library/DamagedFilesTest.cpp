@@ -6,8 +6,15 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
+#include "support/NoAccessOverride.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
+
+#include <csignal>
+#include <sys/stat.h>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -15,6 +22,8 @@ using namespace sondrel::test;
 namespace {
 
 QByteArray nested(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
+
+const char* const kChildVariable = "SONDREL_REPAIR_CHILD_DATA";
 
 class DamagedFiles : public LibraryTest {
 protected:
@@ -30,6 +39,21 @@ protected:
         store();
         Log::setSinkForTesting({});
         return lines.join(QLatin1Char('\n')).toStdString();
+    }
+    // A tracks file of `count` tracks, one of them (the 38th) unreadable; `kept` receives the others.
+    QByteArray tracksWithOneBad(int count, QList<Track>& kept)
+    {
+        QByteArray content = "[";
+        for (int i = 0; i < count; ++i) {
+            Track track = makeTrack(QStringLiteral("Canción %1").arg(i));
+            QByteArray record = *encodeTrack(track);
+            if (i == 37)
+                record.replace(QByteArray("\"title\":\"Canción 37\""), QByteArray("\"title\":37"));  // a wrong-typed field
+            else
+                kept.append(track);
+            content += (i ? "," : "") + record;
+        }
+        return content + "]";
     }
     static SmartPlaylist smartList(const QString& name)
     {
@@ -74,17 +98,7 @@ TEST_F(DamagedFiles, FilesNestedAMillionDeepAreMovedAsideAndTheLoadGoesOn)
 TEST_F(DamagedFiles, OneBadTrackAmongAHundredLeavesNinetyNineAndTheOriginalAside)
 {
     QList<Track> tracks;
-    QByteArray content = "[";
-    for (int i = 0; i < 100; ++i) {
-        Track track = makeTrack(QStringLiteral("Canción %1").arg(i));
-        QByteArray record = *encodeTrack(track);
-        if (i == 37)
-            record.replace("\"title\":\"Canción 37\"", "\"title\":37");  // a wrong-typed required field
-        else
-            tracks.append(track);
-        content += (i ? "," : "") + record;
-    }
-    content += "]";
+    const QByteArray content = tracksWithOneBad(100, tracks);
     ASSERT_TRUE(writeLibraryFile(LibraryManager::tracksFileName, content));
 
     const std::string console = loadCapturingConsole();
@@ -158,4 +172,87 @@ TEST_F(DamagedFiles, AFileWithoutOneReadableRecordFallsBackToTheLegacyData)
     EXPECT_EQ(readLibraryFile(aside(LibraryManager::tracksFileName).value(0)), content);
     ASSERT_EQ(library.damagedFiles().size(), 1);
     EXPECT_EQ(library.damagedFiles()[0].droppedCount, 3);
+}
+
+// Runs only as the child of the test below: loads a damaged library and is killed the moment its original has
+// been set aside, before the readable records are written back.
+TEST_F(DamagedFiles, ChildKilledWhenTheOriginalIsSetAside)
+{
+    const QString data = qEnvironmentVariable(kChildVariable);
+    if (data.isEmpty())
+        GTEST_SKIP() << "run by AKillDuringTheRepairLeavesALoadableLibrary";
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    LibraryManager::afterSetAsideForTesting = [] { std::raise(SIGKILL); };
+    reloaded();
+    LibraryManager::afterSetAsideForTesting = {};
+    FAIL() << "the original was never set aside";
+}
+
+TEST_F(DamagedFiles, AKillDuringTheRepairLeavesALoadableLibrary)
+{
+    QList<Track> tracks;
+    const QByteArray content = tracksWithOneBad(3000, tracks);
+    ASSERT_TRUE(writeLibraryFile(LibraryManager::tracksFileName, content));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildVariable), dataHome());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DamagedFiles.ChildKilledWhenTheOriginalIsSetAside")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    ASSERT_EQ(aside(LibraryManager::tracksFileName).size(), 1);
+
+    // The next launch still has the library: it repairs it again, and this time the repair is written.
+    EXPECT_EQ(store().tracks(), tracks);
+    ASSERT_EQ(store().damagedFiles().size(), 1);
+    EXPECT_EQ(decodeTrackList(readLibraryFile(LibraryManager::tracksFileName)), tracks);
+    for (const QString& kept : aside(LibraryManager::tracksFileName))
+        EXPECT_EQ(readLibraryFile(kept), content);
+}
+
+// What is at a library file's name cannot be read at all: the alert names the file and says why.
+TEST_F(DamagedFiles, AnUnreadableFileIsToldWithItsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a folder in its place", [](const QString& path) { QDir().mkpath(path + QStringLiteral("/dentro")); },
+         QStringLiteral("en su lugar hay una carpeta")},
+        {"no permission to read it",
+         [this](const QString& path) {
+             ASSERT_TRUE(writeLibraryFile(QFileInfo(path).fileName(), *encodeTrackList({makeTrack(QStringLiteral("Una"))})));
+             ::chmod(QFile::encodeName(path).constData(), 0);
+         },
+         QStringLiteral("no hay permiso para leerlo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryManager::resetForTesting();
+        QDir(dataHome() + QStringLiteral("/Sondrel")).removeRecursively();
+        QDir().mkpath(dataHome() + QStringLiteral("/Sondrel"));
+        c.spoil(libraryFile(LibraryManager::tracksFileName));
+
+        std::string console;
+        {
+            NoAccessOverride heldToModes;
+            console = loadCapturingConsole();
+        }
+        LibraryManager& library = store();
+        EXPECT_TRUE(library.tracks().isEmpty());
+        ASSERT_EQ(library.damagedFiles().size(), 1);
+        const LibraryManager::DamagedFile& damaged = library.damagedFiles()[0];
+        EXPECT_EQ(damaged.fileName, LibraryManager::tracksFileName);
+        EXPECT_EQ(damaged.reason, c.reason);
+        const QStringList kept = QDir(dataHome() + QStringLiteral("/Sondrel"))
+                                     .entryList({QStringLiteral("tracks.json.unreadable-*")}, QDir::AllEntries);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(damaged.message(), QStringLiteral("No se pudo leer tracks.json: %1. El archivo original se guardó como %2.")
+                                         .arg(c.reason, kept[0]));
+        EXPECT_NE(console.find(damaged.message().toStdString()), std::string::npos) << console;
+    }
 }

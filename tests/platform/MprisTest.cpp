@@ -14,6 +14,9 @@
 #include <QImage>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace sondrel;
 using sondrel::test::PrivateSessionBus;
 
@@ -286,6 +289,58 @@ TEST_F(MprisTest, ArtworkFileIsPrivateAndReplacedAndRemoved)
     ASSERT_TRUE(QFileInfo::exists(third));
     m_service.reset();  // at quit
     EXPECT_FALSE(QFileInfo::exists(third));
+}
+
+// Without a session runtime folder the cover must not land in a folder someone else made at a name they could
+// foresee in the shared temp folder: a link to a folder of theirs, or a folder they own.
+TEST_F(MprisTest, WithoutARuntimeFolderArtworkGoesToAPrivateFolderOfItsOwn)
+{
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const QString shared = tempPath(QStringLiteral("tmp"));
+    const QString victim = tempPath(QStringLiteral("victima"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    struct Plant {
+        const char* name;
+        std::function<bool()> plant;
+    };
+    const Plant plants[] = {
+        {"a link to another folder", [&] { return QFile::link(victim, shared + QStringLiteral("/sondrel")); }},
+        {"a folder of another user",
+         [&] {
+             const QByteArray path = QFile::encodeName(shared + QStringLiteral("/sondrel"));
+             return ::mkdir(path.constData(), 0777) == 0 && ::chown(path.constData(), 65534, 65534) == 0;
+         }},
+    };
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    QImage cover(32, 32, QImage::Format_RGB32);
+    cover.fill(Qt::green);
+    for (const Plant& p : plants) {
+        SCOPED_TRACE(p.name);
+        QFile::remove(shared + QStringLiteral("/sondrel"));
+        QDir(shared + QStringLiteral("/sondrel")).removeRecursively();
+        if (!p.plant()) {
+            EXPECT_NE(::geteuid(), 0u);  // only root can give a folder away
+            continue;
+        }
+        const QString path = QUrl(m_service->storeArtwork(cover)).toLocalFile();
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_TRUE(QDir(victim).isEmpty()) << path.toStdString();
+        EXPECT_FALSE(path.startsWith(shared + QStringLiteral("/sondrel/")));
+        const QString folder = QFileInfo(QFileInfo(path).path()).path();  // ".../<runtime>/artwork/cover.png"
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_uid, ::geteuid());
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_EQ(QImage(path).size(), QSize(32, 32));
+    }
+    m_service.reset();
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
 }
 
 #include "MprisTest.moc"

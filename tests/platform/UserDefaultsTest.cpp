@@ -1,9 +1,12 @@
 #include "platform/UserDefaults.h"
+#include "support/NoAccessOverride.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 using namespace sondrel;
 
@@ -110,4 +113,25 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsMovedAsideNotReplaced)
     EXPECT_TRUE(QDir(QFileInfo(path).path() + QLatin1Char('/') + aside[0] + QStringLiteral("/inside")).exists());
     UserDefaults::reloadForTesting();
     EXPECT_EQ(UserDefaults::standard().boolValue("flag"), true);
+}
+
+TEST_F(UserDefaultsTest, AFileWithoutReadPermissionIsToldAndMovedAside)
+{
+    UserDefaults::standard().set("flag", true);
+    const QString path = UserDefaults::standard().filePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    {
+        test::NoAccessOverride heldToModes;
+        UserDefaults::reloadForTesting();
+    }
+    auto& defaults = UserDefaults::standard();
+    EXPECT_TRUE(defaults.keys().isEmpty());
+    const QStringList aside = QDir(QFileInfo(path).path()).entryList({QStringLiteral("Sondrel.json.unreadable-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(defaults.loadProblem(),
+              QStringLiteral("No se pudo leer Sondrel.json: no hay permiso para leerlo. Se usan los ajustes predeterminados. "
+                             "El archivo original se guardó como %1.")
+                  .arg(aside[0]));
+    UserDefaults::reloadForTesting();
+    EXPECT_FALSE(UserDefaults::standard().loadProblem());
 }
