@@ -6,7 +6,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
-#include "support/NoAccessOverride.h"
+#include "support/PermissionsEnforced.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -239,7 +239,7 @@ TEST_F(DamagedFiles, AnUnreadableFileIsToldWithItsReason)
 
         std::string console;
         {
-            NoAccessOverride heldToModes;
+            PermissionsEnforced heldToModes;
             console = loadCapturingConsole();
         }
         LibraryManager& library = store();

@@ -1,5 +1,5 @@
 #include "platform/UserDefaults.h"
-#include "support/NoAccessOverride.h"
+#include "support/PermissionsEnforced.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -121,7 +121,7 @@ TEST_F(UserDefaultsTest, AFileWithoutReadPermissionIsToldAndMovedAside)
     const QString path = UserDefaults::standard().filePath();
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     {
-        test::NoAccessOverride heldToModes;
+        test::PermissionsEnforced heldToModes;
         UserDefaults::reloadForTesting();
     }
     auto& defaults = UserDefaults::standard();
