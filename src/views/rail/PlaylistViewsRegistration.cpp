@@ -2,14 +2,20 @@
 
 #include "app/ShellViews.h"
 #include "library/LibraryManager.h"
+#include "playlists/PlaylistIOFlows.h"
+#include "playlists/SmartlistFlows.h"
 #include "views/editors/PlaylistEditorViewController.h"
 #include "views/editors/SmartPlaylistEditorViewController.h"
+#include "views/playlists/DurationPlaylistViewController.h"
 #include "views/rail/PlaylistRailViewController.h"
 #include "views/rail/PlaylistTrackPickerViewController.h"
 
+#include <QApplication>
+
 namespace sondrel {
 
-// The playlist rail, the playlist and smart-playlist editors and the track picker.
+// The playlist rail, the playlist and smart-playlist editors, the duration sheet, the track picker and the
+// playlist files.
 void installPlaylistViews(ShellViews& views)
 {
     views.playlistRail = [] { return new PlaylistRailViewController; };
@@ -38,6 +44,13 @@ void installPlaylistViews(ShellViews& views)
     };
     views.pickTracks = [](const QUuid& playlistID, QWidget* presenter) {
         PlaylistTrackPickerViewController::present(playlistID, presenter);
+    };
+    views.newDurationPlaylist = [](QWidget* presenter) { DurationPlaylistViewController::present(presenter); };
+    views.importSmartCriteria = [] { importSmartlistFiles(QApplication::activeWindow()); };
+    views.exportPlaylist = [](const QUuid& playlistID, QWidget* presenter) {
+        const LibraryManager& library = LibraryManager::shared();
+        if (const qsizetype index = library.indexOfPlaylist(playlistID); index >= 0)
+            PlaylistIO::exportM3U(library.playlists().at(index), presenter);
     };
 }
 

@@ -4,7 +4,8 @@ namespace sondrel {
 
 struct ShellViews;
 
-// Registers the playlist rail, the playlist and smart-playlist editors and the track picker in the shell.
+// Registers the playlist rail, the playlist editors, the duration sheet, the track picker and the playlist
+// file commands in the shell.
 void installPlaylistViews(ShellViews& views);
 
 }  // namespace sondrel
