@@ -19,11 +19,13 @@ enum class AlertStyle { informational, warning, critical };
 struct AlertRequest {
     QString message;      // the bold main text
     QString informative;  // the smaller text below; may be empty
-    QStringList buttons;  // first is the default; empty means one "Aceptar" button
+    QStringList buttons;  // first is the default (but see `destructive`); empty means one "Aceptar" button
     AlertStyle style = AlertStyle::warning;
     // A widget shown below the texts, made when the alert is shown and owned by it; presenters without
     // windows never call it.
     std::function<QWidget*()> accessory;
+    // The first button destroys something: the last one is the default instead, so Return does not confirm.
+    bool destructive = false;
 };
 
 struct TextPromptRequest {

@@ -176,10 +176,10 @@ void StatsController::confirmDeleteLeastPlayed(QWidget* parent)
     const QList<Track> listed = m_snapshot.leastPlayed;
     if (listed.isEmpty())
         return;
-    if (alert({statspage::deleteAllMessage(listed.size()), statspage::deleteAllInformative(listed.size()),
-               {tr("Eliminar todas"), tr("Cancelar")}, AlertStyle::warning},
-              parent)
-        != 0)
+    AlertRequest request{statspage::deleteAllMessage(listed.size()), statspage::deleteAllInformative(listed.size()),
+                         {tr("Eliminar todas"), tr("Cancelar")}, AlertStyle::warning};
+    request.destructive = true;
+    if (alert(request, parent) != 0)
         return;
     QList<QUuid> ids;
     for (const Track& track : listed)

@@ -119,6 +119,29 @@ TEST(QtDialogs, AlertAnswersTheIndexOfTheClickedButton)
               1);
 }
 
+TEST(QtDialogs, DestructiveAlertLeavesTheDefaultToTheLastButton)
+{
+    QtDialogs dialogs;
+    for (const bool destructive : {false, true}) {
+        QString defaultTitle;
+        whenModalShows([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            if (QPushButton* button = box->defaultButton()) {
+                defaultTitle = button->text();
+                button->click();
+            } else {
+                box->reject();
+            }
+        });
+        AlertRequest request{QStringLiteral("Eliminar 5 canciones"), QString(),
+                             {QStringLiteral("Eliminar todas"), QStringLiteral("Cancelar")}};
+        request.destructive = destructive;
+        EXPECT_EQ(dialogs.alert(request), destructive ? 1 : 0);
+        EXPECT_EQ(defaultTitle, destructive ? QStringLiteral("Cancelar") : QStringLiteral("Eliminar todas"));
+    }
+}
+
 #include "platform/widgets/FilesAndFoldersDialog.h"
 
 #include <QDir>

@@ -199,6 +199,7 @@ TEST_F(StatsViewTest, DeletingAllLeastPlayedTracksDeletesExactlyTheListedOnesAtO
     EXPECT_EQ(dialogs.alerts[0].informative,
               "Se eliminarán 5 canciones de tu biblioteca. Esta acción no se puede deshacer.");
     EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"Eliminar todas", "Cancelar"}));
+    EXPECT_TRUE(dialogs.alerts[0].destructive);  // Return answers "Cancelar"
     EXPECT_EQ(changes.count(), 1);
     QStringList left;
     for (const Track& t : library.tracks())

@@ -79,7 +79,7 @@ int QtDialogs::alert(const AlertRequest& request, QWidget* parent)
                                  : (i == titles.size() - 1 ? QMessageBox::RejectRole : QMessageBox::ActionRole);
         buttons.append(box.addButton(titles[i], role));
     }
-    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    box.setDefaultButton(qobject_cast<QPushButton*>(request.destructive ? buttons.last() : buttons.first()));
     box.setEscapeButton(buttons.size() > 1 ? buttons.last() : buttons.first());
     if (request.accessory)
         addAccessory(box, request.accessory());
