@@ -12,6 +12,8 @@
 #include "playlists/SmartlistFile.h"
 #include "settings/ThemeManager.h"
 #include "views/browser/CollectionBrowserView.h"
+#include "views/miniplayer/MiniPlayerView.h"
+#include "views/miniplayer/MiniPlayerWindowController.h"
 #include "views/playlists/DurationPlaylistViewController.h"
 
 #include "support/LaunchedAppTest.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QListView>
 #include <QToolButton>
 
@@ -225,6 +228,20 @@ TEST_F(ShellWiringTest, PlaylistsExportFromTheBrowserMenuAndThePlaylistBar)
     ASSERT_EQ(dialogs.savePanels.size(), 2);
     EXPECT_TRUE(QFile::exists(tempPath(QStringLiteral("viaje2.m3u"))));
     EXPECT_EQ(dialogs.unexpected, 0);
+}
+
+TEST_F(ShellWiringTest, MiniPlayerFirstOpensBesideTheMainWindow)
+{
+    launch();
+    MainWindowController& main = mainWindow();
+    press(main.rail().button(RailSection::more));
+    ASSERT_TRUE(choose(QStringLiteral("Miniplayer")));
+    MiniPlayerWindowController& mini = MiniPlayerWindowController::shared();
+    ASSERT_TRUE(test::waitUntil([&] { return mini.isVisible(); }));
+    const QRect available = main.window()->screen()->availableGeometry();
+    EXPECT_EQ(mini.window()->pos(),
+              MiniPlayerWindowController::firstPosition(main.window()->frameGeometry(), mini.window()->size(), available));
+    EXPECT_NE(mini.window()->pos(), available.topLeft());
 }
 
 }  // namespace

@@ -268,3 +268,27 @@ TEST_F(AchievementsViewTest, TheRegistryOpensItUnderItsKey)
     EXPECT_EQ(PanelRegistry::shared().show(QStringLiteral("achievements")), window);  // kept, not made again
     PanelRegistry::resetForTesting();
 }
+
+// Where the detail popover goes: above its card only while it stays inside the card's window (never over
+// other windows' menu bars), else below it, else beside it.
+TEST(AchPopoverPlacement, AboveInsideTheWindowElseBelowElseBeside)
+{
+    const QRect screen(0, 0, 1920, 1050);
+    const QSize popover(260, 200);
+    struct Case {
+        const char* what;
+        QRect window;
+        QRect anchor;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room above in the window", QRect(400, 300, 720, 640), QRect(500, 700, 120, 140), QPoint(429, 494)},
+        {"first row: below", QRect(400, 300, 720, 640), QRect(500, 340, 120, 140), QPoint(429, 486)},
+        {"short window: beside", QRect(400, 300, 720, 400), QRect(500, 360, 120, 300), QPoint(626, 409)},
+        {"no room at the right: at the left", QRect(400, 300, 720, 400), QRect(960, 360, 120, 300),
+         QPoint(694, 409)},
+        {"kept on screen", QRect(0, 0, 720, 640), QRect(0, 20, 120, 140), QPoint(0, 166)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AchPopover::placement(c.anchor, popover, screen, c.window), c.expected) << c.what;
+}

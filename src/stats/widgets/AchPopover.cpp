@@ -30,12 +30,20 @@ void AchPopover::setContent(QWidget* content)
     layout()->addWidget(content);
 }
 
-QPoint AchPopover::placement(const QRect& anchor, const QSize& size, const QRect& screen)
+QPoint AchPopover::placement(const QRect& anchor, const QSize& size, const QRect& screen, const QRect& window)
 {
+    // Above the anchor while that stays inside its window, else below it, else beside it; always on screen.
+    const QRect bounds = window.isValid() ? (screen.isValid() ? window.intersected(screen) : window) : screen;
     int x = anchor.center().x() - size.width() / 2;
     int y = anchor.top() - kGap - size.height();
-    if (y < screen.top())
+    if (bounds.isValid() && y < bounds.top()) {
         y = anchor.bottom() + 1 + kGap;
+        if (y + size.height() > bounds.bottom() + 1) {
+            const bool roomAtRight = anchor.right() + 1 + kGap + size.width() <= bounds.right() + 1;
+            x = roomAtRight ? anchor.right() + 1 + kGap : anchor.left() - kGap - size.width();
+            y = anchor.center().y() - size.height() / 2;
+        }
+    }
     if (screen.isValid()) {
         x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
         y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
@@ -48,7 +56,9 @@ void AchPopover::showAbove(QWidget* anchor)
     adjustSize();
     const QRect global(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     QScreen* screen = anchor->screen();
-    move(placement(global, size(), screen ? screen->availableGeometry() : QRect()));
+    QWidget* window = anchor->window();
+    const QRect windowArea(window->mapToGlobal(QPoint(0, 0)), window->size());
+    move(placement(global, size(), screen ? screen->availableGeometry() : QRect(), windowArea));
     show();
 }
 

@@ -4,8 +4,8 @@
 
 namespace sondrel {
 
-// A transient bubble around one content widget, shown above an anchor (below it when there is no room
-// above); a click elsewhere or Escape closes it.
+// A transient bubble around one content widget, shown above an anchor (below or beside it when there is
+// no room above inside the anchor's window); a click elsewhere or Escape closes it.
 class AchPopover : public QFrame {
     Q_OBJECT
 public:
@@ -17,8 +17,9 @@ public:
     QWidget* content() const { return m_content; }
     void showAbove(QWidget* anchor);
 
-    // Top-left of a popover of `size` shown for `anchor` (global coordinates) within `screen`.
-    static QPoint placement(const QRect& anchor, const QSize& size, const QRect& screen);
+    // Top-left of a popover of `size` shown for `anchor` within `screen`, above the anchor only when it stays
+    // inside `window` (the anchor's window; all in global coordinates).
+    static QPoint placement(const QRect& anchor, const QSize& size, const QRect& screen, const QRect& window);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,6 +3,8 @@
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
 #include "app/MainMenu.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowController.h"
 #include "platform/Debouncer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -13,11 +15,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace sondrel {
 
 namespace {
 constexpr int kSaveFrameDelayMs = 300;
+constexpr int kFirstPlacementGap = 16;
 
 MiniPlayerWindowController*& instance()
 {
@@ -79,7 +86,7 @@ MiniPlayerWindowController::MiniPlayerWindowController()
     // 7. The frame saved by an earlier run; from now on every move and resize is saved.
     m_restoring = true;
     if (const auto frame = UserDefaults::standard().dataValue(autosaveKey)) {
-        m_view->restoreGeometry(*frame);
+        m_placed = m_view->restoreGeometry(*frame);
         resizePanel(m_view->currentSize());
     }
     m_restoring = false;
@@ -109,8 +116,44 @@ bool MiniPlayerWindowController::floats() const
     return m_view && m_view->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
+QPoint MiniPlayerWindowController::firstPosition(const QRect& mainFrame, const QSize& size, const QRect& available)
+{
+    const auto fits = [&](const QPoint& topLeft) {
+        return !available.isValid() || available.contains(QRect(topLeft, size));
+    };
+    QPoint position;
+    if (!mainFrame.isValid()) {
+        position = available.bottomRight() + QPoint(1, 1) - QPoint(size.width(), size.height()) -
+                   QPoint(kFirstPlacementGap, kFirstPlacementGap);
+    } else {
+        const int top = mainFrame.bottom() + 1 - size.height();
+        const QPoint right(mainFrame.right() + 1 + kFirstPlacementGap, top);
+        const QPoint left(mainFrame.left() - kFirstPlacementGap - size.width(), top);
+        const QPoint inside(mainFrame.right() + 1 - kFirstPlacementGap - size.width(), top - kFirstPlacementGap);
+        position = fits(right) ? right : fits(left) ? left : inside;
+    }
+    if (available.isValid()) {
+        position.setX(std::clamp(position.x(), available.left(),
+                                 std::max(available.left(), available.right() + 1 - size.width())));
+        position.setY(std::clamp(position.y(), available.top(),
+                                 std::max(available.top(), available.bottom() + 1 - size.height())));
+    }
+    return position;
+}
+
 void MiniPlayerWindowController::showWithoutActivating()
 {
+    if (!m_placed) {
+        // No frame from an earlier run: open next to the main window rather than at the screen's corner.
+        m_placed = true;
+        const AppDelegate* delegate = AppDelegate::shared();
+        const QWidget* main = delegate && delegate->mainWindowController()
+                                  ? delegate->mainWindowController()->window() : nullptr;
+        const bool mainShown = main && main->isVisible();
+        QScreen* screen = mainShown ? main->screen() : QGuiApplication::primaryScreen();
+        const QRect available = screen ? screen->availableGeometry() : QRect();
+        m_view->move(firstPosition(mainShown ? main->frameGeometry() : QRect(), m_view->size(), available));
+    }
     m_view->setAttribute(Qt::WA_ShowWithoutActivating);
     m_view->show();
     m_view->raise();

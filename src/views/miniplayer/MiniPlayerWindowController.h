@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -42,6 +43,11 @@ public:
     // Writes the window's frame under the autosave name now.
     void saveFrame();
 
+    // Where a window of `size` first opens, with no frame stored: beside the main window's frame (right,
+    // else left, bottom edges aligned), else in its lower right corner; within `available` (the screen's
+    // free area). Without a main window, the lower right corner of `available`.
+    static QPoint firstPosition(const QRect& mainFrame, const QSize& size, const QRect& available);
+
 private:
     MiniPlayerWindowController();
     void showWithoutActivating();
@@ -53,6 +59,7 @@ private:
     Debouncer* m_saveFrame = nullptr;
     bool m_restoring = false;
     bool m_quitting = false;  // the application is closing its windows to quit
+    bool m_placed = false;  // a stored frame was restored, or the window has been placed once
 };
 
 }  // namespace sondrel

@@ -237,3 +237,29 @@ TEST_F(MiniPlayerTest, MainMenuShortcutsAlsoWorkFromTheMiniPlayer)
 }
 
 }  // namespace
+
+namespace {
+
+// With no stored frame the window opens beside the main window, or in its lower right corner when
+// neither side has room, always on the screen's free area.
+TEST(MiniPlayerFirstPosition, BesideTheMainWindowElseInItsCorner)
+{
+    const QRect screen(0, 27, 1920, 1023);
+    const QSize size(372, 156);
+    struct Case {
+        const char* what;
+        QRect main;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room at the right", QRect(200, 150, 1240, 780), QPoint(1456, 774)},
+        {"room at the left only", QRect(600, 150, 1240, 780), QPoint(212, 774)},
+        {"no room beside", QRect(100, 50, 1720, 980), QPoint(1432, 858)},
+        {"no main window", QRect(), QPoint(1532, 878)},
+        {"kept on screen", QRect(0, -300, 1900, 400), QPoint(1512, 27)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MiniPlayerWindowController::firstPosition(c.main, size, screen), c.expected) << c.what;
+}
+
+}  // namespace
