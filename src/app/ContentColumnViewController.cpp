@@ -23,6 +23,8 @@ namespace sondrel {
 namespace {
 constexpr int kTopBarHeight = 60;
 constexpr int kNarrowWidth = 520;
+constexpr int kSearchMinimum = 100;
+constexpr int kNarrowSearchMinimum = 60;
 const QString kSortAscendingKey = QStringLiteral("mac.sortAscending");
 
 template <class Page, class Placeholder>
@@ -111,7 +113,7 @@ void ContentColumnViewController::buildView()
     m_search->setPlaceholderText(tr("Buscar"));
     m_search->setAccessibleName(tr("Buscar canciones"));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(100);
+    m_search->setMinimumWidth(kSearchMinimum);
     m_search->setMaximumWidth(280);
     connect(m_search, &QLineEdit::textChanged, this, [this]() { applySearchText(); });
 
@@ -120,6 +122,7 @@ void ContentColumnViewController::buildView()
     m_back->setAutoRaise(true);
     m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_back->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // its title is never cut
     m_back->hide();
     connect(m_back, &QToolButton::clicked, this, [this]() { backClicked(); });
 
@@ -530,6 +533,8 @@ void ContentColumnViewController::resizeEvent(QResizeEvent* event)
         return;
     m_narrow = narrow;
     m_topBarStack->setSpacing(narrow ? 8 : 14);
+    // A narrow column gives the search field's room to the back button's title.
+    m_search->setMinimumWidth(narrow ? kNarrowSearchMinimum : kSearchMinimum);
     updateSummaryVisibility();
 }
 

@@ -61,7 +61,9 @@ QString RailButton::shownTitle() const { return m_label->text(); }
 void RailButton::updateTitle()
 {
     const int available = kWidth - 2 * kSideMargin;
-    m_label->setText(QFontMetrics(m_label->font()).elidedText(m_title, Qt::ElideRight, available));
+    const QString shown = QFontMetrics(m_label->font()).elidedText(m_title, Qt::ElideRight, available);
+    m_label->setText(shown);
+    setToolTip(shown == m_title ? QString() : m_title);
     m_label->setMaximumWidth(available);
 }
 

@@ -264,6 +264,19 @@ TEST_F(ContentColumnTest, SummaryFollowsTheCountSettingAndTheWidth)
     EXPECT_FALSE(c.summaryLabel()->isHidden());
 }
 
+TEST_F(ContentColumnTest, NarrowColumnShowsTheBackButtonsWholeTitle)
+{
+    ContentColumnViewController& c = column();
+    c.open(libraryAlbum(QStringLiteral("Rutas")), QStringLiteral("Rutas"));
+    c.resize(320, 600);  // the narrowest main window's column
+    ASSERT_TRUE(test::waitUntil([&] { return c.isNarrow(); }));
+    test::processEventsFor(50);
+    QToolButton* back = c.backButton();
+    ASSERT_TRUE(back->isVisible());
+    EXPECT_GE(back->width(), back->sizeHint().width());
+    EXPECT_LE(c.actionButton()->geometry().right(), c.width());
+}
+
 TEST_F(ContentColumnTest, SortMenuActsOnTheShownSongList)
 {
     ContentColumnViewController& c = column();

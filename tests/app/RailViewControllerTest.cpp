@@ -113,6 +113,11 @@ TEST_F(RailViewControllerTest, LongTitleIsCutAtTheTail)
     RailButton button(QStringLiteral("Una sección con un título muy largo"), QStringLiteral("music.note"));
     EXPECT_TRUE(button.shownTitle().endsWith(QChar(0x2026)));
     EXPECT_TRUE(button.shownTitle().startsWith(QStringLiteral("Una")));
+    // The whole title can still be read.
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Una sección con un título muy largo"));
+    RailButton shortTitle(QStringLiteral("Más"), QStringLiteral("ellipsis.circle"));
+    EXPECT_EQ(shortTitle.shownTitle(), QStringLiteral("Más"));
+    EXPECT_TRUE(shortTitle.toolTip().isEmpty());
 }
 
 }  // namespace

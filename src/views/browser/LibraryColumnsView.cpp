@@ -12,6 +12,8 @@
 #include <QItemSelectionModel>
 #include <QListView>
 
+#include <algorithm>
+
 namespace sondrel {
 
 LibraryColumnsView::LibraryColumnsView(QWidget* parent)
@@ -65,7 +67,7 @@ QListView* LibraryColumnsView::makeTable(const QString& name, RowListModel* mode
 {
     auto* table = new QListView(this);
     table->setObjectName(name);
-    table->setFixedWidth(artists ? 210 : 230);
+    table->setFixedWidth(artists ? listWidths(0).first : listWidths(0).second);
     table->setFrameShape(QFrame::NoFrame);
     table->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     table->viewport()->setAutoFillBackground(false);
@@ -97,6 +99,25 @@ QListView* LibraryColumnsView::makeTable(const QString& name, RowListModel* mode
             m_controller->albumRowSelected(rows.first().row());
     });
     return table;
+}
+
+std::pair<int, int> LibraryColumnsView::listWidths(int width)
+{
+    constexpr int kArtists = 210, kAlbums = 230, kMinArtists = 140, kMinAlbums = 150, kSongs = 360, kDividers = 2;
+    const int room = width - kSongs - kDividers;
+    if (width <= 0 || room >= kArtists + kAlbums)
+        return {kArtists, kAlbums};
+    const double scale = std::max(0.0, double(room)) / double(kArtists + kAlbums);
+    return {std::max(kMinArtists, int(kArtists * scale)), std::max(kMinAlbums, int(kAlbums * scale))};
+}
+
+void LibraryColumnsView::resizeEvent(QResizeEvent* event)
+{
+    ThemedView::resizeEvent(event);
+    // The song list keeps room for its titles: the two lists give up width first.
+    const auto [artists, albums] = listWidths(width());
+    m_artistTable->setFixedWidth(artists);
+    m_albumTable->setFixedWidth(albums);
 }
 
 QString LibraryColumnsView::filterText() const { return m_controller->filterText(); }

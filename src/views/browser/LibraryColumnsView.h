@@ -8,6 +8,7 @@
 #include "shell/widgets/ThemedView.h"
 
 #include <memory>
+#include <utility>
 
 class QListView;
 
@@ -34,9 +35,14 @@ public:
     QListView* artistTable() const { return m_artistTable; }
     QListView* albumTable() const { return m_albumTable; }
 
+    // Widths of the artist and album lists in a view `width` wide: 210 and 230, narrowed together (down
+    // to 140 and 150) while the song list would be left less than 360.
+    static std::pair<int, int> listWidths(int width);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QListView* makeTable(const QString& name, RowListModel* model, bool artists);

@@ -19,7 +19,8 @@ QVariant RowListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_count())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    // The tool tip gives the whole name of a row that draws it cut.
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
         return m_text(index.row());
     return {};
 }

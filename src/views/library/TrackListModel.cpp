@@ -18,6 +18,8 @@ QVariant TrackListModel::data(const QModelIndex& index, int role) const
         return displayTitle(*t);
     case Qt::AccessibleTextRole:
         return displayTitle(*t) + QStringLiteral(", ") + t->artist;
+    case Qt::ToolTipRole:  // the row cuts long titles and artists, narrow lists even short ones
+        return t->artist.isEmpty() ? displayTitle(*t) : displayTitle(*t) + QLatin1Char('\n') + t->artist;
     default:
         return {};
     }

@@ -54,6 +54,7 @@ void RailPlaylistItemView::configure(const QUuid& id, const QString& name, const
     palette.setColor(QPalette::WindowText, selected ? editorStyle::primaryText() : editorStyle::secondaryText());
     m_nameLabel->setPalette(palette);
     setAccessibleName(name);
+    setToolTip(name);  // the label may be cut or hidden
     layoutChildren();
 }
 

@@ -81,12 +81,12 @@ void ArtworkFromArtistPickerViewController::buildView()
         auto* message = new QLabel(tr("No hay otras portadas de este artista en tu biblioteca."), root);
         message->setWordWrap(true);
         message->setAlignment(Qt::AlignCenter);
-        message->setMaximumWidth(372);
         message->setFont(pickerFont(false, 12));
         QPalette messagePalette = message->palette();
         messagePalette.setColor(QPalette::WindowText, secondary);
         message->setPalette(messagePalette);
-        layout->addWidget(message, 0, Qt::AlignHCenter);
+        // The full width: a wrapped label placed with an alignment gets the height of one line.
+        layout->addWidget(message);
         layout->addStretch(1);
         return;
     }

@@ -38,6 +38,7 @@ TEST_F(ColumnsView, TablesFollowTheChoiceAndKeepOneRowSelected)
     view.artistTable()->selectionModel()->select(view.artistTable()->model()->index(2, 0),
                                                  QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(view.controller()->selectedArtist(), QStringLiteral("Beto"));
+    EXPECT_EQ(view.artistTable()->model()->index(2, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Beto"));
     EXPECT_EQ(view.albumTable()->model()->rowCount(), 3);
     EXPECT_EQ(selectedRow(view.albumTable()), 0);
     EXPECT_EQ(view.trackList()->controller()->displayed().size(), 2);
@@ -54,4 +55,25 @@ TEST_F(ColumnsView, TablesFollowTheChoiceAndKeepOneRowSelected)
     view.setFilterText("uno");
     EXPECT_EQ(view.controller()->selectedArtist(), std::nullopt);
     EXPECT_EQ(selectedRow(view.artistTable()), 0);
+}
+
+// The two lists narrow together so that the song list keeps room for its titles.
+TEST(ColumnsViewWidths, ListsGiveWayToTheSongList)
+{
+    const std::pair<int, int> wide{210, 230};
+    EXPECT_EQ(LibraryColumnsView::listWidths(1000), wide);
+    EXPECT_EQ(LibraryColumnsView::listWidths(802), wide);
+    EXPECT_EQ(LibraryColumnsView::listWidths(682), (std::pair<int, int>{152, 167}));  // the default window
+    EXPECT_EQ(LibraryColumnsView::listWidths(400), (std::pair<int, int>{140, 150}));
+}
+
+TEST_F(ColumnsView, AtTheDefaultWindowSizeTheSongListKeepsRoomForTitles)
+{
+    library().setTracks({songTrack("Una canción con un título largo", "Ana", "Uno")});
+    LibraryColumnsView view;
+    view.resize(682, 600);
+    view.show();
+    EXPECT_TRUE(waitUntil([&] { return view.isVisible() && view.trackList()->widget()->width() >= 360; }))
+        << view.trackList()->widget()->width();
+    EXPECT_EQ(view.artistTable()->width(), 152);
 }

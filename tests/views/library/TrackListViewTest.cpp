@@ -64,6 +64,8 @@ TEST_F(SongListView, ShowsTheLibraryInAListViewAndPlaysFromKeys)
         for (int x = 100; x < 400; ++x)
             inked += shot.pixelColor(x, y) != background;
     EXPECT_GT(inked, 200);  // the first row's title and artist are drawn
+    // A row cut short still tells its whole title and artist.
+    EXPECT_EQ(table->model()->index(0, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Primera\nAna"));
 
     table->setFocus();
     list.selectRows({1});

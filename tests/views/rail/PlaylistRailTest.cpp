@@ -96,6 +96,7 @@ TEST_F(PlaylistRail, HiddenNamesNarrowTheItemsAfterTheNextThemeChange)
     EXPECT_EQ(item->width(), 104);
     EXPECT_TRUE(item->nameLabel()->text().endsWith(QStringLiteral("…")));
     EXPECT_LE(item->nameLabel()->geometry().right(), 104 - 8);
+    EXPECT_EQ(item->toolTip(), QStringLiteral("Una lista con un nombre muy largo que no entra"));
     EXPECT_EQ(QRectF(rail.plusButton()->geometry()).center().x(), 52);
     EXPECT_EQ(rail.summary(), rail.songList()->summary());
 
@@ -104,6 +105,7 @@ TEST_F(PlaylistRail, HiddenNamesNarrowTheItemsAfterTheNextThemeChange)
     item = rail.itemViews()[0];
     EXPECT_EQ(item->width(), 76);
     EXPECT_TRUE(item->nameLabel()->isHidden());
+    EXPECT_EQ(item->toolTip(), QStringLiteral("Una lista con un nombre muy largo que no entra"));
     EXPECT_EQ(item->height(), 4 + 48 + 4);
     EXPECT_EQ(QRectF(rail.plusButton()->geometry()).center().x(), 38);
     settings.reset();

@@ -260,6 +260,15 @@ TEST_F(TrackInfoEditorTest, SameArtistPickerOffersDistinctCoversAndHandsOneOver)
     ASSERT_TRUE(e.artistPicker());
     EXPECT_TRUE(e.artistPicker()->candidates().isEmpty());
     EXPECT_EQ(e.artistPicker()->size(), QSize(436, 190));
+    // The empty message is shown whole: every wrapped line gets its height.
+    QLabel* message = nullptr;
+    for (QLabel* label : e.artistPicker()->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("No hay otras portadas de este artista en tu biblioteca."))
+            message = label;
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(waitUntil([&] { return message->isVisible(); }));
+    EXPECT_GE(message->height(), message->heightForWidth(message->width())) << message->width();
+    EXPECT_TRUE(e.artistPicker()->rect().contains(QRect(message->mapTo(e.artistPicker(), QPoint()), message->size())));
     e.artistPicker()->close();
 }
 
