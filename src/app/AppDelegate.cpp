@@ -22,9 +22,11 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 namespace sondrel {
@@ -46,6 +48,24 @@ void AppDelegate::configureApplication()
     QApplication::setQuitOnLastWindowClosed(false);
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
+    installQtTranslations();
+}
+
+bool AppDelegate::installQtTranslations()
+{
+    static QPointer<QTranslator> installed;
+    if (installed)
+        return true;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_es"), folder)) {
+        delete translator;
+        Log::warning(QStringLiteral("No se encontraron las traducciones de Qt (qtbase_es) en %1").arg(folder));
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
 }
 
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_theme(std::make_unique<ThemeManager>())

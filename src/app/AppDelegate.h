@@ -23,6 +23,9 @@ class AppDelegate : public QObject {
 public:
     // Names, icon and window behaviour of the application object; call once after creating it.
     static void configureApplication();
+    // Qt's own texts (file panels, standard buttons, colour dialog) in Spanish, from the system's Qt
+    // translations; done once. False, with a console line, when they are not installed.
+    static bool installQtTranslations();
 
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;
