@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <utility>
+
 namespace sondrel {
 
 namespace {
@@ -34,7 +36,8 @@ QList<QWidget*> visibleWindows()
 {
     QList<QWidget*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isWindow() && widget->isVisible() && !(widget->windowFlags() & Qt::Popup))
+        if (widget->isWindow() && widget->isVisible() && widget->windowType() != Qt::Popup
+            && widget->windowType() != Qt::ToolTip)
             windows << widget;
     return windows;
 }
@@ -101,10 +104,7 @@ AppCommands::AppCommands(std::function<MainWindowController*()> mainWindow, QObj
          [](MainWindowController& c, const QVariant&) { c.showDurationPlaylist(); });
 
     // Application and windows.
-    simple(QStringLiteral("hide"), [] {
-        for (QWidget* window : visibleWindows())
-            window->showMinimized();
-    });
+    simple(QStringLiteral("hide"), [this] { hideApplication(); });
     simple(QStringLiteral("terminate"), [] { QCoreApplication::quit(); });
     simple(QStringLiteral("performClose"), [] {
         if (QWidget* window = QApplication::activeWindow())
@@ -135,6 +135,14 @@ AppCommands::AppCommands(std::function<MainWindowController*()> mainWindow, QObj
             window->isFullScreen() ? window->showNormal() : window->showFullScreen();
     });
 
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        for (const QPointer<QWidget>& window : std::exchange(m_hiddenTools, {}))
+            if (window)
+                window->show();
+    });
+
     // Editing, answered by the focused widget when it has the slot.
     for (const char* slot : {"undo", "redo", "cut", "copy", "paste", "selectAll"})
         simple(QString::fromLatin1(slot), [this, slot] { runEditCommand(slot); });
@@ -154,6 +162,18 @@ bool AppCommands::perform(const QString& command, const QVariant& value)
         return false;
     found->second(value);
     return true;
+}
+
+void AppCommands::hideApplication()
+{
+    for (QWidget* window : visibleWindows()) {
+        if (window->windowType() == Qt::Tool) {  // no taskbar entry to bring it back from
+            window->hide();
+            m_hiddenTools << window;
+        } else {
+            window->showMinimized();
+        }
+    }
 }
 
 void AppCommands::plugIntoShell()

@@ -9,6 +9,7 @@
 #include "platform/MenuSpec.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 
@@ -46,6 +47,9 @@ public:
     void addAllToQueue();
     void showPreferences();
     void sendFeedback();
+    // "Ocultar Sondrel": minimizes the application's windows and hides its tool windows (the mini
+    // player), which come back when the application is active again.
+    void hideApplication();
 
     FeedbackSender& feedback() { return m_feedback; }
 
@@ -57,6 +61,7 @@ private:
     std::map<QString, std::function<void(const QVariant&)>> m_handlers;
     FeedbackSender m_feedback;
     QStringList m_plugged;
+    QList<QPointer<QWidget>> m_hiddenTools;
 };
 
 }  // namespace sondrel

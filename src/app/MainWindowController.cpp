@@ -11,6 +11,7 @@
 #include "app/ShellStyle.h"
 #include "app/ShellViews.h"
 #include "library/LibraryManager.h"
+#include "platform/Dialogs.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/MenuRealizer.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitterHandle>
 #include <QTimer>
@@ -345,7 +347,8 @@ void MainWindowController::openInLibrary(const LibrarySource& source, const QStr
 void MainWindowController::setSubtitle(const QString& text)
 {
     m_subtitle = text;
-    m_window->setWindowTitle(text.isEmpty() ? QStringLiteral("Sondrel") : QStringLiteral("Sondrel — ") + text);
+    // The window system appends the application's display name unless the title already ends with it.
+    m_window->setWindowTitle(text.isEmpty() ? QStringLiteral("Sondrel") : text + QStringLiteral(" — Sondrel"));
 }
 
 void MainWindowController::observeImportProgress()
@@ -363,6 +366,63 @@ void MainWindowController::observeImportProgress()
     connect(&library, &LibraryManager::isImportingChanged, this, update);
     connect(&library, &LibraryManager::importedCountChanged, this, update);
     connect(&library, &LibraryManager::importTotalChanged, this, update);
+    connect(&library, &LibraryManager::isImportingChanged, this, [this, &library]() {
+        if (!library.isImporting())
+            reportImportOutcome();
+    });
+}
+
+QString MainWindowController::importProblemsText(qsizetype count)
+{
+    return count == 1 ? tr("1 archivo con problemas al importar")
+                      : tr("%1 archivos con problemas al importar").arg(count);
+}
+
+void MainWindowController::reportImportOutcome()
+{
+    const LibraryManager& library = LibraryManager::shared();
+    const QStringList warnings = library.importWarnings();
+    QString line;
+    if (!warnings.isEmpty())
+        line = importProblemsText(warnings.size());
+    else if (library.importError())
+        line = library.importError()->section(QLatin1Char('\n'), 0, 0);  // "Todos los archivos ya estaban…"
+    if (line.isEmpty())
+        return;
+    setSubtitle(line);
+    QPointer<MainWindowController> self(this);
+    QTimer::singleShot(int(importOutcomeSeconds * 1000), this, [self, line]() {
+        if (self && self->m_subtitle == line)
+            self->setSubtitle(QString());
+    });
+    if (!warnings.isEmpty())
+        showImportProblems(warnings);
+}
+
+void MainWindowController::showImportProblems(const QStringList& warnings)
+{
+    // The import's own follow-up questions come first: the list waits until no dialog is up.
+    auto* wait = new QTimer(this);
+    wait->setInterval(200);
+    connect(wait, &QTimer::timeout, this, [this, wait, warnings]() {
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return;
+        wait->deleteLater();
+        AlertRequest request;
+        request.message = importProblemsText(warnings.size());
+        request.informative = tr("Cada línea dice el archivo y el motivo.");
+        request.style = AlertStyle::informational;
+        request.accessory = [warnings]() -> QWidget* {
+            auto* list = new QPlainTextEdit(warnings.join(QLatin1Char('\n')));
+            list->setReadOnly(true);
+            list->setLineWrapMode(QPlainTextEdit::NoWrap);
+            list->setMinimumSize(420, 140);
+            list->setMaximumHeight(260);
+            return list;
+        };
+        Dialogs::shared().alert(request, m_window);
+    });
+    wait->start();
 }
 
 void MainWindowController::observeSaveFailures()

@@ -72,6 +72,10 @@ public:
     // ---- status line (the window's subtitle) ----
     QString subtitle() const { return m_subtitle; }
     void setSubtitle(const QString& text);
+    // The status line after an import with problems ("3 archivos con problemas al importar").
+    static QString importProblemsText(qsizetype count);
+    // How long an import's outcome stays in the status line (seconds).
+    static inline double importOutcomeSeconds = 10;
 
     void applyTheme();
 
@@ -85,6 +89,10 @@ private:
     void updateMinimumSizes();
     void enforceMinimumFrame();
     void observeImportProgress();
+    // When an import ends: its problems or its outcome in the status line, and the problem list in an
+    // alert over the window once no other dialog is up.
+    void reportImportOutcome();
+    void showImportProblems(const QStringList& warnings);
     void observeSaveFailures();
     void scheduleAutosave();
     void saveState();

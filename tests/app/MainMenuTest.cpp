@@ -20,9 +20,11 @@
 #include "shell/FeedbackMail.h"
 #include "sync/CloudSyncManager.h"
 #include "views/library/TrackListViewController.h"
+#include "views/miniplayer/MiniPlayerWindowController.h"
 
 #include "support/ApplicationServices.h"
 #include "support/AudioFixtures.h"
+#include "support/LaunchedAppTest.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnvironment.h"
 
@@ -34,60 +36,15 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 
 using namespace sondrel;
 
 namespace {
 
 // The launched application with its real stores on a temporary folder.
-class MainMenuTest : public test::IsolatedTest {
+class MainMenuTest : public test::LaunchedAppTest {
 protected:
-    void SetUp() override
-    {
-        IsolatedTest::SetUp();
-        QueuePlayer::setSinkFactory([]() { return gst_parse_bin_from_description("fakesink sync=true", TRUE, nullptr); });
-        test::resetApplicationServices();
-        SystemAppearance::setSourceForTesting([] { return std::optional<ColorScheme>(ColorScheme::light); });
-        SystemAppearance::shared().refresh();
-    }
-    void TearDown() override
-    {
-        m_delegate.reset();
-        test::resetApplicationServices();
-        SystemAppearance::setSourceForTesting({});
-        QueuePlayer::setSinkFactory({});
-        IsolatedTest::TearDown();
-    }
-    AppDelegate& launch()
-    {
-        m_delegate = std::make_unique<AppDelegate>();
-        m_delegate->applicationDidFinishLaunching();
-        return *m_delegate;
-    }
-    QMenuBar* menuBar() { return m_delegate->mainWindowController()->window()->menuBar(); }
-    QMenu* menu(const QStringList& path)
-    {
-        QList<QAction*> actions = menuBar()->actions();
-        QMenu* found = nullptr;
-        for (const QString& title : path) {
-            found = nullptr;
-            for (QAction* action : actions)
-                if (action->menu() && action->text() == title)
-                    found = action->menu();
-            if (!found)
-                return nullptr;
-            actions = found->actions();
-        }
-        return found;
-    }
-    QAction* action(const QStringList& menuPath, const QString& title)
-    {
-        if (QMenu* m = menu(menuPath))
-            for (QAction* a : m->actions())
-                if (a->text() == title)
-                    return a;
-        return nullptr;
-    }
     // Two playable tracks in the library.
     QList<Track> loadLibraryOfTwo()
     {
@@ -106,8 +63,6 @@ protected:
         EXPECT_TRUE(writeFileAtomically(appSupportPath(LibraryManager::tracksFileName), *encodeTrackList(tracks)));
         return tracks;
     }
-
-    std::unique_ptr<AppDelegate> m_delegate;
 };
 
 // One line per entry: separators "---", headers "[title]", submenus "title >" with their entries
@@ -387,8 +342,61 @@ TEST_F(MainMenuTest, AddMusicImportsAFolderWithProgressInTheWindowTitle)
     ASSERT_TRUE(test::waitUntil([] { return LibraryManager::shared().tracks().size() == 1; }, 30000));
     ASSERT_TRUE(test::waitUntil([&] { return window->windowTitle() == QStringLiteral("Sondrel"); }));
     EXPECT_TRUE(std::any_of(titles.begin(), titles.end(),
-                            [](const QString& t) { return t.startsWith(QStringLiteral("Sondrel — Importando")); }))
+                            [](const QString& t) { return t.startsWith(QStringLiteral("Importando")) && t.endsWith(QStringLiteral("… — Sondrel")); }))
         << titles.join(" | ").toStdString();
+}
+
+TEST_F(MainMenuTest, AddMusicTellsWhichFilesCouldNotBeImportedAndWhy)
+{
+    AppDelegate& app = launch();
+    test::ScriptedDialogs dialogs;
+    ScopedDialogs scope(dialogs);
+    const QString folder = tempPath("mezcla");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(test::encodeTone(QDir(folder).filePath("tono.wav"), 1.0));
+    QFile broken(QDir(folder).filePath("roto.mp3"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+    MainWindowController& main = *app.mainWindowController();
+
+    MainWindowController::importOutcomeSeconds = 1;
+    dialogs.openAnswers << QStringList{folder};
+    dialogs.alertAnswers << 1 << 1;  // "Importar sin calificar", then no completion from the web
+    app.commands().perform("addMusic");
+    const auto problems = [&]() -> const AlertRequest* {
+        for (const AlertRequest& alert : dialogs.alerts)
+            if (alert.message == QStringLiteral("1 archivo con problemas al importar"))
+                return &alert;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return problems() != nullptr; }, 30000));
+    EXPECT_EQ(LibraryManager::shared().tracks().size(), 1);
+    EXPECT_EQ(main.window()->windowTitle(), QStringLiteral("1 archivo con problemas al importar — Sondrel"));
+    // The alert lists each file with its reason.
+    ASSERT_TRUE(problems()->accessory);
+    std::unique_ptr<QWidget> list(problems()->accessory());
+    auto* text = qobject_cast<QPlainTextEdit*>(list.get());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("roto.mp3: no se pudo leer"));
+
+    // The line goes after a while.
+    EXPECT_TRUE(test::waitUntil([&] { return main.window()->windowTitle() == QStringLiteral("Sondrel"); }));
+    MainWindowController::importOutcomeSeconds = 10;
+}
+
+TEST_F(MainMenuTest, HideMinimizesTheWindowsAndPutsTheMiniPlayerAway)
+{
+    AppDelegate& app = launch();
+    MainWindow* window = app.mainWindowController()->window();
+    action({"Visualización"}, "Miniplayer")->trigger();
+    MiniPlayerWindowController& mini = MiniPlayerWindowController::shared();
+    ASSERT_TRUE(mini.isVisible());
+
+    action({"Sondrel"}, "Ocultar Sondrel")->trigger();
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_FALSE(mini.isVisible());
+    EXPECT_EQ(UserDefaults::standard().boolValue(MiniPlayerWindowController::openKey), std::optional<bool>(true));
 }
 
 TEST_F(MainMenuTest, QueueCommandsReadTheSongListShownLast)

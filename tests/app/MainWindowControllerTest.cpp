@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -123,6 +124,26 @@ TEST_F(MainWindowControllerTest, MoreMenuItemsAndTheirCommands)
     PanelRegistry::resetForTesting();
 }
 
+TEST_F(MainWindowControllerTest, AnImportThatAddsNothingSaysWhyInTheStatusLine)
+{
+    MainWindowController& main = controller();
+    LibraryManager& library = LibraryManager::shared();
+    library.setIsImporting(true);
+    library.setImportError(QStringLiteral("No se encontraron archivos de audio.\nFormatos soportados: MP3, M4A, AAC, WAV, FLAC, AIFF."));
+    library.setIsImporting(false);
+    EXPECT_EQ(main.subtitle(), QStringLiteral("No se encontraron archivos de audio."));
+    EXPECT_EQ(main.window()->windowTitle(), QStringLiteral("No se encontraron archivos de audio. — Sondrel"));
+
+    // A new import's progress replaces it.
+    library.setImportError(std::nullopt);
+    library.setImportTotal(2);
+    library.setImportedCount(0);
+    library.setIsImporting(true);
+    EXPECT_EQ(main.subtitle(), QStringLiteral("Importando 0 de 2…"));
+    library.setIsImporting(false);
+    EXPECT_TRUE(main.subtitle().isEmpty());
+}
+
 TEST_F(MainWindowControllerTest, ShowAlbumAndArtistSelectTheLibraryWithoutTheRailCallback)
 {
     MainWindowController& main = controller();
@@ -183,7 +204,10 @@ TEST_F(MainWindowControllerTest, StatusLineShowsImportProgressFollowUpAndFailedS
     library.setImportedCount(1);
     library.setIsImporting(true);
     EXPECT_EQ(main.subtitle(), QStringLiteral("Importando 1 de 3…"));
-    EXPECT_EQ(main.window()->windowTitle(), QStringLiteral("Sondrel — Importando 1 de 3…"));
+    EXPECT_EQ(main.window()->windowTitle(), QStringLiteral("Importando 1 de 3… — Sondrel"));
+    // Ending with the display name, the title gets no second one from the window system.
+    EXPECT_TRUE(main.window()->windowTitle().endsWith(QGuiApplication::applicationDisplayName()));
+    EXPECT_EQ(main.window()->windowTitle().count(QStringLiteral("Sondrel")), 1);
     library.setIsImporting(false);
     EXPECT_TRUE(main.subtitle().isEmpty());
     EXPECT_EQ(main.window()->windowTitle(), QStringLiteral("Sondrel"));
