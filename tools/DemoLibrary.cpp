@@ -8,6 +8,9 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QDir>
+#include <QSaveFile>
+#include <QtEndian>
 #include <QImage>
 #include <QPainter>
 
@@ -44,6 +47,38 @@ QByteArray drawArtwork(int seed, int padTo)
         bytes.append(QByteArray(padTo - bytes.size(), char(seed & 0x7F)));
     return bytes;
 }
+// A silent 8-bit mono WAV of `seconds` at 1000 samples a second: small, and of the track's true length.
+bool writeSilentWav(const QString& path, double seconds)
+{
+    constexpr quint32 kRate = 1000;
+    const quint32 samples = quint32(seconds * kRate);
+    QByteArray bytes;
+    const auto u32 = [&bytes](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        bytes.append(b, 4);
+    };
+    const auto u16 = [&bytes](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        bytes.append(b, 2);
+    };
+    bytes.append("RIFF");
+    u32(36 + samples);
+    bytes.append("WAVEfmt ");
+    u32(16);
+    u16(1);      // PCM
+    u16(1);      // mono
+    u32(kRate);
+    u32(kRate);  // bytes per second
+    u16(1);      // block align
+    u16(8);      // bits per sample
+    bytes.append("data");
+    u32(samples);
+    bytes.append(QByteArray(qsizetype(samples), char(0x80)));  // 8-bit PCM is unsigned: 128 is silence
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
 }  // namespace
 
 bool writeDemoLibrary(const DemoLibraryOptions& options)
@@ -79,6 +114,13 @@ bool writeDemoLibrary(const DemoLibraryOptions& options)
                 track.lastPlayed = track.playHistory.last();
         }
         track.bookmarkData = QByteArray();
+        if (options.audioFiles) {
+            const QString name = QStringLiteral("demo-%1.wav").arg(i + 1, 3, 10, QLatin1Char('0'));
+            if (!QDir().mkpath(musicStorageFolder()) ||
+                !writeSilentWav(QDir(musicStorageFolder()).filePath(name), track.duration))
+                return false;
+            track.localPath = name;
+        }
         if (options.artworkEvery > 0 && i % options.artworkEvery == 0)
             track.artworkData = drawArtwork(i / 6, options.artworkBytes);
         tracks << track;

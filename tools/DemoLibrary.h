@@ -1,7 +1,8 @@
 #pragma once
 
 // A made-up library written into the application-support folder, for screenshots and benchmarks:
-// "tracks.json" and "playlists.json" as the library store writes them. No audio files are made.
+// "tracks.json" and "playlists.json" as the library store writes them, and on request a small silent
+// audio file of each track's length in the music folder.
 
 #include <QString>
 
@@ -13,6 +14,7 @@ struct DemoLibraryOptions {
     int artworkBytes = 0;        // pad each artwork to about this many bytes (0: as drawn)
     int playlistCount = 5;
     int historyDays = 0;         // dated plays spread over this many days before now (0: no play history)
+    bool audioFiles = false;     // each track gets a stored file (8-bit mono WAV at 1 kHz, about 1 KB a second)
 };
 
 // Writes the files; returns false when they could not be written.

@@ -182,7 +182,12 @@ QList<Scene> scenes()
              main.rail().select(RailSection::playlists, true);
              return nullptr;
          }},
-        {QStringLiteral("main-window"), [](MainWindowController&) -> QWidget* { return nullptr; }},
+        {QStringLiteral("main-window"),
+         [](MainWindowController& main) -> QWidget* {
+             main.rail().select(RailSection::library, true);
+             main.content().setViewMode(LibraryViewMode::list);
+             return nullptr;
+         }},
         {QStringLiteral("main-window-now-playing-collapsed"),
          [](MainWindowController& main) -> QWidget* {
              main.setNowPlayingCollapsed(true);
@@ -190,12 +195,18 @@ QList<Scene> scenes()
          }},
         {QStringLiteral("main-window-playlists"),
          [](MainWindowController& main) -> QWidget* {
+             // One playlist's songs under its bar, opened from the playlist browser.
              main.setNowPlayingCollapsed(false);
+             ThemeManager::shared()->setUseColumnPlaylistBrowser(false);
              main.rail().select(RailSection::playlists, true);
+             const QList<Playlist>& lists = LibraryManager::shared().playlists();
+             if (!lists.isEmpty())
+                 main.content().open(LibrarySource::playlist(lists.first().id), lists.first().name);
              return nullptr;
          }},
         {QStringLiteral("main-window-album-drilled"),
          [](MainWindowController& main) -> QWidget* {
+             ThemeManager::shared()->setUseColumnPlaylistBrowser(true);
              main.showAlbum(QStringLiteral("Luz de invierno"));
              return nullptr;
          }},
@@ -249,7 +260,19 @@ QList<Scene> scenes()
                  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
              return window;
          }},
-        {QStringLiteral("preferences-general"), [](MainWindowController&) { return preferencesTab(0); }},
+        {QStringLiteral("about-window-dark"),
+         [](MainWindowController&) -> QWidget* {
+             ThemeManager::shared()->setSelectedThemeID(QStringLiteral("carbon"));
+             QWidget* window = PanelRegistry::shared().show(QStringLiteral("about"));
+             if (auto* scroll = window->findChild<QScrollArea*>())
+                 scroll->verticalScrollBar()->setValue(0);
+             return window;
+         }},
+        {QStringLiteral("preferences-general"),
+         [](MainWindowController&) {
+             ThemeManager::shared()->setSelectedThemeID(QStringLiteral("sage_light"));
+             return preferencesTab(0);
+         }},
         {QStringLiteral("preferences-themes"), [](MainWindowController&) { return preferencesTab(1); }},
         {QStringLiteral("preferences-appearance"), [](MainWindowController&) { return preferencesTab(2); }},
         {QStringLiteral("preferences-now-playing"), [](MainWindowController&) { return preferencesTab(3); }},
@@ -418,6 +441,7 @@ int main(int argc, char* argv[])
 
     demo::DemoLibraryOptions options;
     options.historyDays = 98;
+    options.audioFiles = true;  // the songs are playable, not dimmed
     if (!demo::writeDemoLibrary(options)) {
         QTextStream(stderr) << "could not write the demo library\n";
         return 1;
