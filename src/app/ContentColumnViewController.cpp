@@ -115,7 +115,10 @@ void ContentColumnViewController::buildView()
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumWidth(kSearchMinimum);
     m_search->setMaximumWidth(280);
-    connect(m_search, &QLineEdit::textChanged, this, [this]() { applySearchText(); });
+    connect(m_search, &QLineEdit::textChanged, this, [this]() {
+        if (!m_clearingSearch)
+            applySearchText();
+    });
 
     m_back = new QToolButton(m_topBar);
     m_back->setObjectName(QStringLiteral("back"));
@@ -216,10 +219,7 @@ void ContentColumnViewController::showSection(RailSection section)
 {
     m_section = section;
     m_drilledTitle.reset();
-    {
-        const QSignalBlocker quiet(m_search);
-        m_search->clear();
-    }
+    clearSearchField();
     setSongListFilter(*m_children.songList, QString());
     if (!m_children.groups->filterText().isEmpty())
         m_children.groups->setFilterText(QString());
@@ -285,10 +285,7 @@ void ContentColumnViewController::showChild(ContentChild child)
 void ContentColumnViewController::open(const LibrarySource& source, const QString& title)
 {
     m_drilledTitle = title;
-    {
-        const QSignalBlocker quiet(m_search);
-        m_search->clear();
-    }
+    clearSearchField();
     SongListPage& list = *m_children.songList;
     list.setFilterText(QString());
     list.setSource(source);
@@ -309,6 +306,14 @@ void ContentColumnViewController::setViewMode(LibraryViewMode mode)
     else if (!isDrilledIn())
         showLibraryMode();
     updateTopBar();
+}
+
+void ContentColumnViewController::clearSearchField()
+{
+    // Signals stay on: the field's own clear button hides on textChanged. Only our filter ignores it.
+    m_clearingSearch = true;
+    m_search->clear();
+    m_clearingSearch = false;
 }
 
 void ContentColumnViewController::focusSearch()

@@ -96,6 +96,7 @@ private:
     ContentPage* page(ContentChild child);
     void setSongListFilter(SongListPage& list, const QString& text);
     void resetSongList(SongListPage& list);
+    void clearSearchField();
     bool usesColumnPlaylistBrowser() const;
 
     Children m_children;
@@ -104,6 +105,7 @@ private:
     ContentChild m_current = ContentChild::none;
     std::optional<QString> m_drilledTitle;
     bool m_narrow = false;
+    bool m_clearingSearch = false;
 
     QWidget* m_topBar = nullptr;
     QHBoxLayout* m_topBarStack = nullptr;

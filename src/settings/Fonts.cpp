@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 #include <array>
 #include <cmath>
@@ -205,6 +206,21 @@ QFont themeFont(bool bold, const QString& fontName, const QString& fontSizeName,
 {
     const FontChoice choice = fonts::choiceFromRaw(fontName).value_or(FontChoice::system);
     return themeFont(bold, choice, baseSize * fonts::scaleForName(fontSizeName));
+}
+
+QFont monospacedDigitFont(double size, bool bold)
+{
+    const QFont plain = systemFont(bold, size);
+    const QFontMetricsF metrics(plain);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (!qFuzzyCompare(metrics.horizontalAdvance(QLatin1Char(digit)), zero)) {
+            QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+            setSize(fixed, size);
+            fixed.setWeight(plain.weight());
+            return fixed;
+        }
+    return plain;
 }
 
 }  // namespace sondrel

@@ -50,4 +50,9 @@ QFont themeFont(bool bold, FontChoice choice, double size);
 // texts that name none).
 QFont themeFont(bool bold, const QString& fontName, const QString& fontSizeName, double baseSize);
 
+// The system font at `size` pixels for figures that change in place (durations, counters): its digits
+// share one width. Qt 6.4 cannot switch a font to tabular figures, so a system font whose digits differ
+// in width gives way to the system's fixed-pitch font.
+QFont monospacedDigitFont(double size, bool bold = false);
+
 }  // namespace sondrel

@@ -60,6 +60,7 @@ MiniPlayerFrames frames(MiniPlayerStyle style, int titleHeight, int artistHeight
     case MiniPlayerStyle::expanded: {
         f.showsClose = f.showsArtwork = f.showsArtist = f.showsTransport = f.showsProgress = true;
         f.artworkRadius = 12;
+        f.textAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
         f.close = QRect(10, 8, kCloseButton, kCloseButton);
         f.artwork = QRect(14, 30, 112, 112);
         const int guideX = f.artwork.right() + 1 + 14;

@@ -31,6 +31,7 @@ struct MiniPlayerColors {
 struct MiniPlayerFrames {
     QRect close, artwork, title, artist, previous, play, next, progress;
     double artworkRadius = 0;
+    Qt::Alignment textAlignment = Qt::AlignLeft | Qt::AlignVCenter;  // of the title and the artist
     bool showsClose = false, showsArtwork = false, showsArtist = false, showsTransport = false, showsProgress = false;
 };
 

@@ -199,6 +199,31 @@ TEST_F(ContentColumnTest, SearchFollowsTheShownChildAndASectionChangeClearsEvery
     EXPECT_EQ(m_rail->list.reloads, reloads + 1);
 }
 
+// The field's own clear button (a tool button child) fades out when the text empties.
+static bool clearButtonShown(QLineEdit* field)
+{
+    for (QToolButton* button : field->findChildren<QToolButton*>())
+        if (button->isVisibleTo(field) && button->property("opacity").toDouble() > 0)
+            return true;
+    return false;
+}
+
+TEST_F(ContentColumnTest, ClearingTheSearchFromCodeAlsoHidesItsClearButton)
+{
+    ContentColumnViewController& c = column();
+    const std::function<void()> clears[] = {
+        [&] { c.showSection(RailSection::library); },
+        [&] { c.open(libraryAlbum(QStringLiteral("Rutas")), QStringLiteral("Rutas")); },
+    };
+    for (const auto& clear : clears) {
+        type(QStringLiteral("luz"));
+        ASSERT_TRUE(test::waitUntil([&] { return clearButtonShown(c.searchField()); }, 3000));
+        clear();
+        EXPECT_TRUE(c.searchField()->text().isEmpty());
+        EXPECT_TRUE(test::waitUntil([&] { return !clearButtonShown(c.searchField()); }, 3000));
+    }
+}
+
 TEST_F(ContentColumnTest, BrowserHidesSearchSortAndSummaryAndOpeningAListDrillsIn)
 {
     m_store->setUseColumnPlaylistBrowser(false);

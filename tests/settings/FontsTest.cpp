@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 using namespace sondrel;
 
@@ -79,6 +80,19 @@ TEST(Fonts, SystemDesignsGiveSerifAndMonospacedFaces)
         const QFont serif = themeFont(bold, FontChoice::serif, 12);
         EXPECT_NE(family(serif), systemFamily());
         EXPECT_NE(family(serif), monospacedFamily());
+    }
+}
+
+TEST(Fonts, FiguresUseTheSystemFontWithDigitsOfOneWidth)
+{
+    for (bool bold : {false, true}) {
+        const QFont font = monospacedDigitFont(13, bold);
+        EXPECT_EQ(family(font), systemFamily());  // the usual sans fonts have tabular digits
+        EXPECT_EQ(font.pixelSize(), 13);
+        EXPECT_EQ(font.weight(), bold ? QFont::Bold : QFont::Normal);
+        const QFontMetricsF metrics(font);
+        for (QChar digit : QStringLiteral("123456789"))
+            EXPECT_EQ(metrics.horizontalAdvance(digit), metrics.horizontalAdvance(QLatin1Char('0'))) << digit.toLatin1();
     }
 }
 

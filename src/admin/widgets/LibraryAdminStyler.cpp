@@ -2,10 +2,10 @@
 
 #include "admin/widgets/LibraryAdminLabel.h"
 #include "app/ShellStyle.h"
+#include "settings/Fonts.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 
-#include <QFontDatabase>
 
 namespace sondrel {
 
@@ -48,8 +48,7 @@ void applyLabelStyle(LibraryAdminLabelStyle style, QLabel* label)
     const StyleSpec spec = specOf(style);
     QFont font;
     if (style == LibraryAdminLabelStyle::mono) {
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPixelSize(12);
+        font = monospacedDigitFont(spec.size);
     } else {
         font = ShellStyle::font(spec.bold, spec.size);
     }

@@ -1,11 +1,11 @@
 #include "stats/widgets/StatsStyle.h"
 
+#include "settings/Fonts.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 #include "shell/ViewHelpers.h"
 #include "stats/widgets/AchStyle.h"
 
-#include <QFontDatabase>
 
 namespace sondrel::statsstyle {
 
@@ -28,11 +28,7 @@ QFont font(bool bold, double pixelSize) { return achstyle::font(bold, pixelSize)
 
 QFont digitFont(double pixelSize, bool bold)
 {
-    // The system font: its digits share one width (tabular figures are the default of the usual sans fonts).
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(qMax(1, qRound(pixelSize)));
-    font.setBold(bold);
-    return font;
+    return monospacedDigitFont(pixelSize, bold);
 }
 
 }  // namespace sondrel::statsstyle

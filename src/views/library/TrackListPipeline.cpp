@@ -273,10 +273,8 @@ QString summaryText(const QList<Track>& displayed)
 {
     if (displayed.isEmpty())
         return {};
-    double total = 0;
-    for (const Track& track : displayed)
-        total += track.duration;
-    const QString duration = durationSummary(std::isfinite(total) ? total : totalDuration(displayed));
+    // Invalid and negative durations count as 0, as in every other summary.
+    const QString duration = durationSummary(totalDuration(displayed));
     if (displayed.size() == 1)
         return QCoreApplication::translate("TrackList", "1 canción · %1").arg(duration);
     return QCoreApplication::translate("TrackList", "%1 canciones · %2").arg(displayed.size()).arg(duration);

@@ -3,6 +3,7 @@
 #include "app/ShellStyle.h"
 #include "artwork/ThumbnailRequests.h"
 #include "platform/widgets/Icons.h"
+#include "settings/Fonts.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 #include "shell/ViewHelpers.h"
@@ -50,6 +51,17 @@ QString TrackRowDelegate::starsText(std::optional<qint64> rating)
     return text;
 }
 
+QRect TrackRowDelegate::artworkTarget(QSize image, const QRect& frame)
+{
+    if (image.isEmpty())
+        return frame;
+    const QSize fitted = image.scaled(frame.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return {frame.left() + (frame.width() - fitted.width()) / 2, frame.top() + (frame.height() - fitted.height()) / 2,
+            fitted.width(), fitted.height()};
+}
+
+QFont TrackRowDelegate::durationFont() { return monospacedDigitFont(13); }
+
 void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const TrackListModel*>(index.model());
@@ -88,10 +100,7 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->save();
     painter->setClipPath(artShape);
     if (!image.isNull()) {
-        const QSize scaled = image.size().scaled(art.size(), Qt::KeepAspectRatioByExpanding);
-        const QRect target(art.center().x() - scaled.width() / 2 + 1, art.center().y() - scaled.height() / 2 + 1,
-                           scaled.width(), scaled.height());
-        painter->drawImage(target, image);
+        painter->drawImage(artworkTarget(image.size(), art), image);
     } else {
         painter->fillRect(art, withAlpha(secondary, 0.12));
         const QImage note = Icons::symbol(QStringLiteral("music.note"), 24, SymbolWeight::regular,
@@ -102,8 +111,7 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 
     // Duration at the trailing edge, never cut.
-    QFont durationFont = sized(QFont(), 13);
-    painter->setFont(durationFont);
+    painter->setFont(durationFont());
     const QString duration = track->formattedDuration();
     const int durationWidth = painter->fontMetrics().horizontalAdvance(duration);
     const QRect durationRect(bounds.right() - 22 - durationWidth, bounds.top(), durationWidth, bounds.height());

@@ -26,6 +26,10 @@ public:
 
     // The five star characters for a rating ("" when unrated).
     static QString starsText(std::optional<qint64> rating);
+    // Where artwork of `image` size is drawn in the 64-pixel `frame`: scaled to fit, centred, never cut.
+    static QRect artworkTarget(QSize image, const QRect& frame);
+    // The duration's font: 13 pixels, digits of one width.
+    static QFont durationFont();
 
 Q_SIGNALS:
     // A thumbnail arrived: the rows repaint.

@@ -50,10 +50,8 @@ MiniPlayerView::MiniPlayerView(QWidget* parent) : QWidget(parent)
     m_artwork = new ArtworkView(this);
     m_title = new HoldLabel(this);
     m_artist = new HoldLabel(this);
-    for (HoldLabel* label : {m_title, m_artist}) {
+    for (HoldLabel* label : {m_title, m_artist})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    }
     m_progress = new ProgressBarControl(this);
     m_progress->showMilestone = false;
     m_progress->onCommit = [](double fraction) { PlayerManager::shared().seek(fraction); };
@@ -124,6 +122,8 @@ void MiniPlayerView::rebuild()
     m_artwork->setGeometry(f.artwork);
     m_artwork->setRadius(f.artworkRadius);
     m_title->setGeometry(f.title);
+    m_title->setAlignment(f.textAlignment);
+    m_artist->setAlignment(f.textAlignment);
     m_artist->setGeometry(f.artist);
     m_previous->setGeometry(f.previous);
     m_playPause->setGeometry(f.play);

@@ -20,6 +20,7 @@ public:
     void setText(const QString& text);
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
+    Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
     // The text as drawn at the current width.
     QString elidedText() const;

@@ -185,6 +185,9 @@ TEST(TrackListTexts, SummaryAndEmptyStates)
         {{3000, 725}, QStringLiteral("2 canciones · 1 h 2 min")},
         {{3900}, QStringLiteral("1 canción · 1 h 5 min")},
         {{std::numeric_limits<double>::quiet_NaN(), 60}, QStringLiteral("2 canciones · 1 min")},
+        {{3360, -60}, QStringLiteral("2 canciones · 56 min")},
+        {{-std::numeric_limits<double>::infinity(), 120}, QStringLiteral("2 canciones · 2 min")},
+        {{-5}, QStringLiteral("1 canción · 0 min")},
     };
     for (const Case& c : cases) {
         QList<Track> tracks;

@@ -9,6 +9,7 @@
 #include "shell/widgets/ProgressBarControl.h"
 #include "views/miniplayer/MiniPlayerView.h"
 #include "views/nowplaying/ArtworkView.h"
+#include "views/nowplaying/HoldLabel.h"
 #include "views/nowplaying/SymbolButton.h"
 
 #include <QAction>
@@ -40,15 +41,18 @@ TEST_F(MiniPlayerTest, ThreeStylesAtTheirSizesAndFrames)
     EXPECT_EQ(expanded.progress.height(), 22);
     EXPECT_EQ(expanded.play.bottom() + 1 + 2, expanded.progress.top());
     EXPECT_EQ(expanded.artworkRadius, 12);
+    EXPECT_EQ(expanded.textAlignment, Qt::AlignHCenter | Qt::AlignVCenter);
 
     const MiniPlayerFrames compact = MiniPlayerPresenter::frames(MiniPlayerStyle::compact, 18, 16);
     EXPECT_FALSE(compact.showsClose);
     EXPECT_EQ(compact.artwork, QRect(12, 8, 36, 36));
+    EXPECT_EQ(compact.textAlignment, Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_EQ(compact.next.right() + 1, 340 - 14);
     EXPECT_LE(compact.title.right() + 1 + 10, compact.previous.left());
     EXPECT_EQ(compact.progress, QRect(1, 58 - 1 - 14, 338, 14));
 
     const MiniPlayerFrames nano = MiniPlayerPresenter::frames(MiniPlayerStyle::nano, 16, 14);
+    EXPECT_EQ(nano.textAlignment, Qt::AlignLeft | Qt::AlignVCenter);
     EXPECT_FALSE(nano.showsArtwork || nano.showsTransport || nano.showsProgress || nano.showsArtist || nano.showsClose);
     EXPECT_EQ(nano.play.left(), 10);
     EXPECT_EQ(nano.title.left(), nano.play.right() + 1 + 8);
@@ -73,6 +77,9 @@ TEST_F(MiniPlayerTest, ThreeStylesAtTheirSizesAndFrames)
         EXPECT_EQ(view->builtStyle(), std::optional(style));
         EXPECT_EQ(view->size(), size);
         EXPECT_EQ(view->pos(), QPoint(300, 200));
+        const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+        for (const HoldLabel* label : view->findChildren<HoldLabel*>())
+            EXPECT_EQ(label->alignment(), style == MiniPlayerStyle::expanded ? centred : Qt::AlignLeft | Qt::AlignVCenter);
     }
     EXPECT_EQ(reported, (QList<QSize>{{340, 58}, {260, 30}, {372, 156}}));
     EXPECT_TRUE(view->closeButton()->isVisible());
