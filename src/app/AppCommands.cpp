@@ -4,6 +4,7 @@
 #include "app/MainWindowController.h"
 #include "app/PanelRegistry.h"
 #include "app/ShellViews.h"
+#include "library/AudioPanelFilter.h"
 #include "library/LibraryManager.h"
 #include "playback/PlayerManager.h"
 #include "platform/Dialogs.h"
@@ -219,10 +220,7 @@ void AppCommands::addMusic()
     panel.title = tr("Agregar música");
     panel.confirmTitle = tr("Agregar");
     panel.allowsMultiple = true;
-    QStringList patterns;
-    for (const QString& extension : LibraryManager::supportedImportExtensions())
-        patterns << QStringLiteral("*.") + extension;
-    panel.nameFilters = {tr("Audio") + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
+    panel.nameFilters = audioFilePanelFilters();
     importPaths(Dialogs::shared().openFilesAndFolders(panel, mainWindowWidget()));
 }
 

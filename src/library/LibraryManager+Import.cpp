@@ -1,6 +1,7 @@
 // Importing audio files and folders, and the album and year completion that follows an import.
 
 #include "library/LibraryManager.h"
+#include "library/AudioPanelFilter.h"
 
 #include "artwork/ArtworkFetcher.h"
 #include "library/ImportStorageMode.h"
@@ -13,6 +14,7 @@
 #include "platform/Task.h"
 #include "playback/VolumeNormalizer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -353,6 +355,15 @@ const QStringList& LibraryManager::supportedImportExtensions()
                                         QStringLiteral("wav"),  QStringLiteral("flac"), QStringLiteral("aiff"),
                                         QStringLiteral("aif"),  QStringLiteral("caf"), QStringLiteral("opus")};
     return extensions;
+}
+
+QStringList audioFilePanelFilters()
+{
+    QStringList patterns;
+    for (const QString& extension : LibraryManager::supportedImportExtensions())
+        patterns << QStringLiteral("*.") + extension;
+    return {QCoreApplication::translate("LibraryManager", "Audio") + QStringLiteral(" (") +
+            patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 
 QString LibraryManager::importWarningsSummary(const QStringList& warnings)

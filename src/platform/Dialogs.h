@@ -38,6 +38,7 @@ struct TextPromptRequest {
 
 struct FilePanelRequest {
     QString title;
+    QString message;          // a line above the files telling what to choose; may be empty
     QString confirmTitle;     // empty: the panel's own
     QString directory;        // where the panel starts; empty: the panel's choice
     QString proposedName;     // save panels: the file name offered

@@ -6,6 +6,7 @@
 #include "app/MainWindowController.h"
 #include "app/PanelRegistry.h"
 #include "app/ShellViews.h"
+#include "library/AudioPanelFilter.h"
 #include "library/LibraryManager.h"
 #include "playback/HeadphoneWatcher.h"
 #include "playback/NowPlayingCache.h"
@@ -312,6 +313,7 @@ TEST_F(MainMenuTest, AddMusicAsksForFilesAndFoldersAndImportsThemInOrder)
     EXPECT_EQ(dialogs.openPanels[0].title, QStringLiteral("Agregar música"));
     EXPECT_EQ(dialogs.openPanels[0].confirmTitle, QStringLiteral("Agregar"));
     EXPECT_TRUE(dialogs.openPanels[0].allowsMultiple);
+    EXPECT_EQ(dialogs.openPanels[0].nameFilters, audioFilePanelFilters());
     ASSERT_EQ(imports.size(), 1);
     EXPECT_EQ(imports[0], (QList<QUrl>{QUrl::fromLocalFile(tempPath("b.mp3")), QUrl::fromLocalFile(folder),
                                        QUrl::fromLocalFile(tempPath("a.flac"))}));

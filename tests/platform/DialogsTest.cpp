@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace sondrel;
@@ -139,6 +142,32 @@ TEST(QtDialogs, DestructiveAlertLeavesTheDefaultToTheLastButton)
         request.destructive = destructive;
         EXPECT_EQ(dialogs.alert(request), destructive ? 1 : 0);
         EXPECT_EQ(defaultTitle, destructive ? QStringLiteral("Cancelar") : QStringLiteral("Eliminar todas"));
+    }
+}
+
+TEST(QtDialogs, AFilePanelShowsItsMessageAboveTheFiles)
+{
+    QtDialogs dialogs;
+    QTemporaryDir root;
+    FilePanelRequest request;
+    request.title = QStringLiteral("Elegir desde archivos");
+    request.message = QStringLiteral("Elegí una imagen para la portada.");
+    request.directory = root.path();
+    for (const bool withFolders : {false, true}) {
+        whenModalShows([&](QWidget* modal) {
+            auto* label = modal->findChild<QLabel*>(QStringLiteral("panelMessage"));
+            EXPECT_NE(label, nullptr);
+            if (label) {
+                EXPECT_EQ(label->text(), request.message);
+                EXPECT_TRUE(label->isVisible());
+                // Above everything else of the panel.
+                for (auto* list : modal->findChildren<QListView*>(QStringLiteral("listView")))
+                    EXPECT_LT(label->mapTo(modal, QPoint(0, 0)).y(), list->mapTo(modal, QPoint(0, 0)).y());
+            }
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        const QStringList chosen = withFolders ? dialogs.openFilesAndFolders(request) : dialogs.openFiles(request);
+        EXPECT_TRUE(chosen.isEmpty());
     }
 }
 

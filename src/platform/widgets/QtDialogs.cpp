@@ -33,6 +33,34 @@ QMessageBox::Icon iconFor(AlertStyle style)
     return QMessageBox::Warning;
 }
 
+// The message takes a row of its own above the panel's grid: every item moves one row down. The
+// system's own panels have no room for it, so a panel with a message is Qt's.
+void addMessage(QFileDialog& dialog, const QString& message)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid)
+        return;
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    const int columns = grid->columnCount();
+    while (grid->count() > 0) {
+        Placed p{nullptr, 0, 0, 0, 0};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        placed.append(p);
+    }
+    auto* label = new QLabel(message, &dialog);
+    label->setObjectName(QStringLiteral("panelMessage"));
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, columns);
+    for (const Placed& p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+}
+
 void prepareFileDialog(QFileDialog& dialog, const FilePanelRequest& request)
 {
     if (!request.title.isEmpty())
@@ -43,6 +71,8 @@ void prepareFileDialog(QFileDialog& dialog, const FilePanelRequest& request)
         dialog.setDirectory(request.directory);
     if (!request.nameFilters.isEmpty())
         dialog.setNameFilters(request.nameFilters);
+    if (!request.message.isEmpty())
+        addMessage(dialog, request.message);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "views/library/TrackListViewController.h"
 
 #include "app/ShellViews.h"
+#include "library/AudioPanelFilter.h"
 #include "library/LibraryManager.h"
 #include "platform/Debouncer.h"
 #include "platform/Dialogs.h"
@@ -570,6 +571,7 @@ void TrackListViewController::importFilesToPlaylist()
     request.title = tr("Agregar música");
     request.confirmTitle = tr("Agregar");
     request.allowsMultiple = true;
+    request.nameFilters = audioFilePanelFilters();
     const QStringList paths = Dialogs::shared().openFilesAndFolders(request);
     if (paths.isEmpty() || !m_services.importURLs)
         return;

@@ -71,6 +71,7 @@ void TrackInfoEditorViewController::chooseArtworkFile()
 {
     FilePanelRequest panel;
     panel.title = tr("Elegir desde archivos");
+    panel.message = tr("Elegí una imagen para la portada.");
     panel.confirmTitle = tr("Elegir");
     panel.nameFilters = {tr("Imágenes") +
                          QStringLiteral(" (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.webp *.heic *.svg *.ico *.tga *.ppm)")};

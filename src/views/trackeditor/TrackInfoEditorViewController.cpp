@@ -2,6 +2,7 @@
 
 #include "app/ShellStyle.h"
 #include "library/LibraryManager.h"
+#include "platform/Dialogs.h"
 #include "platform/FileReveal.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WebServices.h"
@@ -477,7 +478,10 @@ void TrackInfoEditorViewController::saveTapped()
         changes.artwork = m_artworkData;
     if (m_ratingEdited)
         changes.rating = m_rating;
-    trackedit::commitTrackEdits(m_track, changes);
+    if (!trackedit::commitTrackEdits(m_track, changes))
+        Dialogs::shared().inform(tr("La canción ya no existe"),
+                                 tr("Se eliminó de la biblioteca mientras la editabas; los cambios no se guardaron."),
+                                 AlertStyle::warning, this);
     accept();
 }
 

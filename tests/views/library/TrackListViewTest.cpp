@@ -1,19 +1,23 @@
 #include "SongListFixture.h"
 
+#include "library/AudioPanelFilter.h"
 #include "support/ScriptedDialogs.h"
 #include "views/library/TrackListPage.h"
 #include "views/library/TrackListView.h"
 #include "views/library/TrackListViewController.h"
+#include "settings/Fonts.h"
 #include "views/library/TrackRowDelegate.h"
 #include "views/library/TrackTableView.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QToolButton>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -121,6 +125,22 @@ TEST_F(SongListView, EmptyPlaylistShowsItsMessageAndBarAndRefusesTextDrops)
     QDragEnterEvent enterFiles(QPoint(50, 50), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
     QApplication::sendEvent(view->table()->viewport(), &enterFiles);
     EXPECT_TRUE(enterFiles.isAccepted());
+
+    // The bar's import panel offers audio files as "Agregar música…" does.
+    test::ScriptedDialogs dialogs;
+    ScopedDialogs scope(dialogs);
+    dialogs.openAnswers << QStringList{};
+    QToolButton* import = nullptr;
+    for (QToolButton* button : view->playlistBar()->findChildren<QToolButton*>())
+        if (button->accessibleName() == QStringLiteral("Importar archivos a esta lista…"))
+            import = button;
+    ASSERT_NE(import, nullptr);
+    import->click();
+    ASSERT_EQ(dialogs.openPanels.size(), 1);
+    EXPECT_EQ(dialogs.openPanels[0].title, QStringLiteral("Agregar música"));
+    EXPECT_EQ(dialogs.openPanels[0].nameFilters, audioFilePanelFilters());
+    ASSERT_EQ(dialogs.openPanels[0].nameFilters.size(), 1);
+    EXPECT_TRUE(dialogs.openPanels[0].nameFilters[0].startsWith(QStringLiteral("Audio (*.mp3 *.m4a")));
     delete widget;
 }
 
@@ -131,6 +151,27 @@ TEST(TrackRowDelegate, StarsText)
     EXPECT_EQ(TrackRowDelegate::starsText(-2), QString());
     EXPECT_EQ(TrackRowDelegate::starsText(3), QStringLiteral("★★★☆☆"));
     EXPECT_EQ(TrackRowDelegate::starsText(7), QStringLiteral("★★★★★"));
+}
+
+TEST(TrackRowDelegate, ArtworkIsScaledToFitItsFrameAndDurationsUseFigures)
+{
+    const QRect frame(18, 10, 64, 64);
+    const struct {
+        QSize image;
+        QRect expected;
+    } cases[] = {
+        {{160, 160}, frame},
+        {{200, 100}, {18, 26, 64, 32}},
+        {{100, 200}, {34, 10, 32, 64}},
+        {{16, 8}, {18, 26, 64, 32}},  // small images scale up
+        {{0, 0}, frame},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrackRowDelegate::artworkTarget(c.image, frame), c.expected) << c.image.width() << "x" << c.image.height();
+
+    const QFont duration = TrackRowDelegate::durationFont();
+    EXPECT_EQ(duration.pixelSize(), 13);
+    EXPECT_EQ(QFontInfo(duration).family(), QFontInfo(monospacedDigitFont(13)).family());
 }
 
 }  // namespace

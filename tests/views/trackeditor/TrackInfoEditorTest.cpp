@@ -146,8 +146,12 @@ TEST_F(TrackInfoEditorTest, SavingWritesOnlyWhatChangedAndCancelNothing)
     TrackInfoEditorViewController& gone = open();
     gone.titleField()->setText(QStringLiteral("Otra"));
     LibraryManager::shared().setTracks({});
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
     gone.saveTapped();
     EXPECT_TRUE(LibraryManager::shared().tracks().isEmpty());
+    // Saving the edit of a track deleted meanwhile says so, then the sheet closes.
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_EQ(dialogs.alerts[0].message, QStringLiteral("La canción ya no existe"));
 }
 
 TEST_F(TrackInfoEditorTest, StarsToggleAndRatingIsSavedOnlyWhenClicked)
@@ -211,6 +215,7 @@ TEST_F(TrackInfoEditorTest, ArtworkFromFilesIsCheckedAndReduced)
     EXPECT_EQ(dialogs.alerts[0].buttons, QStringList{QStringLiteral("Cerrar")});
     EXPECT_EQ(e.artworkData(), song.artworkData);
     EXPECT_EQ(dialogs.openPanels[0].title, QStringLiteral("Elegir desde archivos"));
+    EXPECT_EQ(dialogs.openPanels[0].message, QStringLiteral("Elegí una imagen para la portada."));
     e.chooseArtworkFile();  // cancelled
     EXPECT_FALSE(e.artworkEdited());
 
