@@ -172,8 +172,8 @@ QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::searchArtwork(QString art
     const auto results = co_await search(artist, name, album ? "album" : "song", 10);
     if (!self || !results)
         co_return std::nullopt;
-    const QString artistLower = artist.toLower();
-    const QString nameLower = name.toLower();
+    const QString artistLower = lookup::comparable(artist);
+    const QString nameLower = lookup::comparable(name);
     const auto best = lookup::bestResult(*results, [&](const lookup::SearchResult& r) {
         return album ? lookup::scoreAlbumResult(r, artistLower, nameLower)
                      : lookup::scoreSongResult(r, artistLower, nameLower);
@@ -215,10 +215,10 @@ QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::fetchFromMusicBrainz(QStr
     const auto releases = lookup::parseReleases(answer->body);
     if (!releases)
         co_return std::nullopt;
-    const QString artistLower = artist.toLower();
+    const QString artistLower = lookup::comparable(artist);
     const lookup::Release* taken = nullptr;
     for (const auto& release : *releases) {
-        const QString credited = release.creditedArtist.toLower();
+        const QString credited = lookup::comparable(release.creditedArtist);
         if (lookup::contains(credited, artistLower) || lookup::contains(artistLower, credited)) {
             taken = &release;
             break;
@@ -243,8 +243,8 @@ QCoro::Task<std::optional<MetadataLookup>> ArtworkFetcher::lookupMetadata(QStrin
     const auto results = co_await search(artist, title, "song", 10);
     if (!self || !results)
         co_return std::nullopt;
-    const QString artistLower = artist.toLower();
-    const QString titleLower = title.toLower();
+    const QString artistLower = lookup::comparable(artist);
+    const QString titleLower = lookup::comparable(title);
     const auto best = lookup::bestResult(
         *results, [&](const lookup::SearchResult& r) { return lookup::scoreMetadataResult(r, artistLower, titleLower); });
     if (!best || best->second < minScore)
@@ -270,10 +270,10 @@ QCoro::Task<std::optional<qint64>> ArtworkFetcher::lookupYear(QString artist, QS
     const auto results = co_await search(artist, album, "album", 5);
     if (!self || !results || results->empty())
         co_return std::nullopt;
-    const QString artistLower = artist.toLower();
+    const QString artistLower = lookup::comparable(artist);
     const lookup::SearchResult* taken = &results->front();
     for (const auto& result : *results) {
-        const QString a = result.artistName.value_or(QString()).toLower();
+        const QString a = lookup::comparable(result.artistName.value_or(QString()));
         if (lookup::contains(a, artistLower) || lookup::contains(artistLower, a)) {
             taken = &result;
             break;

@@ -2,6 +2,7 @@
 
 #include "library/ImportTags.h"
 #include "platform/Json.h"
+#include "platform/TextFold.h"
 
 #include <QTextBoundaryFinder>
 
@@ -32,7 +33,7 @@ const json::Value* objectArray(const json::Document& document, const char* name)
     return &it->value;
 }
 
-QString lowered(const std::optional<QString>& text) { return text.value_or(QString()).toLower(); }
+QString lowered(const std::optional<QString>& text) { return comparable(text.value_or(QString())); }
 
 // 4 for the same artist, 2 when one contains the other, nothing otherwise.
 std::optional<int> artistPart(const SearchResult& result, const QString& artistLower)
@@ -125,6 +126,8 @@ std::optional<std::vector<Release>> parseReleases(const QByteArray& body)
     }
     return releases;
 }
+
+QString comparable(const QString& text) { return foldedText(text); }
 
 bool contains(const QString& haystack, const QString& needle)
 {

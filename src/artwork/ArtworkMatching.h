@@ -41,12 +41,14 @@ std::optional<std::vector<SearchResult>> parseSearchResults(const QByteArray& bo
 // The "releases" array of a release search answer, under the same rules.
 std::optional<std::vector<Release>> parseReleases(const QByteArray& body);
 
-// Lower-cased containment in either direction; the empty text is contained in nothing.
+// The form in which artist, album and title texts are compared: composed (NFC) and case-folded.
+QString comparable(const QString& text);
+// Containment of compared forms; the empty text is contained in nothing.
 bool contains(const QString& haystack, const QString& needle);
 // Number of user-perceived characters.
 qsizetype characterCount(const QString& text);
 
-// Scores against lower-cased asked texts; nothing when the result does not match.
+// Scores against asked texts in their compared form (`comparable`); nothing when the result does not match.
 std::optional<int> scoreAlbumResult(const SearchResult& result, const QString& artistLower, const QString& albumLower);
 std::optional<int> scoreSongResult(const SearchResult& result, const QString& artistLower, const QString& titleLower);
 std::optional<int> scoreMetadataResult(const SearchResult& result, const QString& artistLower, const QString& titleLower);

@@ -1,6 +1,7 @@
 #include "playlists/PlaylistIO.h"
 
 #include "platform/Date.h"
+#include "platform/TextFold.h"
 #include "platform/TextTrim.h"
 
 #include <QCollator>
@@ -76,9 +77,6 @@ QString withoutExtension(const QString& name)
     return dot > 0 ? name.left(dot) : name;
 }
 
-// The form under which texts are compared: composed, then case-folded.
-QString comparable(const QString& text) { return text.normalized(QString::NormalizationForm_C).toCaseFolded(); }
-
 const QLatin1String kExtinf{"#EXTINF:"};
 const QLatin1String kPlaylist{"#PLAYLIST:"};
 
@@ -94,28 +92,28 @@ public:
     {
         for (qsizetype i = 0; i < tracks.size(); ++i) {
             if (const std::optional<QUrl> url = tracks[i].fileURL()) {
-                const QString key = comparable(withoutExtension(QFileInfo(url->toLocalFile()).fileName()));
+                const QString key = foldedText(withoutExtension(QFileInfo(url->toLocalFile()).fileName()));
                 if (!m_byName.contains(key))
                     m_byName.insert(key, i);
             }
-            m_byTitle[comparable(tracks[i].title)].append(i);
+            m_byTitle[foldedText(tracks[i].title)].append(i);
         }
     }
 
     // The first track, in library order, that the entry's name or the pending information matches; -1 for none.
     qsizetype find(const QString& baseName, const std::optional<Pending>& pending) const
     {
-        qsizetype best = m_byName.value(comparable(baseName), -1);
+        qsizetype best = m_byName.value(foldedText(baseName), -1);
         if (!pending || pending->title.isEmpty())
             return best;
-        const auto candidates = m_byTitle.constFind(comparable(pending->title));
+        const auto candidates = m_byTitle.constFind(foldedText(pending->title));
         if (candidates == m_byTitle.cend())
             return best;
-        const QString artist = pending->artist.isEmpty() ? QString() : comparable(pending->artist);
+        const QString artist = pending->artist.isEmpty() ? QString() : foldedText(pending->artist);
         for (const qsizetype i : *candidates) {
             if (best >= 0 && i >= best)
                 break;
-            if (artist.isEmpty() || comparable(m_tracks[i].artist) == artist)
+            if (artist.isEmpty() || foldedText(m_tracks[i].artist) == artist)
                 return i;
         }
         return best;

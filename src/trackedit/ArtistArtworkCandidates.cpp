@@ -1,5 +1,7 @@
 #include "trackedit/ArtistArtworkCandidates.h"
 
+#include "platform/TextFold.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -10,10 +12,11 @@ QList<Track> findArtworkCandidates(const Track& track, const QList<Track>& libra
 {
     QList<Track> candidates;
     QSet<QByteArray> seen;
+    const QString artist = foldedText(track.artist);
     for (const Track& other : library) {
         if (other.id == track.id || !other.artworkData)
             continue;
-        if (other.artist.compare(track.artist, Qt::CaseInsensitive) != 0)
+        if (foldedText(other.artist) != artist)
             continue;
         if (seen.contains(*other.artworkData))
             continue;

@@ -262,6 +262,21 @@ TEST_F(ArtworkFetcherTest, MetadataTakesAlbumGenreAndTheAlbumYear)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+TEST_F(ArtworkFetcherTest, DecomposedLibraryTextsMatchTheServicesComposedOnes)
+{
+    // "Café Tacvba" / "Eres" / "Cuatro Caminos", the library's texts with "e" + combining acute accent.
+    const QString artist = QStringLiteral("Cafe\u0301 Tacvba");
+    server.setHandler([](const Request& r) {
+        if (r.query(QStringLiteral("entity")) == QLatin1String("song"))
+            return Response::json(results({songResult("Caf\u00e9 Tacvba", "\u00c9res", "Cuatro Caminos", nullptr, "Rock")}));
+        return Response::json(results({albumResult("Otra Banda", "Cuatro Caminos", nullptr, "1990-01-01T00:00:00Z"),
+                                       albumResult("CAF\u00c9 TACVBA", "Cuatro Caminos", nullptr, "2003-06-24T07:00:00Z")}));
+    });
+    const auto found = QCoro::waitFor(fetcher.lookupMetadata(artist, QStringLiteral("E\u0301res")));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, (MetadataLookup{QStringLiteral("Cuatro Caminos"), QStringLiteral("Rock"), 2003}));
+}
+
 TEST_F(ArtworkFetcherTest, MetadataYearFallsBackToTheSongReleaseDate)
 {
     server.setHandler([](const Request& r) {

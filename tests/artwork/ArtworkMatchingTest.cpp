@@ -93,6 +93,25 @@ TEST(ArtworkMatching, SongScoresAllowFourMoreCharacters)
               std::nullopt);
 }
 
+TEST(ArtworkMatching, TextsAreComparedComposedAndWithoutCase)
+{
+    const struct {
+        QString a, b;
+        bool same;
+    } cases[] = {
+        {QStringLiteral("Cafe\u0301"), QStringLiteral("caf\u00e9"), true},
+        {QStringLiteral("CAF\u00c9"), QStringLiteral("cafe\u0301"), true},
+        {QStringLiteral("Cafe"), QStringLiteral("caf\u00e9"), false},
+        {QStringLiteral("\u00c5ngstr\u00f6m"), QStringLiteral("A\u030angstro\u0308m"), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(comparable(c.a) == comparable(c.b), c.same) << c.a.toStdString() << " / " << c.b.toStdString();
+    // A decomposed result scores as its composed form.
+    EXPECT_EQ(scoreAlbumResult(result(QStringLiteral("Cafe\u0301 Tacvba"), QStringLiteral("Re\u0301")),
+                               comparable(QStringLiteral("Caf\u00e9 Tacvba")), comparable(QStringLiteral("R\u00e9"))),
+              10);
+}
+
 TEST(ArtworkMatching, CharacterCountsAreUserPerceived)
 {
     EXPECT_EQ(characterCount(QStringLiteral("cafe\u0301")), 4);

@@ -138,6 +138,14 @@ TEST(ArtistArtworkCandidates, DistinctArtworkOfTheSameArtistIgnoringCase)
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0].id, library[1].id);  // the first track with given bytes stands for them
     EXPECT_EQ(found[1].artworkData, QByteArray("misma tapa recodificada"));
+
+    // Composed and decomposed accents are the same artist, in either case.
+    const Track accented = make(QStringLiteral("Cafe\u0301 Tacvba"), QByteArray("propia"));
+    const QList<Track> others{accented, make(QStringLiteral("CAF\u00c9 TACVBA"), QByteArray("tapa")),
+                              make(QStringLiteral("Cafe Tacvba"), QByteArray("sin acento"))};
+    const QList<Track> same = findArtworkCandidates(accented, others);
+    ASSERT_EQ(same.size(), 1);
+    EXPECT_EQ(same[0].artworkData, QByteArray("tapa"));
 }
 
 TEST(ArtistArtworkCandidates, PickerHeight)
