@@ -143,6 +143,10 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // 9. Activate; 11. ask the sync client for a pass without waiting for it (listening for the other devices'
     // changes first when sync is on).
+    connect(&CloudSyncManager::shared(), &CloudSyncManager::notificationRegistrationFailed, this,
+            [](const QString& description) {
+                Log::warning(QStringLiteral("Notificaciones remotas (la nube): ") + Log::escapeControl(description));
+            });
     if (CloudSyncManager::shared().isEnabled())
         CloudSyncManager::shared().registerForNotifications();
     m_mainWindowController->window()->activateWindow();

@@ -107,6 +107,8 @@ public:
 Q_SIGNALS:
     // Another device changed something in the zone.
     void zoneChanged(const QString& zone);
+    // registerForNotifications could not start listening (said once per registration, not per retry).
+    void notificationRegistrationFailed(const QString& description);
 };
 
 }  // namespace sondrel

@@ -69,6 +69,7 @@ QCoro::Task<> CloudSyncManager::resetCloud()
     // The connection speaks for the old identity: the next use makes one for the new.
     if (m_database) {
         disconnect(m_notificationLink);
+        disconnect(m_registrationFailureLink);
         m_database.reset();
     }
     setLastSyncDate(std::nullopt);

@@ -105,6 +105,8 @@ CloudDatabase& CloudSyncManager::database()
                     co_await self->syncIfDue();
             });
         });
+        m_registrationFailureLink = connect(m_database.get(), &CloudDatabase::notificationRegistrationFailed, this,
+                                            &CloudSyncManager::notificationRegistrationFailed);
     }
     return *m_database;
 }

@@ -156,6 +156,8 @@ Q_SIGNALS:
     void progressFractionChanged();
     void passStarted(bool force);
     void passEnded();
+    // Listening for the other devices' changes could not start (the database's description).
+    void notificationRegistrationFailed(const QString& description);
 
 private:
     // What one change fetch brought.
@@ -320,6 +322,7 @@ private:
     Environment m_env;
     std::shared_ptr<CloudDatabase> m_database;
     QMetaObject::Connection m_notificationLink;
+    QMetaObject::Connection m_registrationFailureLink;
 
     SyncDiagnostics m_diagnostics;
     bool m_isEnabled = false;

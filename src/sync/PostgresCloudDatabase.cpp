@@ -12,6 +12,8 @@ PostgresCloudDatabase::PostgresCloudDatabase(PostgresWorker::Settings settings, 
     m_thread.setObjectName(QStringLiteral("sondrel-cloud-db"));
     m_worker->moveToThread(&m_thread);
     connect(m_worker, &PostgresWorker::remoteChange, this, &CloudDatabase::zoneChanged, Qt::QueuedConnection);
+    connect(m_worker, &PostgresWorker::listenFailed, this, &CloudDatabase::notificationRegistrationFailed,
+            Qt::QueuedConnection);
     m_thread.start();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QTimer>
 #include <QUuid>
 #include <QVariant>
@@ -617,10 +618,8 @@ void PostgresWorker::listenAttempt()
 {
     if (!m_listening)
         return;
-    if (openConnection(m_listenName, QStringLiteral("sondrel-listen"))) {
-        dropConnection(m_listenName);
-        m_listenerDown = true;
-        scheduleReconnect();
+    if (const auto error = openConnection(m_listenName, QStringLiteral("sondrel-listen"))) {
+        listenAttemptFailed(error->description);
         return;
     }
     QSqlDatabase db = QSqlDatabase::database(m_listenName, false);
@@ -630,9 +629,8 @@ void PostgresWorker::listenAttempt()
                 onNotification(name, payload);
             });
     if (!driver->subscribeToNotification(kChannel)) {
-        dropConnection(m_listenName);
-        m_listenerDown = true;
-        scheduleReconnect();
+        listenAttemptFailed(QStringLiteral("No se pudo escuchar los cambios del servidor: %1")
+                                .arg(driver->lastError().text()));
         return;
     }
     m_reconnectDelayMs = m_settings.reconnectFirstDelayMs;
@@ -645,6 +643,16 @@ void PostgresWorker::listenAttempt()
             while (zones.next())
                 Q_EMIT remoteChange(zones.value(0).toString());
     }
+}
+
+void PostgresWorker::listenAttemptFailed(const QString& description)
+{
+    // The first failure since the listener was last up is told; the retries after it are not.
+    if (!m_listenerDown)
+        Q_EMIT listenFailed(description);
+    dropConnection(m_listenName);
+    m_listenerDown = true;
+    scheduleReconnect();
 }
 
 void PostgresWorker::checkListener()

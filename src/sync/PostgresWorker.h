@@ -52,6 +52,8 @@ public:
 Q_SIGNALS:
     // Another device changed the zone, or the listener came back after a break (once per zone).
     void remoteChange(const QString& zone);
+    // The listener could not be started: once per start, not for every retry that follows.
+    void listenFailed(const QString& description);
 
 private:
     struct PendingSave;
@@ -89,6 +91,7 @@ private:
     std::optional<CloudError> downloadAssets(const QString& zone, CloudRecord& record);
 
     void listenAttempt();
+    void listenAttemptFailed(const QString& description);
     void checkListener();
     void onNotification(const QString& name, const QVariant& payload);
     void scheduleReconnect();

@@ -11,6 +11,7 @@
 #include "playback/SleepTimer.h"
 #include "platform/AppPaths.h"
 #include "platform/Json.h"
+#include "platform/Log.h"
 #include "platform/Mpris.h"
 #include "platform/NotificationCenter.h"
 #include "platform/QueuePlayer.h"
@@ -216,6 +217,35 @@ TEST_F(AppDelegateTest, SyncRequestsRunPassesOnlyWhenSyncIsOn)
     app.applicationDidBecomeActive();
     // A late activation of the window on a loaded machine may ask for a second pass in the same turn.
     EXPECT_TRUE(test::waitUntil([] { return CloudSyncManager::shared().passCount() >= 1; }));
+}
+
+TEST_F(AppDelegateTest, AFailedRegistrationForTheOtherDevicesChangesIsToldOnTheConsoleOnce)
+{
+    // No server configured: the real database cannot start listening.
+    const QByteArray serviceFile = qgetenv("PGSERVICEFILE"), sysconf = qgetenv("PGSYSCONFDIR");
+    qputenv("PGSERVICEFILE", tempPath("none.conf").toUtf8());
+    qputenv("PGSYSCONFDIR", tempPath("none").toUtf8());
+    UserDefaults::standard().set(CloudSyncManager::enabledKey, true);
+    CloudSyncManager::resetForTesting();
+    QStringList console;
+    Log::setSinkForTesting([&console](const QString& line) { console << line; });
+    const auto told = [&console] {
+        return console.filter(QStringLiteral("⚠️ Notificaciones remotas (la nube): ")).size();
+    };
+
+    delegate().applicationDidFinishLaunching();
+    EXPECT_TRUE(test::waitUntil([&] { return told() == 1; }));
+    EXPECT_EQ(console.filter(QStringLiteral("Notificaciones remotas")).first(),
+              QStringLiteral("⚠️ Notificaciones remotas (la nube): No hay un servidor de sincronización configurado "
+                             "(servicio «sondrel»)."));
+    // The listener retries after a second; a retry that fails again is not told again.
+    test::processEventsFor(1800);
+    EXPECT_EQ(told(), 1);
+
+    Log::setSinkForTesting({});
+    CloudSyncManager::resetForTesting();
+    for (const auto& [name, value] : {std::pair{"PGSERVICEFILE", serviceFile}, std::pair{"PGSYSCONFDIR", sysconf}})
+        value.isNull() ? qunsetenv(name) : qputenv(name, value);
 }
 
 TEST_F(AppDelegateTest, ClosingTheWindowKeepsRunningAndShowingBringsItBack)
