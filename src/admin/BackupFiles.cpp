@@ -12,13 +12,18 @@ QString BackupFiles::proposedName(const QDateTime& now)
         + QStringLiteral(".json");
 }
 
+QString BackupFiles::encodeFailedText() { return tr("Error al generar el backup."); }
+QString BackupFiles::writeFailedText() { return tr("No se pudo guardar el backup."); }
+QString BackupFiles::invalidText() { return tr("El archivo no es un backup válido."); }
+QString BackupFiles::savedText(const QString& fileName) { return tr("Backup guardado: %1").arg(fileName); }
+
 std::optional<QString> BackupFiles::write(const LibraryBackup& backup, const QString& path)
 {
     const std::optional<QByteArray> bytes = encodeLibraryBackup(backup);
     if (!bytes)
-        return encodeFailedText;
+        return encodeFailedText();
     if (!writeFileAtomically(path, *bytes))
-        return writeFailedText;
+        return writeFailedText();
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 
 #include "library/LibraryBackup.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 
@@ -12,6 +13,7 @@
 namespace sondrel {
 
 class BackupFiles {
+    Q_DECLARE_TR_FUNCTIONS(BackupFiles)
 public:
     // "Sondrel-Backup-<yyyy-MM-dd in UTC>.json"
     static QString proposedName(const QDateTime& now);
@@ -20,10 +22,11 @@ public:
     // The decoded backup; nothing when the file cannot be read or is not a backup.
     static std::optional<LibraryBackup> read(const QString& path);
 
-    static inline const QString encodeFailedText = QStringLiteral("Error al generar el backup.");
-    static inline const QString writeFailedText = QStringLiteral("No se pudo guardar el backup.");
-    static inline const QString invalidText = QStringLiteral("El archivo no es un backup válido.");
-    static inline const QString savedPrefix = QStringLiteral("Backup guardado: ");
+    static QString encodeFailedText();
+    static QString writeFailedText();
+    static QString invalidText();
+    // "Backup guardado: " and the file's name.
+    static QString savedText(const QString& fileName);
 };
 
 }  // namespace sondrel

@@ -25,7 +25,7 @@ void select(QSet<QUuid>& set, const List& lists, qsizetype index, bool on)
 
 QString toggleTitle(const QSet<QUuid>& selected, const QSet<QUuid>& all)
 {
-    return selected.size() == all.size() ? QStringLiteral("Ninguna") : QStringLiteral("Todas");
+    return selected.size() == all.size() ? BackupImportChoices::tr("Ninguna") : BackupImportChoices::tr("Todas");
 }
 }  // namespace
 
@@ -69,15 +69,15 @@ QString BackupImportChoices::resultText(const RestoreOutcome& outcome, bool sett
 {
     QString text;
     if (outcome.listsAdded == 1)
-        text = QStringLiteral("1 lista importada.");
+        text = tr("1 lista importada.");
     else if (outcome.listsAdded > 1)
-        text = QStringLiteral("%1 listas importadas.").arg(outcome.listsAdded);
+        text = tr("%1 listas importadas.").arg(outcome.listsAdded);
     else if (outcome.changedAnything())
-        text = QStringLiteral("Metadatos y ajustes restaurados.");
+        text = tr("Metadatos y ajustes restaurados.");
     else
-        return QStringLiteral("No se restauró nada: ningún dato del backup coincide con la biblioteca.");
+        return tr("No se restauró nada: ningún dato del backup coincide con la biblioteca.");
     if (settingsSelected && outcome.settingsWritten > 0)
-        text += QStringLiteral(" La apariencia y las preferencias restauradas se aplican al volver a abrir la app.");
+        text += QLatin1Char(' ') + tr("La apariencia y las preferencias restauradas se aplican al volver a abrir la app.");
     return text;
 }
 

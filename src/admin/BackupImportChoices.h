@@ -4,6 +4,7 @@
 
 #include "library/LibraryBackup.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -11,6 +12,7 @@
 namespace sondrel {
 
 class BackupImportChoices {
+    Q_DECLARE_TR_FUNCTIONS(BackupImportChoices)
 public:
     explicit BackupImportChoices(const LibraryBackup& backup);
 

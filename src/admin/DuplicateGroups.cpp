@@ -5,6 +5,8 @@
 #include "playback/PlayerManager.h"
 #include "shell/ViewHelpers.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace sondrel {
@@ -73,15 +75,16 @@ QUuid defaultKeptTrackID(const DuplicateGroup& group)
 
 QString duplicateRowText(const Track& track)
 {
+    const auto tr = [](const char* text) { return QCoreApplication::translate("DuplicateGroups", text); };
     QStringList parts;
-    parts << (track.album.isEmpty() ? QStringLiteral("Sin álbum") : track.album);
+    parts << (track.album.isEmpty() ? tr("Sin álbum") : track.album);
     parts << formatDuration(track.duration);
     if (track.playCount > 0)
-        parts << QString::number(track.playCount) + QStringLiteral(" reprod.");
+        parts << QString::number(track.playCount) + QLatin1Char(' ') + tr("reprod.");
     if (track.rating)
         parts << QStringLiteral("★ ") + QString::number(*track.rating);
     if (track.artworkData)
-        parts << QStringLiteral("con portada");
+        parts << tr("con portada");
     return parts.join(QStringLiteral("  ·  "));
 }
 

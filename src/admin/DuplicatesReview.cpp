@@ -53,8 +53,8 @@ qint64 DuplicatesReview::copiesToRemove() const
 
 QString DuplicatesReview::confirmationMessage() const
 {
-    return QStringLiteral("Se van a eliminar %1 copias, conservando la marcada en cada grupo. Las listas que tenían "
-                          "alguna copia eliminada van a quedar con la que se conserva.")
+    return tr("Se van a eliminar %1 copias, conservando la marcada en cada grupo. Las listas que tenían alguna copia "
+              "eliminada van a quedar con la que se conserva.")
         .arg(copiesToRemove());
 }
 
@@ -62,8 +62,8 @@ std::optional<qint64> DuplicatesReview::merge(LibraryManager& library, QWidget* 
 {
     if (m_groups.isEmpty())
         return std::nullopt;
-    if (!Dialogs::shared().confirm(QStringLiteral("¿Combinar duplicados?"), confirmationMessage(),
-                                   QStringLiteral("Combinar"), QStringLiteral("Cancelar"), AlertStyle::warning, parent))
+    if (!Dialogs::shared().confirm(tr("¿Combinar duplicados?"), confirmationMessage(), tr("Combinar"), tr("Cancelar"),
+                                   AlertStyle::warning, parent))
         return std::nullopt;
     QHash<QString, QUuid> kept;
     for (const DuplicateGroup& group : std::as_const(m_groups))

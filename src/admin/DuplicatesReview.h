@@ -5,6 +5,7 @@
 
 #include "admin/DuplicateGroups.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,6 +18,7 @@ namespace sondrel {
 class LibraryManager;
 
 class DuplicatesReview {
+    Q_DECLARE_TR_FUNCTIONS(DuplicatesReview)
 public:
     struct Radio {
         QString key;  // the group's key (of its first track)
@@ -42,7 +44,6 @@ public:
     // Asks for confirmation; when given, merges and returns the number of removed copies.
     std::optional<qint64> merge(LibraryManager& library, QWidget* parent = nullptr);
 
-    static inline const QString title = QStringLiteral("Duplicados");
 
 private:
     QList<DuplicateGroup> m_groups;

@@ -2,6 +2,7 @@
 
 #include "admin/LibraryAdminController.h"
 #include "admin/StoredCopies.h"
+#include "artwork/MetadataRefresh.h"
 #include "library/LibraryManager.h"
 #include "platform/Dialogs.h"
 #include "platform/Task.h"
@@ -38,16 +39,8 @@ void LibraryAdminController::completeMetadata()
     spawn([]() -> QCoro::Task<> { co_await LibraryManager::shared().fetchMissingMetadata(false); });
 }
 
-// Forced answers replace what the user may have written: asked first.
-void LibraryAdminController::refreshMetadata(QWidget* parent)
-{
-    if (!Dialogs::shared().confirm(QStringLiteral("Refrescar todos los metadatos"),
-                                   QStringLiteral("Se van a buscar de nuevo el álbum, el género y el año de todas las "
-                                                  "canciones, y los datos encontrados reemplazan a los actuales."),
-                                   QStringLiteral("Refrescar"), QStringLiteral("Cancelar"), AlertStyle::warning, parent))
-        return;
-    spawn([]() -> QCoro::Task<> { co_await LibraryManager::shared().fetchMissingMetadata(true); });
-}
+// Forced answers replace what the user may have written: the refresh asks first.
+void LibraryAdminController::refreshMetadata(QWidget* parent) { MetadataRefresh::confirmAndStart(parent); }
 
 void LibraryAdminController::fetchMissingArtwork()
 {
@@ -61,7 +54,7 @@ void LibraryAdminController::refreshAllArtwork()
 
 void LibraryAdminController::duplicatesMerged(qint64 removed)
 {
-    setStatus(QStringLiteral("Duplicados combinados: se eliminaron %1 copias.").arg(removed));
+    setStatus(tr("Duplicados combinados: se eliminaron %1 copias.").arg(removed));
     refreshSpaceUsed(m_library.tracks());
 }
 
@@ -71,41 +64,47 @@ bool LibraryAdminController::confirmDeletion(const QString& title, const QString
     // The buttons are disabled meanwhile; a late click does nothing either.
     if (!idle() || m_library.isImporting())
         return false;
-    return Dialogs::shared().confirm(title, message, confirmTitle, QStringLiteral("Cancelar"), AlertStyle::warning,
+    return Dialogs::shared().confirm(title, message, confirmTitle, tr("Cancelar"), AlertStyle::warning,
                                      parent)
         && idle() && !m_library.isImporting();
 }
 
-namespace {
-QString deletionStatus(const StoredCopies::Deletion& deletion, const QString& text)
+QString LibraryAdminController::deletionStatus(const StoredCopies::Deletion& deletion, const QString& text)
 {
     if (deletion.failed == 0)
         return text;
-    return text + QStringLiteral(" No se pudieron eliminar %1 archivos.").arg(deletion.failed);
+    return text + QLatin1Char(' ')
+        + (deletion.failed == 1 ? tr("No se pudo eliminar 1 archivo.")
+                                : tr("No se pudieron eliminar %1 archivos.").arg(deletion.failed));
 }
-}  // namespace
+
+QString LibraryAdminController::deleteMusicMessage(qint64 orphaned)
+{
+    const QString message = tr("Se borrarán las copias de los archivos de audio guardadas en la app. Las listas y "
+                               "metadatos se conservan. Esta acción no se puede deshacer.");
+    if (orphaned == 1)
+        return message + QLatin1Char(' ') + tr("1 canción va a quedar sin un archivo para reproducir.");
+    return message + QLatin1Char(' ') + tr("%1 canciones van a quedar sin un archivo para reproducir.").arg(orphaned);
+}
 
 void LibraryAdminController::deleteMusic(QWidget* parent)
 {
     const qint64 orphaned = StoredCopies::tracksLeftWithoutFile(m_library.tracks());
-    const QString message = QStringLiteral("Se borrarán las copias de los archivos de audio guardadas en la app. Las "
-                                           "listas y metadatos se conservan. Esta acción no se puede deshacer.")
-        + QStringLiteral(" %1 canciones van a quedar sin un archivo para reproducir.").arg(orphaned);
-    if (!confirmDeletion(QStringLiteral("Eliminar archivos de música"), message, QStringLiteral("Eliminar"), parent))
+    if (!confirmDeletion(tr("Eliminar archivos de música"), deleteMusicMessage(orphaned), tr("Eliminar"), parent))
         return;
     const StoredCopies::Deletion deletion = StoredCopies::deleteAll(m_library);
-    setStatus(deletionStatus(deletion, QStringLiteral("%1 archivos eliminados.").arg(deletion.removed)));
+    setStatus(deletionStatus(deletion, tr("%1 archivos eliminados.").arg(deletion.removed)));
     refreshSpaceUsed(m_library.tracks());
 }
 
 void LibraryAdminController::deleteAll(QWidget* parent)
 {
-    QString message =
-        QStringLiteral("Se borrarán todas las canciones, listas y datos de la app. Esta acción no se puede deshacer.");
+    QString message = tr("Se borrarán todas las canciones, listas y datos de la app. Esta acción no se puede deshacer.");
     if (UserDefaults::standard().boolValue(CloudSyncManager::enabledKey).value_or(false))
-        message += QStringLiteral(" La sincronización con la nube está activada: las listas también se borrarán en tus "
-                                  "otros dispositivos.");
-    if (!confirmDeletion(QStringLiteral("Eliminar toda la biblioteca"), message, QStringLiteral("Eliminar todo"), parent))
+        message += QLatin1Char(' ')
+            + tr("La sincronización con la nube está activada: las listas también se borrarán en tus otros "
+                 "dispositivos.");
+    if (!confirmDeletion(tr("Eliminar toda la biblioteca"), message, tr("Eliminar todo"), parent))
         return;
     if (PlayerManager::exists())
         PlayerManager::shared().stop();
@@ -115,7 +114,7 @@ void LibraryAdminController::deleteAll(QWidget* parent)
     m_library.setSmartPlaylists({});
     m_library.save();
     m_library.saveSmartPlaylists();
-    setStatus(deletionStatus(deletion, QStringLiteral("Biblioteca eliminada.")));
+    setStatus(deletionStatus(deletion, tr("Biblioteca eliminada.")));
     refreshSpaceUsed({});
 }
 

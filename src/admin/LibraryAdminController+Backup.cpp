@@ -18,8 +18,6 @@
 namespace sondrel {
 
 namespace {
-const QString kBackupTitle = QStringLiteral("Exportar backup");
-const QString kImportTitle = QStringLiteral("Importar backup");
 const QStringList kJsonFilter{QStringLiteral("JSON (*.json)")};
 }  // namespace
 
@@ -29,7 +27,7 @@ void LibraryAdminController::exportBackup(QWidget* parent)
         return;
     setStatus(std::nullopt);
     FilePanelRequest request;
-    request.title = kBackupTitle;
+    request.title = tr("Exportar backup");
     request.proposedName = BackupFiles::proposedName(QDateTime::currentDateTimeUtc());
     request.nameFilters = kJsonFilter;
     const std::optional<QString> path = Dialogs::shared().saveFile(request, parent);
@@ -48,7 +46,7 @@ void LibraryAdminController::exportBackup(QWidget* parent)
         if (failure) {
             setStatus(failure);
         } else {
-            setStatus(BackupFiles::savedPrefix + QFileInfo(destination).fileName());
+            setStatus(BackupFiles::savedText(QFileInfo(destination).fileName()));
             if (revealFile)
                 revealFile(destination);
         }
@@ -63,7 +61,7 @@ void LibraryAdminController::importBackup(QWidget* parent)
         return;
     setStatus(std::nullopt);
     FilePanelRequest request;
-    request.title = kImportTitle;
+    request.title = tr("Importar backup");
     request.nameFilters = kJsonFilter;
     const QStringList chosen = Dialogs::shared().openFiles(request, parent);
     if (chosen.isEmpty())
@@ -77,7 +75,7 @@ void LibraryAdminController::importBackup(QWidget* parent)
         setWorking(false);
         Q_EMIT backupRead();
         if (!backup) {
-            setStatus(BackupFiles::invalidText);
+            setStatus(BackupFiles::invalidText());
             return;
         }
         if (presentImportSheet)

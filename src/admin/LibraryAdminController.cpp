@@ -70,7 +70,7 @@ void LibraryAdminController::readJobs()
     m_metadata = {lm.isFetchingMetadata(), lm.metadataFetchProgress(), lm.metadataFetchDone(),
                   lm.metadataFetchTotal(), lm.metadataFetchStatus()};
     m_volume = {lm.isAnalyzingVolumes(), lm.analyzingVolumeProgress(), lm.analyzingVolumeCurrent(),
-                lm.analyzingVolumeTotal(), volumeStatusText};
+                lm.analyzingVolumeTotal(), volumeStatusText()};
     m_isImporting = lm.isImporting();
     Q_EMIT changed();
 }
@@ -92,7 +92,7 @@ LibraryAdminButtons LibraryAdminController::buttons() const
 
 QString LibraryAdminController::cleanUnknownTitle() const
 {
-    return QStringLiteral("Limpiar \"Unknown Album\" (%1)").arg(m_stats.unknownAlbum);
+    return tr("Limpiar \"Unknown Album\" (%1)").arg(m_stats.unknownAlbum);
 }
 
 void LibraryAdminController::setWorking(bool working)

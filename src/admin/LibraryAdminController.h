@@ -8,6 +8,7 @@
 // completion, duplicates, deletions), +Backup.cpp (export and import).
 
 #include "admin/LibraryAdminStats.h"
+#include "admin/StoredCopies.h"
 
 #include <QList>
 #include <QObject>
@@ -101,7 +102,11 @@ public:
     // Shows the written backup in the file manager.
     std::function<void(const QString& path)> revealFile;
 
-    static inline const QString volumeStatusText = QStringLiteral("Analizando volumen…");
+    static QString volumeStatusText() { return tr("Analizando volumen…"); }
+    // The confirmation text of "Eliminar archivos de música" when `orphaned` tracks keep no file.
+    static QString deleteMusicMessage(qint64 orphaned);
+    // `text`, and how many files could not be removed when some could not.
+    static QString deletionStatus(const StoredCopies::Deletion& deletion, const QString& text);
 
 Q_SIGNALS:
     void changed();        // figures, job states or button states

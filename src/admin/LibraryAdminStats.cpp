@@ -2,6 +2,7 @@
 
 #include "library/Track.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace sondrel {
@@ -14,7 +15,11 @@ QString duplicateKey(const Track& track)
     return fold(track.title) + QLatin1Char('|') + fold(track.artist);
 }
 
-QString songCountText(qint64 count) { return QString::number(count) + QStringLiteral(" canciones"); }
+// The figures keep the plural for every count, 1 included.
+QString songCountText(qint64 count)
+{
+    return QString::number(count) + QLatin1Char(' ') + QCoreApplication::translate("LibraryAdminStats", "canciones");
+}
 
 LibraryAdminStats LibraryAdminStats::compute(const QList<Track>& tracks)
 {

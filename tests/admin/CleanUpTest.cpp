@@ -76,7 +76,7 @@ TEST_F(CleanUpTest, DeletingStoredCopiesRemovesEachOnceRefusesUnsafeNamesAndKeep
 
     dialogs.alertAnswers.enqueue(0);
     admin().deleteMusic();
-    EXPECT_EQ(admin().statusText(), QStringLiteral("2 archivos eliminados. No se pudieron eliminar 1 archivos."));
+    EXPECT_EQ(admin().statusText(), QStringLiteral("2 archivos eliminados. No se pudo eliminar 1 archivo."));
     EXPECT_FALSE(QFile::exists(musicFile(QStringLiteral("shared.mp3"))));
     EXPECT_FALSE(QFile::exists(musicFile(QStringLiteral("own.mp3"))));
     EXPECT_TRUE(QFile::exists(outside));
@@ -90,6 +90,29 @@ TEST_F(CleanUpTest, DeletingStoredCopiesRemovesEachOnceRefusesUnsafeNamesAndKeep
             EXPECT_FALSE(t.localPath) << t.title.toStdString();
     }
     EXPECT_TRUE(waitUntil([&] { return admin().spaceText() == QStringLiteral("0 KB"); }));
+}
+
+TEST(CleanUpTexts, CountedAdditionsTakeTheSingularForOne)
+{
+    const QString intro = QStringLiteral("Se borrarán las copias de los archivos de audio guardadas en la app. Las listas y "
+                                         "metadatos se conservan. Esta acción no se puede deshacer. ");
+    const struct {
+        qint64 count;
+        QString orphaned, failed;
+    } cases[] = {
+        {0, QStringLiteral("0 canciones van a quedar sin un archivo para reproducir."), QString()},
+        {1, QStringLiteral("1 canción va a quedar sin un archivo para reproducir."),
+         QStringLiteral(" No se pudo eliminar 1 archivo.")},
+        {2, QStringLiteral("2 canciones van a quedar sin un archivo para reproducir."),
+         QStringLiteral(" No se pudieron eliminar 2 archivos.")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LibraryAdminController::deleteMusicMessage(c.count), intro + c.orphaned) << c.count;
+        StoredCopies::Deletion deletion;
+        deletion.failed = c.count;
+        EXPECT_EQ(LibraryAdminController::deletionStatus(deletion, QStringLiteral("Hecho.")), QStringLiteral("Hecho.") + c.failed)
+            << c.count;
+    }
 }
 
 TEST_F(CleanUpTest, DeletingWithNoStoredCopiesReportsZeroAndStillSaves)
@@ -185,8 +208,13 @@ TEST_F(CleanUpTest, CompletionButtonsStartTheirJobsAndTheForcedMetadataOneAsksFi
     dialogs.alertAnswers.enqueue(0);
     admin().refreshMetadata();
     EXPECT_TRUE(waitUntil([&] { return admin().metadata().status == QStringLiteral("Todos los metadatos ya están completos."); }));
+    // One confirmation, the refresh's own.
     ASSERT_EQ(dialogs.alerts.size(), 2);
-    EXPECT_EQ(dialogs.alerts[0].message, QStringLiteral("Refrescar todos los metadatos"));
+    EXPECT_EQ(dialogs.alerts[0].message, QStringLiteral("¿Refrescar todos los metadatos?"));
+    EXPECT_EQ(dialogs.alerts[0].informative,
+              QStringLiteral("Se van a buscar de nuevo el álbum, el género y el año de todas las canciones, y los que "
+                             "encuentre con una coincidencia exacta van a reemplazar los que tienen ahora."));
+    EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{QStringLiteral("Refrescar"), QStringLiteral("Cancelar")}));
 
     admin().fetchMissingArtwork();
     EXPECT_TRUE(waitUntil([&] { return admin().artwork().status == QStringLiteral("Todas las canciones ya tienen portada."); }));

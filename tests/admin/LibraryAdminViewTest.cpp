@@ -6,13 +6,18 @@
 #include "admin/widgets/LibraryAdminView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "settings/Fonts.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTranslator>
 
 using namespace sondrel;
 using sondrel::test::waitUntil;
@@ -70,6 +75,9 @@ TEST_F(LibraryAdminViewTest, ShowsTheFiguresOfTheLibrary)
     EXPECT_TRUE(parts().artworkButtons->isHidden());
     EXPECT_EQ(parts().artworkProgress->bar()->value(), LibraryAdminProgress::barSteps);  // clamped
     EXPECT_EQ(parts().artworkProgress->count()->text(), QStringLiteral("3/8"));
+    // Counters: the system font with digits of one width, not a typewriter face.
+    EXPECT_EQ(QFontInfo(parts().artworkProgress->count()->font()).family(), QFontInfo(monospacedDigitFont(12)).family());
+    EXPECT_EQ(parts().artworkProgress->count()->font().pixelSize(), 12);
     EXPECT_FALSE(parts().reviewDuplicatesButton->isEnabled());
     EXPECT_FALSE(parts().deleteAllButton->isEnabled());
     store().setArtworkFetchStatus(QStringLiteral("12 portadas nuevas"));
@@ -176,6 +184,51 @@ TEST_F(LibraryAdminViewTest, EmptyReviewSheetSaysSoAndCannotMerge)
     for (QLabel* label : view->duplicatesSheet()->findChildren<QLabel*>())
         saysNone |= label->text() == QStringLiteral("No se encontraron canciones duplicadas.");
     EXPECT_TRUE(saysNone);
+}
+
+// Marks every text that goes through the translation lookup while it lives.
+class MarkingTranslator : public QTranslator {
+public:
+    MarkingTranslator() { QCoreApplication::installTranslator(this); }
+    ~MarkingTranslator() override { QCoreApplication::removeTranslator(this); }
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* source, const char*, int) const override
+    {
+        return QStringLiteral("‹") + QString::fromUtf8(source) + QStringLiteral("›");
+    }
+};
+
+TEST_F(LibraryAdminViewTest, EveryTextOfTheWindowGoesThroughTranslation)
+{
+    storeFile(QStringLiteral("a.mp3"), 2048);
+    Track unknown = storedTrack(QStringLiteral("Tema"), QStringLiteral("a.mp3"));
+    unknown.album = QStringLiteral("Unknown Album");
+    store().setTracks({unknown, storedTrack(QStringLiteral("tema"), QStringLiteral("a.mp3"))});
+    const MarkingTranslator marking;
+    open();
+    static const QRegularExpression size(QStringLiteral("^[0-9.]+ [KMG]B$"));
+    QStringList unmarked;
+    const auto check = [&](const QString& text) {
+        if (text.contains(QRegularExpression(QStringLiteral("\\p{L}"))) && !text.contains(QStringLiteral("‹")) &&
+            !size.match(text).hasMatch())
+            unmarked << text;
+    };
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        check(label->text());
+    for (const QAbstractButton* button : view->findChildren<QAbstractButton*>())
+        check(button->text());
+    check(view->windowTitle());
+    EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(parts().cleanUnknownButton->text().startsWith(QStringLiteral("‹Limpiar")));
+
+    // The alerts too.
+    dialogs.alertAnswers.enqueue(1);
+    view->controller().deleteMusic();
+    ASSERT_EQ(dialogs.alerts.size(), 1);
+    EXPECT_TRUE(dialogs.alerts[0].message.startsWith(QStringLiteral("‹")));
+    EXPECT_TRUE(dialogs.alerts[0].informative.startsWith(QStringLiteral("‹")));
+    for (const QString& button : dialogs.alerts[0].buttons)
+        EXPECT_TRUE(button.startsWith(QStringLiteral("‹"))) << button.toStdString();
 }
 
 TEST_F(LibraryAdminViewTest, ThemeChangeRestylesEveryRegisteredLabel)

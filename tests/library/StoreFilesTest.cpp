@@ -140,7 +140,7 @@ TEST_F(StoreFiles, AFullDiskKeepsTheSettingsBackupsAndSyncStateAndTellsIt)
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("Sondrel.json: "))) << told[0].toStdString();
     EXPECT_EQ(m_console.filter(QStringLiteral("⚠️ No se pudo guardar Sondrel.json: ")).size(), 1)
         << m_console.join(u'\n').toStdString();
-    EXPECT_EQ(backupResult, BackupFiles::writeFailedText);
+    EXPECT_EQ(backupResult, BackupFiles::writeFailedText());
     EXPECT_EQ(read(backupPath), backupBefore);
     EXPECT_FALSE(stateWritten);
     EXPECT_EQ(read(statePath), stateBefore);

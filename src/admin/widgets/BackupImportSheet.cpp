@@ -19,12 +19,12 @@ using Style = LibraryAdminLabelStyle;
 BackupImportSheet::BackupImportSheet(const LibraryBackup& backup, QWidget* parent)
     : QDialog(parent)
     , m_choices(backup)
-    , m_metaCheck(new QCheckBox(QStringLiteral("Calificaciones, reproducciones e historial")))
-    , m_artworkCheck(new QCheckBox(QStringLiteral("Portadas")))
-    , m_confirm(new QPushButton(QStringLiteral("Importar")))
-    , m_cancel(new QPushButton(QStringLiteral("Cancelar")))
+    , m_metaCheck(new QCheckBox(tr("Calificaciones, reproducciones e historial")))
+    , m_artworkCheck(new QCheckBox(tr("Portadas")))
+    , m_confirm(new QPushButton(tr("Importar")))
+    , m_cancel(new QPushButton(tr("Cancelar")))
 {
-    setWindowTitle(QStringLiteral("Importar backup"));
+    setWindowTitle(tr("Importar backup"));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(520, 560);
@@ -32,7 +32,7 @@ BackupImportSheet::BackupImportSheet(const LibraryBackup& backup, QWidget* paren
     QVBoxLayout* page = nullptr;
     QScrollArea* scroll = makeScrollPage(page);
     page->setSpacing(16);
-    page->addWidget(m_styler.makeLabel(QStringLiteral("Importar backup"), Style::sheetTitle, false));
+    page->addWidget(m_styler.makeLabel(tr("Importar backup"), Style::sheetTitle, false));
 
     m_metaCheck->setChecked(true);
     m_artworkCheck->setChecked(true);
@@ -41,22 +41,22 @@ BackupImportSheet::BackupImportSheet(const LibraryBackup& backup, QWidget* paren
         m_artworkCheck->setEnabled(on);
     });
     connect(m_artworkCheck, &QCheckBox::toggled, this, [this](bool on) { m_choices.includeArtwork = on; });
-    addSection(page, QStringLiteral("Datos de canciones"), {m_metaCheck, m_artworkCheck}, nullptr);
+    addSection(page, tr("Datos de canciones"), {m_metaCheck, m_artworkCheck}, nullptr);
 
     if (backup.userSettings) {
-        m_settingsCheck = new QCheckBox(QStringLiteral("Nombre, escudo y fecha de membresía"));
+        m_settingsCheck = new QCheckBox(tr("Nombre, escudo y fecha de membresía"));
         m_settingsCheck->setChecked(true);
         connect(m_settingsCheck, &QCheckBox::toggled, this, [this](bool on) { m_choices.includeUserSettings = on; });
-        addSection(page, QStringLiteral("Perfil de usuario"), {m_settingsCheck}, nullptr);
+        addSection(page, tr("Perfil de usuario"), {m_settingsCheck}, nullptr);
     }
 
     QStringList names, subtitles;
     for (const Playlist& playlist : backup.playlists) {
         names << playlist.name;
-        subtitles << QString::number(playlist.trackIDs.size()) + QStringLiteral(" canciones");
+        subtitles << QString::number(playlist.trackIDs.size()) + QLatin1Char(' ') + tr("canciones");
     }
     m_playlistsToggle = addListSection(
-        page, QStringLiteral("Listas (%1)").arg(backup.playlists.size()), names, subtitles, m_playlistChecks,
+        page, tr("Listas (%1)").arg(backup.playlists.size()), names, subtitles, m_playlistChecks,
         [this](qsizetype i, bool on) { m_choices.setPlaylistSelected(i, on); },
         [this] { m_choices.toggleAllPlaylists(); },
         [this](qsizetype i) { return m_choices.selectedPlaylistIDs().contains(m_choices.backup().playlists[i].id); });
@@ -64,10 +64,10 @@ BackupImportSheet::BackupImportSheet(const LibraryBackup& backup, QWidget* paren
     subtitles.clear();
     for (const SmartPlaylist& smart : backup.smartPlaylists) {
         names << smart.name;
-        subtitles << QStringLiteral("%1 criterios").arg(smart.rules.size());
+        subtitles << tr("%1 criterios").arg(smart.rules.size());
     }
     m_smartToggle = addListSection(
-        page, QStringLiteral("Listas inteligentes (%1)").arg(backup.smartPlaylists.size()), names, subtitles,
+        page, tr("Listas inteligentes (%1)").arg(backup.smartPlaylists.size()), names, subtitles,
         m_smartChecks, [this](qsizetype i, bool on) { m_choices.setSmartSelected(i, on); },
         [this] { m_choices.toggleAllSmart(); },
         [this](qsizetype i) { return m_choices.selectedSmartIDs().contains(m_choices.backup().smartPlaylists[i].id); });

@@ -19,10 +19,10 @@ using Style = LibraryAdminLabelStyle;
 DuplicatesReviewSheet::DuplicatesReviewSheet(const QList<Track>& tracks, QWidget* parent)
     : QDialog(parent)
     , m_review(tracks)
-    , m_merge(new QPushButton(QStringLiteral("Combinar")))
-    , m_close(new QPushButton(QStringLiteral("Cerrar")))
+    , m_merge(new QPushButton(tr("Combinar")))
+    , m_close(new QPushButton(tr("Cerrar")))
 {
-    setWindowTitle(DuplicatesReview::title);
+    setWindowTitle(tr("Duplicados"));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(560, 560);
@@ -30,15 +30,15 @@ DuplicatesReviewSheet::DuplicatesReviewSheet(const QList<Track>& tracks, QWidget
     QVBoxLayout* page = nullptr;
     QScrollArea* scroll = makeScrollPage(page);
     page->setSpacing(12);
-    page->addWidget(m_styler.makeLabel(QStringLiteral("Duplicados"), Style::sheetTitle, false));
+    page->addWidget(m_styler.makeLabel(tr("Duplicados"), Style::sheetTitle, false));
     const bool hasGroups = !m_review.groups().isEmpty();
     if (hasGroups) {
         page->addWidget(
-            m_styler.makeLabel(QStringLiteral("Elegí la copia que querés conservar en cada grupo."), Style::footer, true));
+            m_styler.makeLabel(tr("Elegí la copia que querés conservar en cada grupo."), Style::footer, true));
         for (const DuplicateGroup& group : m_review.groups())
             page->addWidget(groupCard(group));
     } else {
-        page->addWidget(m_styler.makeLabel(QStringLiteral("No se encontraron canciones duplicadas."), Style::value, false));
+        page->addWidget(m_styler.makeLabel(tr("No se encontraron canciones duplicadas."), Style::value, false));
     }
 
     m_close->setAutoDefault(false);

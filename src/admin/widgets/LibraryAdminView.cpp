@@ -23,7 +23,7 @@ using Style = LibraryAdminLabelStyle;
 LibraryAdminView::LibraryAdminView(LibraryAdminController* controller, QWidget* parent)
     : ThemedView(Role::background, parent), m_controller(controller ? controller : new LibraryAdminController(this))
 {
-    setWindowTitle(QStringLiteral("Biblioteca"));
+    setWindowTitle(tr("Biblioteca"));
     build();
     connect(m_controller, &LibraryAdminController::changed, this, &LibraryAdminView::render);
     connect(m_controller, &LibraryAdminController::spaceChanged, this, &LibraryAdminView::render);
@@ -99,24 +99,24 @@ void LibraryAdminView::build()
         m_styler.add(status, Style::status);
     }
 
-    p.analyzeButton = makeButton(QStringLiteral("Analizar canciones sin normalizar"), &LibraryAdminView::analyzeGainsClicked);
-    p.recalcAllButton = makeButton(QStringLiteral("Recalcular todas"), &LibraryAdminView::recalculateAllGainsClicked);
+    p.analyzeButton = makeButton(tr("Analizar canciones sin normalizar"), &LibraryAdminView::analyzeGainsClicked);
+    p.recalcAllButton = makeButton(tr("Recalcular todas"), &LibraryAdminView::recalculateAllGainsClicked);
     p.cleanUnknownButton = makeButton(QString(), &LibraryAdminView::cleanUnknownAlbumClicked);
     p.completeMetaButton =
-        makeButton(QStringLiteral("Completar álbumes, géneros y años"), &LibraryAdminView::completeMetadataClicked);
+        makeButton(tr("Completar álbumes, géneros y años"), &LibraryAdminView::completeMetadataClicked);
     p.refreshMetaButton =
-        makeButton(QStringLiteral("Refrescar todos los metadatos"), &LibraryAdminView::refreshMetadataClicked);
+        makeButton(tr("Refrescar todos los metadatos"), &LibraryAdminView::refreshMetadataClicked);
     p.fetchArtworkButton =
-        makeButton(QStringLiteral("Buscar portadas faltantes"), &LibraryAdminView::fetchMissingArtworkClicked);
+        makeButton(tr("Buscar portadas faltantes"), &LibraryAdminView::fetchMissingArtworkClicked);
     p.refreshArtworkButton =
-        makeButton(QStringLiteral("Refrescar todas las portadas"), &LibraryAdminView::refreshAllArtworkClicked);
-    p.reviewDuplicatesButton = makeButton(QStringLiteral("Revisar duplicados"), &LibraryAdminView::reviewDuplicates);
-    p.exportButton = makeButton(QStringLiteral("Exportar backup"), &LibraryAdminView::exportBackupClicked);
-    p.importButton = makeButton(QStringLiteral("Importar backup"), &LibraryAdminView::importBackupClicked);
+        makeButton(tr("Refrescar todas las portadas"), &LibraryAdminView::refreshAllArtworkClicked);
+    p.reviewDuplicatesButton = makeButton(tr("Revisar duplicados"), &LibraryAdminView::reviewDuplicates);
+    p.exportButton = makeButton(tr("Exportar backup"), &LibraryAdminView::exportBackupClicked);
+    p.importButton = makeButton(tr("Importar backup"), &LibraryAdminView::importBackupClicked);
     p.deleteMusicButton =
-        makeButton(QStringLiteral("Eliminar archivos de música"), &LibraryAdminView::deleteMusicClicked, true);
+        makeButton(tr("Eliminar archivos de música"), &LibraryAdminView::deleteMusicClicked, true);
     p.deleteAllButton =
-        makeButton(QStringLiteral("Eliminar toda la biblioteca"), &LibraryAdminView::deleteAllClicked, true);
+        makeButton(tr("Eliminar toda la biblioteca"), &LibraryAdminView::deleteAllClicked, true);
     p.workingSpinner = new QProgressBar();
     p.workingSpinner->setRange(0, 0);
     p.workingSpinner->setTextVisible(false);
@@ -128,38 +128,38 @@ void LibraryAdminView::build()
     p.metaButtons = makeButtonRow({p.completeMetaButton, p.refreshMetaButton}, false);
     p.artworkButtons = makeButtonRow({p.fetchArtworkButton, p.refreshArtworkButton}, false);
 
-    page->addWidget(makeSection(QStringLiteral("Biblioteca"),
-                                {makeStatRow(QStringLiteral("Canciones"), p.songsValue),
-                                 makeStatRow(QStringLiteral("Listas"), p.listsValue),
-                                 makeStatRow(QStringLiteral("Listas inteligentes"), p.smartValue),
-                                 makeStatRow(QStringLiteral("Espacio usado"), p.spaceValue)}));
-    page->addWidget(makeSection(QStringLiteral("Volumen"), {makeStatRow(QStringLiteral("Sin analizar"), p.volumeValue),
+    page->addWidget(makeSection(tr("Biblioteca"),
+                                {makeStatRow(tr("Canciones"), p.songsValue),
+                                 makeStatRow(tr("Listas"), p.listsValue),
+                                 makeStatRow(tr("Listas inteligentes"), p.smartValue),
+                                 makeStatRow(tr("Espacio usado"), p.spaceValue)}));
+    page->addWidget(makeSection(tr("Volumen"), {makeStatRow(tr("Sin analizar"), p.volumeValue),
                                                             p.volumeProgress, p.volumeButtons}));
-    page->addWidget(makeSection(QStringLiteral("Metadatos"),
-                                {makeStatRow(QStringLiteral("Sin álbum, género o año"), p.metaValue), p.cleanUnknownRow,
+    page->addWidget(makeSection(tr("Metadatos"),
+                                {makeStatRow(tr("Sin álbum, género o año"), p.metaValue), p.cleanUnknownRow,
                                  p.metaProgress, p.metaButtons, p.metaStatus}));
     page->addWidget(makeSection(
-        QStringLiteral("Portadas"),
-        {makeStatRow(QStringLiteral("Sin portada"), p.artworkValue), p.artworkProgress, p.artworkButtons, p.artworkStatus},
-        QStringLiteral("Se recomienda completar la metadata antes de buscar las portadas, para mejorar la coincidencia "
-                       "de resultados.")));
+        tr("Portadas"),
+        {makeStatRow(tr("Sin portada"), p.artworkValue), p.artworkProgress, p.artworkButtons, p.artworkStatus},
+        tr("Se recomienda completar la metadata antes de buscar las portadas, para mejorar la coincidencia "
+           "de resultados.")));
     page->addWidget(makeSection(
-        QStringLiteral("Duplicados"),
-        {makeStatRow(QStringLiteral("Canciones duplicadas"), p.duplicatesValue),
+        tr("Duplicados"),
+        {makeStatRow(tr("Canciones duplicadas"), p.duplicatesValue),
          makeButtonRow({p.reviewDuplicatesButton}, false)},
-        QStringLiteral("Se consideran duplicadas las canciones con el mismo título y artista. Al combinarlas se suman las "
-                       "reproducciones, se conserva la mejor calificación y portada, y las listas que tenían alguna copia "
-                       "quedan con la que elijas conservar.")));
+        tr("Se consideran duplicadas las canciones con el mismo título y artista. Al combinarlas se suman las "
+           "reproducciones, se conserva la mejor calificación y portada, y las listas que tenían alguna copia "
+           "quedan con la que elijas conservar.")));
     page->addWidget(makeSection(
-        QStringLiteral("Backup"), {makeButtonRow({p.exportButton, p.importButton, p.workingSpinner}, false)},
-        QStringLiteral("El backup incluye listas, listas inteligentes, metadatos editados (título, artista, álbum, género, "
-                       "año, valoraciones), apariencia y preferencias de reproducción. No incluye los archivos de música, "
-                       "deben ser reimportados manualmente.")
-            + QLatin1Char(' ') + QStringLiteral("El mismo backup se puede usar en tus otros dispositivos.")));
+        tr("Backup"), {makeButtonRow({p.exportButton, p.importButton, p.workingSpinner}, false)},
+        tr("El backup incluye listas, listas inteligentes, metadatos editados (título, artista, álbum, género, "
+           "año, valoraciones), apariencia y preferencias de reproducción. No incluye los archivos de música, "
+           "deben ser reimportados manualmente.")
+            + QLatin1Char(' ') + tr("El mismo backup se puede usar en tus otros dispositivos.")));
     page->addWidget(makeSection(
-        QStringLiteral("Zona de peligro"), {makeButtonRow({p.deleteMusicButton, p.deleteAllButton}, false)},
-        QStringLiteral("Eliminar archivos borra las copias guardadas en la app. Eliminar la biblioteca borra también todas "
-                       "las listas y datos.")));
+        tr("Zona de peligro"), {makeButtonRow({p.deleteMusicButton, p.deleteAllButton}, false)},
+        tr("Eliminar archivos borra las copias guardadas en la app. Eliminar la biblioteca borra también todas "
+           "las listas y datos.")));
 
     p.statusBar = new ThemedView(Role::surface);
     auto* barLayout = new QVBoxLayout(p.statusBar);
