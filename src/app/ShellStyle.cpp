@@ -42,6 +42,8 @@ QFont font(bool bold, double size)
     return themeFont(bold, QStringLiteral("Avenir Next"), QStringLiteral("Normal"), size);
 }
 
+QColor linkColor(bool dark) { return dark ? QColor(0x41, 0x9C, 0xFF) : QColor(0x00, 0x68, 0xDA); }
+
 QPalette windowPalette(bool dark, const QColor& background)
 {
     QPalette palette;
@@ -60,6 +62,8 @@ QPalette windowPalette(bool dark, const QColor& background)
     palette.setColor(QPalette::PlaceholderText, dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80));
     palette.setColor(QPalette::Highlight, accent());
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, linkColor(dark));
+    palette.setColor(QPalette::LinkVisited, linkColor(dark));
     return palette;
 }
 

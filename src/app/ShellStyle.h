@@ -19,6 +19,8 @@ bool isDark();           // the current theme is dark (light without a store)
 // The font of the settings at a base size in pixels ("Avenir Next" at the unscaled size without a store).
 QFont font(bool bold, double size);
 
+// The system's link colour for the light or dark appearance.
+QColor linkColor(bool dark);
 // A window palette for the light or dark appearance with the given background.
 QPalette windowPalette(bool dark, const QColor& background);
 

@@ -247,7 +247,7 @@ CloudSyncSettingsController::StatusDetail CloudSyncSettingsController::statusDet
         detail.kind = StatusDetail::Kind::synced;
         detail.title = tr("Sincronizado");
         detail.symbol = QStringLiteral("checkmark.icloud.fill");
-        detail.lines = {tr("Última vez: ") + statspage::relativeTimeText(*last, Clock::now())};
+        detail.lines = {tr("Última vez: ") + statspage::namedRelativeTimeText(*last, Clock::now())};
     } else {
         detail.kind = StatusDetail::Kind::never;
         detail.title = tr("Todavía no sincronizó");

@@ -102,7 +102,29 @@ double weekdayFraction(qint64 count, qint64 maxCount)
     return std::clamp(double(count) / double(maxCount), 0.0, 1.0);
 }
 
-QString relativeTimeText(Date date, Date now)
+namespace {
+// The word for a signed amount of a unit (the unit's length in seconds), when the language names it.
+const char* namedWord(double unitSeconds, qint64 amount)
+{
+    struct Named {
+        double unitSeconds;
+        qint64 amount;
+        const char* word;
+    };
+    static const Named words[] = {
+        {86400, -2, "anteayer"},           {86400, -1, "ayer"},
+        {86400, 1, "mañana"},              {86400, 2, "pasado mañana"},
+        {7.0 * 86400, -1, "la semana pasada"}, {7.0 * 86400, 1, "la próxima semana"},
+        {30.0 * 86400, -1, "el mes pasado"},   {30.0 * 86400, 1, "el próximo mes"},
+        {365.0 * 86400, -1, "el año pasado"},  {365.0 * 86400, 1, "el próximo año"},
+    };
+    for (const Named& named : words)
+        if (named.unitSeconds == unitSeconds && named.amount == amount)
+            return named.word;
+    return nullptr;
+}
+
+QString relativeText(Date date, Date now, bool named)
 {
     const double delta = date - now;
     const double seconds = std::fabs(delta);
@@ -122,11 +144,20 @@ QString relativeTimeText(Date date, Date now)
         const double amount = std::floor(seconds / unit.seconds);
         if (amount < 1)
             continue;
+        if (named) {
+            const char* word = namedWord(unit.seconds, delta < 0 ? -qint64(amount) : qint64(amount));
+            if (word)
+                return tr(word);
+        }
         const QString text = QStringLiteral("%1 %2").arg(qint64(amount)).arg(tr(amount == 1 ? unit.one : unit.many));
         return delta < 0 ? tr("hace %1").arg(text) : tr("dentro de %1").arg(text);
     }
     return tr("ahora");
 }
+}  // namespace
+
+QString relativeTimeText(Date date, Date now) { return relativeText(date, now, false); }
+QString namedRelativeTimeText(Date date, Date now) { return relativeText(date, now, true); }
 
 QString deviceDetailText(bool isThisDevice, Date updated, Date now)
 {

@@ -61,6 +61,9 @@ double weekdayFraction(qint64 count, qint64 maxCount);
 // How long ago (or ahead) `date` is from `now`, in the largest whole unit: "hace 1 hora",
 // "hace 3 días", "dentro de 2 minutos", "ahora".
 QString relativeTimeText(Date date, Date now);
+// The same with the named words where the language has them: "ayer", "anteayer", "la semana pasada",
+// "el mes pasado", "el año pasado", "mañana", "la próxima semana"…; "hace 3 días" otherwise.
+QString namedRelativeTimeText(Date date, Date now);
 // The detail line of a device row: "Este dispositivo", or "Última actividad: " and the relative time.
 QString deviceDetailText(bool isThisDevice, Date updated, Date now);
 

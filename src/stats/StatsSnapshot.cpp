@@ -205,7 +205,11 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
             s.maxRatingCount = std::max(s.maxRatingCount, count);
         }
 
-        s.topArtists = topFive(entries(artists), false);
+        // Tracks without an artist are left out, as the albums leave out "Unknown Album"; artists without
+        // plays stay.
+        QList<NamedCount> artistEntries = entries(artists);
+        artistEntries.removeIf([](const NamedCount& entry) { return entry.name.trimmed().isEmpty(); });
+        s.topArtists = topFive(std::move(artistEntries), false);
         s.topGenres = topFive(entries(genres), true);
         s.topAlbums = topFive(entries(albums), true);
     };

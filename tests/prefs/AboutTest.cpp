@@ -1,6 +1,8 @@
 #include "PrefsFixtures.h"
 
+#include "app/ShellStyle.h"
 #include "prefs/AboutViewController.h"
+#include "settings/ThemeColors.h"
 #include "prefs/ShieldDesign.h"
 #include "prefs/ShieldRandom.h"
 #include "prefs/widgets/AboutPageDotsView.h"
@@ -14,6 +16,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <cmath>
 #include <limits>
 
 using namespace sondrel;
@@ -183,6 +186,27 @@ TEST_F(AboutTest, WindowShowsTheCardAndTheCarousel)
     view.nameField()->setText(" Ana ");
     view.hide();
     EXPECT_EQ(*defaults().stringValue("userName"), " Ana ");
+}
+
+TEST_F(AboutTest, TheLinkTakesTheThemesLinkColour)
+{
+    AboutView view;
+    for (const bool dark : {false, true}) {
+        store().setSelectedThemeID(dark ? QStringLiteral("carbon") : QStringLiteral("solarized_light"));
+        ASSERT_EQ(store().currentTheme().isDark(), dark);
+        NotificationCenter::shared().post(Notifications::themeDidChange);
+        const QColor link = ShellStyle::linkColor(dark);
+        EXPECT_EQ(ShellStyle::windowPalette(dark, Qt::gray).color(QPalette::Link), link);
+        EXPECT_TRUE(view.linkButton()->styleSheet().contains(link.name(QColor::HexArgb), Qt::CaseInsensitive))
+            << view.linkButton()->styleSheet().toStdString();
+        // Readable on the theme's background (contrast ratio of at least 4.5): pure blue on a dark window is not.
+        const auto luminance = [](const QColor& c) {
+            const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+        };
+        const double a = luminance(link), b = luminance(hexColor(store().currentTheme().backgroundHex));
+        EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5) << dark;
+    }
 }
 
 }  // namespace

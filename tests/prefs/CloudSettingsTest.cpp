@@ -2,6 +2,7 @@
 
 #include "PrefsFixtures.h"
 
+#include "platform/Date.h"
 #include "prefs/CloudSyncSettingsController.h"
 #include "prefs/widgets/CloudSyncSettingsView.h"
 #include "support/ScriptedDialogs.h"
@@ -79,6 +80,11 @@ TEST_F(CloudSettingsTest, SectionsFollowTheSwitchAndTheStatus)
     EXPECT_EQ(detail.symbol, "checkmark.icloud.fill");
     ASSERT_EQ(detail.lines.size(), 1);
     EXPECT_TRUE(detail.lines[0].startsWith("Última vez: ")) << detail.lines[0].toStdString();
+    // In named words: a day and a half later it was "ayer".
+    const Date synced = *device->sync().lastSyncDate();
+    Clock::setForTesting([synced] { return synced + 1.5 * 86400; });
+    EXPECT_EQ(form->statusDetail().lines, QStringList{"Última vez: ayer"});
+    Clock::setForTesting({});
 
     form->setSyncEnabled(false);
     EXPECT_FALSE(device->sync().isEnabled());
@@ -112,6 +118,24 @@ TEST_F(CloudSettingsTest, ExistingPlaysAskHowToCountThem)
     dialogs.alertAnswers << 1;  // "Ignorar las existentes"
     turnOn();
     EXPECT_FALSE(device->sync().state().ignored.isEmpty());
+}
+
+TEST_F(CloudSettingsTest, TheSwitchStaysOffWhileTheQuestionIsOpen)
+{
+    device->library->trackList[1].playCount = 3;
+    CloudSyncSettingsView view(form.release());
+    QList<bool> checkedDuringQuestion;
+    dialogs.whileAlertOpen = [&](const AlertRequest&) { checkedDuringQuestion << view.syncSwitch()->isChecked(); };
+    for (const int answer : {2, 0}) {  // "Cancelar", then "Sumar mis reproducciones"
+        dialogs.alertAnswers << answer;
+        ASSERT_FALSE(view.syncSwitch()->isChecked());
+        view.syncSwitch()->click();
+        processEventsFor(50);
+    }
+    EXPECT_EQ(checkedDuringQuestion, (QList<bool>{false, false}));
+    // On once the client has switched sync on.
+    EXPECT_TRUE(waitUntil([&] { return device->sync().isEnabled() && view.syncSwitch()->isChecked(); }));
+    dialogs.whileAlertOpen = nullptr;
 }
 
 TEST_F(CloudSettingsTest, RepairsRunOnlyAfterTheirConfirmation)

@@ -102,5 +102,25 @@ TEST(StatsPageModel, RelativeTimes)
     for (const auto& c : cases)
         EXPECT_EQ(relativeTimeText(now + c.offset, now), c.text) << c.offset;
     EXPECT_EQ(deviceDetailText(false, now - 3600, now), "Última actividad: hace 1 hora");
+
+    const struct {
+        double offset;
+        const char* full;
+        const char* named;
+    } named[] = {{0, "ahora", "ahora"},
+                 {-3600, "hace 1 hora", "hace 1 hora"},
+                 {-86400 * 1.5, "hace 1 día", "ayer"},
+                 {-86400 * 2, "hace 2 días", "anteayer"},
+                 {-86400 * 3, "hace 3 días", "hace 3 días"},
+                 {-86400 * 8, "hace 1 semana", "la semana pasada"},
+                 {-86400 * 14, "hace 2 semanas", "hace 2 semanas"},
+                 {-86400 * 40, "hace 1 mes", "el mes pasado"},
+                 {-86400 * 400, "hace 1 año", "el año pasado"},
+                 {86400, "dentro de 1 día", "mañana"},
+                 {86400 * 7, "dentro de 1 semana", "la próxima semana"}};
+    for (const auto& c : named) {
+        EXPECT_EQ(relativeTimeText(now + c.offset, now), QString::fromUtf8(c.full)) << c.offset;
+        EXPECT_EQ(namedRelativeTimeText(now + c.offset, now), QString::fromUtf8(c.named)) << c.offset;
+    }
     EXPECT_EQ(deviceDetailText(true, now - 3600, now), "Este dispositivo");
 }

@@ -132,6 +132,10 @@ TEST(StatsSnapshot, NamedTopLists)
     // Artists are not filtered: one with no plays is listed.
     EXPECT_EQ(s.topArtists, (QList<StatsSnapshot::NamedCount>{
                                 {"Bruno", 50}, {"Cecilia", 40}, {"Ana", 14}, {QStringLiteral("José"), 2}, {"Dario", 0}}));
+
+    // Tracks without an artist make no row, played or not.
+    const StatsSnapshot blank = compute({achTrack("", "Uno", 0), achTrack(" ", "Dos", 9), achTrack("Ana", "Tres", 3)});
+    EXPECT_EQ(blank.topArtists, (QList<StatsSnapshot::NamedCount>{{"Ana", 3}}));
 }
 
 TEST(StatsSnapshot, Ratings)

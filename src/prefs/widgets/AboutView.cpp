@@ -1,5 +1,6 @@
 #include "prefs/widgets/AboutView.h"
 
+#include "app/ShellStyle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Icons.h"
 #include "playback/NowPlayingCache.h"
@@ -248,7 +249,7 @@ void AboutView::applyTheme()
     m_link->setText(tr("Más apps de Quorvane"));
     m_link->setFont(achstyle::font(true, 11));
     m_link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
-                              .arg(css(palette().color(QPalette::Link))));
+                              .arg(css(ShellStyle::linkColor(ShellStyle::isDark()))));
 }
 
 void AboutView::showEvent(QShowEvent* event)

@@ -213,8 +213,10 @@ void CloudSyncSettingsView::redraw()
             m_switch = new QCheckBox(CloudSyncSettingsController::switchTitle());
             m_switch->setChecked(m_controller->isEnabled());
             connect(m_switch, &QCheckBox::clicked, this, [this](bool on) {
+                // The switch shows the client's state: unchanged while a question about the switch is open,
+                // on only once the client has switched sync on.
+                m_switch->setChecked(m_controller->isEnabled());
                 m_controller->setSyncEnabled(on);
-                // The switch shows the client's state, which follows once the client has switched.
                 if (m_switch)
                     m_switch->setChecked(m_controller->isEnabled());
             });

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 
 namespace sondrel::editorStyle {
@@ -58,19 +59,41 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
+QColor mixed(const QColor& color, const QColor& other, double fraction)
+{
+    const QColor a = color.toRgb(), b = other.toRgb();
+    const auto mix = [fraction](float x, float y) { return float(double(x) * (1 - fraction) + double(y) * fraction); };
+    return QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()), mix(a.blueF(), b.blueF()),
+                            mix(a.alphaF(), b.alphaF()));
+}
+
+void setRoleColor(QPalette& palette, QPalette::ColorRole role, const QColor& color, const QColor& behind)
+{
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
+    // Half way to what lies behind it: a disabled control reads as disabled.
+    palette.setColor(QPalette::Disabled, role, mixed(color, behind, 0.5));
+}
+
 void applyThemeAppearance(QWidget* view)
 {
     const bool dark = isDark();
+    const QColor window = background();
+    const QColor base = dark ? QColor(0x2B, 0x2B, 0x2B) : QColor(Qt::white);
+    const QColor button = dark ? QColor(0x3A, 0x3A, 0x3A) : QColor(0xF6, 0xF6, 0xF6);
     QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, background());
-    palette.setColor(QPalette::WindowText, primaryText());
-    palette.setColor(QPalette::Text, dark ? QColor(Qt::white) : QColor(Qt::black));
-    palette.setColor(QPalette::PlaceholderText, dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Base, dark ? QColor(0x2B, 0x2B, 0x2B) : QColor(Qt::white));
+    palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::AlternateBase, dark ? QColor(0x35, 0x35, 0x35) : QColor(0xF4, 0xF4, 0xF4));
-    palette.setColor(QPalette::Button, dark ? QColor(0x3A, 0x3A, 0x3A) : QColor(0xF6, 0xF6, 0xF6));
-    palette.setColor(QPalette::ButtonText, dark ? QColor(Qt::white) : QColor(Qt::black));
+    palette.setColor(QPalette::Button, button);
     palette.setColor(QPalette::Highlight, accent());
+    setRoleColor(palette, QPalette::Base, base, window);
+    // Texts fade towards the disabled field's own background.
+    const QColor disabledBase = palette.color(QPalette::Disabled, QPalette::Base);
+    setRoleColor(palette, QPalette::WindowText, primaryText(), window);
+    setRoleColor(palette, QPalette::Text, dark ? QColor(Qt::white) : QColor(Qt::black), disabledBase);
+    setRoleColor(palette, QPalette::PlaceholderText, dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80),
+                 disabledBase);
+    setRoleColor(palette, QPalette::ButtonText, dark ? QColor(Qt::white) : QColor(Qt::black), button);
     view->setPalette(palette);
     view->setAutoFillBackground(true);
 }
@@ -79,7 +102,7 @@ void styleLabel(QLabel* label, double size, bool bold, bool secondary)
 {
     label->setFont(font(bold, size));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondary ? secondaryText() : primaryText());
+    setRoleColor(palette, QPalette::WindowText, secondary ? secondaryText() : primaryText(), background());
     label->setPalette(palette);
 }
 

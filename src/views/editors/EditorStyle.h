@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 class QLabel;
 class QPushButton;
@@ -21,7 +22,12 @@ QColor background();
 bool isDark();
 QColor withAlpha(QColor color, double alpha);
 
-// Light or dark palette after the current theme, with its background colour.
+// `color` mixed with `other`: 0 gives `color`, 1 gives `other`.
+QColor mixed(const QColor& color, const QColor& other, double fraction);
+// The role's colour while enabled (active and inactive windows) and, half way to `behind`, while disabled.
+void setRoleColor(QPalette& palette, QPalette::ColorRole role, const QColor& color, const QColor& behind);
+
+// Light or dark palette after the current theme, with its background colour; disabled controls fade.
 void applyThemeAppearance(QWidget* view);
 // Sets the label's font and text colour.
 void styleLabel(QLabel* label, double size, bool bold, bool secondary);

@@ -75,7 +75,10 @@ void SmartAppearancePickerViewController::buildView()
 
     auto* emojiRow = new QHBoxLayout;
     emojiRow->setSpacing(8);
-    emojiRow->addWidget(label(tr("Emoji personalizado"), false, this), 0, Qt::AlignVCenter);
+    // At 300 pixels the row is a little short of room for the whole label: it wraps rather than being cut.
+    QLabel* emojiLabel = label(tr("Emoji personalizado"), false, this);
+    emojiLabel->setWordWrap(true);
+    emojiRow->addWidget(emojiLabel, 1, Qt::AlignVCenter);
     m_emojiField = new QLineEdit(this);
     m_emojiField->setObjectName(QStringLiteral("emojiField"));
     m_emojiField->setPlaceholderText(QStringLiteral("🎧"));
@@ -93,7 +96,6 @@ void SmartAppearancePickerViewController::buildView()
     choose->setAutoDefault(false);
     connect(choose, &QPushButton::clicked, this, &SmartAppearancePickerViewController::openEmojiPalette);
     emojiRow->addWidget(choose, 0, Qt::AlignVCenter);
-    emojiRow->addStretch();
     stack->addLayout(emojiRow);
 
     stack->addWidget(label(tr("Ícono"), true, this));

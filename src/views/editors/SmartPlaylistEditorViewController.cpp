@@ -431,7 +431,7 @@ void SmartPlaylistEditorViewController::applyStyles()
     m_limitCheck->setText(tr("Limitar cantidad"));
     m_limitCheck->setFont(editorStyle::font(false, 13));
     QPalette palette = m_limitCheck->palette();
-    palette.setColor(QPalette::WindowText, editorStyle::primaryText());
+    editorStyle::setRoleColor(palette, QPalette::WindowText, editorStyle::primaryText(), editorStyle::background());
     m_limitCheck->setPalette(palette);
 }
 

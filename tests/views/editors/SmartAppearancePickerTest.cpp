@@ -6,8 +6,10 @@
 #include "views/editors/SmartIconBadgeView.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,33 @@ TEST(SmartAppearancePicker, DiceSymbolsSwatchesAndWell)
     EXPECT_EQ(picker.emojiField()->text(), QString());
     EXPECT_EQ(picker.preview()->glyphSymbol(), QString());
     EXPECT_EQ(reported.back(), (std::pair{QString(), QStringLiteral("#FFFF00")}));
+}
+
+TEST(SmartAppearancePicker, TheEmojiRowFitsTheNarrowPopUp)
+{
+    SmartAppearancePickerViewController picker(QStringLiteral("music.note"), QStringLiteral("#5e81f4"));
+    picker.show();
+    ASSERT_EQ(picker.width(), 300);
+    QCoreApplication::processEvents();
+    const QLabel* label = nullptr;
+    const QPushButton* choose = nullptr;
+    for (const QLabel* l : picker.findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("Emoji personalizado"))
+            label = l;
+    for (const QPushButton* b : picker.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Elegir emoji…"))
+            choose = b;
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(choose, nullptr);
+    // Whole texts inside the pop-up's 14-pixel margins: the button as wide as it asks, the label's lines
+    // (wrapped where the row is short of room) within its frame.
+    EXPECT_GE(choose->width(), choose->sizeHint().width());
+    EXPECT_LE(choose->geometry().right() + 1, 300 - 14);
+    EXPECT_LE(label->geometry().right() + 1, choose->geometry().left());
+    const QRect needed =
+        label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+    EXPECT_LE(needed.width(), label->width());
+    EXPECT_LE(needed.height(), label->height());
 }
 
 TEST(SmartAppearancePicker, EmojiFieldAcceptsEmojiFromU0080On)

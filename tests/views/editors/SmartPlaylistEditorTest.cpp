@@ -10,6 +10,7 @@
 #include "views/editors/SmartIconBadgeView.h"
 #include "views/editors/StarRatingControl.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,18 @@ TEST_F(SmartEditor, NewEditorHintsAndCountsAfterTheLastEdit)
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     EXPECT_EQ(sheet->limitField()->text(), QStringLiteral("25"));
     EXPECT_FALSE(sheet->limitField()->isEnabled());
+    {
+        // While off, the maximum field's text and background fade: it looks disabled.
+        const QPalette field = sheet->limitField()->palette();
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        EXPECT_LT(distance(field.color(QPalette::Disabled, QPalette::Text), field.color(QPalette::Disabled, QPalette::Base)),
+                  distance(field.color(QPalette::Active, QPalette::Text), field.color(QPalette::Active, QPalette::Base)) * 2 / 3);
+        EXPECT_NE(field.color(QPalette::Disabled, QPalette::Base), field.color(QPalette::Active, QPalette::Base));
+        const QPalette check = sheet->findChild<QCheckBox*>(QStringLiteral("limitCheck"))->palette();
+        EXPECT_EQ(check.color(QPalette::Active, QPalette::WindowText), check.color(QPalette::Inactive, QPalette::WindowText));
+    }
     EXPECT_EQ(sheet->sortPopup()->currentIndex(), 0);
     EXPECT_TRUE(sheet->emptyLabel()->isVisible());
     EXPECT_FALSE(sheet->badge()->glyphSymbol().isEmpty());
