@@ -164,10 +164,12 @@ double g_importSeconds = 0;
 double g_taglibCpuSeconds = 0;
 double g_importCpuSeconds = 0;  // every thread of the process
 
-double processCpuSeconds()
+double g_importMainCpuSeconds = 0;  // the main thread alone
+
+double processCpuSeconds(int who = RUSAGE_SELF)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
@@ -214,9 +216,11 @@ void ImportWithoutGainTags(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = processCpuSeconds();
+        const double mainCpuBefore = processCpuSeconds(RUSAGE_THREAD);
         const QList<QUuid> ids = QCoro::waitFor(library.importURLs({QUrl::fromLocalFile(c.folder)}));
         const double seconds = timer.nsecsElapsed() / 1e9;
         g_importCpuSeconds = processCpuSeconds() - cpuBefore;
+        g_importMainCpuSeconds = processCpuSeconds(RUSAGE_THREAD) - mainCpuBefore;
         const bool allGains = std::all_of(library.tracks().cbegin(), library.tracks().cend(),
                                           [](const Track& t) { return t.replayGain.has_value(); });
         library.waitForSaves();
@@ -260,9 +264,9 @@ int main(int argc, char** argv)
                     "files/s\n",
                     g_fileCount, g_seconds, QThread::idealThreadCount(), g_fileCount / g_taglibSeconds,
                     g_fileCount / g_importSeconds);
-        std::printf("CPU per file, every thread: TagLib alone %.3f ms, import %.3f ms (load average when run: see "
-                    "the header above)\n",
-                    1e3 * g_taglibCpuSeconds / g_fileCount, 1e3 * g_importCpuSeconds / g_fileCount);
+        std::printf("CPU per file, every thread: TagLib alone %.3f ms, import %.3f ms (main thread %.3f ms)\n",
+                    1e3 * g_taglibCpuSeconds / g_fileCount, 1e3 * g_importCpuSeconds / g_fileCount,
+                    1e3 * g_importMainCpuSeconds / g_fileCount);
         std::printf("goal import_no_gain_tags_vs_taglib_read: %.2fx (target <= %.0fx)\n",
                     g_importSeconds / g_taglibSeconds, kTarget);
     }

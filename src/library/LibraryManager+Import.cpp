@@ -69,10 +69,23 @@ bool startAccess(const QString& path)
     return info.exists() && info.isReadable();
 }
 
+// The collected audio files, each with the canonical path that tells it apart when the scan knew it at once
+// (a regular file listed in a folder whose canonical path is known); empty otherwise.
+struct Collected {
+    QStringList paths;
+    QStringList identities;
+
+    void append(const QString& path, const QString& identity = {})
+    {
+        paths.append(path);
+        identities.append(identity);
+    }
+};
+
 // Appends `path`, a file with a supported extension, when it is a regular file once its links are
 // resolved. A FIFO, socket or device would block or never end, and a link that leads nowhere (or in a
 // loop) cannot be read: each adds a warning and a console line. A path that is gone is passed over.
-void admitFile(const QString& path, QStringList& collected, QStringList& warnings)
+void admitFile(const QString& path, Collected& collected, QStringList& warnings)
 {
     if (MediaFileCheck::isRegularFile(path)) {
         collected.append(path);
@@ -87,17 +100,21 @@ void admitFile(const QString& path, QStringList& collected, QStringList& warning
 
 // The collected files without repeats: a file named twice (directly and inside a folder, through a link,
 // or by another spelling of its path) is kept at its first place only.
-QStringList withoutRepeats(const QStringList& collected)
+QStringList withoutRepeats(const Collected& collected)
 {
     QStringList unique;
-    unique.reserve(collected.size());
+    unique.reserve(collected.paths.size());
     QSet<QString> seen;
-    seen.reserve(collected.size());
-    for (const QString& path : collected) {
-        const QFileInfo info(path);
-        QString identity = info.canonicalFilePath();
-        if (identity.isEmpty())
-            identity = QDir::cleanPath(info.absoluteFilePath());
+    seen.reserve(collected.paths.size());
+    for (qsizetype i = 0; i < collected.paths.size(); ++i) {
+        const QString& path = collected.paths[i];
+        QString identity = collected.identities[i];
+        if (identity.isEmpty()) {
+            const QFileInfo info(path);
+            identity = info.canonicalFilePath();
+            if (identity.isEmpty())
+                identity = QDir::cleanPath(info.absoluteFilePath());
+        }
         if (seen.contains(identity))
             continue;
         seen.insert(identity);
@@ -106,16 +123,26 @@ QStringList withoutRepeats(const QStringList& collected)
     return unique;
 }
 
+// The lower-case extension of a file name: what follows its last dot.
+QString lowerSuffix(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
+}
+
 // Appends the audio files under `folder` depth first, in listing order, skipping hidden entries.
 // Folders already visited (by canonical path) are not entered again, so links cannot loop. A folder that
 // cannot be listed, and an audio file or folder whose name is not valid UTF-8 (no path can name it here),
-// add a warning and a console line.
-void collectAudioFiles(const QString& folder, QSet<QString>& visited, QStringList& collected, QStringList& warnings)
+// add a warning and a console line. Entries whose type the listing gives (a folder, a regular file) need
+// no look at the file itself; links and entries of unknown type are looked at.
+void collectAudioFiles(const QString& folder, const QString& canonicalFolder, QSet<QString>& visited,
+                       Collected& collected, QStringList& warnings)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = canonicalFolder.isEmpty() ? QFileInfo(folder).canonicalFilePath() : canonicalFolder;
     if (canonical.isEmpty() || visited.contains(canonical))
         return;
     visited.insert(canonical);
+    const QString canonicalPrefix = canonical.endsWith(QLatin1Char('/')) ? canonical : canonical + QLatin1Char('/');
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) {
         Log::line(QStringLiteral("⚠️ Folder cannot be read: ") + shown(fileName(folder)));
@@ -137,9 +164,18 @@ void collectAudioFiles(const QString& folder, QSet<QString>& visited, QStringLis
             }
             continue;
         }
+        if (entry->d_type == DT_DIR) {
+            collectAudioFiles(path, canonicalPrefix + name, visited, collected, warnings);
+            continue;
+        }
+        if (entry->d_type == DT_REG) {
+            if (isSupported(lowerSuffix(name)))
+                collected.append(path, canonicalPrefix + name);
+            continue;
+        }
         const QFileInfo info(path);
         if (info.isDir())
-            collectAudioFiles(path, visited, collected, warnings);
+            collectAudioFiles(path, {}, visited, collected, warnings);
         else if (isSupported(info.suffix().toLower()))
             admitFile(path, collected, warnings);
     }
@@ -388,7 +424,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
     Log::line(QStringLiteral("📂 importURLs called with ") + QString::number(urls.size()) + QStringLiteral(" URL(s)"));
 
     // Collect.
-    QStringList collected;
+    Collected found;
     for (const QUrl& url : urls) {
         const QString path = localPath(url);
         const QString name = fileName(path);
@@ -398,10 +434,11 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
             Log::line(QStringLiteral("📁 Directory — scanning recursively…"));
             QSet<QString> visited;
             QStringList warnings;
-            collectAudioFiles(path, visited, collected, warnings);
+            collectAudioFiles(path, {}, visited, found, warnings);
             if (!warnings.isEmpty())
                 setImportWarnings(m_importWarnings + warnings);
-            Log::line(QStringLiteral("   → ") + QString::number(collected.size()) + QStringLiteral(" audio file(s) found"));
+            Log::line(QStringLiteral("   → ") + QString::number(found.paths.size()) +
+                      QStringLiteral(" audio file(s) found"));
             continue;
         }
         const QString extension = QFileInfo(name).suffix().toLower();
@@ -410,10 +447,10 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
             // A path that does not exist is taken like a file and fails later.
             const QFileInfo info(path);
             if (!info.exists() && !info.isSymLink()) {
-                collected.append(path);
+                found.append(path);
             } else {
                 QStringList warnings;
-                admitFile(path, collected, warnings);
+                admitFile(path, found, warnings);
                 if (!warnings.isEmpty())
                     setImportWarnings(m_importWarnings + warnings);
             }
@@ -421,7 +458,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
             Log::line(QStringLiteral("⏭️ Not audio (") + shown(extension) + QStringLiteral("): ") + shown(name));
         }
     }
-    collected = withoutRepeats(collected);
+    const QStringList collected = withoutRepeats(found);
     Log::line(QStringLiteral("🎵 Total audio URLs: ") + QString::number(collected.size()));
 
     if (collected.isEmpty()) {
@@ -459,6 +496,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
 
     // Files are read and measured on the workers, many at once, while they are taken here one by one in their order.
     std::vector<NewTrack> newTracks;
+    newTracks.reserve(size_t(total));
     std::deque<PendingFile> ahead;
     qsizetype prepared = 0;
     const qsizetype aheadLimit = kFilesAheadPerWorker * readingPool().maxThreadCount();

@@ -6,9 +6,16 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sondrel::NativePcm {
 
@@ -32,21 +39,102 @@ qint64 id3v2Size(const QByteArray& head)
     return 10 + size + (footer ? 10 : 0);
 }
 
+// A file read through one descriptor and a large buffer: the decoders ask for a few hundred bytes at a time,
+// and each of those asks would otherwise be a system call.
+class BufferedFile {
+public:
+    explicit BufferedFile(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        struct stat info {};
+        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        m_size = m_fd >= 0 ? qint64(info.st_size) : -1;
+    }
+    ~BufferedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    qint64 size() const { return m_size; }
+    qint64 tell() const { return m_bufferStart + qint64(m_position); }
+    bool atEnd() const { return tell() >= m_size; }
+
+    // Up to `count` bytes from the current position; fewer only at the end of the file; -1 on a read error.
+    qint64 read(void* out, size_t count)
+    {
+        auto* bytes = static_cast<char*>(out);
+        size_t done = 0;
+        while (done < count) {
+            if (m_position == m_length) {
+                m_bufferStart += qint64(m_length);
+                m_position = m_length = 0;
+                if (!m_buffer)
+                    m_buffer.reset(new char[kBufferSize]);  // not cleared: only what a read filled is used
+                ssize_t got;
+                do {
+                    got = ::pread(m_fd, m_buffer.get(), kBufferSize, m_bufferStart);
+                } while (got < 0 && errno == EINTR);
+                if (got < 0)
+                    return -1;
+                if (got == 0)
+                    break;
+                m_length = size_t(got);
+            }
+            const size_t part = std::min(count - done, m_length - m_position);
+            std::memcpy(bytes + done, m_buffer.get() + m_position, part);
+            m_position += part;
+            done += part;
+        }
+        return qint64(done);
+    }
+
+    // The new position, or -1 for one before the start.
+    qint64 seek(qint64 offset, int whence)
+    {
+        const qint64 target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? tell() + offset : m_size + offset;
+        if (target < 0)
+            return -1;
+        if (target >= m_bufferStart && target <= m_bufferStart + qint64(m_length)) {
+            m_position = size_t(target - m_bufferStart);
+        } else {
+            m_bufferStart = target;
+            m_position = m_length = 0;
+        }
+        return target;
+    }
+
+private:
+    static constexpr size_t kBufferSize = 256 * 1024;
+    int m_fd = -1;
+    qint64 m_size = -1;
+    std::unique_ptr<char[]> m_buffer;
+    qint64 m_bufferStart = 0;  // file offset of m_buffer[0]
+    size_t m_length = 0;       // bytes valid in m_buffer
+    size_t m_position = 0;     // read position within m_buffer
+};
+
 // What the bytes after any ID3v2 tag are: "fLaC", or an MPEG audio frame header (sync, a known version and
-// layer: an ADTS stream has layer 0 and is not MPEG audio).
-Kind kindOf(const QString& path)
+// layer: an ADTS stream has layer 0 and is not MPEG audio). Leaves the file at its start.
+Kind kindOf(BufferedFile& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Kind::Other;
-    QByteArray head = file.read(10);
+    QByteArray head(10, Qt::Uninitialized);
+    head.resize(std::max<qint64>(0, file.read(head.data(), 10)));
     if (const qint64 skip = id3v2Size(head); skip > 0) {
-        if (!file.seek(skip))
+        head.resize(4);
+        if (file.seek(skip, SEEK_SET) < 0)
             return Kind::Other;
-        head = file.read(4);
+        head.resize(std::max<qint64>(0, file.read(head.data(), 4)));
     } else {
         head = head.left(4);
     }
+    file.seek(0, SEEK_SET);
     if (head.size() < 4)
         return Kind::Other;
     if (head.startsWith("fLaC"))
@@ -64,7 +152,17 @@ Kind kindOf(const QString& path)
 
 qint64 capFor(long rate, double maxSeconds) { return static_cast<qint64>(std::floor(double(rate) * maxSeconds)); }
 
-std::optional<PcmPower> measureMp3(const QString& path, double maxSeconds)
+ssize_t readMp3(void* file, void* out, size_t count)
+{
+    return ssize_t(static_cast<BufferedFile*>(file)->read(out, count));
+}
+
+off_t seekMp3(void* file, off_t offset, int whence)
+{
+    return off_t(static_cast<BufferedFile*>(file)->seek(qint64(offset), whence));
+}
+
+std::optional<PcmPower> measureMp3(BufferedFile& file, double maxSeconds)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { mpg123_init(); });
@@ -74,12 +172,11 @@ std::optional<PcmPower> measureMp3(const QString& path, double maxSeconds)
     if (!handle)
         return std::nullopt;
     mpg123_handle* mh = handle.get();
-    long flags = MPG123_QUIET | MPG123_FORCE_FLOAT;
-#ifdef MPG123_SKIP_ID3V2
-    flags |= MPG123_SKIP_ID3V2;  // the tags are read elsewhere: the pictures need not be copied here
-#endif
+    // The tags are read elsewhere: their pictures need not be parsed and copied here.
+    const long flags = MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_SKIP_ID3V2;
     if (mpg123_param(mh, MPG123_ADD_FLAGS, flags, 0) != MPG123_OK ||
-        mpg123_open(mh, QFile::encodeName(path).constData()) != MPG123_OK)
+        mpg123_replace_reader_handle(mh, readMp3, seekMp3, nullptr) != MPG123_OK ||
+        mpg123_open_handle(mh, &file) != MPG123_OK)
         return std::nullopt;
     long rate = 0;
     int channels = 0, encoding = 0;
@@ -123,6 +220,7 @@ std::optional<PcmPower> measureMp3(const QString& path, double maxSeconds)
 }
 
 struct FlacState {
+    BufferedFile* file = nullptr;
     double maxSeconds = 0;
     PcmPower power;
     qint64 cap = -1;
@@ -156,7 +254,18 @@ FLAC__StreamDecoderWriteStatus onFlacFrame(const FLAC__StreamDecoder*, const FLA
     const qint64 frames = std::min<qint64>(frame->header.blocksize, state->cap - power.frames);
     for (int c = 0; c < channels; ++c) {
         const FLAC__int32* samples = buffer[c];
-        if (bits <= 24) {
+        if (bits <= 16) {
+            // Every partial sum is a whole number below 2^46, exact in a double: four sums in any order give
+            // the integer sum exactly, and run side by side.
+            double sums[4] = {0, 0, 0, 0};
+            qint64 f = 0;
+            for (; f + 4 <= frames; f += 4)
+                for (int k = 0; k < 4; ++k)
+                    sums[k] += double(samples[f + k]) * double(samples[f + k]);
+            for (; f < frames; ++f)
+                sums[0] += double(samples[f]) * double(samples[f]);
+            power.sumOfSquares[size_t(c)] += ((sums[0] + sums[1]) + (sums[2] + sums[3])) * scale * scale;
+        } else if (bits <= 24) {
             qint64 sum = 0;
             for (qint64 f = 0; f < frames; ++f)
                 sum += qint64(samples[f]) * samples[f];
@@ -178,21 +287,58 @@ FLAC__StreamDecoderWriteStatus onFlacFrame(const FLAC__StreamDecoder*, const FLA
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
+FLAC__StreamDecoderReadStatus readFlac(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+{
+    const qint64 got = static_cast<FlacState*>(data)->file->read(buffer, *bytes);
+    if (got < 0) {
+        *bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    }
+    *bytes = size_t(got);
+    return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderSeekStatus seekFlac(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
+{
+    return static_cast<FlacState*>(data)->file->seek(qint64(offset), SEEK_SET) < 0
+               ? FLAC__STREAM_DECODER_SEEK_STATUS_ERROR
+               : FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamDecoderTellStatus tellFlac(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
+{
+    *offset = FLAC__uint64(static_cast<FlacState*>(data)->file->tell());
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderLengthStatus lengthFlac(const FLAC__StreamDecoder*, FLAC__uint64* length, void* data)
+{
+    *length = FLAC__uint64(static_cast<FlacState*>(data)->file->size());
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+}
+
+FLAC__bool atFlacEnd(const FLAC__StreamDecoder*, void* data)
+{
+    return static_cast<FlacState*>(data)->file->atEnd();
+}
+
 void onFlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
 {
     static_cast<FlacState*>(data)->failed = true;
 }
 
-std::optional<PcmPower> measureFlac(const QString& path, double maxSeconds)
+std::optional<PcmPower> measureFlac(BufferedFile& file, double maxSeconds)
 {
     const std::unique_ptr<FLAC__StreamDecoder, void (*)(FLAC__StreamDecoder*)> decoder(FLAC__stream_decoder_new(),
                                                                                        FLAC__stream_decoder_delete);
     if (!decoder)
         return std::nullopt;
     FlacState state;
+    state.file = &file;
     state.maxSeconds = maxSeconds;
-    if (FLAC__stream_decoder_init_file(decoder.get(), QFile::encodeName(path).constData(), onFlacFrame, nullptr,
-                                       onFlacError, &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    if (FLAC__stream_decoder_init_stream(decoder.get(), readFlac, seekFlac, tellFlac, lengthFlac, atFlacEnd,
+                                         onFlacFrame, nullptr, onFlacError,
+                                         &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return std::nullopt;
     const bool finished = FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
     FLAC__stream_decoder_finish(decoder.get());
@@ -205,11 +351,14 @@ std::optional<PcmPower> measureFlac(const QString& path, double maxSeconds)
 
 std::optional<PcmPower> measure(const QString& path, double maxSeconds)
 {
-    switch (kindOf(path)) {
+    BufferedFile file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    switch (kindOf(file)) {
     case Kind::Mp3:
-        return measureMp3(path, maxSeconds);
+        return measureMp3(file, maxSeconds);
     case Kind::Flac:
-        return measureFlac(path, maxSeconds);
+        return measureFlac(file, maxSeconds);
     case Kind::Other:
         break;
     }

@@ -78,23 +78,26 @@ TEST_F(PcmReaderTest, DirectDecodingMatchesThePipeline)
         int rate;
         int channels;
         double amplitude;
-        bool cover;
+        int coverKb;  // a picture of this size in the tags, before the audio
     };
+    // The 300 KB pictures reach past the decoders' first read of the file.
     const Case cases[] = {
-        {"estereo.mp3", AudioFormat::Mp3, 44100, 2, 0.5, false},
-        {"mono.mp3", AudioFormat::Mp3, 22050, 1, 0.25, false},
-        {"tapa.mp3", AudioFormat::Mp3, 48000, 2, 0.5, true},  // a 100 KB ID3v2 tag before the first frame
-        {"estereo.flac", AudioFormat::Flac, 44100, 2, 0.5, false},
-        {"mono.flac", AudioFormat::Flac, 96000, 1, 0.8, true},
+        {"estereo.mp3", AudioFormat::Mp3, 44100, 2, 0.5, 0},
+        {"mono.mp3", AudioFormat::Mp3, 22050, 1, 0.25, 0},
+        {"tapa.mp3", AudioFormat::Mp3, 48000, 2, 0.5, 100},
+        {"tapa-grande.mp3", AudioFormat::Mp3, 44100, 2, 0.5, 300},
+        {"estereo.flac", AudioFormat::Flac, 44100, 2, 0.5, 0},
+        {"mono.flac", AudioFormat::Flac, 96000, 1, 0.8, 100},
+        {"tapa-grande.flac", AudioFormat::Flac, 96000, 2, 0.5, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = tempPath(QString::fromLatin1(c.name));
         ASSERT_TRUE(encodeSine(path, c.format, 1.5, c.amplitude, c.rate, c.channels));
-        if (c.cover) {
+        if (c.coverKb > 0) {
             FixtureTags tags;
             tags.title = QStringLiteral("Tapa");
-            tags.pictures = {fakeJpeg('x').repeated(100 * 1024 / fakeJpeg('x').size() + 1)};
+            tags.pictures = {fakeJpeg('x').repeated(c.coverKb * 1024 / fakeJpeg('x').size() + 1)};
             ASSERT_TRUE(writeTags(path, c.format, tags));
         }
         const auto direct = NativePcm::measure(path, 300);
