@@ -249,13 +249,16 @@ std::optional<EncoderDelay> EncoderDelay::read(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray start = file.peek(12);
-    if (start.size() < 12)
+    if (!mayApply(start))
         return std::nullopt;
     if (start.startsWith("OggS"))
         return readOggVorbis(file);
-    if (start.mid(4, 4) == "ftyp")
-        return readMp4(file);
-    return std::nullopt;
+    return readMp4(file);
+}
+
+bool EncoderDelay::mayApply(const QByteArray& head)
+{
+    return head.size() >= 12 && (head.startsWith("OggS") || head.mid(4, 4) == "ftyp");
 }
 
 qint64 EncoderDelay::firstSample(int rate) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,9 @@ struct EncoderDelay {
 
     // For a local file; nothing when the file needs no trimming or cannot be read.
     static std::optional<EncoderDelay> read(const QString& path);
+    // Whether read() looks further into a file that starts with `head` (its first 12 bytes): an Ogg or MP4
+    // file. For any other, it gives nothing.
+    static bool mayApply(const QByteArray& head);
 
     // The sample range [first, end) to keep at `rate`; end is -1 when open.
     qint64 firstSample(int rate) const;

@@ -382,19 +382,9 @@ bool mpegWithinLimits(Source& source)
     return true;
 }
 
-}  // namespace
-
-bool isRegularFile(const QString& path)
+// The nesting check on a regular file.
+bool nestingWithinLimits(Source& source, const QString& path)
 {
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool nestingWithinLimits(const QString& path)
-{
-    Source source(path);
-    if (!source.isRegular())
-        return false;
     unsigned char head[12] = {};
     if (!source.read(0, head, std::min<qint64>(12, source.size())))
         return true;
@@ -414,6 +404,20 @@ bool nestingWithinLimits(const QString& path)
     if (looksLikeMp4(head) && suffix != QLatin1String("mp3") && suffix != QLatin1String("mp2"))
         return true;
     return mpegWithinLimits(source);
+}
+
+}  // namespace
+
+bool isRegularFile(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool nestingWithinLimits(const QString& path)
+{
+    Source source(path);
+    return source.isRegular() && nestingWithinLimits(source, path);
 }
 
 namespace {
@@ -464,13 +468,9 @@ bool oggHoldsAudio(Source& source)
     return false;
 }
 
-}  // namespace
-
-bool holdsAudio(const QString& path)
+// The audio check on a regular file.
+bool holdsAudio(Source& source)
 {
-    Source source(path);
-    if (!source.isRegular())
-        return false;
     unsigned char head[10] = {};
     if (!source.read(0, head, std::min<qint64>(10, source.size())))
         return true;
@@ -483,6 +483,27 @@ bool holdsAudio(const QString& path)
     if (std::memcmp(head, "OggS", 4) == 0)
         return oggHoldsAudio(source);
     return true;
+}
+
+}  // namespace
+
+bool holdsAudio(const QString& path)
+{
+    Source source(path);
+    return source.isRegular() && holdsAudio(source);
+}
+
+Screening screen(const QString& path)
+{
+    Screening screening;
+    Source source(path);
+    if (!source.isRegular())
+        return screening;
+    screening.regular = true;
+    screening.head = source.bytes(0, 12);
+    screening.nestingWithinLimits = nestingWithinLimits(source, path);
+    screening.holdsAudio = holdsAudio(source);
+    return screening;
 }
 
 }  // namespace sondrel::MediaFileCheck

@@ -5,6 +5,7 @@
 // recursively nest no deeper than any real file does, and whether a FLAC or Ogg file holds audio after
 // its headers. Each reads only headers, iteratively, and never blocks on a special file.
 
+#include <QByteArray>
 #include <QString>
 
 namespace sondrel::MediaFileCheck {
@@ -23,5 +24,14 @@ bool nestingWithinLimits(const QString& path);
 // False when `path` is a FLAC or Ogg stream whose headers are whole but which holds no complete first
 // audio frame or page (a file cut after its headers); true for anything else.
 bool holdsAudio(const QString& path);
+
+// Both checks and the first bytes, from one opening of the file.
+struct Screening {
+    bool regular = false;              // the other fields are false and empty when not
+    bool nestingWithinLimits = false;
+    bool holdsAudio = false;
+    QByteArray head;                   // the first 12 bytes, fewer for a shorter file
+};
+Screening screen(const QString& path);
 
 }  // namespace sondrel::MediaFileCheck

@@ -496,7 +496,8 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
 {
     MediaInfo info;
     noAudio = false;
-    if (!MediaFileCheck::nestingWithinLimits(path)) {
+    const MediaFileCheck::Screening screening = MediaFileCheck::screen(path);
+    if (!screening.regular || !screening.nestingWithinLimits) {
         noAudio = true;
         return info;
     }
@@ -510,12 +511,12 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
                 info.duration = ms / 1000.0;
         }
         // The container's length counts the encoder's priming and padding; the player drops them.
-        if (info.duration)
+        if (info.duration && EncoderDelay::mayApply(screening.head))
             if (const auto delay = EncoderDelay::read(path))
                 if (const auto trimmed = delay->lengthSeconds())
                     info.duration = trimmed;
     }
-    if (!MediaFileCheck::holdsAudio(path)) {
+    if (!screening.holdsAudio) {
         info.duration.reset();
         noAudio = true;
     }
