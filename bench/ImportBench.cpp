@@ -5,13 +5,14 @@
 // The import's rate is taken until it returns with its tracks in the library; the write of the library files
 // runs after that on a worker (its end is reported too).
 
+#include "BenchAudio.h"
+#include "BenchTiming.h"
+
 #include "library/ImportStorageMode.h"
 #include "library/LibraryManager.h"
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
-#include "platform/Log.h"
 #include "platform/UserDefaults.h"
-#include "platform/WebServices.h"
 
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -37,12 +37,11 @@
 #include <cstdio>
 
 using namespace sondrel;
+using namespace sondrel::bench;
 
 namespace {
 
 constexpr int kFileCount = 2000;
-
-TagLib::String text(const QString& s) { return TagLib::String(s.toStdString(), TagLib::String::UTF8); }
 
 // Half a second of a quiet 8 kHz mono tone as 16-bit WAV.
 QByteArray toneWav()
@@ -65,26 +64,6 @@ QByteArray toneWav()
            le(2, 2) + le(16, 2) + "data" + le(pcm.size(), 4) + pcm;
 }
 
-// 100 KB that do not compress, different for each file.
-QByteArray artwork(int seed)
-{
-    QByteArray bytes(100 * 1024, Qt::Uninitialized);
-    quint32 x = 2463534242u + quint32(seed);
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    return bytes;
-}
-
-struct Corpus {
-    QTemporaryDir root;
-    QString folder;
-    QStringList files;
-};
-
 const Corpus& corpus()
 {
     static Corpus* c = [] {
@@ -101,16 +80,14 @@ const Corpus& corpus()
             file.close();
             TagLib::RIFF::WAV::File tagged(QFile::encodeName(path).constData());
             TagLib::ID3v2::Tag* tag = tagged.ID3v2Tag();
-            tag->setTitle(text(QStringLiteral("Canción %1").arg(i)));
-            tag->setArtist(text(QStringLiteral("Artista %1").arg(i % 50)));
-            tag->setAlbum(text(QStringLiteral("Álbum %1").arg(i % 200)));
-            tag->setYear(1960 + i % 60);
+            setLibraryTags(tag, i, 50, 10);
             tag->addFrame(new TagLib::ID3v2::UserTextIdentificationFrame(
-                text(QStringLiteral("REPLAYGAIN_TRACK_GAIN")), TagLib::StringList(text(QStringLiteral("-4.20 dB")))));
+                tagText(QStringLiteral("REPLAYGAIN_TRACK_GAIN")),
+                TagLib::StringList(tagText(QStringLiteral("-4.20 dB")))));
             auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
             picture->setMimeType("image/jpeg");
             picture->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
-            picture->setPicture(TagLib::ByteVector(artwork(i).constData(), unsigned(artwork(i).size())));
+            picture->setPicture(byteVector(incompressibleBytes(100 * 1024, i)));
             tag->addFrame(picture);
             if (!tagged.save())
                 std::abort();
@@ -150,7 +127,7 @@ void writePopulatedLibrary(const QString& folder)
         t.album = QStringLiteral("Disco %1").arg(i % 900);
         t.duration = 180 + i % 120;
         t.bookmarkData = Bookmark::make(path);
-        t.artworkData = artwork(100000 + i);
+        t.artworkData = incompressibleBytes(100 * 1024, 100000 + i);
         t.dateAdded = Date{700000000.0 + i};
         tracks.append(std::move(t));
     }
@@ -279,18 +256,11 @@ BENCHMARK(ImportIntoPopulated)->Unit(benchmark::kMillisecond)->Iterations(2)->Us
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(folder);
-        qputenv(name, folder.toUtf8());
-    }
+    QuietHome home;
     gst_init(&argc, &argv);
     QCoreApplication app(argc, argv);
-    UserDefaults::reloadForTesting();
-    Log::setSilentForTesting(true);
     // No lookups leave the machine: every imported file has an album, and the services point nowhere.
-    WebServices::current().iTunesSearchBase = QStringLiteral("http://127.0.0.1:9");
+    home.quietServices();
     benchmark::Initialize(&argc, argv);
     corpus();
     benchmark::RunSpecifiedBenchmarks();
@@ -305,8 +275,8 @@ int main(int argc, char** argv)
                     g_populatedSavedSeconds);
         std::printf("Longest gap between event-loop passes while importing into 10,000 tracks, save included: %lld ms\n",
                     static_cast<long long>(g_longestGapMs));
-        std::printf("goal import_empty_rate_vs_populated_rate: %.2fx (target <= 2x)\n", emptyRate / populatedRate);
-        std::printf("goal import_longest_block_vs_100ms: %.2fx (target <= 1x)\n", double(g_longestGapMs) / 100.0);
+        printGoal("import_empty_rate_vs_populated_rate", emptyRate / populatedRate, 2);
+        printGoal("import_longest_block_vs_100ms", double(g_longestGapMs) / 100.0, 1);
     }
     LibraryManager::resetForTesting();
     return 0;

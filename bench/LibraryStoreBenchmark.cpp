@@ -6,6 +6,8 @@
 //   file into one buffer; resident memory after loading and its peak while loading / file size (both measured
 //   in a fresh process).
 
+#include "BenchTiming.h"
+
 #include "library/LibraryManager.h"
 #include "sync/CloudSyncManager.h"
 
@@ -36,18 +38,6 @@ namespace {
 int trackCount() { return qEnvironmentVariableIntValue("SONDREL_BENCH_TRACKS") > 0 ? qEnvironmentVariableIntValue("SONDREL_BENCH_TRACKS") : 10000; }
 
 QString tracksPath() { return appSupportPath(QStringLiteral("tracks.json")); }
-
-qint64 procStatusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoll(line.substr(prefix.size()));
-    }
-    return -1;
-}
 
 QList<Track> makeLibrary(int count)
 {
@@ -167,10 +157,10 @@ void BM_ReadFileBytes(benchmark::State& state)
 // in KB.
 int loadPeakChild()
 {
-    const qint64 before = procStatusKb("VmRSS");
+    const qint64 before = bench::statusKb("VmRSS");
     const qsizetype loaded = LibraryManager::shared().tracks().size();
-    const qint64 after = procStatusKb("VmRSS");
-    const qint64 peak = procStatusKb("VmHWM");
+    const qint64 after = bench::statusKb("VmRSS");
+    const qint64 peak = bench::statusKb("VmHWM");
     std::printf("%lld %lld %lld\n", static_cast<long long>(after - before), static_cast<long long>(peak - before),
                 static_cast<long long>(loaded));
     return 0;

@@ -6,6 +6,7 @@
 // place, nothing built from them), and the resident memory of a fresh process 5 s after its window was filled,
 // apart from the artwork bytes its library holds.
 
+#include "BenchTiming.h"
 #include "DemoLibrary.h"
 
 #include "app/AppDelegate.h"
@@ -40,6 +41,7 @@
 #include <string>
 
 using namespace sondrel;
+using namespace sondrel::bench;
 
 namespace {
 
@@ -136,23 +138,14 @@ double startApplication(double* gapMs = nullptr)
     return elapsed;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 std::vector<double> g_empty, g_load, g_full;
 double g_gap = 0;
 
 void EmptyLibraryStart(benchmark::State& state)
 {
     useFolders(QStringLiteral("empty"));
-    for (auto _ : state) {
-        const double ms = startApplication();
-        g_empty.push_back(ms);
-        state.SetIterationTime(ms / 1000);
-    }
+    for (auto _ : state)
+        timeIteration(state, g_empty, [] { startApplication(); });
 }
 BENCHMARK(EmptyLibraryStart)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -176,14 +169,10 @@ void LibraryLoadAlone(benchmark::State& state)
     useFolders(QStringLiteral("big"));
     for (auto _ : state) {
         resetServices();
-        QElapsedTimer clock;
-        clock.start();
-        const qsizetype count = LibraryManager::shared().tracks().size();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        qsizetype count = 0;
+        timeIteration(state, g_load, [&] { count = LibraryManager::shared().tracks().size(); });
         if (count != kTracks)
             state.SkipWithError("the library did not load");
-        g_load.push_back(ms);
-        state.SetIterationTime(ms / 1000);
         resetServices();
     }
 }
@@ -197,28 +186,30 @@ void PlainReadAndParse(benchmark::State& state)
     writeBigLibrary();
     useFolders(QStringLiteral("big"));
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        size_t members = 0;
-        for (const QString& name : {LibraryManager::tracksFileName, LibraryManager::playlistsFileName}) {
-            QFile file(appSupportPath(name));
-            if (!file.open(QIODevice::ReadOnly)) {
-                state.SkipWithError("no library file");
-                return;
+        const char* failure = nullptr;
+        timeIteration(state, g_plain, [&] {
+            size_t members = 0;
+            for (const QString& name : {LibraryManager::tracksFileName, LibraryManager::playlistsFileName}) {
+                QFile file(appSupportPath(name));
+                if (!file.open(QIODevice::ReadOnly)) {
+                    failure = "no library file";
+                    return;
+                }
+                QByteArray bytes = file.readAll();
+                rapidjson::Document document;
+                document.ParseInsitu<rapidjson::kParseNumbersAsStringsFlag>(bytes.data());
+                if (document.HasParseError() || !document.IsArray()) {
+                    failure = "library file not parsed";
+                    return;
+                }
+                members += document.Size();
             }
-            QByteArray bytes = file.readAll();
-            rapidjson::Document document;
-            document.ParseInsitu<rapidjson::kParseNumbersAsStringsFlag>(bytes.data());
-            if (document.HasParseError() || !document.IsArray()) {
-                state.SkipWithError("library file not parsed");
-                return;
-            }
-            members += document.Size();
+            benchmark::DoNotOptimize(members);
+        });
+        if (failure) {
+            state.SkipWithError(failure);
+            return;
         }
-        benchmark::DoNotOptimize(members);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        g_plain.push_back(ms);
-        state.SetIterationTime(ms / 1000);
     }
 }
 BENCHMARK(PlainReadAndParse)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -232,21 +223,10 @@ void StartWith20000Tracks(benchmark::State& state)
         const double ms = startApplication(first ? &g_gap : nullptr);
         first = false;
         g_full.push_back(ms);
-        state.SetIterationTime(ms / 1000);
+        state.SetIterationTime(ms / 1000);  // to the first paint, without the 5 s of gap watching
     }
 }
 BENCHMARK(StartWith20000Tracks)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-long statusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return -1;
-}
 
 // In a process of its own: starts with the big library, serves the event loop for 5 s and prints the resident
 // memory and the bytes of artwork the library holds.
@@ -312,11 +292,10 @@ int main(int argc, char** argv)
     const double full = median(g_full);
     std::printf("start-up with %d tracks: %.0f ms; empty start %.0f ms + library load %.0f ms\n", kTracks, full,
                 median(g_empty), median(g_load));
-    std::printf("goal start-up-20000: %.2fx (target <= %.1fx)\n", baseline > 0 ? full / baseline : 0, kGoalRatio);
+    printGoal("start-up-20000", baseline > 0 ? full / baseline : 0, kGoalRatio);
     const double plain = median(g_plain);
     std::printf("plain read and parse of the library files: %.0f ms\n", plain);
-    std::printf("goal start-up-20000_vs_plain_read_parse: %.2fx (target <= %.1fx)\n", plain > 0 ? full / plain : 0,
-                kPlainGoalRatio);
+    printGoal("start-up-20000_vs_plain_read_parse", plain > 0 ? full / plain : 0, kPlainGoalRatio);
     if (residentKb > 0) {
         const double artworkMiB = double(artworkBytes) / (1 << 20);
         const double otherMiB = double(residentKb) / 1024 - artworkMiB;

@@ -1,4 +1,5 @@
 #include "support/AudioFixtures.h"
+#include "support/EncodedAudio.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -136,23 +137,7 @@ bool encodeTone(const QString& path, double seconds, double frequency, int sampl
             .arg((samples + perBuffer - 1) / perBuffer)
             .arg(sampleRate)
             .arg(encoder, path);
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
-    if (!pipeline) {
-        g_clear_error(&error);
-        return false;
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message =
-        gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (message)
-        gst_message_unref(message);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok && QFile(path).size() > 0;
+    return runLaunchLine(description, 30) && QFile(path).size() > 0;
 }
 
 RecordingSink::RecordingSink(int sampleRate, bool clocked) : m_state(std::make_shared<State>())

@@ -45,6 +45,31 @@ QString encoderOf(AudioFormat format)
 
 }  // namespace
 
+bool runLaunchLine(const QString& description, double timeoutSeconds)
+{
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (!pipeline || error) {
+        g_clear_error(&error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    const GstClockTime timeout =
+        timeoutSeconds > 0 ? GstClockTime(timeoutSeconds * double(GST_SECOND)) : GST_CLOCK_TIME_NONE;
+    GstMessage* message =
+        gst_bus_timed_pop_filtered(bus, timeout, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok;
+}
+
 bool encodeSine(const QString& path, AudioFormat format, double seconds, double amplitude, int sampleRate,
                int channels)
 {
@@ -61,51 +86,10 @@ bool encodeSine(const QString& path, AudioFormat format, double seconds, double 
             .arg(sampleRate)
             .arg(channels)
             .arg(encoderOf(format), location);
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
-    if (!pipeline || error) {
-        g_clear_error(&error);
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return false;
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (message)
-        gst_message_unref(message);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok && QFile(path).size() > 0;
+    return runLaunchLine(description) && QFile(path).size() > 0;
 }
 
 namespace {
-
-bool runPipeline(const QString& description)
-{
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
-    if (!pipeline || error) {
-        g_clear_error(&error);
-        if (pipeline)
-            gst_object_unref(pipeline);
-        return false;
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (message)
-        gst_message_unref(message);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ok;
-}
 
 bool runProgram(const QString& program, const QStringList& arguments)
 {
@@ -138,7 +122,7 @@ bool encodeWavFile(const QString& wavPath, const QString& outPath, AudioFormat f
                                                    QStringLiteral("-b:a"), QStringLiteral("128k"), outPath});
         break;
     default:
-        ok = runPipeline(QStringLiteral("filesrc location=%1 ! wavparse ! audioconvert ! %2 ! filesink location=%3")
+        ok = runLaunchLine(QStringLiteral("filesrc location=%1 ! wavparse ! audioconvert ! %2 ! filesink location=%3")
                              .arg(quoted(wavPath), encoderOf(format), quoted(outPath)));
         break;
     }

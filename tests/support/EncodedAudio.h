@@ -13,6 +13,11 @@ enum class AudioFormat { Mp3, M4a, Flac, Ogg, Opus, Wav, Aiff, Adts };  // Adts:
 
 QString extensionOf(AudioFormat format);  // "mp3", "m4a", … "aac"
 
+// Runs a gst-launch description (ending in a sink that stops, such as filesink after a finite source) to its
+// end of stream. False when it does not parse, reports an error or has not ended after `timeoutSeconds` (0: no
+// limit).
+bool runLaunchLine(const QString& description, double timeoutSeconds = 60);
+
 // Encodes `seconds` of a sine (440 Hz, peak `amplitude` in 0…1) into `path`. Returns false when the
 // pipeline fails.
 bool encodeSine(const QString& path, AudioFormat format, double seconds, double amplitude = 0.5,
