@@ -7,6 +7,7 @@
 #include "app/MainWindowController.h"
 #include "app/RailButton.h"
 #include "app/RailViewController.h"
+#include "app/ShellStyle.h"
 #include "app/ShellViews.h"
 #include "library/LibraryManager.h"
 #include "playlists/SmartlistFile.h"
@@ -21,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -29,6 +33,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QListView>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace sondrel;
@@ -242,6 +247,46 @@ TEST_F(ShellWiringTest, MiniPlayerFirstOpensBesideTheMainWindow)
     EXPECT_EQ(mini.window()->pos(),
               MiniPlayerWindowController::firstPosition(main.window()->frameGeometry(), mini.window()->size(), available));
     EXPECT_NE(mini.window()->pos(), available.topLeft());
+}
+
+TEST_F(ShellWiringTest, ListsAndTheirScrollBarsTakeTheWindowsColoursOnEveryTheme)
+{
+    launch();
+    MainWindowController& main = mainWindow();
+    ThemeManager& theme = *ThemeManager::shared();
+    ASSERT_TRUE(ShellStyle::windowPalette(true, Qt::black).color(QPalette::Button)
+                != ShellStyle::windowPalette(false, Qt::white).color(QPalette::Button));
+    // Each of the main window's lists: the songs, the columns, the groups and the playlist browser.
+    const std::function<void()> shows[] = {
+        [&] { main.rail().select(RailSection::library, true); },
+        [&] { main.content().setViewMode(LibraryViewMode::columns); },
+        [&] { main.content().setViewMode(LibraryViewMode::album); },
+        [&] {
+            theme.setUseColumnPlaylistBrowser(false);
+            main.rail().select(RailSection::playlists, true);
+        },
+    };
+    int checked = 0;
+    for (const auto& show : shows) {
+        show();
+        test::processEventsFor(20);
+        for (const QString themeID : {QStringLiteral("carbon"), QStringLiteral("sage_light")}) {
+            theme.setSelectedThemeID(themeID);
+            test::processEventsFor(20);
+            const QPalette window = main.window()->palette();
+            for (QAbstractItemView* list : main.window()->findChildren<QAbstractItemView*>()) {
+                if (!list->isVisible())
+                    continue;
+                ++checked;
+                const QPalette bar = list->verticalScrollBar()->palette();
+                for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Text})
+                    EXPECT_EQ(bar.color(role), window.color(role)) << themeID.toStdString() << " "
+                                                                    << list->objectName().toStdString() << " " << role;
+                EXPECT_EQ(list->palette().color(QPalette::Text), window.color(QPalette::Text));
+            }
+        }
+    }
+    EXPECT_GE(checked, 8);
 }
 
 }  // namespace

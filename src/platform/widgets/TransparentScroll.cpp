@@ -1,5 +1,6 @@
 #include "platform/widgets/TransparentScroll.h"
 
+#include <QAbstractScrollArea>
 #include <QScrollArea>
 
 namespace sondrel {
@@ -15,6 +16,13 @@ TransparentScroll makeTransparentScroll(QWidget* parent)
     auto* document = new QWidget;
     document->setAutoFillBackground(false);
     return {area, document};
+}
+
+void clearBackground(QAbstractScrollArea* view)
+{
+    view->setFrameShape(QFrame::NoFrame);
+    view->setAutoFillBackground(false);
+    view->viewport()->setAutoFillBackground(false);
 }
 
 }  // namespace sondrel

@@ -1,6 +1,7 @@
 #include "views/browser/CollectionBrowserView.h"
 
 #include "app/ShellStyle.h"
+#include "platform/widgets/TransparentScroll.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/CollectionBrowserViewController.h"
 #include "views/browser/CollectionCellDelegate.h"
@@ -27,9 +28,7 @@ CollectionBrowserView::CollectionBrowserView(QWidget* parent)
 
     m_table = new CollectionTableView(m_controller, this);
     m_table->setObjectName(QStringLiteral("collection"));
-    m_table->setFrameShape(QFrame::NoFrame);
-    m_table->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-    m_table->viewport()->setAutoFillBackground(false);
+    clearBackground(m_table);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setUniformItemSizes(true);

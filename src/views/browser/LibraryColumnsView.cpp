@@ -1,6 +1,7 @@
 #include "views/browser/LibraryColumnsView.h"
 
 #include "app/ShellStyle.h"
+#include "platform/widgets/TransparentScroll.h"
 #include "settings/ThemeManager.h"
 #include "views/browser/ColumnRowDelegate.h"
 #include "views/browser/LibraryColumnsViewController.h"
@@ -68,9 +69,7 @@ QListView* LibraryColumnsView::makeTable(const QString& name, RowListModel* mode
     auto* table = new QListView(this);
     table->setObjectName(name);
     table->setFixedWidth(artists ? listWidths(0).first : listWidths(0).second);
-    table->setFrameShape(QFrame::NoFrame);
-    table->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-    table->viewport()->setAutoFillBackground(false);
+    clearBackground(table);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->setUniformItemSizes(true);

@@ -1,6 +1,7 @@
 #include "views/browser/LibraryGroupsView.h"
 
 #include "app/ShellStyle.h"
+#include "platform/widgets/TransparentScroll.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/CoverGridView.h"
 #include "views/browser/CoverItemDelegate.h"
@@ -23,9 +24,7 @@ namespace {
 
 void makeClear(QListView* view)
 {
-    view->setFrameShape(QFrame::NoFrame);
-    view->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-    view->viewport()->setAutoFillBackground(false);
+    clearBackground(view);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 }

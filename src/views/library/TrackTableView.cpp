@@ -1,5 +1,6 @@
 #include "views/library/TrackTableView.h"
 
+#include "platform/widgets/TransparentScroll.h"
 #include "views/library/TrackListViewController.h"
 #include "views/library/TrackRowDelegate.h"
 
@@ -17,15 +18,13 @@ TrackTableView::TrackTableView(QWidget* parent) : QListView(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setAccessibleName(tr("Canciones"));
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    clearBackground(this);
 }
 
 void TrackTableView::keyPressEvent(QKeyEvent* event)

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/Icons.h"
 #include "platform/widgets/MenuRealizer.h"
+#include "platform/widgets/TransparentScroll.h"
 #include "shell/QueueController.h"
 #include "views/nowplaying/QueueListModel.h"
 #include "views/nowplaying/QueueListView.h"
@@ -68,7 +69,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     m_list = new QueueListView;
     m_model = new QueueListModel(m_controller, m_list);
     m_list->setModel(m_model);
-    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    clearBackground(m_list);
     m_list->setItemDelegate(new QueueRowDelegate(m_controller, m_list));
     m_list->onReturn = [this] {
         const QModelIndex current = m_list->currentIndex();

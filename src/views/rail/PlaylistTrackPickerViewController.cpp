@@ -2,6 +2,7 @@
 
 #include "library/LibraryManager.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/TransparentScroll.h"
 #include "shell/widgets/ThemedView.h"
 #include "views/editors/EditorStyle.h"
 #include "views/rail/PickerTrackCellDelegate.h"
@@ -97,12 +98,9 @@ void PlaylistTrackPickerViewController::buildView()
     connect(delegate, &PickerTrackCellDelegate::thumbnailReady, m_tableView->viewport(), qOverload<>(&QWidget::update));
     m_tableView->setUniformItemSizes(true);
     m_tableView->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tableView->setFrameShape(QFrame::NoFrame);
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_tableView->viewport()->setAutoFillBackground(false);
-    m_tableView->setAutoFillBackground(false);
-    m_tableView->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    clearBackground(m_tableView);
     connect(m_tableView, &QListView::clicked, this, [this](const QModelIndex& index) { rowClicked(index.row()); });
     column->addWidget(m_tableView, 1);
     column->addSpacing(12);
