@@ -1,4 +1,4 @@
-// Applying fetched Track, TrackPlays and Device records and the play-count merge.
+// Pairing fetched Track records with the library's tracks and applying them; applying fetched lists' deletions.
 
 #include "sync/CloudRecordTypes.h"
 #include "sync/CloudSyncManager.h"
@@ -7,29 +7,16 @@
 
 #include "platform/Json.h"
 
-#include <QThread>
 #include <QVarLengthArray>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace sondrel {
 
 namespace {
 
 bool isUuidText(const QString& name) { return !json::parseUuid(name).isNull(); }
-
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
-}
 
 template <typename Key>
 void count(QHash<Key, int>& map, const Key& key)
@@ -39,14 +26,7 @@ void count(QHash<Key, int>& map, const Key& key)
 
 std::optional<QString> optionalText(const QString* text) { return text ? std::optional<QString>(*text) : std::nullopt; }
 
-const QString kDateAdded = QStringLiteral("dateAdded");
-const QString kFingerprint = QStringLiteral("fingerprint");
-const QString kFileKey = QStringLiteral("fileKey");
-const QString kModified = QStringLiteral("modified");
 const QString kArtwork = QStringLiteral("artwork");
-
-// The hash a key is filed under; a fetched record's keys are hashed when it is read, off the main thread.
-size_t keyHash(const QString& key) { return qHash(key, size_t(0)); }
 
 // A slot of the open-addressing tables below: 32 bits of its key's hash, which also place it, and a track's
 // position.
@@ -190,144 +170,7 @@ private:
 
     QList<Slot> m_slots;
 };
-
-// Track records read on worker threads rather than one by one from this many on.
-constexpr qsizetype kParallelReadFrom = 256;
-
 }  // namespace
-
-CloudSyncManager::ReadPart CloudSyncManager::readTracks(const QList<const CloudRecord*>& records)
-{
-    ReadPart out;
-    out.tracks.reserve(records.size());
-    for (qsizetype k = 0; k < records.size(); ++k) {
-        if (k + 2 < records.size())
-            __builtin_prefetch(records[k + 2]);
-        if (k + 1 < records.size())
-            __builtin_prefetch(records[k + 1]->name.constData());
-        const CloudRecord* r = records[k];
-        FetchedTrack& f = out.tracks.emplaceBack();
-        f.record = r;
-        f.identity = json::parseUuid(r->name);
-        f.nameHash = keyHash(r->name);
-        f.dateAdded = r->date(kDateAdded).value_or(Date::distantPast());
-        f.modified = r->date(kModified).value_or(Date::distantPast());
-        f.hasArtwork = r->has(kArtwork);
-        f.metadata = CloudRecordTypes::readTrackFields(*r);
-        f.fileKey = r->textIn(kFileKey);
-        f.fingerprint = r->textIn(kFingerprint);
-        f.fileKeyHash = f.fileKey ? keyHash(*f.fileKey) : 0;
-        f.fingerprintHash = f.fingerprint ? keyHash(*f.fingerprint) : 0;
-        f.remoteInfo = CloudRecordTypes::trackDescription(f.metadata.title, f.metadata.artist, f.fileKey);
-    }
-    out.oldestFirst.reserve(out.tracks.size());
-    for (const FetchedTrack& f : std::as_const(out.tracks))
-        out.oldestFirst.append({f.dateAdded, &f});
-    std::stable_sort(out.oldestFirst.begin(), out.oldestFirst.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    return out;
-}
-
-QList<CloudSyncManager::LocalTrackKeys> CloudSyncManager::readLocalKeys(const Track* tracks, qsizetype count)
-{
-    QList<LocalTrackKeys> keys(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const Track& t = tracks[i];
-        LocalTrackKeys& k = keys[i];
-        k.hasLocalPath = t.localPath && !t.localPath->isEmpty();
-        if (k.hasLocalPath) {
-            k.fileKey = SyncKeys::fileKeyFromName(*t.localPath);
-            k.fileKeyHash = keyHash(*k.fileKey);
-        }
-        k.hasFingerprint = t.fingerprint.has_value();
-        if (k.hasFingerprint)
-            k.fingerprintHash = keyHash(*t.fingerprint);
-        k.withoutAlbum = t.syncID && t.album.isEmpty();
-    }
-    return keys;
-}
-
-QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(const QList<CloudRecord>& records,
-                                                                               std::shared_ptr<SyncLibrary> library)
-{
-    QList<const CloudRecord*> tracks;
-    for (const CloudRecord& r : records) {
-        if (r.type == CloudRecordTypes::track)
-            tracks.append(&r);
-    }
-    FetchedTracks out;
-    QList<ReadPart> read;
-    if (tracks.size() < kParallelReadFrom) {
-        read.append(readTracks(tracks));
-    } else {
-        // Reading is mostly waiting for memory: spread over the workers, in parts small enough that a worker
-        // held up by other work leaves its share to the others. First the keys the pairing needs of the
-        // library's tracks: the workers read this copy's tracks, which stay as they are while it is kept (a
-        // change to the library detaches the library's).
-        const qsizetype parts = 4 * std::max(1, QThread::idealThreadCount());
-        QList<Track> local = library->tracks();
-        const qsizetype localPart = std::max<qsizetype>(kParallelReadFrom, (local.size() + parts - 1) / parts);
-        QList<QFuture<QList<LocalTrackKeys>>> localWork;
-        for (qsizetype from = 0; from < local.size(); from += localPart)
-            localWork.append(QtConcurrent::run(&CloudSyncManager::readLocalKeys, local.constData() + from,
-                                               std::min(localPart, local.size() - from)));
-        const qsizetype chunk = std::max<qsizetype>(kParallelReadFrom, (tracks.size() + parts - 1) / parts);
-        QList<QFuture<ReadPart>> work;
-        for (qsizetype from = 0; from < tracks.size(); from += chunk)
-            work.append(QtConcurrent::run(&CloudSyncManager::readTracks, tracks.mid(from, chunk)));
-        for (QFuture<ReadPart>& part : work) {
-            auto awaited = qCoro(part).waitForFinished();
-            co_await awaited;
-            read.append(part.takeResult());
-        }
-        QList<QList<LocalTrackKeys>> localKeys;
-        for (QFuture<QList<LocalTrackKeys>>& part : localWork) {
-            auto awaited = qCoro(part).waitForFinished();
-            co_await awaited;
-            localKeys.append(part.takeResult());
-        }
-        if (library->tracks().constData() == local.constData()) {
-            out.local = std::move(localKeys);
-            out.localPart = localPart;
-        }
-        local = {};  // the pairing changes the library's list in place: no copy may share it
-    }
-    // Oldest first: the parts' orders merged, the earlier part first among equal dates, as one stable sort.
-    qsizetype total = 0;
-    for (const ReadPart& part : std::as_const(read))
-        total += part.tracks.size();
-    out.ordered.reserve(total);
-    struct Head {
-        Date date;
-        qsizetype part;
-    };
-    const auto later = [](const Head& a, const Head& b) {
-        return b.date < a.date || (!(a.date < b.date) && b.part < a.part);
-    };
-    QVarLengthArray<Head, 64> heads;
-    QVarLengthArray<qsizetype, 64> next(read.size(), 0);
-    for (qsizetype p = 0; p < read.size(); ++p) {
-        if (!read[p].oldestFirst.isEmpty())
-            heads.append({read[p].oldestFirst.constFirst().first, p});
-    }
-    std::make_heap(heads.begin(), heads.end(), later);
-    while (!heads.isEmpty()) {
-        std::pop_heap(heads.begin(), heads.end(), later);
-        Head& head = heads.back();
-        const auto& run = read[head.part].oldestFirst;
-        out.ordered.append(run[next[head.part]++].second);
-        if (next[head.part] < run.size()) {
-            head.date = run[next[head.part]].first;
-            std::push_heap(heads.begin(), heads.end(), later);
-        } else {
-            heads.removeLast();
-        }
-    }
-    out.parts.reserve(read.size());
-    for (ReadPart& part : read)
-        out.parts.append(std::move(part.tracks));
-    co_return out;
-}
 
 QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records, FetchedTracks& trackRecords,
                                            const QList<CloudDeletion>& deletions,
@@ -774,35 +617,6 @@ bool CloudSyncManager::applyTrackRecord(const FetchedTrack& fetched, QList<Track
     return true;
 }
 
-void CloudSyncManager::applyPlaysAndDevices(const QList<CloudRecord>& records)
-{
-    for (const CloudRecord& r : records) {
-        if (r.type == CloudRecordTypes::trackPlays) {
-            const auto plays = CloudRecordTypes::readTrackPlays(r);
-            if (!plays)
-                continue;
-            m_state.plays[plays->trackSyncID].insert(plays->deviceID, plays->count);
-            if (plays->last && *plays->last > m_state.lastPlayed.value(plays->trackSyncID, Date::distantPast()))
-                m_state.lastPlayed.insert(plays->trackSyncID, *plays->last);
-        } else if (r.type == CloudRecordTypes::device) {
-            const DeviceRec device = CloudRecordTypes::readDevice(r);
-            if (r.name == m_state.deviceID && m_state.renamePending != true) {
-                const auto name = r.text(QStringLiteral("name"));
-                const QString computer = computerName ? computerName() : SyncKeys::currentDeviceName();
-                const QString current = m_state.pushedDeviceName.value_or(computer);
-                if (name && !name->isEmpty() && *name != current) {
-                    if (*name == computer)
-                        m_state.nameOverride.reset();
-                    else
-                        m_state.nameOverride = *name;
-                    m_state.pushedDeviceName = *name;
-                }
-            }
-            m_state.remoteDevices.insert(r.name, device);
-        }
-    }
-}
-
 void CloudSyncManager::applyDeletion(const CloudDeletion& deletion)
 {
     const QString& name = deletion.name;
@@ -840,80 +654,6 @@ void CloudSyncManager::applyDeletion(const CloudDeletion& deletion)
         m_mutated = true;
         m_state.smartSig.remove(name);
     }
-}
-
-void CloudSyncManager::applyRemoteCounts()
-{
-    struct Merge {
-        qsizetype index;
-        qint64 playCount;
-        std::optional<Date> lastPlayed;
-    };
-    QList<Merge> merges;
-    const QList<Track>& tracks = m_env.library->tracks();
-    if (m_countsMerged.holds(tracks, m_state.plays, m_state.ignored, m_state.baseline, m_state.lastPlayed,
-                             m_state.deviceID))
-        return;
-    bool rebased = false;
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
-        const Track& t = tracks[i];
-        if (!t.syncID)
-            continue;
-        const QString& id = identityAt(tracks, i);
-        qint64 others = 0;
-        if (auto entry = m_state.plays.constFind(id); entry != m_state.plays.cend()) {
-            for (auto it = entry->cbegin(); it != entry->cend(); ++it) {
-                if (it.key() != m_state.deviceID)
-                    others = saturatingAdd(others, it.value());
-            }
-        }
-        const qint64 remote = others >= 1 ? others : m_state.ignored.value(id, 0);
-        const auto baseline = m_state.baseline.constFind(id);
-        const qint64 own = std::max<qint64>(0, t.playCount - (baseline != m_state.baseline.cend() ? *baseline : 0));
-        const qint64 merged = saturatingAdd(remote, own);
-        if (baseline == m_state.baseline.cend() || *baseline != remote) {
-            m_state.baseline.insert(id, remote);
-            rebased = true;
-        }
-        std::optional<Date> lastPlayed;
-        if (auto last = m_state.lastPlayed.constFind(id); last != m_state.lastPlayed.cend()) {
-            if (*last > t.lastPlayed.value_or(Date::distantPast()))
-                lastPlayed = *last;
-        }
-        if (merged != t.playCount || lastPlayed)
-            merges.append({i, merged, lastPlayed});
-    }
-    if (merges.isEmpty() && !rebased)
-        m_countsMerged.keep(tracks, m_state.plays, m_state.ignored, m_state.baseline, m_state.lastPlayed,
-                           m_state.deviceID);
-    else
-        m_countsMerged.forget();
-    if (merges.isEmpty())
-        return;
-    m_env.library->modifyTracks([&](QList<Track>& list) {
-        for (const Merge& m : std::as_const(merges)) {
-            list[m.index].playCount = m.playCount;
-            if (m.lastPlayed)
-                list[m.index].lastPlayed = m.lastPlayed;
-        }
-    });
-    m_mutated = true;
-}
-
-qint64 CloudSyncManager::deviceTotal() const
-{
-    const QList<Track>& tracks = m_env.library->tracks();
-    if (m_totalInputs.holds(tracks, m_state.baseline))
-        return m_total;
-    qint64 total = 0;
-    for (qsizetype i = 0; i < tracks.size(); ++i) {
-        if (tracks[i].syncID)
-            total = saturatingAdd(total, std::max<qint64>(0, tracks[i].playCount -
-                                                                 m_state.baseline.value(identityAt(tracks, i), 0)));
-    }
-    m_total = total;
-    m_totalInputs.keep(tracks, m_state.baseline);
-    return total;
 }
 
 std::optional<QString> CloudSyncManager::fileKeyOf(const Track& track) const

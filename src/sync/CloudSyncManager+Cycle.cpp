@@ -6,11 +6,11 @@
 #include "platform/Log.h"
 #include "sync/CloudRecordTypes.h"
 #include "sync/SyncLibrary.h"
+#include "sync/SyncWorkers.h"
+#include "sync/TimeSlice.h"
 
 #include <QPointer>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -36,7 +36,7 @@ template <typename... Values>
 void releaseOffMainThread(Values&&... values)
 {
     auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::forward<Values>(values)...);
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+    SyncWorkers::run([held = std::move(held)]() mutable { held.reset(); });
 }
 }  // namespace
 
@@ -63,7 +63,10 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
         co_return clientGone();
     if (!identitiesSaved)
         co_return libraryNotWritten();
-    const bool unseen = noteLocalEdits();
+    auto noting = noteLocalEdits();
+    const bool unseen = co_await noting;
+    if (!self)
+        co_return clientGone();
 
     if (m_env.settings.integerValue(SyncSettings::matchRevKey) <= 5) {
         m_state.tokenData.reset();
@@ -101,8 +104,10 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     if (!self)
         co_return clientGone();
     if (failure) {
-        if (unseen)
-            noteFirstSightings();
+        if (unseen) {
+            auto sightings = noteFirstSightings();
+            co_await sightings;
+        }
         co_return failure;
     }
     auto reading = readTrackRecords(fetched.records, library);
@@ -114,11 +119,18 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     m_mutated = false;
     const QStringList retired =
         applyRecords(fetched.records, trackRecords, fetched.deletions, deletedPlaylists, deletedSmart);
-    if (unseen)
-        noteFirstSightings();
+    if (unseen) {
+        auto sightings = noteFirstSightings();
+        co_await sightings;
+        if (!self)
+            co_return clientGone();
+    }
     for (const QString& id : retired)
         m_state.remoteTrackInfo.remove(id);
-    applyRemoteCounts();
+    auto merging = applyRemoteCounts();
+    co_await merging;
+    if (!self)
+        co_return clientGone();
     resolvePendingItems();
 
     const std::optional<QByteArray> previousToken = m_state.tokenData;
@@ -206,7 +218,8 @@ QCoro::Task<> CloudSyncManager::prepareKeys()
     QList<QFuture<std::shared_ptr<TrackKeyCache::Block>>> work;
     for (qsizetype from = 0; from < stale.size(); from += chunk) {
         parts.append(stale.mid(from, chunk));
-        work.append(QtConcurrent::run(&TrackKeyCache::compute, tracks, parts.constLast()));
+        work.append(
+            SyncWorkers::run([tracks, part = parts.constLast()] { return TrackKeyCache::compute(tracks, part); }));
     }
     m_keys.reserve(tracks);  // while the workers compute
     for (qsizetype i = 0; i < work.size(); ++i) {
@@ -274,15 +287,25 @@ void CloudSyncManager::refetchNeverPushed()
     m_freshRefetchKey = neverPushed;
 }
 
-bool CloudSyncManager::noteLocalEdits()
+QCoro::Task<bool> CloudSyncManager::noteLocalEdits()
 {
+    QPointer<CloudSyncManager> self(this);
     const Date editTime = now();
-    const QList<Track>& tracks = m_env.library->tracks();
+    // Read in slices as it is now: a change to the library meanwhile is noted by the next pass.
+    const QList<Track> tracks = m_env.library->tracks();
     if (m_noLocalEdits.holds(tracks, m_state.seenSig, m_state.pushedArt))
-        return false;
+        co_return false;
+    TimeSlice slice(sliceMilliseconds);
     bool unseen = false;
     bool edits = false;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (slice.due()) {
+            auto pause = sleepFor(0);
+            co_await pause;
+            if (!self)
+                co_return false;
+            slice.restart();
+        }
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
@@ -315,15 +338,25 @@ bool CloudSyncManager::noteLocalEdits()
         m_noLocalEdits.forget();
     else
         m_noLocalEdits.keep(tracks, m_state.seenSig, m_state.pushedArt);
-    return unseen;
+    co_return unseen;
 }
 
-void CloudSyncManager::noteFirstSightings()
+QCoro::Task<> CloudSyncManager::noteFirstSightings()
 {
-    const QList<Track>& tracks = m_env.library->tracks();
+    QPointer<CloudSyncManager> self(this);
+    // Read in slices as it is now: a track changed meanwhile counts as edited after it was first seen.
+    const QList<Track> tracks = m_env.library->tracks();
     m_state.seenSig.reserve(tracks.size());  // no-ops once the maps are that large
     m_state.modified.reserve(tracks.size());
+    TimeSlice slice(sliceMilliseconds);
     for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (slice.due()) {
+            auto pause = sleepFor(0);
+            co_await pause;
+            if (!self)
+                co_return;
+            slice.restart();
+        }
         if (!tracks[i].syncID)
             continue;
         const QString& id = identityAt(tracks, i);

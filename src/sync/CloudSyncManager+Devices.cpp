@@ -163,7 +163,10 @@ QCoro::Task<> CloudSyncManager::removeDevice(QString deviceID)
     for (auto it = m_state.plays.begin(); it != m_state.plays.end(); ++it)
         it->remove(deviceID);
     m_mutated = false;
-    applyRemoteCounts();
+    auto merging = applyRemoteCounts();
+    co_await merging;
+    if (!self)
+        co_return;
     if (m_mutated) {
         auto saving = saveLibrary(false);
         co_await saving;

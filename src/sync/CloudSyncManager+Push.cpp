@@ -4,14 +4,18 @@
 #include "sync/CloudSyncManager.h"
 #include "sync/SyncKeys.h"
 #include "sync/SyncLibrary.h"
+#include "sync/SyncWorkers.h"
+#include "sync/TimeSlice.h"
 
 #include "platform/Json.h"
+#include "platform/Task.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
 
 #include <qcoro/qcorofuture.h>
 
@@ -47,22 +51,32 @@ struct BuiltTrack {
     QString description;
 };
 
-// The Track records of `jobs`, from `tracks` (a copy of the library's list). Runs on a worker.
-QList<BuiltTrack> buildTrackRecords(const QList<Track>& tracks, const QList<TrackToSend>& jobs,
-                                    const std::shared_ptr<SyncLibrary>& library)
+// What the workers build the Track records from, and into: the list as it was scanned and the tracks to
+// send are only read; each worker fills its own range of `built`, which is sized before they start, so that
+// the main thread neither copies their input nor takes in their results while they run.
+struct TrackBuild {
+    QList<Track> tracks;
+    QList<TrackToSend> jobs;
+    std::shared_ptr<SyncLibrary> library;
+    std::vector<BuiltTrack> built;  // by job
+};
+
+// Builds the Track records of the jobs in [from, to). Runs on a worker.
+void buildTrackRecords(TrackBuild& build, qsizetype from, qsizetype to)
 {
-    QList<BuiltTrack> built;
-    built.reserve(jobs.size());
-    for (const TrackToSend& job : jobs) {
-        const Track& t = tracks[job.position];
+    // Read only: a write access to a list shared with the library's would copy it.
+    const TrackBuild& in = build;
+    for (qsizetype k = from; k < to; ++k) {
+        const TrackToSend& job = in.jobs[k];
+        const Track& t = in.tracks[job.position];
         CloudRecordTypes::ArtworkChange artwork = CloudRecordTypes::ArtworkChange::untouched();
         if (job.artworkChanged && !t.artworkData)
             artwork = CloudRecordTypes::ArtworkChange::absent();
-        const std::optional<QString> fileKey = CloudSyncManager::fileKeyOf(*library, t);
-        built.append({CloudRecordTypes::trackRecord(t, job.identity, fileKey, job.modified, artwork),
-                      CloudRecordTypes::trackDescription(&t.title, &t.artist, fileKey ? &*fileKey : nullptr)});
+        const std::optional<QString> fileKey = CloudSyncManager::fileKeyOf(*in.library, t);
+        BuiltTrack& out = build.built[size_t(k)];
+        out.save = CloudRecordTypes::trackRecord(t, job.identity, fileKey, job.modified, artwork);
+        out.description = CloudRecordTypes::trackDescription(&t.title, &t.artist, fileKey ? &*fileKey : nullptr);
     }
-    return built;
 }
 
 // Records built on the calling thread rather than on workers below this many.
@@ -82,6 +96,8 @@ QList<std::optional<QString>> writeArtworkFiles(const QList<ArtworkJob>& jobs, c
         files.append(CloudRecordTypes::makeArtworkFile(job.bytes, folder));
     return files;
 }
+
+CloudError clientClosed() { return CloudError::make(CloudError::internalError, QStringLiteral("client closed")); }
 
 }  // namespace
 
@@ -110,12 +126,26 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     QStringList deletes;
     QHash<QString, std::function<void()>> deleteActions;
 
-    // Track records.
-    const QList<Track>& tracks = library->tracks();
-    QList<TrackToSend> trackJobs;
+    // Track records. The list is read as it is now, in slices between event-loop passes: a change to the
+    // library meanwhile detaches the library's list from this one, and is sent by the next pass.
+    auto build = std::make_shared<TrackBuild>();
+    build->tracks = library->tracks();
+    build->library = library;
+    const QList<Track>& tracks = build->tracks;
+    QList<TrackToSend>& trackJobs = build->jobs;
+    TimeSlice slice(sliceMilliseconds);
     const bool tracksInStep =
         m_tracksPushed.holds(tracks, m_state.seenSig, m_state.pushedSig, m_state.pushedArt, m_holdBack);
+    if (!tracksInStep)
+        trackJobs.reserve(std::max<qsizetype>(0, m_state.seenSig.size() - m_state.pushedSig.size()) + 16);
     for (qsizetype i = 0; !tracksInStep && i < tracks.size(); ++i) {
+        if (slice.due()) {
+            auto pause = sleepFor(0);
+            co_await pause;
+            if (!self)
+                co_return clientClosed();
+            slice.restart();
+        }
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
@@ -132,8 +162,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         const bool artChanged = pushedArt == m_state.pushedArt.cend() || *pushedArt != art;
         if (!artChanged && pushedSig != m_state.pushedSig.cend() && *pushedSig == signature)
             continue;
-        // Only noted here: the record is built on a worker from a copy of the list, and what goes with it
-        // when its batch is sent.
+        // Only noted here: the record is built on a worker, and what goes with it when its batch is sent.
         trackJobs.append(TrackToSend{i, id, signature, art, m_state.modified.value(id, Date::distantPast()), artChanged});
     }
     if (trackJobs.isEmpty())
@@ -146,6 +175,13 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     const bool playsInStep =
         m_playsPushed.holds(tracks, m_state.baseline, m_state.pushedOwn, m_holdBack, deviceID);
     for (qsizetype i = 0; !playsInStep && i < tracks.size(); ++i) {
+        if (slice.due()) {
+            auto pause = sleepFor(0);
+            co_await pause;
+            if (!self)
+                co_return clientClosed();
+            slice.restart();
+        }
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
@@ -250,29 +286,29 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     if (trackJobs.isEmpty() && saves.isEmpty() && deletes.isEmpty())
         co_return std::nullopt;
 
-    // Track records: built from a copy of the list, on workers when there are many, so that a first
-    // upload does not hold the window.
-    const QList<Track> snapshot = tracks;
-    QList<BuiltTrack> built;
+    // Track records: built on workers when there are many, so that a first upload does not hold the window.
     if (!trackJobs.isEmpty()) {
+        build->built.resize(size_t(trackJobs.size()));
         if (trackJobs.size() < kParallelBuildFrom) {
-            built = buildTrackRecords(snapshot, trackJobs, library);
+            buildTrackRecords(*build, 0, trackJobs.size());
         } else {
             const qsizetype parts = 4 * std::max(1, QThread::idealThreadCount());
             const qsizetype chunk = std::max<qsizetype>(kParallelBuildFrom / 4, (trackJobs.size() + parts - 1) / parts);
-            QList<QFuture<QList<BuiltTrack>>> work;
-            for (qsizetype from = 0; from < trackJobs.size(); from += chunk)
-                work.append(QtConcurrent::run(&buildTrackRecords, snapshot, trackJobs.mid(from, chunk), library));
-            built.reserve(trackJobs.size());
-            for (QFuture<QList<BuiltTrack>>& part : work) {
+            QList<QFuture<void>> work;
+            work.reserve((trackJobs.size() + chunk - 1) / chunk);
+            for (qsizetype from = 0; from < trackJobs.size(); from += chunk) {
+                const qsizetype to = std::min(trackJobs.size(), from + chunk);
+                work.append(SyncWorkers::run([build, from, to] { buildTrackRecords(*build, from, to); }));
+            }
+            for (QFuture<void>& part : work) {
                 auto awaited = qCoro(part).waitForFinished();
                 co_await awaited;
-                built.append(part.takeResult());
             }
             if (!self)
-                co_return CloudError::make(CloudError::internalError, QStringLiteral("client closed"));
+                co_return clientClosed();
         }
     }
+    std::vector<BuiltTrack>& built = build->built;
 
     QTemporaryDir privateFolder;  // 0700; each batch's files are removed once it is sent
     const qsizetype trackCount = trackJobs.size();
@@ -293,12 +329,12 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
                 batch.append(std::move(saves[i - trackCount]));
                 continue;
             }
-            const TrackToSend& job = trackJobs[i];
+            const TrackToSend& job = std::as_const(trackJobs)[i];
             Outgoing out;
-            out.save = std::move(built[i].save);
-            out.description = std::move(built[i].description);
+            out.save = std::move(built[size_t(i)].save);
+            out.description = std::move(built[size_t(i)].description);
             auto written = std::make_shared<bool>(true);
-            const Track& t = snapshot[job.position];
+            const Track& t = tracks[job.position];
             if (job.artworkChanged && t.artworkData) {
                 out.artwork = t.artworkData;
                 *written = false;
@@ -323,11 +359,12 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         QStringList files;
         if (!jobs.isEmpty()) {
             const QString folder = artworkFolder.isEmpty() ? privateFolder.path() : artworkFolder;
-            QFuture<QList<std::optional<QString>>> writing = QtConcurrent::run(&writeArtworkFiles, jobs, folder);
+            QFuture<QList<std::optional<QString>>> writing =
+                SyncWorkers::run([jobs, folder] { return writeArtworkFiles(jobs, folder); });
             auto awaited = qCoro(writing).waitForFinished();
             const QList<std::optional<QString>> written = co_await awaited;
             if (!self)
-                co_return CloudError::make(CloudError::internalError, QStringLiteral("client closed"));
+                co_return clientClosed();
             for (qsizetype j = 0; j < jobs.size(); ++j) {
                 Outgoing& out = batch[jobs[j].index];
                 if (j < written.size() && written[j]) {
@@ -348,7 +385,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         for (const QString& file : std::as_const(files))
             QFile::remove(file);
         if (!self)
-            co_return CloudError::make(CloudError::internalError, QStringLiteral("client closed"));
+            co_return clientClosed();
         if (!result) {
             if (m_statePending)
                 writeState();

@@ -96,6 +96,8 @@ public:
     double debounceDelay = 8.0;
     double dueGap = 3.0;
     double waitStep = 0.3;
+    // Walks over the whole library on the main thread give the event loop a turn after this long.
+    qint64 sliceMilliseconds = 8;
     // A pass that failed for lack of connection is tried again after this delay, doubled after every
     // further such failure up to the maximum, until one gets through.
     double retryFirstDelay = 2.0;
@@ -223,6 +225,9 @@ private:
     };
 
     Date now() const;
+    // The hash a key is filed under for the pairing; a fetched record's keys are hashed when it is read, off
+    // the main thread.
+    static size_t keyHash(const QString& key) { return qHash(key, size_t(0)); }
     // The latest date a fetched or stored record date is taken at (now plus a small tolerance).
     Date latestPlausible() const;
     // A stored edit date as comparisons take it.
@@ -261,8 +266,8 @@ private:
     QCoro::Task<bool> ensureSyncIdentities();
     // Whether some tracks were seen for the first time; they are noted by noteFirstSightings.
     void refetchNeverPushed();
-    bool noteLocalEdits();
-    void noteFirstSightings();
+    QCoro::Task<bool> noteLocalEdits();
+    QCoro::Task<> noteFirstSightings();
     QCoro::Task<std::optional<CloudError>> fetchChanges(Fetched& fetched);
     void clearPushedBookkeeping();
     // Sorts the records the fetch could not deliver: those that may arrive on another try hold the change
@@ -305,7 +310,8 @@ private:
     bool takesUnchangedSmartPlaylist(const SmartPlaylist& local, const SmartPlaylist& fetched) const;
     QHash<QString, QUuid> buildMemberIndex() const;
     void resolvePendingItems();
-    void applyRemoteCounts();
+    // Merges the other devices' play counts into the library's.
+    QCoro::Task<> applyRemoteCounts();
 
     // ---- pushing ----
     QCoro::Task<Failure> pushChanges(QStringList retired, QSet<QString> deletedPlaylistIDs,
