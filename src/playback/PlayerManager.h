@@ -125,8 +125,11 @@ public:
     static constexpr double kCrossfadeTrigger = 0.1;
     static constexpr double kFadeLeadMargin = 0.1;  // a late tick still lays the fade out in time
     static constexpr int kCrossfadeTailMs = 2000;    // longest a faded-out player plays on after the advance
-    static constexpr double kCrossfadeStartLead = 0.4;  // the next track's player is made this long before it is heard
-    static constexpr double kCrossfadeOverlap = 0.03;  // it is heard this long before the faded-out end
+    // The crossfade's next player is made this long before it is heard (a busy machine may take some
+    // hundred milliseconds to open it), and heard this long before the faded-out end: within the tick
+    // advance's last 0.1 s, and early enough that a late start still leaves no silence.
+    static constexpr double kCrossfadeStartLead = 1.0;
+    static constexpr double kCrossfadeOverlap = 0.06;
     static constexpr double kMinimumCountedPosition = 5.0;
     static constexpr double kRepeatOneFlagDelay = 0.5;
 

@@ -71,13 +71,14 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
             EXPECT_LE(gain, line(t - kLateness) + 0.02) << "at " << t << " s";
         }
         EXPECT_NEAR(gainAgainst(b, recorded, 0, rate / 100, *shiftB), 1.0, 0.05);         // from its first sample
-        // No silence between the tracks: B's first sample is heard before A's last one (A is faded out by
-        // then), and not long before. Beside busy processes B's output may start some tens of
-        // milliseconds late; a player made only at the advance leaves over 200 ms of silence.
+        // No silence between the tracks, calm or beside busy processes: B's first sample is heard before A's
+        // last one (A is faded out by then), and not long before: B is due 60 ms before the end, and on a busy
+        // machine A's own output may stall some tens of milliseconds. A player made only at the advance leaves
+        // over 200 ms of silence.
         const double gapMs = double(*shiftB - (*shiftA + qint64(a.size()))) * 1000.0 / rate;
         RecordProperty(seconds > 2.5 ? "gap_ms_tick_advance" : "gap_ms_end_advance", QString::number(gapMs).toStdString());
-        EXPECT_LT(gapMs, GetParam() > 0 ? 50.0 : 0.0);
-        EXPECT_GT(gapMs, -80.0);
+        EXPECT_LT(gapMs, 0.0);
+        EXPECT_GT(gapMs, -150.0);
     }
 }
 
