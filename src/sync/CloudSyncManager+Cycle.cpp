@@ -233,29 +233,65 @@ QCoro::Task<> CloudSyncManager::prepareKeys()
 
 QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
 {
-    const QList<Track>& current = m_env.library->tracks();
-    if (!m_libraryUnsaved && m_identitiesSet.holds(current))
+    QPointer<CloudSyncManager> self(this);
+    if (!m_libraryUnsaved && m_identitiesSet.holds(m_env.library->tracks()))
         co_return true;
-    bool changed = false;
-    for (qsizetype i = 0; i < current.size() && !changed; ++i) {
-        const Track& t = current[i];
-        changed = !t.syncID || !t.fingerprint || *t.fingerprint != m_keys.keysAt(current, i).matchKey;
+    // What each track lacks is read in slices as the library is now, and taken into it in one change once
+    // the walk is over; a walk during which the library changed is made again, the last time in one go.
+    struct Missing {
+        qsizetype index;
+        std::optional<QUuid> syncID;
+        std::optional<QString> fingerprint;
+    };
+    constexpr int kSlicedWalks = 3;
+    QList<Missing> missing;
+    for (int walk = 1;; ++walk) {
+        const QList<Track> tracks = m_env.library->tracks();
+        decltype(m_identitiesSet) inputs;
+        inputs.keep(tracks);
+        const bool sliced = walk <= kSlicedWalks;
+        TimeSlice slice(sliceMilliseconds);
+        bool changedMeanwhile = false;
+        missing.clear();
+        for (qsizetype i = 0; i < tracks.size(); ++i) {
+            if (sliced && slice.due()) {
+                auto pause = sleepFor(0);
+                co_await pause;
+                if (!self)
+                    co_return false;
+                if (!inputs.holds(m_env.library->tracks())) {
+                    changedMeanwhile = true;
+                    break;
+                }
+                slice.restart();
+            }
+            const Track& t = tracks[i];
+            const QString& key = m_keys.keysAt(tracks, i).matchKey;
+            Missing m{i, std::nullopt, std::nullopt};
+            if (!t.syncID)
+                m.syncID = QUuid::createUuid();
+            if (!t.fingerprint || *t.fingerprint != key)
+                m.fingerprint = key;
+            if (m.syncID || m.fingerprint)
+                missing.append(std::move(m));
+        }
+        if (!changedMeanwhile)
+            break;
     }
-    if (changed) {
+    if (missing.isEmpty() && !m_libraryUnsaved) {
+        m_identitiesSet.keep(m_env.library->tracks());
+        co_return true;
+    }
+    if (!missing.isEmpty()) {
         m_env.library->modifyTracks([&](QList<Track>& tracks) {
-            for (qsizetype i = 0; i < tracks.size(); ++i) {
-                Track& t = tracks[i];
-                if (!t.syncID)
-                    t.syncID = QUuid::createUuid();
-                const QString& key = m_keys.keysAt(tracks, i).matchKey;
-                if (!t.fingerprint || *t.fingerprint != key)
-                    t.fingerprint = key;
+            for (const Missing& m : std::as_const(missing)) {
+                Track& t = tracks[m.index];
+                if (m.syncID)
+                    t.syncID = *m.syncID;
+                if (m.fingerprint)
+                    t.fingerprint = *m.fingerprint;
             }
         });
-    }
-    if (!changed && !m_libraryUnsaved) {
-        m_identitiesSet.keep(current);
-        co_return true;
     }
     m_identitiesSet.forget();
     auto saving = saveLibrary(m_libraryUnsaved);

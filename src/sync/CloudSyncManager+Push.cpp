@@ -312,6 +312,12 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
 
     QTemporaryDir privateFolder;  // 0700; each batch's files are removed once it is sent
     const qsizetype trackCount = trackJobs.size();
+    // Room for what the upload confirms, made once: grown step by step, the maps would be rehashed whole
+    // between batches.
+    for (QHash<QString, QString>* map : {&m_state.pushedSig, &m_state.pushedArt, &m_state.remoteTrackInfo}) {
+        if (map->capacity() < map->size() + trackCount)
+            map->reserve(map->size() + trackCount);
+    }
     const qsizetype saveCount = trackCount + saves.size();
     const qsizetype totalCount = saveCount + deletes.size();
     qsizetype savesSent = 0;
