@@ -174,19 +174,24 @@ TEST_F(DamagedFiles, AFileWithoutOneReadableRecordFallsBackToTheLegacyData)
     EXPECT_EQ(library.damagedFiles()[0].droppedCount, 3);
 }
 
-// Runs only as the child of the test below: loads a damaged library and is killed the moment its original has
-// been set aside, before the readable records are written back.
-TEST_F(DamagedFiles, ChildKilledWhenTheOriginalIsSetAside)
-{
-    const QString data = qEnvironmentVariable(kChildVariable);
-    if (data.isEmpty())
-        GTEST_SKIP() << "run by AKillDuringTheRepairLeavesALoadableLibrary";
-    qputenv("XDG_DATA_HOME", data.toUtf8());
-    LibraryManager::afterSetAsideForTesting = [] { std::raise(SIGKILL); };
-    reloaded();
-    LibraryManager::afterSetAsideForTesting = {};
-    FAIL() << "the original was never set aside";
-}
+// The child process of the test below: loads a damaged library and is killed the moment its original has
+// been set aside, before the readable records are written back. It exists only in a process started with
+// the child's data folder, so a normal run neither lists nor skips it.
+class ChildKilledWhenTheOriginalIsSetAside : public DamagedFiles {
+public:
+    void TestBody() override
+    {
+        qputenv("XDG_DATA_HOME", qgetenv(kChildVariable));
+        LibraryManager::afterSetAsideForTesting = [] { std::raise(SIGKILL); };
+        reloaded();
+        LibraryManager::afterSetAsideForTesting = {};
+        FAIL() << "the original was never set aside";
+    }
+};
+
+[[maybe_unused]] const bool childRegistered = !qEnvironmentVariableIsEmpty(kChildVariable) &&
+    ::testing::RegisterTest("DamagedFiles", "ChildKilledWhenTheOriginalIsSetAside", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> DamagedFiles* { return new ChildKilledWhenTheOriginalIsSetAside; });
 
 TEST_F(DamagedFiles, AKillDuringTheRepairLeavesALoadableLibrary)
 {
