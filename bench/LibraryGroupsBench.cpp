@@ -4,8 +4,8 @@
 // measured by SongListRebuildBench, so here it is a list that only takes its source.
 
 #include "library/LibraryManager.h"
-#include "app/ContentPages.h"
 #include "platform/UserDefaults.h"
+#include "shell/ContentPages.h"
 #include "views/browser/LibraryColumnsViewController.h"
 #include "views/browser/LibraryGroup.h"
 #include "views/library/TrackTextKeys.h"

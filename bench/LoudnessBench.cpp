@@ -6,8 +6,8 @@
 #include "BenchTiming.h"
 #include "GoalReporter.h"
 
+#include "library/VolumeNormalizer.h"
 #include "platform/PcmReader.h"
-#include "playback/VolumeNormalizer.h"
 
 #include <QFile>
 #include <QTemporaryDir>

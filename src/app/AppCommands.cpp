@@ -3,14 +3,14 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "app/PanelRegistry.h"
-#include "app/ShellViews.h"
 #include "library/AudioPanelFilter.h"
 #include "library/LibraryManager.h"
-#include "playback/PlayerManager.h"
 #include "platform/Dialogs.h"
 #include "platform/Task.h"
+#include "playback/PlayerManager.h"
 #include "playlists/PlaylistIOFlows.h"
 #include "shell/SettingsMenus.h"
+#include "shell/ShellViews.h"
 #include "views/library/TrackListViewController.h"
 
 #include <QApplication>

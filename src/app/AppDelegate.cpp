@@ -1,22 +1,25 @@
 #include "app/AppDelegate.h"
 
 #include "app/AppCommands.h"
+#include "app/LibraryServices.h"
+#include "app/MainMenu.h"
 #include "app/MainMenuBar.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
-#include "app/ShellViews.h"
+#include "app/ShellViewsInstallation.h"
 #include "app/SingleInstance.h"
 #include "library/LibraryManager.h"
-#include "playback/HeadphoneWatcher.h"
-#include "playback/NowPlayingCache.h"
-#include "playback/PlayerManager.h"
 #include "platform/Dialogs.h"
 #include "platform/Log.h"
 #include "platform/Mpris.h"
 #include "platform/SystemAppearance.h"
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
+#include "playback/HeadphoneWatcher.h"
+#include "playback/NowPlayingCache.h"
+#include "playback/PlayerManager.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellViews.h"
 #include "shell/ThemeNotificationBridge.h"
 #include "sync/CloudSyncManager.h"
 
@@ -36,6 +39,17 @@ QPointer<AppDelegate>& sharedDelegate()
 {
     static QPointer<AppDelegate> delegate;
     return delegate;
+}
+
+// Every item of the tree that carries a shortcut.
+void collectShortcuts(const QList<MenuSpec>& items, QList<MenuSpec>& out)
+{
+    for (const MenuSpec& item : items) {
+        if (item.kind == MenuSpec::Kind::submenu)
+            collectShortcuts(item.children, out);
+        else if (item.kind == MenuSpec::Kind::item && !item.shortcut.isEmpty() && item.enabled)
+            out << item;
+    }
 }
 }  // namespace
 
@@ -71,6 +85,7 @@ bool AppDelegate::installQtTranslations()
 AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_theme(std::make_unique<ThemeManager>())
 {
     sharedDelegate() = this;
+    installLibraryServices();
     installShellViews();
     m_commands = std::make_unique<AppCommands>([this]() { return m_mainWindowController.get(); });
     m_commands->plugIntoShell();
@@ -80,6 +95,20 @@ AppDelegate::AppDelegate(QObject* parent) : QObject(parent), m_theme(std::make_u
             installMainMenu(controller);
         };
     }
+    ShellViews& views = ShellViews::shared();
+    views.menuShortcuts = [] {
+        MainMenu::State state;
+        state.store = ThemeManager::shared();
+        state.mainWindowActive = false;
+        QList<MenuSpec> items;
+        collectShortcuts(MainMenu::build(state), items);
+        return items;
+    };
+    views.performMenuItem = [this](const MenuSpec& item) { m_commands->perform(item); };
+    views.showMainWindow = [this] { showMainWindow(); };
+    views.mainWindow = [this]() -> QWidget* {
+        return m_mainWindowController ? m_mainWindowController->window() : nullptr;
+    };
 }
 
 AppDelegate::~AppDelegate()
@@ -88,6 +117,11 @@ AppDelegate::~AppDelegate()
     m_commands->unplugFromShell();
     if (m_ownsMenuHook)
         ShellViews::shared().installMainMenu = nullptr;
+    ShellViews& views = ShellViews::shared();
+    views.menuShortcuts = nullptr;
+    views.performMenuItem = nullptr;
+    views.showMainWindow = nullptr;
+    views.mainWindow = nullptr;
 }
 
 void AppDelegate::installMainMenu(MainWindowController& controller)

@@ -1,13 +1,13 @@
 #include "app/ContentColumnViewController.h"
 
 #include "app/ContentPlaceholders.h"
-#include "app/ShellStyle.h"
-#include "app/ShellViews.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/Icons.h"
 #include "platform/widgets/MenuRealizer.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
+#include "shell/ShellViews.h"
 #include "shell/widgets/ThemedView.h"
 
 #include <QHBoxLayout>

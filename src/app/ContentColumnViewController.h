@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/ContentPages.h"
 #include "app/ContentTopBar.h"
 #include "app/LibraryViewMode.h"
 #include "app/RailSection.h"
 #include "platform/MenuSpec.h"
+#include "shell/ContentPages.h"
 
 #include <QWidget>
 

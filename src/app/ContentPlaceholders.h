@@ -3,8 +3,8 @@
 // Empty pages that stand in for the content column's views until they exist: they show the view's
 // title on the theme's background and keep the values the column hands them.
 
-#include "app/ContentPages.h"
 #include "app/PlaceholderPage.h"
+#include "shell/ContentPages.h"
 
 #include <memory>
 

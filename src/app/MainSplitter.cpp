@@ -1,7 +1,7 @@
 #include "app/MainSplitter.h"
 
 #include "app/MainWindowGeometry.h"
-#include "app/ShellStyle.h"
+#include "shell/ShellStyle.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -8,14 +8,14 @@
 #include "app/PlaceholderPage.h"
 #include "app/RailViewController.h"
 #include "app/RootView.h"
-#include "app/ShellStyle.h"
-#include "app/ShellViews.h"
 #include "library/LibraryManager.h"
 #include "platform/Dialogs.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/MenuRealizer.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
+#include "shell/ShellViews.h"
 
 #include <QApplication>
 #include <QMenu>

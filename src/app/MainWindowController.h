@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/ContentSource.h"
 #include "app/LibraryViewMode.h"
 #include "platform/MenuSpec.h"
+#include "shell/ContentSource.h"
+#include "shell/ShellNotifications.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,8 +34,8 @@ class MainWindowController : public QObject {
 public:
     static inline const QString windowAutosaveKey = QStringLiteral("Sondrel.MainWindow2");
     static inline const QString splitAutosaveKey = QStringLiteral("Sondrel.MainSplit3");
-    static inline const QString showAlbumNotification = QStringLiteral("Sondrel.macShowAlbum");
-    static inline const QString showArtistNotification = QStringLiteral("Sondrel.macShowArtist");
+    static inline const QString& showAlbumNotification = ShellNotifications::showAlbum;
+    static inline const QString& showArtistNotification = ShellNotifications::showArtist;
 
     explicit MainWindowController(QObject* parent = nullptr);
     ~MainWindowController() override;

@@ -1,9 +1,9 @@
 #include "app/PanelRegistry.h"
 
 #include "app/PlaceholderPage.h"
-#include "app/ShellStyle.h"
-#include "app/ShellViews.h"
 #include "platform/NotificationCenter.h"
+#include "shell/ShellStyle.h"
+#include "shell/ShellViews.h"
 
 #include <QApplication>
 #include <QScreen>

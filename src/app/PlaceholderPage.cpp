@@ -1,7 +1,7 @@
 #include "app/PlaceholderPage.h"
 
-#include "app/ShellStyle.h"
 #include "platform/NotificationCenter.h"
+#include "shell/ShellStyle.h"
 
 #include <QPainter>
 

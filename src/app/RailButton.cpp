@@ -1,7 +1,7 @@
 #include "app/RailButton.h"
 
-#include "app/ShellStyle.h"
 #include "platform/widgets/Icons.h"
+#include "shell/ShellStyle.h"
 
 #include <QKeyEvent>
 #include <QLabel>

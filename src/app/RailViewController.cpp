@@ -1,8 +1,8 @@
 #include "app/RailViewController.h"
 
 #include "app/RailButton.h"
-#include "app/ShellStyle.h"
 #include "platform/NotificationCenter.h"
+#include "shell/ShellStyle.h"
 
 #include <QPainter>
 #include <QPointer>

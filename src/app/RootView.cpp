@@ -3,9 +3,9 @@
 #include "app/MainSplitter.h"
 #include "app/MainWindowGeometry.h"
 #include "app/RailViewController.h"
-#include "app/ShellStyle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Icons.h"
+#include "shell/ShellStyle.h"
 #include "shell/widgets/ThemedView.h"
 
 #include <QPainter>

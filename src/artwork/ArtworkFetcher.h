@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "artwork/ArtworkMatching.h"
+#include "library/MetadataLookup.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -15,14 +16,6 @@
 class QNetworkAccessManager;
 
 namespace sondrel {
-
-// What a metadata lookup found for a song; each member may be missing.
-struct MetadataLookup {
-    std::optional<QString> album;
-    std::optional<QString> genre;
-    std::optional<qint64> year;
-    bool operator==(const MetadataLookup&) const = default;
-};
 
 // Looks up cover art, album, genre and year on the web music services of WebServices.
 // Operations are main-thread coroutines over one network manager; they interleave while each waits

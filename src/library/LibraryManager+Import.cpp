@@ -3,16 +3,15 @@
 #include "library/LibraryManager.h"
 #include "library/AudioPanelFilter.h"
 
-#include "artwork/ArtworkFetcher.h"
 #include "library/ImportStorageMode.h"
 #include "library/ImportTags.h"
+#include "library/VolumeNormalizer.h"
 #include "platform/Bookmark.h"
 #include "platform/Date.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/MediaFileCheck.h"
 #include "platform/Task.h"
-#include "playback/VolumeNormalizer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -646,9 +645,11 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
 QCoro::Task<> LibraryManager::completeAlbumsAndYears(QList<Track> candidates)
 {
     QPointer<LibraryManager> self(this);
+    const MetadataLookupFunction lookup = m_metadataLookup;
+    if (!lookup)
+        co_return;
     for (const Track& candidate : std::as_const(candidates)) {
-        const std::optional<MetadataLookup> answer =
-            co_await ArtworkFetcher::shared().lookupMetadata(candidate.artist, candidate.title);
+        const std::optional<MetadataLookup> answer = co_await lookup(candidate.artist, candidate.title);
         if (!self)
             co_return;
         const bool hasAlbum = answer && answer->album && !answer->album->isEmpty();

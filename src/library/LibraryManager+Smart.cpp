@@ -8,7 +8,6 @@
 #include "platform/Log.h"
 #include "platform/MappedFile.h"
 #include "platform/UserDefaults.h"
-#include "sync/CloudSyncManager.h"
 
 #include <QCoreApplication>
 
@@ -118,7 +117,7 @@ bool LibraryManager::saveSmartPlaylists()
         Q_EMIT saveFailed(smartPlaylistsFileName, error);
     }
     UserDefaults::standard().synchronize();
-    CloudSyncManager::shared().scheduleSync();
+    Q_EMIT saved();
     return written;
 }
 

@@ -1,6 +1,6 @@
 #include "library/LibraryManager.h"
 
-#include "playback/VolumeNormalizer.h"
+#include "library/VolumeNormalizer.h"
 
 #include <QPointer>
 

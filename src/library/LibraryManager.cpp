@@ -4,7 +4,6 @@
 #include "platform/Log.h"
 #include "platform/MappedFile.h"
 #include "platform/UserDefaults.h"
-#include "sync/CloudSyncManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +19,12 @@ std::unique_ptr<LibraryManager>& instance()
 {
     static std::unique_ptr<LibraryManager> manager;
     return manager;
+}
+
+std::function<void(LibraryManager&)>& servicesWiring()
+{
+    static std::function<void(LibraryManager&)> wire;
+    return wire;
 }
 
 // The tracks of a mapped "tracks.json", letting go of each stretch of the file once its records are decoded.
@@ -63,8 +68,10 @@ LibraryManager& LibraryManager::shared()
 {
     auto& manager = instance();
     if (!manager) {
-        // Construction may reach shared() again (through the sync client); the instance is published first.
+        // Construction may reach shared() again; the instance is published first.
         manager.reset(new LibraryManager());
+        if (const auto& wire = servicesWiring())
+            wire(*manager);
         manager->load();
         manager->loadSmartPlaylists();
     }
@@ -72,6 +79,13 @@ LibraryManager& LibraryManager::shared()
 }
 
 void LibraryManager::resetForTesting() { instance().reset(); }
+
+void LibraryManager::setServicesWiring(std::function<void(LibraryManager&)> wire)
+{
+    servicesWiring() = std::move(wire);
+    if (instance() && servicesWiring())
+        servicesWiring()(*instance());
+}
 
 void LibraryManager::waitForPendingSaves()
 {
@@ -206,7 +220,7 @@ void LibraryManager::load()
 QFuture<LibraryManager::SaveResult> LibraryManager::save()
 {
     QFuture<SaveResult> written = m_saver->request(LibrarySaver::Snapshot{appSupportFolder(), m_tracks, m_playlists});
-    CloudSyncManager::shared().scheduleSync();
+    Q_EMIT saved();
     return written;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibrarySaver.h"
+#include "library/MetadataLookup.h"
 #include "library/Playlist.h"
 #include "library/SmartPlaylist.h"
 #include "library/Track.h"
@@ -41,6 +42,9 @@ class LibraryManager : public QObject {
     Q_OBJECT
 public:
     static LibraryManager& shared();
+    // Connects each shared library to the services above it: called with the library there is now and with
+    // every new one before it loads (its first saves included). The application installs it.
+    static void setServicesWiring(std::function<void(LibraryManager&)> wire);
     // Drops the instance; the next shared() builds a new one that loads from the current folders.
     static void resetForTesting();
 
@@ -232,6 +236,9 @@ public:
     void setPlayerHooks(PlayerHooks hooks) { m_playerHooks = std::move(hooks); }
     void playerUpdateTrack(const Track& track) const;
     void playerPause() const;
+    // The web lookup that completes imported tracks' albums and years; the application installs it. Without
+    // one the import completes nothing.
+    void setMetadataLookup(MetadataLookupFunction lookup) { m_metadataLookup = std::move(lookup); }
 
     // ---- import ----
     // Turns audio files and folders (searched to any depth) into new tracks, skipping files the library
@@ -281,6 +288,8 @@ public:
 Q_SIGNALS:
     void tracksChanged();
     void playlistsChanged();
+    // A write of the library's tracks and playlists, or of the smart playlists, was asked for.
+    void saved();
     void isImportingChanged();
     void importProgressChanged();
     void importedCountChanged();
@@ -359,6 +368,7 @@ private:
     QString m_metadataFetchStatus;
 
     PlayerHooks m_playerHooks;
+    MetadataLookupFunction m_metadataLookup;
     QList<DamagedFile> m_damagedFiles;
     QSet<QString> m_incompleteFiles;
 

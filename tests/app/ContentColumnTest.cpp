@@ -1,9 +1,9 @@
 #include "app/ContentColumnViewController.h"
 #include "app/ContentTopBar.h"
-#include "app/ShellViews.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellViews.h"
 
 #include "support/TestEnvironment.h"
 

@@ -1,9 +1,9 @@
 #include "app/PanelRegistry.h"
 #include "app/PlaceholderPage.h"
-#include "app/ShellViews.h"
 #include "platform/NotificationCenter.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellViews.h"
 
 #include "support/TestEnvironment.h"
 

@@ -7,11 +7,11 @@
 #include "app/MainWindowController.h"
 #include "app/RailButton.h"
 #include "app/RailViewController.h"
-#include "app/ShellStyle.h"
-#include "app/ShellViews.h"
 #include "library/LibraryManager.h"
 #include "playlists/SmartlistFile.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
+#include "shell/ShellViews.h"
 #include "views/browser/CollectionBrowserView.h"
 #include "views/miniplayer/MiniPlayerView.h"
 #include "views/miniplayer/MiniPlayerWindowController.h"
@@ -107,8 +107,9 @@ TEST_F(ShellWiringTest, TheApplicationFillsEverySlotOfTheRegistry)
     // Naming every member: a slot added to the registry fails to compile here until it is checked.
     const auto& [songList, collectionBrowser, playlistRail, groups, columns, nowPlayingPane, auxiliaryContent, addMusic,
                  importM3U, newPlaylist, newSmartPlaylist, newDurationPlaylist, importSmartCriteria, editTrackInfo,
-                 editPlaylist, pickTracks, exportPlaylist, newPlaylistThen, commands, installMainMenu,
-                 restoreMiniPlayer, importWithFollowUp, importFollowUpStatusHandler] = ShellViews::shared();
+                 editPlaylist, pickTracks, exportPlaylist, newPlaylistThen, commands, installMainMenu, menuShortcuts,
+                 performMenuItem, showMainWindow, mainWindow, restoreMiniPlayer, importWithFollowUp,
+                 importFollowUpStatusHandler] = ShellViews::shared();
     const std::pair<const char*, bool> filledSlots[] = {
         {"songList", bool(songList)},
         {"collectionBrowser", bool(collectionBrowser)},
@@ -128,6 +129,10 @@ TEST_F(ShellWiringTest, TheApplicationFillsEverySlotOfTheRegistry)
         {"exportPlaylist", bool(exportPlaylist)},
         {"newPlaylistThen", bool(newPlaylistThen)},
         {"installMainMenu", bool(installMainMenu)},
+        {"menuShortcuts", bool(menuShortcuts)},
+        {"performMenuItem", bool(performMenuItem)},
+        {"showMainWindow", bool(showMainWindow)},
+        {"mainWindow", bool(mainWindow)},
         {"restoreMiniPlayer", bool(restoreMiniPlayer)},
         {"importWithFollowUp", bool(importWithFollowUp)},
         {"importFollowUpStatusHandler", bool(importFollowUpStatusHandler)},

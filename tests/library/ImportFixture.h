@@ -3,6 +3,7 @@
 // Shared set-up of the import tests: a fresh library in isolated folders, the web lookups pointed at a
 // local server, console lines captured, and small audio files made from templates built once per run.
 
+#include "app/LibraryServices.h"
 #include "artwork/ArtworkFetcher.h"
 #include "library/ImportStorageMode.h"
 #include "library/LibraryManager.h"
@@ -56,6 +57,8 @@ protected:
         });
         ArtworkFetcher::resetForTesting();
         LibraryManager::resetForTesting();
+        // The library completes albums through the web lookup as the application wires it.
+        installLibraryServices();
         Log::setSinkForTesting([this](const QString& line) { console.append(line); });
     }
     void TearDown() override

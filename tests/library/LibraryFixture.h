@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LibraryServices.h"
 #include "library/LibraryManager.h"
 #include "sync/CloudSyncManager.h"
 
@@ -18,6 +19,8 @@ protected:
         IsolatedTest::SetUp();
         LibraryManager::resetForTesting();
         CloudSyncManager::resetForTesting();
+        // Every store of the test is wired to the sync client as the application wires it.
+        installLibraryServices();
     }
     void TearDown() override
     {

@@ -1,3 +1,4 @@
+#include "app/LibraryServices.h"
 #include "library/LibraryManager.h"
 #include "library/SmartEvaluator.h"
 
@@ -50,6 +51,8 @@ protected:
         IsolatedTest::SetUp();
         LibraryManager::resetForTesting();
         CloudSyncManager::resetForTesting();
+        // Every store of the test is wired to the sync client as the application wires it.
+        installLibraryServices();
         Clock::setForTesting([] { return kNow; });
     }
     void TearDown() override

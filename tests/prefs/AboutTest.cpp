@@ -1,6 +1,5 @@
 #include "PrefsFixtures.h"
 
-#include "app/ShellStyle.h"
 #include "prefs/AboutViewController.h"
 #include "settings/ThemeColors.h"
 #include "prefs/ShieldDesign.h"
@@ -8,6 +7,7 @@
 #include "prefs/widgets/AboutPageDotsView.h"
 #include "prefs/widgets/AboutShieldView.h"
 #include "prefs/widgets/AboutView.h"
+#include "shell/ShellStyle.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,10 @@
 #include "stats/widgets/AchievementsView.h"
 
 #include "app/PanelRegistry.h"
-#include "app/ShellViews.h"
+#include "app/ShellViewsInstallation.h"
 #include "library/LibraryManager.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellViews.h"
 #include "stats/AchievementFixtures.h"
 #include "stats/AchievementUnlocks.h"
 #include "stats/AchievementsController.h"

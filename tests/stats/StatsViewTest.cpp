@@ -1,10 +1,11 @@
 #include "stats/widgets/StatsView.h"
 
 #include "app/PanelRegistry.h"
-#include "app/ShellViews.h"
+#include "app/ShellViewsInstallation.h"
 #include "library/LibraryManager.h"
 #include "library/Playlist.h"
 #include "platform/NotificationCenter.h"
+#include "shell/ShellViews.h"
 #include "shell/ViewHelpers.h"
 #include "stats/AchievementFixtures.h"
 #include "stats/StatsController.h"

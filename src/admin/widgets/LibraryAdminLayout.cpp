@@ -2,9 +2,9 @@
 
 #include "admin/widgets/LibraryAdminCard.h"
 #include "admin/widgets/LibraryAdminStyler.h"
-#include "app/ShellStyle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/TransparentScroll.h"
+#include "shell/ShellStyle.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

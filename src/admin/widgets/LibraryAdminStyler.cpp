@@ -1,10 +1,10 @@
 #include "admin/widgets/LibraryAdminStyler.h"
 
 #include "admin/widgets/LibraryAdminLabel.h"
-#include "app/ShellStyle.h"
 #include "settings/Fonts.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
 
 
 namespace sondrel {

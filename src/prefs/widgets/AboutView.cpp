@@ -1,12 +1,12 @@
 #include "prefs/widgets/AboutView.h"
 
-#include "app/ShellStyle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Icons.h"
 #include "playback/NowPlayingCache.h"
 #include "prefs/AboutViewController.h"
 #include "prefs/widgets/AboutPageDotsView.h"
 #include "prefs/widgets/AboutShieldView.h"
+#include "shell/ShellStyle.h"
 #include "stats/widgets/AchStyle.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "views/browser/BrowserStyle.h"
 
-#include "app/ShellStyle.h"
 #include "platform/MenuSpec.h"
 #include "platform/widgets/Icons.h"
 #include "platform/widgets/MenuRealizer.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
 #include "shell/ViewHelpers.h"
 
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 #include "views/browser/CollectionBrowserView.h"
 
-#include "app/ShellStyle.h"
 #include "platform/widgets/TransparentScroll.h"
+#include "shell/ShellStyle.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/CollectionBrowserViewController.h"
 #include "views/browser/CollectionCellDelegate.h"

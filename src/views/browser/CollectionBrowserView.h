@@ -3,7 +3,7 @@
 // The playlist browser: the list of playlists or smart playlists as 72-pixel rows, with the empty
 // text over it. Logic lives in CollectionBrowserViewController.
 
-#include "app/ContentPages.h"
+#include "shell/ContentPages.h"
 #include "shell/widgets/ThemedView.h"
 
 class QLabel;

@@ -1,6 +1,5 @@
 #include "views/browser/CollectionBrowserViewController.h"
 
-#include "app/ShellViews.h"
 #include "library/LibraryManager.h"
 #include "library/SmartEvaluator.h"
 #include "platform/Debouncer.h"
@@ -8,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "playback/PlayerManager.h"
 #include "playlists/SmartlistFlows.h"
+#include "shell/ShellViews.h"
 #include "shell/ViewHelpers.h"
 
 #include <QApplication>

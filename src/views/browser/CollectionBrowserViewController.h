@@ -5,10 +5,10 @@
 // menu and its commands, and the drag that reorders plain playlists. No widgets:
 // CollectionBrowserView shows it.
 
-#include "app/ContentPages.h"
 #include "library/SmartPlaylist.h"
 #include "library/Track.h"
 #include "platform/MenuSpec.h"
+#include "shell/ContentPages.h"
 #include "shell/LibrarySource.h"
 #include "shell/StaleWhileHidden.h"
 

@@ -1,9 +1,9 @@
 #include "views/browser/CollectionCellDelegate.h"
 
-#include "app/ShellStyle.h"
 #include "platform/widgets/Icons.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
 #include "shell/ViewHelpers.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/CollectionBrowserViewController.h"

@@ -1,6 +1,6 @@
 #include "views/browser/ColumnRowDelegate.h"
 
-#include "app/ShellStyle.h"
+#include "shell/ShellStyle.h"
 #include "views/browser/BrowserStyle.h"
 
 #include <QFontDatabase>

@@ -1,9 +1,9 @@
 #include "views/browser/CoverItemDelegate.h"
 
-#include "app/ShellStyle.h"
+#include "artwork/ThumbnailRequests.h"
+#include "shell/ShellStyle.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/CoverMetrics.h"
-#include "artwork/ThumbnailRequests.h"
 #include "views/browser/LibraryGroupsViewController.h"
 
 #include <QPainter>

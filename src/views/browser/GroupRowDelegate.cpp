@@ -1,9 +1,9 @@
 #include "views/browser/GroupRowDelegate.h"
 
-#include "app/ShellStyle.h"
-#include "platform/widgets/Icons.h"
-#include "views/browser/BrowserStyle.h"
 #include "artwork/ThumbnailRequests.h"
+#include "platform/widgets/Icons.h"
+#include "shell/ShellStyle.h"
+#include "views/browser/BrowserStyle.h"
 #include "views/browser/LibraryGroupsViewController.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "views/browser/LibraryColumnsView.h"
 
-#include "app/ShellStyle.h"
 #include "platform/widgets/TransparentScroll.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
 #include "views/browser/ColumnRowDelegate.h"
 #include "views/browser/LibraryColumnsViewController.h"
 #include "views/browser/RowListModel.h"

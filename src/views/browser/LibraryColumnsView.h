@@ -4,7 +4,7 @@
 // hairline dividers between them, and the song list of the chosen artist and album filling the rest.
 // Logic lives in LibraryColumnsViewController.
 
-#include "app/ContentPages.h"
+#include "shell/ContentPages.h"
 #include "shell/widgets/ThemedView.h"
 
 #include <memory>

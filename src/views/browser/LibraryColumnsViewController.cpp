@@ -1,9 +1,9 @@
 #include "views/browser/LibraryColumnsViewController.h"
 
-#include "app/ContentPages.h"
 #include "library/LibraryManager.h"
 #include "platform/Debouncer.h"
 #include "platform/NotificationCenter.h"
+#include "shell/ContentPages.h"
 #include "views/browser/LibraryGroup.h"
 #include "views/library/TrackListPipeline.h"
 #include "views/library/TrackTextKeys.h"

@@ -4,8 +4,8 @@
 // group record, the builders with their titles, subtitles, artwork tracks and track orders, the
 // orders of the groups, and the count, duration and summary texts. No widgets, no state.
 
-#include "app/ContentPages.h"
 #include "library/Track.h"
+#include "shell/ContentPages.h"
 #include "shell/LibrarySource.h"
 
 #include <QList>

@@ -1,12 +1,12 @@
 #include "views/browser/LibraryGroupsView.h"
 
-#include "app/ShellStyle.h"
+#include "artwork/ThumbnailRequests.h"
 #include "platform/widgets/TransparentScroll.h"
+#include "shell/ShellStyle.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/CoverGridView.h"
 #include "views/browser/CoverItemDelegate.h"
 #include "views/browser/GroupRowDelegate.h"
-#include "artwork/ThumbnailRequests.h"
 #include "views/browser/LibraryGroupsViewController.h"
 #include "views/browser/RowListModel.h"
 

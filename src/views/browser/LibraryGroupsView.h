@@ -3,7 +3,7 @@
 // The grouped views of the library section: the groups as 76-pixel rows (albums, artists, genres)
 // or as a cover grid, with the empty text over them. Logic lives in LibraryGroupsViewController.
 
-#include "app/ContentPages.h"
+#include "shell/ContentPages.h"
 #include "shell/widgets/ThemedView.h"
 
 class QLabel;

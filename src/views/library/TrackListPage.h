@@ -3,7 +3,7 @@
 // The song list as a page of the content column: the view (which owns its controller) behind the
 // column's song-list interface.
 
-#include "app/ContentPages.h"
+#include "shell/ContentPages.h"
 #include "views/library/TrackListView.h"
 #include "views/library/TrackListViewController.h"
 

@@ -7,7 +7,7 @@
 #include "library/Playlist.h"
 #include "library/Track.h"
 #include "shell/LibrarySource.h"
-#include "views/library/TrackSortKey.h"
+#include "shell/TrackSortKey.h"
 
 #include <QList>
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "views/library/TrackListView.h"
 
-#include "app/ShellStyle.h"
 #include "platform/widgets/Icons.h"
 #include "platform/widgets/MenuRealizer.h"
+#include "shell/ShellStyle.h"
 #include "views/library/TrackListViewController.h"
 #include "views/library/TrackRowDelegate.h"
 #include "views/library/TrackTableView.h"

@@ -1,6 +1,5 @@
 #include "views/library/TrackListViewController.h"
 
-#include "app/ShellViews.h"
 #include "library/AudioPanelFilter.h"
 #include "library/LibraryManager.h"
 #include "platform/Debouncer.h"
@@ -11,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "playback/PlayerManager.h"
 #include "playback/PlayerStateProxy.h"
+#include "shell/ShellViews.h"
 #include "views/library/TrackListPipeline.h"
 #include "views/library/TrackTextKeys.h"
 

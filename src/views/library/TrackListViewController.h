@@ -7,8 +7,8 @@
 #include "library/Playlist.h"
 #include "platform/MenuSpec.h"
 #include "shell/LibrarySource.h"
+#include "shell/TrackSortKey.h"
 #include "views/library/TrackListModel.h"
-#include "views/library/TrackSortKey.h"
 
 #include <QHash>
 #include <QItemSelectionModel>

@@ -1,11 +1,11 @@
 #include "views/library/TrackRowDelegate.h"
 
-#include "app/ShellStyle.h"
 #include "artwork/ThumbnailRequests.h"
 #include "platform/widgets/Icons.h"
 #include "settings/Fonts.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
 #include "shell/ViewHelpers.h"
 #include "views/library/TrackListModel.h"
 

@@ -1,14 +1,14 @@
 #include "views/miniplayer/MiniPlayerView.h"
 
-#include "app/AppDelegate.h"
 #include "artwork/ArtworkCache.h"
-#include "playback/PlayerManager.h"
-#include "playback/PlayerProgress.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/MenuRealizer.h"
+#include "playback/PlayerManager.h"
+#include "playback/PlayerProgress.h"
 #include "settings/ThemeManager.h"
 #include "shell/MiniPlayerPresenter.h"
 #include "shell/SettingsMenus.h"
+#include "shell/ShellViews.h"
 #include "shell/ViewHelpers.h"
 #include "shell/widgets/ProgressBarControl.h"
 #include "views/nowplaying/ArtworkView.h"
@@ -251,8 +251,8 @@ void MiniPlayerView::perform(const MenuSpec& item)
     if (item.command == SettingsMenus::toggleMiniPlayerFloatsCommand) {
         SettingsMenus::perform(item);
     } else if (item.command == MiniPlayerPresenter::showMainWindowCommand) {
-        if (AppDelegate* delegate = AppDelegate::shared())
-            delegate->showMainWindow();
+        if (const auto& show = ShellViews::shared().showMainWindow)
+            show();
     } else if (item.command == MiniPlayerPresenter::closeCommand) {
         if (onClose)
             onClose();

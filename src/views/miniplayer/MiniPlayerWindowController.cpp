@@ -1,15 +1,10 @@
 #include "views/miniplayer/MiniPlayerWindowController.h"
 
-#include "app/AppCommands.h"
-#include "app/AppDelegate.h"
-#include "app/MainMenu.h"
-#include "app/MainWindow.h"
-#include "app/MainWindowController.h"
 #include "platform/Debouncer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "settings/ThemeManager.h"
 #include "shell/SettingsMenus.h"
+#include "shell/ShellViews.h"
 #include "views/miniplayer/MiniPlayerView.h"
 
 #include <QAction>
@@ -32,16 +27,6 @@ MiniPlayerWindowController*& instance()
     return controller;
 }
 
-// Every item of the tree that carries a shortcut.
-void collectShortcuts(const QList<MenuSpec>& items, QList<MenuSpec>& out)
-{
-    for (const MenuSpec& item : items) {
-        if (item.kind == MenuSpec::Kind::submenu)
-            collectShortcuts(item.children, out);
-        else if (item.kind == MenuSpec::Kind::item && !item.shortcut.isEmpty() && item.enabled)
-            out << item;
-    }
-}
 }  // namespace
 
 MiniPlayerWindowController& MiniPlayerWindowController::shared()
@@ -146,9 +131,8 @@ void MiniPlayerWindowController::showWithoutActivating()
     if (!m_placed) {
         // No frame from an earlier run: open next to the main window rather than at the screen's corner.
         m_placed = true;
-        const AppDelegate* delegate = AppDelegate::shared();
-        const QWidget* main = delegate && delegate->mainWindowController()
-                                  ? delegate->mainWindowController()->window() : nullptr;
+        const auto& mainWindow = ShellViews::shared().mainWindow;
+        const QWidget* main = mainWindow ? mainWindow() : nullptr;
         const bool mainShown = main && main->isVisible();
         QScreen* screen = mainShown ? main->screen() : QGuiApplication::primaryScreen();
         const QRect available = screen ? screen->availableGeometry() : QRect();
@@ -218,22 +202,16 @@ void MiniPlayerWindowController::saveFrame()
 
 void MiniPlayerWindowController::installShortcuts()
 {
-    AppDelegate* delegate = AppDelegate::shared();
-    if (!delegate)
+    const ShellViews& views = ShellViews::shared();
+    if (!views.menuShortcuts)
         return;
-    MainMenu::State state;
-    state.store = ThemeManager::shared();
-    state.mainWindowActive = false;
-    QList<MenuSpec> items;
-    collectShortcuts(MainMenu::build(state), items);
-    QPointer<AppDelegate> weak(delegate);
-    for (const MenuSpec& item : items) {
+    for (const MenuSpec& item : views.menuShortcuts()) {
         auto* action = new QAction(item.title, m_view);
         action->setShortcut(item.shortcut);
         action->setProperty("command", item.command);
-        connect(action, &QAction::triggered, this, [weak, item] {
-            if (weak)
-                weak->commands().perform(item);
+        connect(action, &QAction::triggered, this, [item] {
+            if (const auto& perform = ShellViews::shared().performMenuItem)
+                perform(item);
         });
         m_view->addAction(action);
     }

@@ -1,18 +1,18 @@
 #include "views/nowplaying/NowPlayingPane.h"
 
-#include "app/MainWindowController.h"
-#include "app/ShellViews.h"
 #include "artwork/ArtworkCache.h"
 #include "library/LibraryManager.h"
-#include "playback/PlayerManager.h"
-#include "playback/PlayerProgress.h"
-#include "playback/SleepTimer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/widgets/Icons.h"
 #include "platform/widgets/MenuRealizer.h"
+#include "playback/PlayerManager.h"
+#include "playback/PlayerProgress.h"
+#include "playback/SleepTimer.h"
 #include "settings/ThemeManager.h"
 #include "shell/NowPlayingMenus.h"
 #include "shell/NowPlayingPresenter.h"
+#include "shell/ShellNotifications.h"
+#include "shell/ShellViews.h"
 #include "shell/ViewHelpers.h"
 #include "shell/widgets/CircleButton.h"
 #include "shell/widgets/ProgressBarControl.h"
@@ -434,14 +434,14 @@ void NowPlayingPane::toggleStyle()
 void NowPlayingPane::titleHeld()
 {
     if (const auto& track = PlayerManager::shared().currentTrack())
-        NotificationCenter::shared().post(MainWindowController::showAlbumNotification, track->album);
+        NotificationCenter::shared().post(ShellNotifications::showAlbum, track->album);
 }
 
 void NowPlayingPane::artistHeld()
 {
     const auto& track = PlayerManager::shared().currentTrack();
     if (track && !track->artist.isEmpty())
-        NotificationCenter::shared().post(MainWindowController::showArtistNotification, track->artist);
+        NotificationCenter::shared().post(ShellNotifications::showArtist, track->artist);
 }
 
 QueuePopover* NowPlayingPane::popover() const { return m_popover; }

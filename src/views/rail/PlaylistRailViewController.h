@@ -5,8 +5,8 @@
 // the chosen list per mode and rebuilds 120 ms after the playlists change; while hidden it only notes
 // that it is out of date and rebuilds when shown.
 
-#include "app/ContentPages.h"
 #include "playlists/PlaylistRailSelection.h"
+#include "shell/ContentPages.h"
 
 #include <QList>
 #include <QWidget>

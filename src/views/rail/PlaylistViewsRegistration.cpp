@@ -1,9 +1,9 @@
 #include "views/rail/PlaylistViewsRegistration.h"
 
-#include "app/ShellViews.h"
 #include "library/LibraryManager.h"
 #include "playlists/PlaylistIOFlows.h"
 #include "playlists/SmartlistFlows.h"
+#include "shell/ShellViews.h"
 #include "views/editors/PlaylistEditorViewController.h"
 #include "views/editors/SmartPlaylistEditorViewController.h"
 #include "views/playlists/DurationPlaylistViewController.h"

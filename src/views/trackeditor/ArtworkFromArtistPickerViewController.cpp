@@ -1,12 +1,12 @@
 #include "views/trackeditor/ArtworkFromArtistPickerViewController.h"
 
-#include "app/ShellStyle.h"
 #include "artwork/ThumbnailSlot.h"
 #include "library/LibraryManager.h"
 #include "platform/widgets/Icons.h"
 #include "platform/widgets/TransparentScroll.h"
 #include "settings/Fonts.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
 #include "shell/widgets/ThemedView.h"
 #include "trackedit/ArtistArtworkCandidates.h"
 #include "views/trackeditor/TrackEditorLook.h"

@@ -1,6 +1,5 @@
 #include "views/trackeditor/TrackInfoEditorViewController.h"
 
-#include "app/ShellStyle.h"
 #include "library/LibraryManager.h"
 #include "platform/Dialogs.h"
 #include "platform/FileReveal.h"
@@ -10,6 +9,7 @@
 #include "platform/widgets/TransparentScroll.h"
 #include "settings/Fonts.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
 #include "shell/widgets/ThemedView.h"
 #include "trackedit/TrackTextRules.h"
 #include "trackedit/TriviaSearch.h"

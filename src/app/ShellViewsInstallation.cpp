@@ -1,11 +1,12 @@
-#include "app/ShellViews.h"
+#include "app/ShellViewsInstallation.h"
 
+#include "admin/widgets/LibraryAdminView.h"
 #include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "prefs/widgets/AboutView.h"
 #include "prefs/widgets/PreferencesWindow.h"
-#include "admin/widgets/LibraryAdminView.h"
+#include "shell/ShellViews.h"
 #include "stats/widgets/AchievementsView.h"
 #include "stats/widgets/StatsView.h"
 #include "trackedit/ImportFollowUp.h"
@@ -22,12 +23,6 @@
 #include <QApplication>
 
 namespace sondrel {
-
-ShellViews& ShellViews::shared()
-{
-    static ShellViews views;
-    return views;
-}
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "playback/VolumeNormalizer.h"
+#include "library/VolumeNormalizer.h"
 
 #include "platform/PcmReader.h"
 #include "platform/TextTrim.h"

@@ -1,11 +1,11 @@
-#include "app/ShellStyle.h"
+#include "shell/ShellStyle.h"
 
 #include "settings/Fonts.h"
-#include "shell/ViewHelpers.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
+#include "shell/ViewHelpers.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 namespace sondrel::ShellStyle {
 
@@ -23,7 +23,7 @@ QColor accent()
 QColor hairline()
 {
     if (!ThemeManager::shared())
-        return QApplication::palette().color(QPalette::Mid);
+        return QGuiApplication::palette().color(QPalette::Mid);
     QColor color = secondaryText();
     color.setAlphaF(0.25);
     return color;

@@ -1,4 +1,4 @@
-#include "app/ContentPages.h"
+#include "shell/ContentPages.h"
 
 namespace sondrel {
 

@@ -2,7 +2,9 @@
 
 // Where the views of other parts of the application plug into the shell. Each slot is a factory or
 // a hook; an empty slot gives an empty page (or window) with the right title in its place.
-// Registrations are made in one place, installShellViews() (ShellViews.cpp), before the shell is built.
+// Registrations are made in one place, the application's installShellViews(), before the shell is built.
+
+#include "platform/MenuSpec.h"
 
 #include <QList>
 #include <QString>
@@ -57,6 +59,14 @@ struct ShellViews {
 
     // The main menu, installed on the main window at launch.
     std::function<void(MainWindowController&)> installMainMenu;
+    // The main menu's items that carry a shortcut (as enabled while the main window is not active), and
+    // what choosing one of them does; for windows that answer the menu's shortcuts themselves.
+    std::function<QList<MenuSpec>()> menuShortcuts;
+    std::function<void(const MenuSpec&)> performMenuItem;
+    // Brings the main window back and to the front.
+    std::function<void()> showMainWindow;
+    // The main window once it is built; none before.
+    std::function<QWidget*()> mainWindow;
     // Builds the mini player and brings it back when it was open at the last quit.
     std::function<void()> restoreMiniPlayer;
     // The import flow for files handed to the application (rating question, import, follow-up). Empty:
@@ -68,8 +78,5 @@ struct ShellViews {
 
     static ShellViews& shared();
 };
-
-// Fills ShellViews::shared() with the views that exist. Called once by the application at start.
-void installShellViews();
 
 }  // namespace sondrel

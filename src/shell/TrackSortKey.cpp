@@ -1,4 +1,4 @@
-#include "views/library/TrackSortKey.h"
+#include "shell/TrackSortKey.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "playback/VolumeNormalizer.h"
+#include "library/VolumeNormalizer.h"
 
 #include "support/EncodedAudio.h"
 #include "support/TagFixtures.h"

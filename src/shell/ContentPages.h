@@ -4,8 +4,8 @@
 // view not built yet is stood in for by an empty page (ContentPlaceholders.h). The base
 // implementations keep the values they are given, so an implementation overrides what it uses.
 
-#include "app/ContentSource.h"
-#include "views/library/TrackSortKey.h"
+#include "shell/ContentSource.h"
+#include "shell/TrackSortKey.h"
 
 #include <QString>
 

@@ -1,0 +1,84 @@
+// The library as the launched application wires it to the services above it: its saves ask the sync client for a
+// pass, and an import completes albums through the application's web lookup.
+
+#include "app/AppDelegate.h"
+#include "library/LibraryManager.h"
+#include "platform/WebServices.h"
+#include "sync/CloudSyncManager.h"
+
+#include "support/EncodedAudio.h"
+#include "support/LaunchedAppTest.h"
+#include "support/LocalHttpServer.h"
+#include "support/TagFixtures.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+class LibraryServicesTest : public LaunchedAppTest {
+protected:
+    // Sync on, with passes put off long enough that one asked for stays pending.
+    static CloudSyncManager& syncClient()
+    {
+        CloudSyncManager& client = CloudSyncManager::shared();
+        client.debounceDelay = 600;
+        client.setIsEnabled(true);
+        return client;
+    }
+};
+
+TEST_F(LibraryServicesTest, SavesOfTheLibraryAndOfALibraryLoadedLaterAskTheSyncClientForAPass)
+{
+    launch();
+    EXPECT_FALSE(syncClient().hasPendingPass());
+    LibraryManager::shared().save();
+    EXPECT_TRUE(CloudSyncManager::shared().hasPendingPass()) << "tracks and playlists";
+
+    CloudSyncManager::resetForTesting();
+    EXPECT_FALSE(syncClient().hasPendingPass());
+    EXPECT_TRUE(LibraryManager::shared().saveSmartPlaylists());
+    EXPECT_TRUE(CloudSyncManager::shared().hasPendingPass()) << "smart playlists";
+
+    LibraryManager::waitForPendingSaves();
+    LibraryManager::resetForTesting();
+    CloudSyncManager::resetForTesting();
+    EXPECT_FALSE(syncClient().hasPendingPass());
+    LibraryManager::shared().save();
+    EXPECT_TRUE(CloudSyncManager::shared().hasPendingPass()) << "a library loaded after the launch";
+}
+
+TEST_F(LibraryServicesTest, ImportCompletesAlbumsThroughTheApplicationsWebLookup)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.start());
+    WebServices::resetForTesting();
+    WebServices::current().iTunesSearchBase = server.baseAddress();
+    WebServices::current().musicBrainzBase = server.baseAddress();
+    WebServices::current().coverArtArchiveBase = server.baseAddress();
+    WebServices::current().requestTimeoutSeconds = 5;
+    server.setHandler([](const LocalHttpServer::Request& r) {
+        if (r.query(QStringLiteral("term")) == QStringLiteral("Banda Uno") &&
+            r.query(QStringLiteral("entity")) == QStringLiteral("song"))
+            return LocalHttpServer::Response::json(
+                R"({"results":[{"wrapperType":"track","artistName":"Banda","trackName":"Uno","collectionName":"Disco"}]})");
+        return LocalHttpServer::Response::json(R"({"resultCount":0,"results":[]})");
+    });
+    const QString file = tempPath(QStringLiteral("uno.mp3"));
+    ASSERT_TRUE(encodeSine(file, AudioFormat::Mp3, 1.0));
+    ASSERT_TRUE(writeTags(file, AudioFormat::Mp3, {.title = QStringLiteral("Uno"), .artist = QStringLiteral("Banda")}));
+
+    launch();
+    const QList<QUuid> ids = QCoro::waitFor(LibraryManager::shared().importURLs({QUrl::fromLocalFile(file)}, std::nullopt, std::nullopt));
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_TRUE(waitUntil([&] {
+        const qsizetype index = LibraryManager::shared().indexOfTrack(ids[0]);
+        return index >= 0 && LibraryManager::shared().tracks()[index].album == QStringLiteral("Disco");
+    }));
+    WebServices::resetForTesting();
+}
+
+}  // namespace
