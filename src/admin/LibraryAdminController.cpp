@@ -111,10 +111,13 @@ void LibraryAdminController::refreshSpaceUsed(const QList<Track>& tracks)
 {
     const QString folder = musicStorageFolder();
     const QStringList names = StoredCopies::names(tracks);
+    const quint64 request = ++m_spaceRequest;
     auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher] {
-        m_spaceText = watcher->result();
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, request] {
         watcher->deleteLater();
+        if (request != m_spaceRequest)
+            return;
+        m_spaceText = watcher->result();
         Q_EMIT spaceChanged();
     });
     watcher->setFuture(QtConcurrent::run(&StoredCopies::spaceUsedText, folder, names));

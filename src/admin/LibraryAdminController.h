@@ -134,6 +134,7 @@ private:
     bool m_isImporting = false;
     bool m_isWorking = false;
     QString m_spaceText = QStringLiteral("…");
+    quint64 m_spaceRequest = 0;  // the latest measurement asked for; earlier ones finishing later are dropped
     QString m_statusText;
     Debouncer* m_tracksDebounce = nullptr;
 };

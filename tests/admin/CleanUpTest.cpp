@@ -223,3 +223,22 @@ TEST_F(CleanUpTest, CompletionButtonsStartTheirJobsAndTheForcedMetadataOneAsksFi
     EXPECT_TRUE(waitUntil([&] { return !admin().metadata().status.isEmpty(); }));
     EXPECT_EQ(dialogs.alerts.size(), 2);  // only the forced metadata job asks
 }
+
+// Space figures are measured off the main thread: one asked for earlier and finishing later never replaces the
+// latest. The first measurement here has many names to look up; the second, for an empty library, has none.
+TEST_F(CleanUpTest, AnEarlierSpaceFigureFinishingLaterNeverReplacesTheLatest)
+{
+    storeFile(QStringLiteral("kept.mp3"), 4096);
+    QList<Track> many{storedTrack(QStringLiteral("Guardada"), QStringLiteral("kept.mp3"))};
+    for (int i = 0; i < 300000; ++i)
+        many.append(storedTrack(QString::number(i), QStringLiteral("falta-%1.mp3").arg(i)));
+    admin();
+    store().setTracks(many);
+    settle();  // the long measurement has started
+    ASSERT_TRUE(QFile::remove(musicFile(QStringLiteral("kept.mp3"))));
+    store().setTracks({});
+    EXPECT_TRUE(waitUntil([&] { return admin().stats().count == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return admin().spaceText() == QStringLiteral("0 KB"); }));
+    test::processEventsFor(3000);  // the long measurement ends meanwhile
+    EXPECT_EQ(admin().spaceText(), QStringLiteral("0 KB"));
+}
