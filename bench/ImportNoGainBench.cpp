@@ -9,6 +9,7 @@
 
 #include "library/ImportStorageMode.h"
 #include "library/LibraryManager.h"
+#include "library/VolumeNormalizer.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
@@ -28,8 +29,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 using namespace sondrel;
@@ -99,6 +103,7 @@ const Corpus& corpus()
 
 double g_taglibSeconds = 0;
 double g_importSeconds = 0;
+double g_decodeSeconds = 0;
 double g_taglibCpuSeconds = 0;
 double g_importCpuSeconds = 0;  // every thread of the process
 double g_importMainCpuSeconds = 0;  // the main thread alone
@@ -134,6 +139,34 @@ void TagLibAlone(benchmark::State& state)
     state.counters["files/s"] = double(g_fileCount) / g_taglibSeconds;
 }
 BENCHMARK(TagLibAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The loudness measurement alone of every file, on as many threads as there are cores: the decoding the import
+// cannot avoid, so the floor of its time.
+void DecodingAlone(benchmark::State& state)
+{
+    const Corpus& c = corpus();
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::atomic<int> measured{0};
+        QtConcurrent::blockingMap(&pool, c.files, [&measured](const QString& path) {
+            if (VolumeNormalizer::analyzeLoudnessNow(path))
+                ++measured;
+        });
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (measured != g_fileCount) {
+            state.SkipWithError("not every file was measured");
+            return;
+        }
+        if (g_decodeSeconds == 0 || seconds < g_decodeSeconds)
+            g_decodeSeconds = seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["files/s"] = double(g_fileCount) / g_decodeSeconds;
+}
+BENCHMARK(DecodingAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void ImportWithoutGainTags(benchmark::State& state)
 {
@@ -205,6 +238,11 @@ int main(int argc, char** argv)
         // ratio on an idle machine, whatever share of the cores other work left the import.
         std::printf("import CPU over %d cores / TagLib alone: %.2fx; cores the import had: %.1f\n", cores,
                     g_importCpuSeconds / cores / g_taglibSeconds, g_importCpuSeconds / g_importSeconds);
+        if (g_decodeSeconds > 0)
+            std::printf("loudness measurement alone on %d threads: %.0f files/s, %.2fx TagLib alone; the import takes "
+                        "%.2fx that\n",
+                        cores, g_fileCount / g_decodeSeconds, g_decodeSeconds / g_taglibSeconds,
+                        g_importSeconds / g_decodeSeconds);
         printGoal("import_no_gain_tags_vs_taglib_read", g_importSeconds / g_taglibSeconds, kTarget);
     }
     LibraryManager::resetForTesting();
