@@ -68,7 +68,7 @@ QString valueOf(const LibrarySource& source)
 }  // namespace
 
 CollectionBrowserViewController::CollectionBrowserViewController(QObject* parent)
-    : QObject(parent), m_services(defaultServices())
+    : StaleWhileHiddenController(parent), m_services(defaultServices())
 {
 }
 
@@ -119,12 +119,6 @@ QString CollectionBrowserViewController::countLine(qint64 count, const std::opti
     return text;
 }
 
-void CollectionBrowserViewController::viewDidLoad()
-{
-    if (m_rebuilds.load())
-        installObservers();
-}
-
 void CollectionBrowserViewController::installObservers()
 {
     LibraryManager& library = LibraryManager::shared();
@@ -139,13 +133,9 @@ void CollectionBrowserViewController::installObservers()
     });
 }
 
-void CollectionBrowserViewController::setShown(bool shown) { m_rebuilds.setShown(shown); }
-
-void CollectionBrowserViewController::changed() { m_rebuilds.changed(); }
-
 void CollectionBrowserViewController::reload()
 {
-    if (!m_rebuilds.beginRebuild())
+    if (!beginRebuild())
         return;
     m_counts.clear();
     m_durations.clear();

@@ -10,10 +10,9 @@
 #include "platform/MenuSpec.h"
 #include "shell/ContentPages.h"
 #include "shell/LibrarySource.h"
-#include "shell/StaleWhileHidden.h"
+#include "shell/StaleWhileHiddenController.h"
 
 #include <QHash>
-#include <QObject>
 
 #include <functional>
 #include <optional>
@@ -24,7 +23,7 @@ namespace sondrel {
 
 class Debouncer;
 
-class CollectionBrowserViewController : public QObject {
+class CollectionBrowserViewController : public StaleWhileHiddenController {
     Q_OBJECT
 public:
     static inline const QString orderMimeType = QStringLiteral("com.quorvane.sondrel.playlist-order");
@@ -64,14 +63,8 @@ public:
     // The text shown while there are no rows ("" when there are).
     QString emptyText() const;
 
-    // The view exists: the first rebuild, then the observers.
-    void viewDidLoad();
-    bool isViewLoaded() const { return m_rebuilds.isLoaded(); }
     // While hidden, library and theme changes only mark the rows out of date; showing rebuilds them.
-    void setShown(bool shown);
-    bool isStale() const { return m_rebuilds.isStale(); }
-    int rebuildCount() const { return m_rebuilds.rebuildCount(); }
-    void reload();
+    void reload() override;
 
     void rowClicked(int row);
     // The row menu; empty for a click beside the rows.
@@ -96,8 +89,7 @@ Q_SIGNALS:
     void rebuilt();
 
 private:
-    void installObservers();
-    void changed();
+    void installObservers() override;
     const Playlist* playlist(const QUuid& id) const;
     const SmartPlaylist* smartPlaylist(const QUuid& id) const;
     void queue(const LibrarySource& source);
@@ -109,7 +101,6 @@ private:
     QList<Item> m_items;
     QHash<LibrarySource, qint64> m_counts;
     QHash<LibrarySource, double> m_durations;
-    StaleWhileHidden m_rebuilds{[this] { reload(); }};
     Debouncer* m_debounce = nullptr;
 };
 

@@ -65,7 +65,7 @@ qsizetype findKey(const libraryGroups::Partition& parts, const QString& key)
 }  // namespace
 
 LibraryColumnsViewController::LibraryColumnsViewController(SongListPage* songList, QObject* parent)
-    : QObject(parent), m_songList(songList)
+    : StaleWhileHiddenController(parent), m_songList(songList)
 {
 }
 
@@ -77,18 +77,12 @@ void LibraryColumnsViewController::setFilterText(const QString& text)
         return;
     m_filterText = text;
     m_songList->setFilterText(text);
-    reloadColumns();
-}
-
-void LibraryColumnsViewController::viewDidLoad()
-{
-    if (m_rebuilds.load())
-        installObservers();
+    reload();
 }
 
 void LibraryColumnsViewController::installObservers()
 {
-    m_libraryDebounce = new Debouncer(250, this, [this] { libraryChanged(); });
+    m_libraryDebounce = new Debouncer(250, this, [this] { changed(); });
     connect(&LibraryManager::shared(), &LibraryManager::tracksChanged, m_libraryDebounce, &Debouncer::trigger);
     m_libraryDebounce->trigger();  // the publisher's current value
     connect(&NotificationCenter::shared(), &NotificationCenter::posted, this, [this](const QString& name) {
@@ -97,13 +91,9 @@ void LibraryColumnsViewController::installObservers()
     });
 }
 
-void LibraryColumnsViewController::setShown(bool shown) { m_rebuilds.setShown(shown); }
-
-void LibraryColumnsViewController::libraryChanged() { m_rebuilds.changed(); }
-
-void LibraryColumnsViewController::reloadColumns()
+void LibraryColumnsViewController::reload()
 {
-    if (!m_rebuilds.beginRebuild())
+    if (!beginRebuild())
         return;
     const QList<Track> scope = trackList::filterTracks(LibraryManager::shared().tracks(), m_filterText);
     const auto byArtist = libraryGroups::partition(scope, [](const Track& t) -> const QString& { return t.artist; });
@@ -167,7 +157,7 @@ void LibraryColumnsViewController::artistRowSelected(int row)
         return;
     m_selectedArtist = m_artists[row].key;
     m_selectedAlbum.reset();
-    reloadColumns();
+    reload();
 }
 
 void LibraryColumnsViewController::albumRowSelected(int row)

@@ -5,9 +5,9 @@
 // while its key still exists, and the song list pointed at the chosen artist and album. No widgets:
 // LibraryColumnsView shows it.
 
-#include "shell/StaleWhileHidden.h"
+#include "shell/StaleWhileHiddenController.h"
+
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -17,7 +17,7 @@ namespace sondrel {
 class Debouncer;
 class SongListPage;
 
-class LibraryColumnsViewController : public QObject {
+class LibraryColumnsViewController : public StaleWhileHiddenController {
     Q_OBJECT
 public:
     struct Entry {
@@ -42,15 +42,8 @@ public:
     // True while the view reloads or reselects its tables; selection changes are ignored meanwhile.
     bool isUpdating() const { return m_updating; }
 
-    // The view exists: the first rebuild, then the observers.
-    void viewDidLoad();
-    bool isViewLoaded() const { return m_rebuilds.isLoaded(); }
     // While hidden, library changes only mark the columns out of date; showing rebuilds them.
-    void setShown(bool shown);
-    bool isStale() const { return m_rebuilds.isStale(); }
-    int rebuildCount() const { return m_rebuilds.rebuildCount(); }
-
-    void reloadColumns();
+    void reload() override;
     // The rows the tables select: the chosen key's row, else the "all" row.
     int artistRow() const { return rowOf(m_artists, m_selectedArtist); }
     int albumRow() const { return rowOf(m_albums, m_selectedAlbum); }
@@ -66,8 +59,7 @@ Q_SIGNALS:
 
 private:
     static int rowOf(const QList<Entry>& entries, const std::optional<QString>& key);
-    void installObservers();
-    void libraryChanged();
+    void installObservers() override;
     void pointSongList(bool reset);
 
     SongListPage* m_songList;
@@ -77,7 +69,6 @@ private:
     std::optional<QString> m_selectedArtist;
     std::optional<QString> m_selectedAlbum;
     bool m_updating = false;
-    StaleWhileHidden m_rebuilds{[this] { reloadColumns(); }};
     Debouncer* m_libraryDebounce = nullptr;
 };
 

@@ -39,7 +39,7 @@ LibraryGroupsViewController::Services defaultServices()
 }  // namespace
 
 LibraryGroupsViewController::LibraryGroupsViewController(QObject* parent)
-    : QObject(parent), m_services(defaultServices())
+    : StaleWhileHiddenController(parent), m_services(defaultServices())
 {
 }
 
@@ -72,15 +72,9 @@ QString LibraryGroupsViewController::placeholderSymbol() const
     return QStringLiteral("square.stack");
 }
 
-void LibraryGroupsViewController::viewDidLoad()
-{
-    if (m_rebuilds.load())
-        installObservers();
-}
-
 void LibraryGroupsViewController::installObservers()
 {
-    m_libraryDebounce = new Debouncer(200, this, [this] { libraryChanged(); });
+    m_libraryDebounce = new Debouncer(200, this, [this] { changed(); });
     connect(&LibraryManager::shared(), &LibraryManager::tracksChanged, m_libraryDebounce, &Debouncer::trigger);
     m_libraryDebounce->trigger();  // the publisher's current value
     connect(&NotificationCenter::shared(), &NotificationCenter::posted, this, [this](const QString& name) {
@@ -89,13 +83,9 @@ void LibraryGroupsViewController::installObservers()
     });
 }
 
-void LibraryGroupsViewController::setShown(bool shown) { m_rebuilds.setShown(shown); }
-
-void LibraryGroupsViewController::libraryChanged() { m_rebuilds.changed(); }
-
 void LibraryGroupsViewController::reload()
 {
-    if (!m_rebuilds.beginRebuild())
+    if (!beginRebuild())
         return;
     const QList<Track> filtered = trackList::filterTracks(LibraryManager::shared().tracks(), m_filterText);
     m_groups = libraryGroups::buildLibraryGroups(m_kind, filtered);

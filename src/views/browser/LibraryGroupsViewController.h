@@ -5,11 +5,9 @@
 // checked off the main thread). No widgets: LibraryGroupsView shows it as rows or as a cover grid.
 
 #include "platform/MenuSpec.h"
-#include "shell/StaleWhileHidden.h"
+#include "shell/StaleWhileHiddenController.h"
 #include "views/browser/CoverMetrics.h"
 #include "views/browser/LibraryGroup.h"
-
-#include <QObject>
 
 #include <functional>
 
@@ -17,7 +15,7 @@ namespace sondrel {
 
 class Debouncer;
 
-class LibraryGroupsViewController : public QObject {
+class LibraryGroupsViewController : public StaleWhileHiddenController {
     Q_OBJECT
 public:
     static constexpr int kRowThumbnailPixels = 120;
@@ -52,14 +50,8 @@ public:
     // The placeholder symbol of the rows of the current kind.
     QString placeholderSymbol() const;
 
-    // The view exists: the first rebuild, then the observers.
-    void viewDidLoad();
-    bool isViewLoaded() const { return m_rebuilds.isLoaded(); }
     // While hidden, library changes only mark the groups out of date; showing rebuilds them.
-    void setShown(bool shown);
-    bool isStale() const { return m_rebuilds.isStale(); }
-    int rebuildCount() const { return m_rebuilds.rebuildCount(); }
-    void reload();
+    void reload() override;
 
     // A click on a row or a cover; nothing outside the groups.
     void open(int index);
@@ -81,8 +73,7 @@ Q_SIGNALS:
     void groupTracksResolved();
 
 private:
-    void installObservers();
-    void libraryChanged();
+    void installObservers() override;
     void withAvailableTracks(int index, std::function<void(const LibraryGroup&, const QList<Track>&)> then);
 
     Services m_services;
@@ -91,7 +82,6 @@ private:
     QString m_summary;
     QString m_emptyText;
     QList<LibraryGroup> m_groups;
-    StaleWhileHidden m_rebuilds{[this] { reload(); }};
     Debouncer* m_libraryDebounce = nullptr;
 };
 

@@ -140,14 +140,14 @@ TEST_F(Columns, TheChoiceSurvivesWhileItsKeyExistsAndTheAlbumGoesWithTheArtist)
     c.artistRowSelected(row(c.artists(), "Beto"));
     c.albumRowSelected(row(c.albums(), "Dos"));
     library().setTracks({a, b, songTrack("c", "Carla", "Tres")});
-    c.reloadColumns();
+    c.reload();
     EXPECT_EQ(c.selectedArtist(), QStringLiteral("Beto"));
     EXPECT_EQ(c.selectedAlbum(), QStringLiteral("Dos"));
     EXPECT_EQ(c.artistRow(), row(c.artists(), "Beto"));
     EXPECT_EQ(c.albumRow(), row(c.albums(), "Dos"));
 
     library().setTracks({a});  // the artist vanishes: the album goes too
-    c.reloadColumns();
+    c.reload();
     EXPECT_EQ(c.selectedArtist(), std::nullopt);
     EXPECT_EQ(c.selectedAlbum(), std::nullopt);
     EXPECT_EQ(c.artistRow(), 0);

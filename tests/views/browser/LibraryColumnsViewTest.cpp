@@ -49,7 +49,7 @@ TEST_F(ColumnsView, TablesFollowTheChoiceAndKeepOneRowSelected)
     EXPECT_EQ(view.controller()->selectedArtist(), QStringLiteral("Beto"));
 
     // A rebuild reselects without feeding back into the choice.
-    view.controller()->reloadColumns();
+    view.controller()->reload();
     EXPECT_EQ(selectedRow(view.artistTable()), 2);
     EXPECT_EQ(view.songList(), view.trackList());
     view.setFilterText("uno");

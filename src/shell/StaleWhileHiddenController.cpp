@@ -1,0 +1,11 @@
+#include "shell/StaleWhileHiddenController.h"
+
+namespace sondrel {
+
+void StaleWhileHiddenController::viewDidLoad()
+{
+    if (m_rebuilds.load())
+        installObservers();
+}
+
+}  // namespace sondrel
