@@ -1,6 +1,5 @@
 #include "views/browser/BrowserStyle.h"
 
-#include "platform/MenuSpec.h"
 #include "platform/widgets/Icons.h"
 #include "platform/widgets/MenuRealizer.h"
 #include "settings/ThemeColors.h"
@@ -87,6 +86,12 @@ void placeEmptyLabel(QLabel* label, const QWidget* host, int maxWidth, int margi
     const int height = std::max(60, label->heightForWidth(width));
     label->setGeometry((host->width() - width) / 2, (host->height() - height) / 2, width, height);
     label->raise();
+}
+
+int rowAt(const QAbstractItemView* view, const QPoint& pos)
+{
+    const QModelIndex index = view->indexAt(pos);
+    return index.isValid() ? index.row() : -1;
 }
 
 void popUpRowMenu(QAbstractItemView* view, const QPoint& pos, const QList<MenuSpec>& items,

@@ -4,8 +4,11 @@
 // rounded row background of the song list's rows, an artwork square with its placeholder, the
 // centred empty text and the row menu.
 
+#include "platform/MenuSpec.h"
+
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -16,10 +19,6 @@ class QLabel;
 class QPainter;
 class QPoint;
 class QWidget;
-
-namespace sondrel {
-struct MenuSpec;
-}
 
 namespace sondrel::browserStyle {
 
@@ -42,5 +41,21 @@ void placeEmptyLabel(QLabel* label, const QWidget* host, int maxWidth, int margi
 // Pops the row menu up at `pos` in the view's viewport; nothing for no items.
 void popUpRowMenu(QAbstractItemView* view, const QPoint& pos, const QList<MenuSpec>& items,
                   std::function<void(const MenuSpec&)> handler);
+
+// The row at `pos` in the view's viewport; -1 beside the rows.
+int rowAt(const QAbstractItemView* view, const QPoint& pos);
+
+// Pops up the controller's menu for the row at `pos` (row -1 beside the rows); a chosen item goes to
+// the controller's runCommand while the controller lives.
+template <class Controller>
+void popUpRowMenu(QAbstractItemView* view, const QPoint& pos, Controller* controller,
+                  QList<MenuSpec> (Controller::*rowMenu)(int) const)
+{
+    QPointer<Controller> weak(controller);
+    popUpRowMenu(view, pos, (controller->*rowMenu)(rowAt(view, pos)), [weak](const MenuSpec& item) {
+        if (weak)
+            weak->runCommand(item);
+    });
+}
 
 }  // namespace sondrel::browserStyle

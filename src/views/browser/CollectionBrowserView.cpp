@@ -9,12 +9,11 @@
 #include "views/browser/RowListModel.h"
 
 #include <QLabel>
-#include <QPointer>
 
 namespace sondrel {
 
 CollectionBrowserView::CollectionBrowserView(QWidget* parent)
-    : ThemedView(Role::background, parent), m_controller(new CollectionBrowserViewController(this))
+    : StaleWhileHiddenView(parent), m_controller(new CollectionBrowserViewController(this))
 {
     setObjectName(QStringLiteral("collection-browser"));
     const CollectionBrowserViewController* controller = m_controller;
@@ -47,15 +46,16 @@ CollectionBrowserView::CollectionBrowserView(QWidget* parent)
         m_table->clearSelection();
         m_controller->rowClicked(index.row());
     });
-    connect(m_table, &QWidget::customContextMenuRequested, this, &CollectionBrowserView::showContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        browserStyle::popUpRowMenu(m_table, pos, m_controller, &CollectionBrowserViewController::contextMenu);
+    });
     connect(m_controller, &CollectionBrowserViewController::rebuilt, this, &CollectionBrowserView::rebuilt);
     m_controller->onOpen = [this](const LibrarySource& source, const QString& title) {
         if (onOpen)
             onOpen(source, title);
     };
 
-    m_controller->viewDidLoad();
-    m_controller->setShown(false);  // until the view comes on screen
+    loadController(m_controller);
 }
 
 CollectionMode CollectionBrowserView::mode() const { return m_controller->mode(); }
@@ -78,29 +78,9 @@ void CollectionBrowserView::rebuilt()
 
 void CollectionBrowserView::layoutEmptyLabel() { browserStyle::placeEmptyLabel(m_emptyLabel, this, width(), 48); }
 
-void CollectionBrowserView::showContextMenu(const QPoint& pos)
-{
-    const QModelIndex index = m_table->indexAt(pos);
-    QPointer<CollectionBrowserViewController> weak(m_controller);
-    browserStyle::popUpRowMenu(m_table, pos, m_controller->contextMenu(index.isValid() ? index.row() : -1),
-                               [weak](const MenuSpec& item) { if (weak) weak->runCommand(item); });
-}
-
-void CollectionBrowserView::showEvent(QShowEvent* event)
-{
-    ThemedView::showEvent(event);
-    m_controller->setShown(true);
-}
-
-void CollectionBrowserView::hideEvent(QHideEvent* event)
-{
-    ThemedView::hideEvent(event);
-    m_controller->setShown(false);
-}
-
 void CollectionBrowserView::resizeEvent(QResizeEvent* event)
 {
-    ThemedView::resizeEvent(event);
+    StaleWhileHiddenView::resizeEvent(event);
     m_table->setGeometry(rect());
     layoutEmptyLabel();
 }

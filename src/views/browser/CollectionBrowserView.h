@@ -4,7 +4,7 @@
 // text over it. Logic lives in CollectionBrowserViewController.
 
 #include "shell/ContentPages.h"
-#include "shell/widgets/ThemedView.h"
+#include "shell/widgets/StaleWhileHiddenView.h"
 
 class QLabel;
 
@@ -14,7 +14,7 @@ class CollectionBrowserViewController;
 class CollectionTableView;
 class RowListModel;
 
-class CollectionBrowserView : public ThemedView, public CollectionBrowserPage {
+class CollectionBrowserView : public StaleWhileHiddenView, public CollectionBrowserPage {
     Q_OBJECT
 public:
     explicit CollectionBrowserView(QWidget* parent = nullptr);
@@ -30,14 +30,11 @@ public:
     QLabel* emptyLabel() const { return m_emptyLabel; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuilt();
     void layoutEmptyLabel();
-    void showContextMenu(const QPoint& pos);
 
     CollectionBrowserViewController* m_controller;
     RowListModel* m_model;

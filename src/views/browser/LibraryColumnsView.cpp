@@ -18,7 +18,7 @@
 namespace sondrel {
 
 LibraryColumnsView::LibraryColumnsView(QWidget* parent)
-    : ThemedView(Role::background, parent), m_songList(std::make_unique<TrackListPage>())
+    : StaleWhileHiddenView(parent), m_songList(std::make_unique<TrackListPage>())
 {
     setObjectName(QStringLiteral("library-columns"));
     m_controller = new LibraryColumnsViewController(m_songList.get(), this);
@@ -57,8 +57,7 @@ LibraryColumnsView::LibraryColumnsView(QWidget* parent)
     });
 
     restyleDividers();
-    m_controller->viewDidLoad();
-    m_controller->setShown(false);  // until the view comes on screen
+    loadController(m_controller);
 }
 
 // The song list's widget is a child of this view and goes with it; the page object goes after.
@@ -112,7 +111,7 @@ std::pair<int, int> LibraryColumnsView::listWidths(int width)
 
 void LibraryColumnsView::resizeEvent(QResizeEvent* event)
 {
-    ThemedView::resizeEvent(event);
+    StaleWhileHiddenView::resizeEvent(event);
     // The song list keeps room for its titles: the two lists give up width first.
     const auto [artists, albums] = listWidths(width());
     m_artistTable->setFixedWidth(artists);
@@ -156,18 +155,6 @@ void LibraryColumnsView::restyleDividers()
         palette.setColor(QPalette::Window, color);
         divider->setPalette(palette);
     }
-}
-
-void LibraryColumnsView::showEvent(QShowEvent* event)
-{
-    ThemedView::showEvent(event);
-    m_controller->setShown(true);
-}
-
-void LibraryColumnsView::hideEvent(QHideEvent* event)
-{
-    ThemedView::hideEvent(event);
-    m_controller->setShown(false);
 }
 
 }  // namespace sondrel

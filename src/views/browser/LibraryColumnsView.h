@@ -5,7 +5,7 @@
 // Logic lives in LibraryColumnsViewController.
 
 #include "shell/ContentPages.h"
-#include "shell/widgets/ThemedView.h"
+#include "shell/widgets/StaleWhileHiddenView.h"
 
 #include <memory>
 #include <utility>
@@ -18,7 +18,7 @@ class LibraryColumnsViewController;
 class RowListModel;
 class TrackListPage;
 
-class LibraryColumnsView : public ThemedView, public ColumnsPage {
+class LibraryColumnsView : public StaleWhileHiddenView, public ColumnsPage {
     Q_OBJECT
 public:
     explicit LibraryColumnsView(QWidget* parent = nullptr);
@@ -40,8 +40,6 @@ public:
     static std::pair<int, int> listWidths(int width);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

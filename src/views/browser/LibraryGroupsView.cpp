@@ -13,7 +13,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QListView>
-#include <QPointer>
 #include <QScrollBar>
 
 #include <cmath>
@@ -32,7 +31,7 @@ void makeClear(QListView* view)
 }  // namespace
 
 LibraryGroupsView::LibraryGroupsView(QWidget* parent)
-    : ThemedView(Role::background, parent), m_controller(new LibraryGroupsViewController(this)),
+    : StaleWhileHiddenView(parent), m_controller(new LibraryGroupsViewController(this)),
       m_thumbnails(new ThumbnailRequests(this))
 {
     setObjectName(QStringLiteral("library-groups"));
@@ -71,7 +70,9 @@ LibraryGroupsView::LibraryGroupsView(QWidget* parent)
         m_grid->clearSelection();
         m_controller->open(index.row());
     });
-    connect(m_table, &QWidget::customContextMenuRequested, this, &LibraryGroupsView::showRowMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        browserStyle::popUpRowMenu(m_table, pos, m_controller, &LibraryGroupsViewController::rowMenu);
+    });
     connect(m_thumbnails, &ThumbnailRequests::ready, this, [this] {
         m_table->viewport()->update();
         m_grid->viewport()->update();
@@ -88,8 +89,7 @@ LibraryGroupsView::LibraryGroupsView(QWidget* parent)
     };
 
     restyle();
-    m_controller->viewDidLoad();
-    m_controller->setShown(false);  // until the view comes on screen
+    loadController(m_controller);
     rebuilt();
 }
 
@@ -139,29 +139,9 @@ void LibraryGroupsView::relayoutGrid(bool force)
 
 void LibraryGroupsView::layoutEmptyLabel() { browserStyle::placeEmptyLabel(m_emptyLabel, this, 360, 24); }
 
-void LibraryGroupsView::showRowMenu(const QPoint& pos)
-{
-    const QModelIndex index = m_table->indexAt(pos);
-    QPointer<LibraryGroupsViewController> weak(m_controller);
-    browserStyle::popUpRowMenu(m_table, pos, m_controller->rowMenu(index.isValid() ? index.row() : -1),
-                               [weak](const MenuSpec& item) { if (weak) weak->runCommand(item); });
-}
-
-void LibraryGroupsView::showEvent(QShowEvent* event)
-{
-    ThemedView::showEvent(event);
-    m_controller->setShown(true);
-}
-
-void LibraryGroupsView::hideEvent(QHideEvent* event)
-{
-    ThemedView::hideEvent(event);
-    m_controller->setShown(false);
-}
-
 void LibraryGroupsView::resizeEvent(QResizeEvent* event)
 {
-    ThemedView::resizeEvent(event);
+    StaleWhileHiddenView::resizeEvent(event);
     m_table->setGeometry(rect());
     m_grid->setGeometry(rect());
     layoutEmptyLabel();
@@ -172,7 +152,7 @@ bool LibraryGroupsView::eventFilter(QObject* watched, QEvent* event)
     // The grid's visible area changes with the view and with its scroll bar.
     if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
         relayoutGrid(false);
-    return ThemedView::eventFilter(watched, event);
+    return StaleWhileHiddenView::eventFilter(watched, event);
 }
 
 }  // namespace sondrel

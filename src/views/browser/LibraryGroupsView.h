@@ -4,7 +4,7 @@
 // or as a cover grid, with the empty text over them. Logic lives in LibraryGroupsViewController.
 
 #include "shell/ContentPages.h"
-#include "shell/widgets/ThemedView.h"
+#include "shell/widgets/StaleWhileHiddenView.h"
 
 class QLabel;
 class QListView;
@@ -17,7 +17,7 @@ class ThumbnailRequests;
 class LibraryGroupsViewController;
 class RowListModel;
 
-class LibraryGroupsView : public ThemedView, public GroupsPage {
+class LibraryGroupsView : public StaleWhileHiddenView, public GroupsPage {
     Q_OBJECT
 public:
     explicit LibraryGroupsView(QWidget* parent = nullptr);
@@ -38,8 +38,6 @@ public:
     QSize coverItemSize() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,7 +46,6 @@ private:
     void restyle();
     void relayoutGrid(bool force);
     void layoutEmptyLabel();
-    void showRowMenu(const QPoint& pos);
 
     LibraryGroupsViewController* m_controller;
     ThumbnailRequests* m_thumbnails;
