@@ -2,20 +2,13 @@
 
 #include "views/browser/CollectionBrowserViewController.h"
 
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QMimeData>
+#include <QDropEvent>
 
 namespace sondrel {
 
 CollectionTableView::CollectionTableView(CollectionBrowserViewController* controller, QWidget* parent)
-    : QListView(parent), m_controller(controller)
+    : RowDragListView(parent), m_controller(controller)
 {
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDefaultDropAction(Qt::MoveAction);
 }
 
 int CollectionTableView::dropRowAt(const QPoint& pos) const
@@ -24,56 +17,30 @@ int CollectionTableView::dropRowAt(const QPoint& pos) const
     return index.isValid() ? index.row() : model()->rowCount();
 }
 
-void CollectionTableView::startDrag(Qt::DropActions)
+QMimeData* CollectionTableView::dragData() const
 {
     const QModelIndex index = currentIndex();
     if (!m_controller || !index.isValid())
-        return;
-    QMimeData* data = m_controller->mimeDataForRow(index.row());
-    if (!data)
-        return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    drag->exec(Qt::MoveAction);
+        return nullptr;
+    return m_controller->mimeDataForRow(index.row());
 }
 
-bool CollectionTableView::takesDrop(QDropEvent* event) const
+// The drags this table takes are its own, which offer a move alone.
+Qt::DropAction CollectionTableView::dropAction(const QDropEvent* event) const
 {
     if (!m_controller)
-        return false;
+        return Qt::IgnoreAction;
     int row = dropRowAt(event->position().toPoint());
-    return m_controller->validateDrop(event->mimeData(), event->source() == this, row);
+    return m_controller->validateDrop(event->mimeData(), event->source() == this, row) ? Qt::MoveAction
+                                                                                        : Qt::IgnoreAction;
 }
 
-void CollectionTableView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (takesDrop(event))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void CollectionTableView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (takesDrop(event)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
-}
-
-void CollectionTableView::dropEvent(QDropEvent* event)
+bool CollectionTableView::landDrop(const QDropEvent* event)
 {
     int row = dropRowAt(event->position().toPoint());
     const bool fromHere = event->source() == this;
-    if (m_controller && m_controller->validateDrop(event->mimeData(), fromHere, row)
-        && m_controller->acceptDrop(event->mimeData(), fromHere, row)) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    return m_controller && m_controller->validateDrop(event->mimeData(), fromHere, row)
+        && m_controller->acceptDrop(event->mimeData(), fromHere, row);
 }
 
 }  // namespace sondrel

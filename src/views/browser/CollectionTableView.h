@@ -4,30 +4,27 @@
 // browser's controller, which takes only its own table's drags and lands a drop above the row under
 // the pointer.
 
-#include <QListView>
+#include "platform/widgets/RowDragListView.h"
+
 #include <QPointer>
 
 namespace sondrel {
 
 class CollectionBrowserViewController;
 
-class CollectionTableView : public QListView {
+class CollectionTableView : public RowDragListView {
     Q_OBJECT
 public:
     CollectionTableView(CollectionBrowserViewController* controller, QWidget* parent = nullptr);
 
-    // The row a drop at `pos` lands above (the row count past the last row).
-    int dropRowAt(const QPoint& pos) const;
+    int dropRowAt(const QPoint& pos) const override;
 
 protected:
-    void startDrag(Qt::DropActions supportedActions) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    QMimeData* dragData() const override;
+    Qt::DropAction dropAction(const QDropEvent* event) const override;
+    bool landDrop(const QDropEvent* event) override;
 
 private:
-    bool takesDrop(QDropEvent* event) const;
-
     QPointer<CollectionBrowserViewController> m_controller;
 };
 

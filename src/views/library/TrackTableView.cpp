@@ -4,25 +4,19 @@
 #include "views/library/TrackListViewController.h"
 #include "views/library/TrackRowDelegate.h"
 
-#include <QDrag>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 
 namespace sondrel {
 
-TrackTableView::TrackTableView(QWidget* parent) : QListView(parent)
+TrackTableView::TrackTableView(QWidget* parent) : RowDragListView(parent)
 {
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDefaultDropAction(Qt::MoveAction);
     setAccessibleName(tr("Canciones"));
     clearBackground(this);
 }
@@ -55,19 +49,14 @@ void TrackTableView::keyPressEvent(QKeyEvent* event)
         (*action)();
 }
 
-void TrackTableView::startDrag(Qt::DropActions)
+QMimeData* TrackTableView::dragData() const
 {
     if (!m_controller)
-        return;
+        return nullptr;
     QList<int> rows;
     for (const QModelIndex& index : selectionModel()->selectedRows())
         rows << index.row();
-    QMimeData* data = m_controller->mimeDataForRows(rows);
-    if (!data)
-        return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    drag->exec(Qt::MoveAction);
+    return m_controller->mimeDataForRows(rows);
 }
 
 int TrackTableView::dropRowAt(const QPoint& pos) const
@@ -79,46 +68,23 @@ int TrackTableView::dropRowAt(const QPoint& pos) const
     return pos.y() > rect.center().y() ? index.row() + 1 : index.row();
 }
 
-bool TrackTableView::takesDrop(QDropEvent* event) const
+Qt::DropAction TrackTableView::dropAction(const QDropEvent* event) const
 {
     if (!m_controller)
-        return false;
+        return Qt::IgnoreAction;
     int row = dropRowAt(event->position().toPoint());
-    const bool fromHere = event->source() == this;
-    const auto kind = m_controller->validateDrop(event->mimeData(), fromHere, row);
-    if (kind == TrackListViewController::DropKind::none)
-        return false;
-    event->setDropAction(kind == TrackListViewController::DropKind::move ? Qt::MoveAction : Qt::CopyAction);
-    return true;
-}
-
-void TrackTableView::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (takesDrop(event))
-        event->accept();
-    else
-        event->ignore();
-}
-
-void TrackTableView::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (takesDrop(event))
-        event->accept();
-    else
-        event->ignore();
-}
-
-void TrackTableView::dropEvent(QDropEvent* event)
-{
-    if (!m_controller || !takesDrop(event)) {
-        event->ignore();
-        return;
+    switch (m_controller->validateDrop(event->mimeData(), event->source() == this, row)) {
+    case TrackListViewController::DropKind::none: return Qt::IgnoreAction;
+    case TrackListViewController::DropKind::move: return Qt::MoveAction;
+    case TrackListViewController::DropKind::copy: break;
     }
-    const bool fromHere = event->source() == this;
-    if (m_controller->acceptDrop(event->mimeData(), fromHere, dropRowAt(event->position().toPoint())))
-        event->accept();
-    else
-        event->ignore();
+    return Qt::CopyAction;
+}
+
+bool TrackTableView::landDrop(const QDropEvent* event)
+{
+    return m_controller
+        && m_controller->acceptDrop(event->mimeData(), event->source() == this, dropRowAt(event->position().toPoint()));
 }
 
 }  // namespace sondrel

@@ -5,10 +5,10 @@
 // is consumed); with Ctrl, Alt or Meta held they get the default handling. Drags and drops go to the
 // song list's controller, which decides what is taken.
 
-#include <QListView>
-#include <QPointer>
-
+#include "platform/widgets/RowDragListView.h"
 #include "views/library/TrackListViewController.h"
+
+#include <QPointer>
 
 #include <functional>
 
@@ -16,7 +16,7 @@ namespace sondrel {
 
 class TrackListViewController;
 
-class TrackTableView : public QListView {
+class TrackTableView : public RowDragListView {
     Q_OBJECT
 public:
     explicit TrackTableView(QWidget* parent = nullptr);
@@ -26,19 +26,15 @@ public:
     std::function<void()> onDelete;
 
     void setController(TrackListViewController* controller) { m_controller = controller; }
-    // The row a drop at `pos` lands above (the row count past the last row).
-    int dropRowAt(const QPoint& pos) const;
+    int dropRowAt(const QPoint& pos) const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void startDrag(Qt::DropActions supportedActions) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    QMimeData* dragData() const override;
+    Qt::DropAction dropAction(const QDropEvent* event) const override;
+    bool landDrop(const QDropEvent* event) override;
 
 private:
-    bool takesDrop(QDropEvent* event) const;
-
     QPointer<TrackListViewController> m_controller;
 };
 
