@@ -243,27 +243,22 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
         std::optional<QUuid> syncID;
         std::optional<QString> fingerprint;
     };
-    constexpr int kSlicedWalks = 3;
     QList<Missing> missing;
     for (int walk = 1;; ++walk) {
         const QList<Track> tracks = m_env.library->tracks();
         decltype(m_identitiesSet) inputs;
         inputs.keep(tracks);
-        const bool sliced = walk <= kSlicedWalks;
-        TimeSlice slice(sliceMilliseconds);
+        TimeSlice slice(sliceMilliseconds, walk <= kSlicedWalks);
         bool changedMeanwhile = false;
         missing.clear();
         for (qsizetype i = 0; i < tracks.size(); ++i) {
-            if (sliced && slice.due()) {
-                auto pause = sleepFor(0);
-                co_await pause;
-                if (!self)
-                    co_return false;
-                if (!inputs.holds(m_env.library->tracks())) {
-                    changedMeanwhile = true;
-                    break;
-                }
-                slice.restart();
+            auto turn = slice.turn();
+            const bool yielded = co_await turn;
+            if (yielded && !self)
+                co_return false;
+            if (yielded && !inputs.holds(m_env.library->tracks())) {
+                changedMeanwhile = true;
+                break;
             }
             const Track& t = tracks[i];
             const QString& key = m_keys.keysAt(tracks, i).matchKey;
@@ -335,13 +330,10 @@ QCoro::Task<bool> CloudSyncManager::noteLocalEdits()
     bool unseen = false;
     bool edits = false;
     for (qsizetype i = 0; i < tracks.size(); ++i) {
-        if (slice.due()) {
-            auto pause = sleepFor(0);
-            co_await pause;
-            if (!self)
-                co_return false;
-            slice.restart();
-        }
+        auto turn = slice.turn();
+        const bool yielded = co_await turn;
+        if (yielded && !self)
+            co_return false;
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
@@ -386,13 +378,10 @@ QCoro::Task<> CloudSyncManager::noteFirstSightings()
     m_state.modified.reserve(tracks.size());
     TimeSlice slice(sliceMilliseconds);
     for (qsizetype i = 0; i < tracks.size(); ++i) {
-        if (slice.due()) {
-            auto pause = sleepFor(0);
-            co_await pause;
-            if (!self)
-                co_return;
-            slice.restart();
-        }
+        auto turn = slice.turn();
+        const bool yielded = co_await turn;
+        if (yielded && !self)
+            co_return;
         if (!tracks[i].syncID)
             continue;
         const QString& id = identityAt(tracks, i);

@@ -7,8 +7,6 @@
 #include "sync/SyncLibrary.h"
 #include "sync/TimeSlice.h"
 
-#include "platform/Task.h"
-
 #include <QPointer>
 
 #include <limits>
@@ -66,7 +64,6 @@ QCoro::Task<> CloudSyncManager::applyRemoteCounts()
     };
     // The tracks are read in slices between event-loop passes and nothing is changed until the walk is over:
     // a walk during which the library or the counts changed is made again, the last time in one go.
-    constexpr int kSlicedWalks = 3;
     for (int walk = 1;; ++walk) {
         QList<Track> walked = m_env.library->tracks();
         const QList<Track>& tracks = walked;  // read only: a write access would copy the library's list
@@ -75,8 +72,7 @@ QCoro::Task<> CloudSyncManager::applyRemoteCounts()
             co_return;
         decltype(m_countsMerged) inputs;
         inputs.keep(tracks, m_state.plays, m_state.ignored, m_state.baseline, m_state.lastPlayed, m_state.deviceID);
-        const bool sliced = walk <= kSlicedWalks;
-        TimeSlice slice(sliceMilliseconds);
+        TimeSlice slice(sliceMilliseconds, walk <= kSlicedWalks);
         bool changedMeanwhile = false;
         QList<Merge> merges;
         // The new baselines, taken into the stored ones when the walk is over; a later track of the same
@@ -85,17 +81,14 @@ QCoro::Task<> CloudSyncManager::applyRemoteCounts()
         if (m_state.baseline.isEmpty())
             rebased.reserve(tracks.size());
         for (qsizetype i = 0; i < tracks.size(); ++i) {
-            if (sliced && slice.due()) {
-                auto pause = sleepFor(0);
-                co_await pause;
-                if (!self)
-                    co_return;
-                if (!inputs.holds(m_env.library->tracks(), m_state.plays, m_state.ignored, m_state.baseline,
-                                  m_state.lastPlayed, m_state.deviceID)) {
-                    changedMeanwhile = true;
-                    break;
-                }
-                slice.restart();
+            auto turn = slice.turn();
+            const bool yielded = co_await turn;
+            if (yielded && !self)
+                co_return;
+            if (yielded && !inputs.holds(m_env.library->tracks(), m_state.plays, m_state.ignored, m_state.baseline,
+                                         m_state.lastPlayed, m_state.deviceID)) {
+                changedMeanwhile = true;
+                break;
             }
             const Track& t = tracks[i];
             if (!t.syncID)

@@ -8,7 +8,6 @@
 #include "sync/TimeSlice.h"
 
 #include "platform/Json.h"
-#include "platform/Task.h"
 
 #include <QFile>
 #include <QPointer>
@@ -139,13 +138,10 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     if (!tracksInStep)
         trackJobs.reserve(std::max<qsizetype>(0, m_state.seenSig.size() - m_state.pushedSig.size()) + 16);
     for (qsizetype i = 0; !tracksInStep && i < tracks.size(); ++i) {
-        if (slice.due()) {
-            auto pause = sleepFor(0);
-            co_await pause;
-            if (!self)
-                co_return clientClosed();
-            slice.restart();
-        }
+        auto turn = slice.turn();
+        const bool yielded = co_await turn;
+        if (yielded && !self)
+            co_return clientClosed();
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;
@@ -175,13 +171,10 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     const bool playsInStep =
         m_playsPushed.holds(tracks, m_state.baseline, m_state.pushedOwn, m_holdBack, deviceID);
     for (qsizetype i = 0; !playsInStep && i < tracks.size(); ++i) {
-        if (slice.due()) {
-            auto pause = sleepFor(0);
-            co_await pause;
-            if (!self)
-                co_return clientClosed();
-            slice.restart();
-        }
+        auto turn = slice.turn();
+        const bool yielded = co_await turn;
+        if (yielded && !self)
+            co_return clientClosed();
         const Track& t = tracks[i];
         if (!t.syncID)
             continue;

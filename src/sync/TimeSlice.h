@@ -1,22 +1,74 @@
 #pragma once
 
+#include "platform/Task.h"
+
 #include <QElapsedTimer>
+
+#include <coroutine>
+#include <optional>
 
 namespace sondrel {
 
 // A walk over the whole library on the main thread gives the event loop a turn whenever its slice of time
 // is used up, so that the window keeps answering. The clock is read every few steps only.
+//
+//   TimeSlice slice(sliceMilliseconds);
+//   for (...) {
+//       auto turn = slice.turn();
+//       const bool yielded = co_await turn;
+//       if (yielded && !self)
+//           co_return;
+//       ...
+//   }
 class TimeSlice {
 public:
-    explicit TimeSlice(qint64 milliseconds) : m_limit(milliseconds) { m_clock.start(); }
-    // Whether the slice is used up: the walk then yields and calls restart.
-    bool due() { return (++m_steps & 63) == 0 && m_clock.elapsed() >= m_limit; }
-    void restart() { m_clock.restart(); }
+    // A slice that never runs out when `yields` is false: the walk is made in one go.
+    explicit TimeSlice(qint64 milliseconds, bool yields = true) : m_limit(milliseconds), m_yields(yields)
+    {
+        m_clock.start();
+    }
+
+    // Awaited at every step of the walk: when the slice is used up, resumes on a later pass of the event loop
+    // and starts a new slice. Resolves to whether it yielded: the walk's owner, and what it reads, may have
+    // changed meanwhile.
+    class Turn {
+    public:
+        explicit Turn(TimeSlice& slice) : m_slice(slice) {}
+        bool await_ready()
+        {
+            m_yielding = m_slice.due();
+            return !m_yielding;
+        }
+        void await_suspend(std::coroutine_handle<> handle)
+        {
+            m_pause.emplace(sleepFor(0));
+            m_pause->await_suspend(handle);
+        }
+        bool await_resume()
+        {
+            if (m_yielding)
+                m_slice.m_clock.restart();
+            return m_yielding;
+        }
+
+    private:
+        TimeSlice& m_slice;
+        std::optional<SleepAwaiter> m_pause;  // made only for a turn that is taken
+        bool m_yielding = false;
+    };
+    Turn turn() { return Turn(*this); }
 
 private:
+    bool due() { return m_yields && (++m_steps & 63) == 0 && m_clock.elapsed() >= m_limit; }
+
     QElapsedTimer m_clock;
     qint64 m_limit;
+    bool m_yields;
     unsigned m_steps = 0;
 };
+
+// A walk that must see the library unchanged from start to end is made again when it changed during a turn;
+// after this many sliced walks, the last one is made in one go.
+constexpr int kSlicedWalks = 3;
 
 }  // namespace sondrel
