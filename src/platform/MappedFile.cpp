@@ -1,10 +1,10 @@
 #include "platform/MappedFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sondrel {
@@ -19,18 +19,14 @@ size_t pageSize()
 
 MappedFile::MappedFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        const size_t size = size_t(info.st_size);
+    if (const RegularFile file(path); file.isOpen() && file.size() > 0) {
+        const size_t size = size_t(file.size());
         // An anonymous reservation one page longer than the file, with the file mapped over its start: the
         // byte after the file's end is always a readable zero, also when the file fills its last page.
         const size_t reserved = (size + pageSize() - 1) / pageSize() * pageSize() + pageSize();
         void* area = ::mmap(nullptr, reserved, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (area != MAP_FAILED) {
-            if (::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED) {
+            if (::mmap(area, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, file.descriptor(), 0) != MAP_FAILED) {
                 ::madvise(area, size, MADV_SEQUENTIAL);
                 m_base = static_cast<char*>(area);
                 m_reserved = reserved;
@@ -41,7 +37,6 @@ MappedFile::MappedFile(const QString& path)
             }
         }
     }
-    ::close(fd);
     if (m_open)
         return;
     QFile file(path);

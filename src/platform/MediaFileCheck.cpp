@@ -1,5 +1,7 @@
 #include "platform/MediaFileCheck.h"
 
+#include "platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -10,47 +12,29 @@
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace sondrel::MediaFileCheck {
 
 namespace {
 
-// A regular file opened without blocking (a FIFO would block the open itself), read through a small
-// window so that hopping from header to header costs few system calls.
+// A regular file, read through a small window so that hopping from header to header costs few system calls.
 class Source {
 public:
-    explicit Source(const QString& path)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat info {};
-        if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode))
-            m_size = info.st_size;
-        else
-            m_size = -1;
-    }
-    ~Source()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Source(const Source&) = delete;
-    Source& operator=(const Source&) = delete;
+    explicit Source(const QString& path) : m_file(path) {}
 
-    bool isRegular() const { return m_size >= 0; }
-    qint64 size() const { return m_size; }
+    bool isRegular() const { return m_file.isOpen(); }
+    qint64 size() const { return m_file.size(); }
 
     // `count` bytes at `offset`, or false when the file ends before.
     bool read(qint64 offset, void* out, qint64 count)
     {
-        if (offset < 0 || count < 0 || offset > m_size || count > m_size - offset)
+        if (offset < 0 || count < 0 || offset > size() || count > size() - offset)
             return false;
         if (count > kWindow) {
             auto* bytes = static_cast<char*>(out);
             for (qint64 done = 0; done < count;) {
-                const ssize_t got = ::pread(m_fd, bytes + done, size_t(count - done), offset + done);
+                const ssize_t got = m_file.readAt(bytes + done, size_t(count - done), offset + done);
                 if (got <= 0)
                     return false;
                 done += got;
@@ -59,7 +43,7 @@ public:
         }
         if (offset < m_windowStart || offset + count > m_windowStart + m_window.size()) {
             m_window.resize(kWindow);
-            const ssize_t got = ::pread(m_fd, m_window.data(), size_t(kWindow), offset);
+            const ssize_t got = m_file.readAt(m_window.data(), size_t(kWindow), offset);
             if (got < count) {
                 m_window.clear();
                 return false;
@@ -72,15 +56,14 @@ public:
     }
     QByteArray bytes(qint64 offset, qint64 count)
     {
-        count = std::clamp<qint64>(count, 0, std::max<qint64>(0, m_size - offset));
+        count = std::clamp<qint64>(count, 0, std::max<qint64>(0, size() - offset));
         QByteArray out(count, Qt::Uninitialized);
         return read(offset, out.data(), count) ? out : QByteArray();
     }
 
 private:
     static constexpr qint64 kWindow = 64 * 1024;
-    int m_fd = -1;
-    qint64 m_size = -1;
+    RegularFile m_file;
     QByteArray m_window;
     qint64 m_windowStart = 0;
 };

@@ -1,21 +1,19 @@
 #include "platform/NativePcm.h"
 
-#include <QFile>
+#include "platform/RegularFile.h"
+
+#include <QByteArray>
 
 #include <FLAC/stream_decoder.h>
 #include <mpg123.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sondrel::NativePcm {
 
@@ -43,28 +41,12 @@ qint64 id3v2Size(const QByteArray& head)
 // and each of those asks would otherwise be a system call.
 class BufferedFile {
 public:
-    explicit BufferedFile(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
-    {
-        struct stat info {};
-        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-        m_size = m_fd >= 0 ? qint64(info.st_size) : -1;
-    }
-    ~BufferedFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    BufferedFile(const BufferedFile&) = delete;
-    BufferedFile& operator=(const BufferedFile&) = delete;
+    explicit BufferedFile(const QString& path) : m_file(path) {}
 
-    bool isOpen() const { return m_fd >= 0; }
-    qint64 size() const { return m_size; }
+    bool isOpen() const { return m_file.isOpen(); }
+    qint64 size() const { return m_file.size(); }
     qint64 tell() const { return m_bufferStart + qint64(m_position); }
-    bool atEnd() const { return tell() >= m_size; }
+    bool atEnd() const { return tell() >= size(); }
 
     // Up to `count` bytes from the current position; fewer only at the end of the file; -1 on a read error.
     qint64 read(void* out, size_t count)
@@ -77,10 +59,7 @@ public:
                 m_position = m_length = 0;
                 if (!m_buffer)
                     m_buffer.reset(new char[kBufferSize]);  // not cleared: only what a read filled is used
-                ssize_t got;
-                do {
-                    got = ::pread(m_fd, m_buffer.get(), kBufferSize, m_bufferStart);
-                } while (got < 0 && errno == EINTR);
+                const ssize_t got = m_file.readAt(m_buffer.get(), kBufferSize, m_bufferStart);
                 if (got < 0)
                     return -1;
                 if (got == 0)
@@ -98,7 +77,7 @@ public:
     // The new position, or -1 for one before the start.
     qint64 seek(qint64 offset, int whence)
     {
-        const qint64 target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? tell() + offset : m_size + offset;
+        const qint64 target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? tell() + offset : size() + offset;
         if (target < 0)
             return -1;
         if (target >= m_bufferStart && target <= m_bufferStart + qint64(m_length)) {
@@ -112,8 +91,7 @@ public:
 
 private:
     static constexpr size_t kBufferSize = 256 * 1024;
-    int m_fd = -1;
-    qint64 m_size = -1;
+    RegularFile m_file;
     std::unique_ptr<char[]> m_buffer;
     qint64 m_bufferStart = 0;  // file offset of m_buffer[0]
     size_t m_length = 0;       // bytes valid in m_buffer

@@ -1,0 +1,39 @@
+#include "platform/RegularFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sondrel {
+
+RegularFile::RegularFile(const QString& path)
+    : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+{
+    struct stat info {};
+    if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_size = m_fd >= 0 ? qint64(info.st_size) : -1;
+}
+
+RegularFile::~RegularFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ssize_t RegularFile::readAt(void* out, size_t count, qint64 offset) const
+{
+    ssize_t got;
+    do {
+        got = ::pread(m_fd, out, count, off_t(offset));
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+}  // namespace sondrel

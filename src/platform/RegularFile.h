@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace sondrel {
+
+// A regular file opened for reading. The open never blocks (that of a FIFO would, until a writer came); a
+// path that names anything but a regular file once its links are resolved (a FIFO, socket, device or
+// folder) is refused, as is one that cannot be opened.
+class RegularFile {
+public:
+    explicit RegularFile(const QString& path);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+    // The size when it was opened; -1 when refused.
+    qint64 size() const { return m_size; }
+
+    // Up to `count` bytes at `offset` (pread, again when a signal interrupted it): fewer at the end of the
+    // file, -1 on an error.
+    ssize_t readAt(void* out, size_t count, qint64 offset) const;
+
+private:
+    int m_fd = -1;
+    qint64 m_size = -1;
+};
+
+}  // namespace sondrel
