@@ -470,12 +470,6 @@ bool holdsAudio(Source& source)
 
 }  // namespace
 
-bool holdsAudio(const QString& path)
-{
-    Source source(path);
-    return source.isRegular() && holdsAudio(source);
-}
-
 Screening screen(const QString& path)
 {
     Screening screening;

@@ -21,14 +21,12 @@ bool isRegularFile(const QString& path);
 // deep. Structures that do not parse are left to the reader; only their depth is judged here.
 bool nestingWithinLimits(const QString& path);
 
-// False when `path` is a FLAC or Ogg stream whose headers are whole but which holds no complete first
-// audio frame or page (a file cut after its headers); true for anything else.
-bool holdsAudio(const QString& path);
-
 // Both checks and the first bytes, from one opening of the file.
 struct Screening {
     bool regular = false;              // the other fields are false and empty when not
     bool nestingWithinLimits = false;
+    // False for a FLAC or Ogg stream whose headers are whole but which holds no complete first audio frame
+    // or page (a file cut after its headers); true for anything else.
     bool holdsAudio = false;
     QByteArray head;                   // the first 12 bytes, fewer for a shorter file
 };
