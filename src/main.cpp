@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Log.h"
+#include "platform/WorkerPools.h"
 #include "platform/widgets/QtDialogs.h"
 
 #include <QApplication>
@@ -53,5 +54,8 @@ int main(int argc, char* argv[])
     // Asked from the event loop, like the files of a later launch, so the launch is not held up by the question.
     if (!files.isEmpty())
         QTimer::singleShot(0, &delegate, [&delegate, files] { delegate.openFiles(files); });
-    return app.exec();
+    const int code = app.exec();
+    // Jobs under way finish before the process leaves (a stuck one is not waited for long).
+    WorkerPools::waitForAll(5000);
+    return code;
 }

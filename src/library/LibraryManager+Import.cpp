@@ -12,6 +12,7 @@
 #include "platform/Log.h"
 #include "platform/MediaFileCheck.h"
 #include "platform/Task.h"
+#include "platform/WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -357,12 +358,8 @@ FirstRead readFirst(const PreparedFile& file)
 // The workers that read and measure imported files: one per core, shared by imports running at once.
 QThreadPool& readingPool()
 {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return made;
-    }();
-    return *pool;
+    static QThreadPool& pool = WorkerPools::make(QThread::idealThreadCount());
+    return pool;
 }
 
 // A prepared file with its reading under way.

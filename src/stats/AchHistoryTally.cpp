@@ -2,6 +2,8 @@
 
 #include "stats/DateRunTally.h"
 
+#include "platform/WorkerPools.h"
+
 #include <QHash>
 #include <QRunnable>
 #include <QSemaphore>
@@ -27,10 +29,7 @@ constexpr size_t kReleaseAside = 2'000;
 // the computations themselves.
 QThreadPool& helpers()
 {
-    struct Helpers : QThreadPool {
-        Helpers() { setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 8) - 1); }
-    };
-    static Helpers pool;
+    static QThreadPool& pool = WorkerPools::make(std::clamp(QThread::idealThreadCount(), 1, 8) - 1);
     return pool;
 }
 }  // namespace

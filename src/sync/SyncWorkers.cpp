@@ -1,5 +1,7 @@
 #include "sync/SyncWorkers.h"
 
+#include "platform/WorkerPools.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -16,12 +18,8 @@ constexpr int kNiceSteps = 10;
 
 QThreadPool& SyncWorkers::pool()
 {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        return made;
-    }();
-    return *pool;
+    static QThreadPool& pool = WorkerPools::make(QThread::idealThreadCount());
+    return pool;
 }
 
 void SyncWorkers::lowerThisThread()

@@ -2,6 +2,7 @@
 // initialised, and XDG folders under a temporary folder so that no test touches the user's files.
 
 #include "platform/Log.h"
+#include "platform/WorkerPools.h"
 #include "support/TestEnvironment.h"
 
 #include <gmock/gmock.h>
@@ -23,5 +24,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleMock(&argc, argv);
     if (qEnvironmentVariableIsEmpty("SONDREL_TEST_LOG"))
         sondrel::Log::setSilentForTesting(true);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // No worker may still run, or end on its own, while the process exits (the leak check stops every thread).
+    sondrel::WorkerPools::waitForAll();
+    return result;
 }
