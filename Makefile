@@ -1,7 +1,13 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Most tests wait on playback, servers and timers more than they compute: run twice as many as there are cores.
+# Those that judge real time run alone whatever this says.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 )))
+# A compiler cache (when installed) shared by checkouts in any folder.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= true
 
-.PHONY: deps configure build run test bench screenshots fuzz test-sanitize clean
+.PHONY: deps configure build run test bench screenshots fuzz build-sanitize test-sanitize clean
 
 deps:
 	@./scripts/install-deps
@@ -18,8 +24,9 @@ run: build
 	@$(BUILD_DIR)/src/sondrel
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS)
 
+# The benchmarks are built by `make build` too; this builds only them.
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 
@@ -32,18 +39,22 @@ screenshots: configure
 fuzz: deps
 	@./scripts/fuzz
 
-# The test suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder. The options also
-# reach the build, which runs each test program to list its tests.
+# The test suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder (the tests and the
+# application only: no benchmarks or tools). The options also reach the build, which runs each test program to list
+# its tests.
 SANITIZE_DIR ?= build-sanitize
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-test-sanitize: deps
+build-sanitize: deps
 	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
-		cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDREL_SANITIZE=ON; \
+		cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDREL_SANITIZE=ON \
+			-DSONDREL_BUILD_EXTRAS=OFF; \
 	fi
 	@$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: build-sanitize
+	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(TEST_JOBS)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -12,7 +12,7 @@
 namespace sondrel {
 
 namespace {
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString lockSystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 }  // namespace
 
 DataFolderLock::DataFolderLock(QString folder) : m_folder(std::move(folder)) {}
@@ -35,7 +35,7 @@ DataFolderLock::Result DataFolderLock::tryLock()
     // Not handed to child processes: a program the application starts must not keep the lock.
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
-        m_error = systemError(errno);
+        m_error = lockSystemError(errno);
         return Result::failed;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -46,7 +46,7 @@ DataFolderLock::Result DataFolderLock::tryLock()
             if (length > 0)
                 m_holder = QByteArray(text, int(length)).trimmed().toLongLong();
         } else {
-            m_error = systemError(error);
+            m_error = lockSystemError(error);
         }
         ::close(fd);
         return error == EWOULDBLOCK ? Result::heldElsewhere : Result::failed;
