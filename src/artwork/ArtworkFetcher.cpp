@@ -1,6 +1,7 @@
 #include "artwork/ArtworkFetcher.h"
 
 #include "artwork/ArtworkMatching.h"
+#include "platform/Task.h"
 #include "platform/WebServices.h"
 
 #include <QBuffer>
@@ -17,6 +18,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -25,6 +27,8 @@ namespace sondrel {
 namespace {
 
 constexpr double kJpegQuality = 0.85;
+// The most of an answer copied in one pass of the event loop.
+constexpr qint64 kReadSlice = 128 * 1024;
 
 ArtworkFetcher*& sharedInstance()
 {
@@ -41,7 +45,10 @@ int timeoutMilliseconds(double seconds)
 
 }  // namespace
 
-ArtworkFetcher::ArtworkFetcher(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+ArtworkFetcher::ArtworkFetcher(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+{
+    m_work.setMaxThreadCount(1);
+}
 
 ArtworkFetcher& ArtworkFetcher::shared()
 {
@@ -83,26 +90,36 @@ QCoro::Task<std::optional<ArtworkFetcher::Answer>> ArtworkFetcher::get(QUrl url,
     deadline.start(timeoutMilliseconds(timeoutSeconds));
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
+    // Copied a slice at a time, each after the timers due meanwhile (a posted resumption would not let them
+    // in): in one piece, a large answer would hold the window.
+    QByteArray body;
+    if (reply->isOpen() && reply->bytesAvailable() <= maxBytes) {
+        body.reserve(qsizetype(reply->bytesAvailable()));
+        while (reply->isOpen() && reply->bytesAvailable() > 0) {
+            body.append(reply->read(std::min(reply->bytesAvailable(), kReadSlice)));
+            co_await sleepFor(0.001);
+        }
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return std::nullopt;  // no HTTP answer: refused, timed out, broken
     const QNetworkReply::NetworkError error = reply->error();
     if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
         co_return std::nullopt;  // connection or proxy failure after a status line
-    if (reply->bytesAvailable() > maxBytes)
-        co_return std::nullopt;
-    co_return Answer{status.toInt(), reply->readAll()};
+    if (reply->isOpen() && reply->bytesAvailable() > 0)
+        co_return std::nullopt;  // longer than the cap
+    co_return Answer{status.toInt(), std::move(body)};
 }
 
 QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::reencoded(QByteArray bytes)
 {
     // The future is named: GCC 12 destroys a capturing lambda temporary twice inside a co_await expression.
-    QFuture<std::optional<QByteArray>> encoding = QtConcurrent::run(reencodeAsJPEG, bytes, kJpegQuality);
+    QFuture<std::optional<QByteArray>> encoding = QtConcurrent::run(&m_work, reencodeAsJPEG, bytes, kJpegQuality);
     co_return co_await encoding;
 }
 
-QCoro::Task<std::optional<std::vector<lookup::SearchResult>>> ArtworkFetcher::search(QString artist, QString name,
-                                                                                     const char* entity, int limit)
+QCoro::Task<std::optional<lookup::SearchResult>> ArtworkFetcher::search(QString artist, QString name,
+                                                                        const char* entity, int limit, Pick pick)
 {
     QPointer<ArtworkFetcher> self(this);
     const auto url = lookup::serviceAddress(WebServices::current().iTunesSearchBase,
@@ -112,10 +129,20 @@ QCoro::Task<std::optional<std::vector<lookup::SearchResult>>> ArtworkFetcher::se
                                                 QStringLiteral("&limit=") + QString::number(limit));
     if (!url)
         co_return std::nullopt;
-    const auto answer = co_await get(*url, WebServices::current().requestTimeoutSeconds);
+    auto answer = co_await get(*url, WebServices::current().requestTimeoutSeconds);
     if (!self || !answer)
         co_return std::nullopt;
-    co_return lookup::parseSearchResults(answer->body);
+    // An answer may hold tens of megabytes: read and scored away from the window.
+    const auto parseAndPick = [body = std::move(answer->body),
+                               pick = std::move(pick)]() -> std::optional<lookup::SearchResult> {
+        const auto results = lookup::parseSearchResults(body);
+        return results ? pick(*results) : std::nullopt;
+    };
+    QFuture<std::optional<lookup::SearchResult>> picking = QtConcurrent::run(&m_work, parseAndPick);
+    auto picked = co_await picking;
+    if (!self)
+        co_return std::nullopt;
+    co_return picked;
 }
 
 QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::fetchArtwork(QString artist, QString album, QString title,
@@ -169,21 +196,21 @@ QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::searchArtwork(QString art
                                                                      bool album)
 {
     QPointer<ArtworkFetcher> self(this);
-    const auto results = co_await search(artist, name, album ? "album" : "song", 10);
-    if (!self || !results)
+    // Named, not a temporary: GCC 12 destroys a capturing lambda temporary twice inside a co_await expression.
+    Pick pick = [artistLower = lookup::comparable(artist), nameLower = lookup::comparable(name), minScore,
+                 album](const std::vector<lookup::SearchResult>& results) -> std::optional<lookup::SearchResult> {
+        const auto best = lookup::bestResult(results, [&](const lookup::SearchResult& r) {
+            return album ? lookup::scoreAlbumResult(r, artistLower, nameLower)
+                         : lookup::scoreSongResult(r, artistLower, nameLower);
+        });
+        if (!best || best->second < minScore)
+            return std::nullopt;
+        return results[best->first];
+    };
+    const auto best = co_await search(artist, name, album ? "album" : "song", 10, std::move(pick));
+    if (!self || !best || !best->artworkUrl100)
         co_return std::nullopt;
-    const QString artistLower = lookup::comparable(artist);
-    const QString nameLower = lookup::comparable(name);
-    const auto best = lookup::bestResult(*results, [&](const lookup::SearchResult& r) {
-        return album ? lookup::scoreAlbumResult(r, artistLower, nameLower)
-                     : lookup::scoreSongResult(r, artistLower, nameLower);
-    });
-    if (!best || best->second < minScore)
-        co_return std::nullopt;
-    const auto& address = (*results)[best->first].artworkUrl100;
-    if (!address)
-        co_return std::nullopt;
-    co_return co_await downloadArtwork(*address);
+    co_return co_await downloadArtwork(*best->artworkUrl100);
 }
 
 QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::downloadArtwork(QString urlText)
@@ -209,26 +236,29 @@ QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::fetchFromMusicBrainz(QStr
     if (!url)
         co_return std::nullopt;
     const QByteArray userAgent = (QStringLiteral("SondrelApp/1.0 (") + services.contactAddress + QLatin1Char(')')).toUtf8();
-    const auto answer = co_await get(*url, services.musicBrainzTimeoutSeconds, userAgent);
+    auto answer = co_await get(*url, services.musicBrainzTimeoutSeconds, userAgent);
     if (!self || !answer)
         co_return std::nullopt;
-    const auto releases = lookup::parseReleases(answer->body);
-    if (!releases)
-        co_return std::nullopt;
-    const QString artistLower = lookup::comparable(artist);
-    const lookup::Release* taken = nullptr;
-    for (const auto& release : *releases) {
-        const QString credited = lookup::comparable(release.creditedArtist);
-        if (lookup::contains(credited, artistLower) || lookup::contains(artistLower, credited)) {
-            taken = &release;
-            break;
+    // The identifier of the first release credited to the artist, read away from the window.
+    const auto parseAndPick = [body = std::move(answer->body),
+                               artistLower = lookup::comparable(artist)]() -> std::optional<QString> {
+        const auto releases = lookup::parseReleases(body);
+        if (!releases)
+            return std::nullopt;
+        for (const auto& release : *releases) {
+            const QString credited = lookup::comparable(release.creditedArtist);
+            if (lookup::contains(credited, artistLower) || lookup::contains(artistLower, credited))
+                return release.id;
         }
-    }
-    if (!taken || !taken->id)
+        return std::nullopt;
+    };
+    QFuture<std::optional<QString>> picking = QtConcurrent::run(&m_work, parseAndPick);
+    const auto releaseID = co_await picking;
+    if (!self || !releaseID)
         co_return std::nullopt;
     const auto coverUrl = lookup::serviceAddress(
         WebServices::current().coverArtArchiveBase,
-        QStringLiteral("/release/") + lookup::encodePathSegment(*taken->id) + QStringLiteral("/front-500"));
+        QStringLiteral("/release/") + lookup::encodePathSegment(*releaseID) + QStringLiteral("/front-500"));
     if (!coverUrl)
         co_return std::nullopt;
     const auto cover = co_await get(*coverUrl, WebServices::current().requestTimeoutSeconds);
@@ -240,16 +270,19 @@ QCoro::Task<std::optional<QByteArray>> ArtworkFetcher::fetchFromMusicBrainz(QStr
 QCoro::Task<std::optional<MetadataLookup>> ArtworkFetcher::lookupMetadata(QString artist, QString title, int minScore)
 {
     QPointer<ArtworkFetcher> self(this);
-    const auto results = co_await search(artist, title, "song", 10);
-    if (!self || !results)
+    Pick pick = [artistLower = lookup::comparable(artist), titleLower = lookup::comparable(title),
+                 minScore](const std::vector<lookup::SearchResult>& results) -> std::optional<lookup::SearchResult> {
+        const auto best = lookup::bestResult(results, [&](const lookup::SearchResult& r) {
+            return lookup::scoreMetadataResult(r, artistLower, titleLower);
+        });
+        if (!best || best->second < minScore)
+            return std::nullopt;
+        return results[best->first];
+    };
+    const auto best = co_await search(artist, title, "song", 10, std::move(pick));
+    if (!self || !best)
         co_return std::nullopt;
-    const QString artistLower = lookup::comparable(artist);
-    const QString titleLower = lookup::comparable(title);
-    const auto best = lookup::bestResult(
-        *results, [&](const lookup::SearchResult& r) { return lookup::scoreMetadataResult(r, artistLower, titleLower); });
-    if (!best || best->second < minScore)
-        co_return std::nullopt;
-    const lookup::SearchResult result = (*results)[best->first];
+    const lookup::SearchResult result = *best;
     MetadataLookup found{result.collectionName, result.primaryGenreName, std::nullopt};
     if (found.album) {
         found.year = co_await lookupYear(artist, *found.album);
@@ -267,18 +300,21 @@ QCoro::Task<std::optional<qint64>> ArtworkFetcher::lookupYear(QString artist, QS
     const QString key = lookup::yearKey(artist, album);
     if (const auto it = m_yearCache.constFind(key); it != m_yearCache.constEnd())
         co_return *it;
-    const auto results = co_await search(artist, album, "album", 5);
-    if (!self || !results || results->empty())
-        co_return std::nullopt;
-    const QString artistLower = lookup::comparable(artist);
-    const lookup::SearchResult* taken = &results->front();
-    for (const auto& result : *results) {
-        const QString a = lookup::comparable(result.artistName.value_or(QString()));
-        if (lookup::contains(a, artistLower) || lookup::contains(artistLower, a)) {
-            taken = &result;
-            break;
+    // The first result credited to the artist, else the first result.
+    Pick pick = [artistLower = lookup::comparable(artist)](
+                    const std::vector<lookup::SearchResult>& results) -> std::optional<lookup::SearchResult> {
+        for (const auto& result : results) {
+            const QString a = lookup::comparable(result.artistName.value_or(QString()));
+            if (lookup::contains(a, artistLower) || lookup::contains(artistLower, a))
+                return result;
         }
-    }
+        if (results.empty())
+            return std::nullopt;
+        return results.front();
+    };
+    const auto taken = co_await search(artist, album, "album", 5, std::move(pick));
+    if (!self || !taken)
+        co_return std::nullopt;
     const auto year = lookup::yearOfDate(taken->releaseDate.value_or(QString()));
     if (year)
         m_yearCache.insert(key, *year);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "artwork/ArtworkMatching.h"
@@ -11,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -19,7 +21,8 @@ namespace sondrel {
 
 // Looks up cover art, album, genre and year on the web music services of WebServices.
 // Operations are main-thread coroutines over one network manager; they interleave while each waits
-// for the network. Every failure ends in an absent result, never cached.
+// for the network or for the service's own thread, which reads the answers, scores their results and re-encodes
+// images, one piece of work at a time. Every failure ends in an absent result, never cached.
 class ArtworkFetcher : public QObject {
     Q_OBJECT
 public:
@@ -55,14 +58,17 @@ private:
     };
     // GET with a time-out; nothing on a transport error (no connection, time-out, no HTTP answer).
     QCoro::Task<std::optional<Answer>> get(QUrl url, double timeoutSeconds, QByteArray userAgent = {});
-    // The results of an iTunes search for "artist name"; nothing when no request could be made or the answer
-    // is unusable.
-    QCoro::Task<std::optional<std::vector<lookup::SearchResult>>> search(QString artist, QString name, const char* entity,
-                                                                         int limit);
+    // Chooses one result of a search answer; runs on the service's thread.
+    using Pick = std::function<std::optional<lookup::SearchResult>(const std::vector<lookup::SearchResult>&)>;
+    // The result that `pick` takes from an iTunes search for "artist name"; nothing when no request could be made,
+    // the answer is unusable or nothing is picked.
+    QCoro::Task<std::optional<lookup::SearchResult>> search(QString artist, QString name, const char* entity, int limit,
+                                                            Pick pick);
     QCoro::Task<std::optional<QByteArray>> searchArtwork(QString artist, QString name, int minScore, bool album);
     QCoro::Task<std::optional<QByteArray>> reencoded(QByteArray bytes);
 
     QNetworkAccessManager* m_network;
+    QThreadPool m_work;  // one thread
     QHash<QString, QByteArray> m_cache;
     QHash<QString, qint64> m_yearCache;
 };

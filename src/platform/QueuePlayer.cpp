@@ -107,6 +107,8 @@ struct QueuePlayer::OutputVolume {
     GstElement* pipeline = nullptr;  // a reference of its own
     VolumeSchedule line;
     bool following = false;
+    // Where the line's 0 was set: the output turns silent there, however late the tick that set it.
+    std::optional<double> silentFrom;
 
     ~OutputVolume()
     {
@@ -123,7 +125,10 @@ struct QueuePlayer::OutputVolume {
         if (!self.following)
             return TRUE;
         const double seconds = nanosToSeconds(position);
-        g_object_set(self.pipeline, "volume", double(self.line.valueAt(seconds)), nullptr);
+        const float value = self.line.valueAt(seconds);
+        g_object_set(self.pipeline, "volume", double(value), nullptr);
+        if (value == 0.0f && !self.silentFrom)
+            self.silentFrom = seconds;
         if (seconds >= self.line.lastChange())
             self.following = false;
         return TRUE;
@@ -341,7 +346,7 @@ void QueuePlayer::pause()
     // Faded out to silence: what was heard ends where the line reached 0 (or here, if earlier).
     if (m_wantPlaying && m_volumeFollowsPosition && !m_volume.isConstant() && m_volume.finalValue() == 0.0f &&
         m_prerolled && !m_seekInFlight && !m_pendingSeek)
-        m_resumeAt = std::min(currentTime(), m_volume.lastChange());
+        m_resumeAt = std::min(currentTime(), silentFrom().value_or(currentTime()));
     m_wantPlaying = false;
     m_startDueUs = 0;
     m_reopenedForPlay = false;
@@ -405,12 +410,30 @@ void QueuePlayer::setVolumeLine(double from, float fromVolume, double to, float 
     applyVolume();
 }
 
+std::optional<double> QueuePlayer::silentFrom() const
+{
+    // The fader reaches 0 on the line's own sample; an output's own volume at the tick that set it.
+    if (!m_outputVolume)
+        return m_volume.lastChange();
+    std::lock_guard lock(m_outputVolume->mutex);
+    if (!m_outputVolume->silentFrom)
+        return std::nullopt;
+    return std::max(m_volume.lastChange(), *m_outputVolume->silentFrom);
+}
+
 double QueuePlayer::volumeLatency() const
 {
     // A line holds its last value from its last change on; a constant reaches what the fader has not
     // passed yet.
     const double heardBy = !m_volume.isConstant() ? m_volume.lastChange() : m_fader ? m_fader->processedUpTo() : 0.0;
-    return std::max(0.0, heardBy - currentTime());
+    const double latency = std::max(0.0, heardBy - currentTime());
+    // A line down to 0 on an output's own volume is heard once the follower has set the 0.
+    if (m_outputVolume && m_volumeFollowsPosition && !m_volume.isConstant() && m_volume.finalValue() == 0.0f) {
+        std::lock_guard lock(m_outputVolume->mutex);
+        if (m_outputVolume->following && !m_outputVolume->silentFrom)
+            return std::max(latency, kVolumeMargin);
+    }
+    return latency;
 }
 
 void QueuePlayer::applyVolume()
@@ -431,7 +454,11 @@ void QueuePlayer::applyVolume()
         const double position = currentTime();
         m_outputVolume->line = m_volume;
         m_outputVolume->following = follow && position < m_volume.lastChange();
-        g_object_set(m_pipeline, "volume", double(m_volume.valueAt(position)), nullptr);
+        const float value = m_volume.valueAt(position);
+        g_object_set(m_pipeline, "volume", double(value), nullptr);
+        m_outputVolume->silentFrom.reset();
+        if (value == 0.0f)
+            m_outputVolume->silentFrom = position;
     }
     if (follow)
         startVolumeFollower();

@@ -117,6 +117,10 @@ private:
     static void onDeepElementAdded(GstElement*, GstElement*, GstElement* element, void* self);
     void applyPendingSeekOrPlay();
     void setPipelinePlaying();
+    // Where a line down to 0 made the output silent (its last change, or later where the output's own
+    // volume got the 0 late).
+    // Nothing while an output's own volume has not had the 0 yet.
+    std::optional<double> silentFrom() const;
     bool hasStaleOutput() const;
     void reopenOutput();
     static int onDoLatency(GstElement* pipeline, void* self);  // a gboolean; on a streaming thread

@@ -85,9 +85,12 @@ void PlayerManager::handleTimeTick(double t)
     if (m_currentTrack && m_isPlaying)
         checkPlayedThreshold(*m_currentTrack, t);
 
-    // A track that is still loading does not show as paused.
-    const bool playing = m_player && m_player->timeControlStatus() == QueuePlayer::TimeControlStatus::Playing;
-    if (playing != m_isPlaying && !(m_isTransitioning && !playing))
+    // A track that is still loading, or a resume still seeking to where the fade went silent, does not show
+    // as paused: the play and pause commands set the flag themselves.
+    using Status = QueuePlayer::TimeControlStatus;
+    const Status status = m_player ? m_player->timeControlStatus() : Status::Paused;
+    const bool playing = status == Status::Playing;
+    if (playing != m_isPlaying && !(m_isTransitioning && !playing) && status != Status::WaitingToPlay)
         setPlaying(playing);
     updateNowPlayingInfo();
 

@@ -262,6 +262,24 @@ TEST_F(ArtworkFetcherTest, MetadataTakesAlbumGenreAndTheAlbumYear)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+TEST_F(ArtworkFetcherTest, ALargeAnswerIsReadWholeWithItsBestResultLast)
+{
+    // Some megabytes of other songs (taken in many slices, scored away from the main thread), the match last.
+    QByteArrayList items;
+    for (int i = 0; i < 12000; ++i)
+        items << songResult("Otra banda", QByteArray("Tema " + QByteArray::number(i)).constData(),
+                            QByteArray("Disco " + QByteArray::number(i)).constData(), nullptr, "Rock",
+                            "1980-01-01T00:00:00Z");
+    items << songResult("Soda Stereo", "De música ligera", "Canción animal", nullptr, "Rock", "1990-08-07T07:00:00Z");
+    const QByteArray body = "{\"resultCount\":50,\"results\":[" + items.join(',') + "]}";
+    ASSERT_GT(body.size(), 2 * 1024 * 1024);
+    server.setHandler([&](const Request&) { return Response::json(body); });
+    const auto found = QCoro::waitFor(
+        fetcher.lookupMetadata(QStringLiteral("Soda Stereo"), QStringLiteral("De música ligera"), 10));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, (MetadataLookup{QStringLiteral("Canción animal"), QStringLiteral("Rock"), 1990}));
+}
+
 TEST_F(ArtworkFetcherTest, DecomposedLibraryTextsMatchTheServicesComposedOnes)
 {
     // "Café Tacvba" / "Eres" / "Cuatro Caminos", the library's texts with "e" + combining acute accent.

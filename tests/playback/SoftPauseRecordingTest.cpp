@@ -4,6 +4,7 @@
 #include "support/MonitorCapture.h"
 
 #include <cmath>
+#include <cstdio>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -128,7 +129,7 @@ TEST_P(SoftPauseRecordingTest, FadesSmoothlyToSilenceThenResumesWhereTheListener
         }
     }
     double previous = gainAt(fadeStart - kBlock);
-    for (qint64 at = fadeStart; at < silentFrom; at += kBlock) {
+    for (qint64 at = fadeStart; at <= silentFrom; at += kBlock) {
         const double gain = gainAt(at);
         jumps += std::abs(gain - previous) > 0.045 ? 1 : 0;
         worstJump = std::max(worstJump, std::abs(gain - previous));
@@ -142,25 +143,39 @@ TEST_P(SoftPauseRecordingTest, FadesSmoothlyToSilenceThenResumesWhereTheListener
     EXPECT_LE(offLine, allowed) << "the worst " << worstOffLine << " off the line";
     EXPECT_LE(jumps, allowed) << "the largest jump " << worstJump;
     EXPECT_LT(worstOffLine, 0.15);
+    // No step of more than twice the even one (1/40 per 10 ms) where the player scales the samples itself.
+    if (!GetParam().soundServer)
+        EXPECT_LE(worstJump, 0.05);
     // Silence after it until the resume.
     float loudest = 0;
     for (qint64 i = silentFrom + kBlock + *shift; i < recordedAtResume; ++i)
         loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
     EXPECT_LT(loudest, 1e-4f);
 
-    // The resume: from where the fade reached 0 (the source's position of the first silent block,
-    // within 10 ms), heard at full volume from its first 10 ms, nothing silent or faded before it.
+    // The resume: from the sample after the last one heard before the silence (within 5 ms: nothing heard
+    // twice, nothing skipped beyond that), at full volume from its first 10 ms, nothing silent or faded before it.
+    qint64 lastHeard = -1;
+    for (qint64 i = recordedAtResume - 1; i > fadeStart + *shift && lastHeard < 0; --i)
+        if (std::abs(recorded[size_t(i)]) > 1e-6f)
+            lastHeard = i;
+    ASSERT_GE(lastHeard, 0);
+    const qint64 heardUntil = lastHeard + 1 - *shift;  // the source's sample after the last one heard
     qint64 firstHeard = -1;
     for (qint64 i = recordedAtResume; i < qint64(recorded.size()) && firstHeard < 0; ++i)
         if (std::abs(recorded[size_t(i)]) > 1e-3f)
             firstHeard = i;
     ASSERT_GE(firstHeard, 0) << "nothing heard after the resume";
-    const auto after = alignmentOf(source, recorded, silentFrom + rate / 5, 4096, rate, firstHeard - silentFrom);
+    const auto after = alignmentOf(source, recorded, heardUntil + rate / 5, 4096, rate, firstHeard - heardUntil);
     ASSERT_TRUE(after);
     const qint64 resumedFrom = firstHeard - *after;  // the source's sample heard first
-    RecordProperty("resumed_from_ms", QString::number(double(resumedFrom - silentFrom) * 1000 / rate).toStdString());
-    EXPECT_NEAR(double(resumedFrom - silentFrom) * 1000 / rate, 0.0, 10.0)
-        << "resumed " << resumedFrom - silentFrom << " samples from where the fade reached 0";
+    const double resumeOffsetMs = double(resumedFrom - heardUntil) * 1000 / rate;  // below 0: heard again
+    RecordProperty("resume_offset_ms", QString::number(resumeOffsetMs).toStdString());
+    std::printf("soft pause: resume offset %.2f ms, largest 10 ms step %.3f, %d steps over 0.045\n", resumeOffsetMs,
+                worstJump, jumps);
+    // Through a sound server the 0 is taken at a tick of the stream's clock, whose reading of what is heard
+    // is good to some milliseconds.
+    EXPECT_NEAR(resumeOffsetMs, 0.0, GetParam().soundServer ? 10.0 : 5.0)
+        << "resumed " << resumedFrom - heardUntil << " samples from the one after the last heard";
     EXPECT_NEAR(gainAgainst(source, recorded, resumedFrom + 16, kBlock, *after), 1.0, 0.05);
     // No silence within the first half second after it.
     qint64 run = 0, longest = 0;

@@ -1,10 +1,12 @@
 #include "library/LibraryManager.h"
 #include "playback/EngineFixture.h"
+#include "playback/PlayerStateProxy.h"
 #include "settings/ThemeManager.h"
 #include "support/PrivateSessionBus.h"
 #include "support/QtPrinters.h"
 
 #include <QBuffer>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileInfo>
@@ -19,8 +21,14 @@ class BusSignalCounter : public QObject {
     Q_OBJECT
 public:
     QStringList members;
+Q_SIGNALS:
+    void recorded(const QDBusMessage& message);
 public Q_SLOTS:
-    void record(const QDBusMessage& message) { members << message.member(); }
+    void record(const QDBusMessage& message)
+    {
+        members << message.member();
+        Q_EMIT recorded(message);
+    }
 };
 
 namespace {
@@ -233,6 +241,58 @@ TEST_F(NowPlayingTest, PlayerctlDrivesThePlayer)
     playerctl({QStringLiteral("play-pause")});
     ASSERT_TRUE(test::waitUntil([] { return !engine().isPlaying(); }, 3000));  // the soft pause fades first
     EXPECT_EQ(playerctl({QStringLiteral("status")}), QStringLiteral("Paused"));
+
+    resetEngine();
+    Mpris::resetForTesting();  // unregisters before the bus goes
+}
+
+// Resuming after a soft pause seeks back to where the fade went silent: the engine, the play button's
+// state and the bus all stay "playing" through that seek, told once.
+TEST_F(NowPlayingTest, AResumeAfterASoftPauseIsToldOnceAsPlaying)
+{
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    Mpris::resetForTesting(bus.connect(QStringLiteral("sondrel")));
+    resetEngine();
+    ASSERT_TRUE(Mpris::shared().isRegistered());
+    const Track a = addTrack(QStringLiteral("uno"), 4.0);
+    engine().playFromList(a, {a}, 0, QStringLiteral("library"));
+    ASSERT_TRUE(waitForPlaying());
+    test::processEventsFor(500);
+
+    QList<bool> engineStates, buttonStates;
+    QObject context;
+    QObject::connect(&engine(), &PlayerManager::isPlayingChanged, &context,
+                     [&] { engineStates << engine().isPlaying(); });
+    QObject::connect(&PlayerStateProxy::shared(), &PlayerStateProxy::isPlayingChanged, &context,
+                     [&](bool playing) { buttonStates << playing; });
+    QStringList statuses;
+    BusSignalCounter counter;
+    QDBusConnection client = bus.connect(QStringLiteral("client"));
+    ASSERT_TRUE(client.connect(QString(), Mpris::objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                               QStringLiteral("PropertiesChanged"), &counter, SLOT(record(QDBusMessage))));
+    QObject::connect(&counter, &BusSignalCounter::recorded, &context, [&](const QDBusMessage& message) {
+        const QVariantMap changed = qdbus_cast<QVariantMap>(message.arguments().value(1));
+        if (changed.contains(QStringLiteral("PlaybackStatus")))
+            statuses << changed.value(QStringLiteral("PlaybackStatus")).toString();
+    });
+
+    engine().togglePlayPause();  // the soft pause: a fade, then paused
+    ASSERT_TRUE(test::waitUntil([] { return !engine().isPlaying(); }, 3000));
+    ASSERT_TRUE(test::waitUntil([] { return engine().player()->timeControlStatus() == QueuePlayer::TimeControlStatus::Paused; }));
+    ASSERT_TRUE(test::waitUntil([&] { return statuses.join(QLatin1Char(' ')) == QLatin1String("Paused"); }, 3000));
+    test::processEventsFor(200);
+    engineStates.clear();
+    buttonStates.clear();
+    statuses.clear();
+
+    engine().togglePlayPause();
+    ASSERT_TRUE(waitForPlaying());
+    test::processEventsFor(700);  // the seek's ticks and the bus's signals come by meanwhile
+    EXPECT_EQ(engineStates, QList<bool>{true});
+    EXPECT_EQ(buttonStates, QList<bool>{true});
+    EXPECT_EQ(statuses.join(QLatin1Char(' ')), QStringLiteral("Playing"));
+    EXPECT_TRUE(engine().isPlaying());
 
     resetEngine();
     Mpris::resetForTesting();  // unregisters before the bus goes
