@@ -23,6 +23,7 @@ QueuePlayer::SinkFactory& sinkFactory()
 }
 
 constexpr int kPlayFlagAudio = 1 << 1;
+constexpr double kPausedEndMargin = 0.05;  // how far before its end a seek of a paused player lands at most
 constexpr int kPlayFlagSoftVolume = 1 << 4;
 // Small buffers for an output without a volume of its own, so that what is heard follows the fader.
 constexpr gint64 kSinkBufferTimeUs = 50000;
@@ -483,6 +484,11 @@ void QueuePlayer::seek(double seconds)
 
 void QueuePlayer::startSeek(double seconds)
 {
+    // Paused, a seek to the very end would preroll on what follows the item: the next item handed to
+    // playbin (so the player would move on while paused) or nothing. It lands a moment before the end
+    // instead; that moment plays once the player plays.
+    if (const auto item = currentItem(); !m_wantPlaying && item && item->hasKnownDuration())
+        seconds = std::max(0.0, std::min(seconds, item->duration() - kPausedEndMargin));
     m_pendingSeek.reset();
     m_seekTarget = seconds;
     m_seekInFlight = true;
