@@ -16,6 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace sondrel;
@@ -167,14 +168,63 @@ TEST_F(ImportHostileFiles, CopyModeTellsSameSizeFilesApartByTheirContent)
     bytes[bytes.size() - 100] = char(bytes[bytes.size() - 100] ^ 0x55);
     ASSERT_TRUE(writeBytes(longSecond, bytes));
     ASSERT_EQ(QFileInfo(first).size(), QFileInfo(second).size());
+    // Long ones with the same first and last 64 KB (silence at both ends) and another middle.
+    const QString quietFirst = tempPath(QStringLiteral("in/uno/03.wav"));
+    const QString quietSecond = tempPath(QStringLiteral("in/dos/03.wav"));
+    const qint64 rate = 44100;
+    const auto quietEnds = [&](double frequency) {
+        return [=](qint64 frame, int) {
+            return frame < rate || frame >= 2 * rate ? 0.0 : 0.5 * std::sin(2 * M_PI * frequency * double(frame) / rate);
+        };
+    };
+    ASSERT_TRUE(writeMultichannelWav(quietFirst, int(rate), 1, 3 * rate, quietEnds(440.0)));
+    ASSERT_TRUE(writeMultichannelWav(quietSecond, int(rate), 1, 3 * rate, quietEnds(550.0)));
+    const QByteArray quietBytes = readAll(quietFirst), otherQuietBytes = readAll(quietSecond);
+    ASSERT_EQ(quietBytes.size(), otherQuietBytes.size());
+    ASSERT_EQ(quietBytes.left(64 * 1024), otherQuietBytes.left(64 * 1024));
+    ASSERT_EQ(quietBytes.right(64 * 1024), otherQuietBytes.right(64 * 1024));
+    ASSERT_NE(quietBytes, otherQuietBytes);
 
-    ASSERT_EQ(import({first, longFirst}).size(), 2);
-    const auto ids = import({second, longSecond});
-    EXPECT_EQ(ids.size(), 2) << library().importError().value_or(QString()).toStdString();
-    EXPECT_EQ(library().tracks().size(), 4);
+    ASSERT_EQ(import({first, longFirst, quietFirst}).size(), 3);
+    const auto ids = import({second, longSecond, quietSecond});
+    EXPECT_EQ(ids.size(), 3) << library().importError().value_or(QString()).toStdString();
+    EXPECT_EQ(library().tracks().size(), 6);
     // The same files again are known, by content as before.
-    EXPECT_TRUE(import({first, second, longFirst, longSecond}).isEmpty());
+    EXPECT_TRUE(import({first, second, longFirst, longSecond, quietFirst, quietSecond}).isEmpty());
     EXPECT_EQ(library().importError(), QStringLiteral("Todos los archivos ya estaban en la biblioteca."));
+}
+
+TEST_F(ImportHostileFiles, CopyModeRefusesAByteIdenticalCopyInTheSameImportAsInALaterOne)
+{
+    setCopyMode(true);
+    // The same file in two folders: small (its digest covers it all) and large (compared in full).
+    for (const qint64 frames : {qint64(8000), qint64(160000)}) {
+        SCOPED_TRACE(frames);
+        library().setTracks({});
+        QDir(storageFolder()).removeRecursively();
+        const QString tag = QString::number(frames);
+        const QString original = tempPath(QStringLiteral("in/") + tag + QStringLiteral("/uno/tema.wav"));
+        const QString copy = tempPath(QStringLiteral("in/") + tag + QStringLiteral("/dos/tema.wav"));
+        QDir().mkpath(QFileInfo(original).absolutePath());
+        ASSERT_TRUE(writeSineWav(original, 8000, 0, frames, 440.0));
+        ASSERT_TRUE(writeBytes(copy, readAll(original)));
+
+        // One after the other: the second is known.
+        ASSERT_EQ(import({original}).size(), 1);
+        EXPECT_TRUE(import({copy}).isEmpty());
+        EXPECT_EQ(library().importError(), QStringLiteral("Todos los archivos ya estaban en la biblioteca."));
+        EXPECT_EQ(library().tracks().size(), 1);
+
+        // In one import: the same, the first is kept.
+        library().setTracks({});
+        QDir(storageFolder()).removeRecursively();
+        const auto ids = import({original, copy});
+        ASSERT_EQ(ids.size(), 1);
+        EXPECT_EQ(library().tracks().size(), 1);
+        EXPECT_EQ(QDir(storageFolder()).entryList(QDir::Files), QStringList{QStringLiteral("tema.wav")});
+        EXPECT_TRUE(library().importWarnings().isEmpty());
+        EXPECT_TRUE(consoleHas(QStringLiteral("⏭️ Already imported: tema.wav")));
+    }
 }
 
 TEST_F(ImportHostileFiles, FilesCutAfterTheirHeadersAreRefusedAsUnreadable)
