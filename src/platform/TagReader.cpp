@@ -471,11 +471,9 @@ std::optional<double> adtsDuration(const QString& path)
                 break;
         }
         const auto* h = reinterpret_cast<const unsigned char*>(buffer.constData() + (offset - bufferStart));
-        if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0)
-            break;
+        const int length = MediaFileCheck::adtsFrameLength(h);
         const int rateIndex = (h[2] >> 2) & 0x0F;
-        const int length = (h[3] & 0x03) << 11 | h[4] << 3 | h[5] >> 5;
-        if (rateIndex >= int(std::size(kRates)) || length < 7 || (rate && kRates[rateIndex] != rate))
+        if (length == 0 || (rate && kRates[rateIndex] != rate))
             break;
         rate = kRates[rateIndex];
         if (offset + length > file.size())
@@ -490,8 +488,8 @@ std::optional<double> adtsDuration(const QString& path)
     return double(samples) / rate;
 }
 
-// TagLib's reading. `noAudio` tells that no other reader need try: the file is refused, or a FLAC or Ogg
-// stream holds nothing after its headers.
+// TagLib's reading. `noAudio` tells that no other reader need try: the file is refused, or its first audio
+// frames are not there.
 MediaInfo screenedTags(const QString& path, bool& noAudio)
 {
     MediaInfo info;
