@@ -203,53 +203,80 @@ public:
             add(track);
     }
     bool containsPath(const QString& path) const { return m_paths.contains(path); }
-    // In copy mode a file is known also when a stored copy of the same original name and size exists.
+    // A file kept by this import (its stored copy, else the file itself): a byte-identical file of the same
+    // name later in the same import is a copy of it, as it would be in a later import.
+    void addKept(const QString& name, const QString& keptPath) { m_copiesByName[name].append(keptPath); }
+    // In copy mode a file is known also when a stored copy of the same original name and contents exists.
     bool contains(const QString& path, ImportStorageMode mode) const
     {
         if (containsPath(path))
             return true;
         if (mode != ImportStorageMode::copy)
             return false;
+        if (m_knownCopies.contains(path))
+            return true;
         const auto copies = m_copiesByName.constFind(fileName(path));
         if (copies == m_copiesByName.cend())
             return false;
         const qint64 size = QFileInfo(path).size();
         std::optional<QByteArray> digest;  // computed only once a copy of the same name and size turns up
-        return std::any_of(copies->cbegin(), copies->cend(), [&](const QString& copy) {
+        const bool known = std::any_of(copies->cbegin(), copies->cend(), [&](const QString& copy) {
             if (QFileInfo(copy).size() != size)
                 return false;
             if (!digest)
                 digest = contentDigest(path);
-            return !digest->isEmpty() && contentDigest(copy) == *digest;
+            // The digest of a large file covers its ends only: the whole contents decide.
+            return !digest->isEmpty() && contentDigest(copy) == *digest &&
+                   (size <= 2 * kDigestPart || sameContents(path, copy));
         });
+        if (known)
+            m_knownCopies.insert(path);
+        return known;
     }
 
 private:
-    // What tells two files of the same size apart: a hash of the whole file when it is small, else of its
-    // first and last 64 KB. Empty when the file cannot be read.
+    static constexpr qint64 kDigestPart = 64 * 1024;
+
+    // What tells two files of the same size apart cheaply: a hash of the whole file when it is small, else
+    // of its first and last 64 KB. Empty when the file cannot be read.
     static QByteArray contentDigest(const QString& path)
     {
-        constexpr qint64 kPart = 64 * 1024;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QCryptographicHash hash(QCryptographicHash::Sha256);
         const qint64 size = file.size();
-        if (size <= 2 * kPart) {
+        if (size <= 2 * kDigestPart) {
             if (!hash.addData(&file))
                 return {};
         } else {
-            const QByteArray head = file.read(kPart);
-            if (head.size() != kPart || !file.seek(size - kPart))
+            const QByteArray head = file.read(kDigestPart);
+            if (head.size() != kDigestPart || !file.seek(size - kDigestPart))
                 return {};
-            const QByteArray tail = file.read(kPart);
-            if (tail.size() != kPart)
+            const QByteArray tail = file.read(kDigestPart);
+            if (tail.size() != kDigestPart)
                 return {};
             hash.addData(head);
             hash.addData(tail);
         }
         hash.addData(QByteArray::number(size));
         return hash.result();
+    }
+
+    // Whether two files hold the same bytes, read side by side until they differ; false when either
+    // cannot be read to its end.
+    static bool sameContents(const QString& first, const QString& second)
+    {
+        constexpr qint64 kBlock = 1024 * 1024;
+        QFile a(first), b(second);
+        if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+            return false;
+        while (!a.atEnd()) {
+            const QByteArray left = a.read(kBlock);
+            if (left.isEmpty() || b.read(kBlock) != left)
+                return false;
+        }
+        return b.atEnd();
     }
 
     // "<UUID>-song.mp3" → "song.mp3"; a name without that prefix is its own original name.
@@ -263,6 +290,7 @@ private:
 
     QSet<QString> m_paths;
     QHash<QString, QStringList> m_copiesByName;
+    mutable QSet<QString> m_knownCopies;  // files found to be copies, not compared again
 };
 
 // Copies `path` into the storage folder, under its own name or, when that is taken, a fresh UUID and "-".
@@ -289,7 +317,7 @@ struct PreparedFile {
     std::optional<QString> storedName;
 };
 
-PreparedFile prepareFile(const QString& path, ImportStorageMode mode, const KnownFiles& known)
+PreparedFile prepareFile(const QString& path, ImportStorageMode mode, KnownFiles& known)
 {
     PreparedFile file;
     file.path = path;
@@ -323,6 +351,7 @@ PreparedFile prepareFile(const QString& path, ImportStorageMode mode, const Know
         }
     }
     file.keep = true;
+    known.addKept(name, file.fileToRead);
     return file;
 }
 

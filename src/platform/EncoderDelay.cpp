@@ -1,5 +1,7 @@
 #include "platform/EncoderDelay.h"
 
+#include "platform/Mp4Boxes.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -10,86 +12,14 @@ namespace sondrel {
 
 namespace {
 
-constexpr qint64 kMaxMovieBox = 64 * 1024 * 1024;
 constexpr qint64 kOggTail = 64 * 1024;
+
+using Mp4::Box;
+using Mp4::childOf;
+using Mp4::childrenOf;
 
 quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
 quint64 be64(const char* p) { return qFromBigEndian<quint64>(p); }
-
-// One box of an MP4 file held in memory: its type and payload.
-struct Box {
-    QByteArray type;
-    const char* data = nullptr;
-    qint64 size = 0;
-};
-
-// The boxes directly inside [data, data + size).
-QList<Box> childrenOf(const char* data, qint64 size)
-{
-    QList<Box> boxes;
-    qint64 at = 0;
-    while (at + 8 <= size) {
-        quint64 boxSize = be32(data + at);
-        qint64 header = 8;
-        if (boxSize == 1) {
-            if (at + 16 > size)
-                break;
-            boxSize = be64(data + at + 8);
-            header = 16;
-        } else if (boxSize == 0) {
-            boxSize = quint64(size - at);
-        }
-        if (boxSize < quint64(header) || boxSize > quint64(size - at))
-            break;
-        boxes.append({QByteArray(data + at + 4, 4), data + at + header, qint64(boxSize) - header});
-        at += qint64(boxSize);
-    }
-    return boxes;
-}
-
-std::optional<Box> childOf(const Box& parent, const char* type, qint64 skip = 0)
-{
-    if (parent.size < skip)
-        return std::nullopt;
-    for (const Box& box : childrenOf(parent.data + skip, parent.size - skip))
-        if (box.type == type)
-            return box;
-    return std::nullopt;
-}
-
-// The movie box of an MP4 file, read whole.
-std::optional<QByteArray> readMovieBox(QFile& file)
-{
-    qint64 at = 0;
-    const qint64 end = file.size();
-    while (at + 8 <= end) {
-        if (!file.seek(at))
-            return std::nullopt;
-        const QByteArray header = file.read(16);
-        if (header.size() < 8)
-            return std::nullopt;
-        quint64 size = be32(header.constData());
-        qint64 headerSize = 8;
-        if (size == 1 && header.size() == 16) {
-            size = be64(header.constData() + 8);
-            headerSize = 16;
-        } else if (size == 0) {
-            size = quint64(end - at);
-        }
-        if (size < quint64(headerSize) || size > quint64(end - at))
-            return std::nullopt;
-        if (header.mid(4, 4) == "moov") {
-            if (qint64(size) > kMaxMovieBox || !file.seek(at + headerSize))
-                return std::nullopt;
-            QByteArray movie = file.read(qint64(size) - headerSize);
-            if (movie.size() != qint64(size) - headerSize)
-                return std::nullopt;
-            return movie;
-        }
-        at += qint64(size);
-    }
-    return std::nullopt;
-}
 
 // "iTunSMPB": " 00000000 PPPPPPPP DDDDDDDD LLLLLLLLLLLLLLLL …" (hex: priming, padding, real length).
 std::optional<std::pair<qint64, qint64>> parseSmpb(const QByteArray& text)
@@ -126,7 +56,9 @@ std::optional<QByteArray> smpbOf(const Box& movie)
 
 std::optional<EncoderDelay> readMp4(QFile& file)
 {
-    const auto movieData = readMovieBox(file);
+    const auto movieData = Mp4::readMovieBox(file.size(), [&file](qint64 offset, qint64 count) {
+        return file.seek(offset) ? file.read(count) : QByteArray();
+    });
     if (!movieData)
         return std::nullopt;
     const Box movie{"moov", movieData->constData(), movieData->size()};

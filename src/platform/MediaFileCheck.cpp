@@ -1,5 +1,6 @@
 #include "platform/MediaFileCheck.h"
 
+#include "platform/Mp4Boxes.h"
 #include "platform/RegularFile.h"
 
 #include <QByteArray>
@@ -451,24 +452,231 @@ bool oggHoldsAudio(Source& source)
     return false;
 }
 
-// The audio check on a regular file.
-bool holdsAudio(Source& source)
+// Whether the MPEG audio frame at `p` carries an encoder's information (a Xing, Info or VBRI header)
+// rather than audio.
+bool isInformationFrame(Source& source, qint64 pos, int length)
 {
-    unsigned char head[10] = {};
-    if (!source.read(0, head, std::min<qint64>(10, source.size())))
+    const QByteArray frame = source.bytes(pos, std::min(length, 48));
+    return frame.contains("Xing") || frame.contains("Info") || frame.contains("VBRI");
+}
+
+// Whether an MPEG audio or ADTS frame lies whole in the file at or after `start`: a frame header whose
+// frame ends inside the file and is followed by a header of the same stream (or by the file's end). An
+// encoder's information frame does not count; the frame after it must be whole too.
+bool framesHoldAudio(Source& source, qint64 start)
+{
+    constexpr qint64 kChunk = 64 * 1024;
+    const auto frameAt = [&](qint64 pos, unsigned char* header, bool& adts) -> int {
+        if (!source.read(pos, header, 4))
+            return 0;
+        if (const int length = mpegFrameLength(header)) {
+            adts = false;
+            return length;
+        }
+        adts = true;
+        return source.read(pos, header, 7) ? adtsFrameLength(header) : 0;
+    };
+    const auto sameStream = [](const unsigned char* a, const unsigned char* b, bool adts) {
+        return adts ? (a[1] & 0xF6) == (b[1] & 0xF6) && (a[2] & 0x3C) == (b[2] & 0x3C)
+                    : (a[1] & 0xFE) == (b[1] & 0xFE) && (a[2] & 0x0C) == (b[2] & 0x0C);
+    };
+    for (qint64 base = start; base < source.size(); base += kChunk) {
+        const QByteArray chunk = source.bytes(base, kChunk + 8);
+        const auto* data = reinterpret_cast<const unsigned char*>(chunk.constData());
+        for (qsizetype i = 0; i < std::min<qsizetype>(chunk.size(), kChunk); ++i) {
+            if (data[i] != 0xFF)
+                continue;
+            qint64 pos = base + i;
+            unsigned char header[7] = {}, next[7] = {};
+            bool adts = false, nextAdts = false;
+            int length = frameAt(pos, header, adts);
+            bool information = length > 0 && !adts && isInformationFrame(source, pos, length);
+            for (int frames = 0; length > 0 && frames < 2; ++frames) {
+                if (pos + length > source.size())
+                    break;  // cut inside this frame
+                const qint64 after = pos + length;
+                const int nextLength = source.size() - after < 4 ? 0 : frameAt(after, next, nextAdts);
+                const bool followed = nextLength > 0 && nextAdts == adts && sameStream(header, next, adts);
+                if (!followed && source.size() - after >= 4)
+                    break;  // sync-like bytes, not a stream
+                if (!information)
+                    return true;
+                // After the information frame, the first audio frame.
+                information = false;
+                pos = after;
+                length = nextLength;
+                std::memcpy(header, next, 7);
+            }
+        }
+    }
+    return false;
+}
+
+// The first audio frames of a RIFF/RF64 WAVE file: the "data" chunk holds at least one whole block.
+bool waveHoldsAudio(Source& source)
+{
+    qint64 pos = 12;
+    qint64 block = 1;
+    unsigned char header[8];
+    while (source.read(pos, header, 8)) {
+        const qint64 size = littleEndian32(header + 4);
+        if (std::memcmp(header, "fmt ", 4) == 0) {
+            unsigned char format[14];
+            if (source.read(pos + 8, format, 14))
+                block = std::max(1, format[12] | format[13] << 8);
+        } else if (std::memcmp(header, "data", 4) == 0) {
+            return source.size() >= pos + 8 + block;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// The first audio frames of an AIFF or AIFF-C file: the "SSND" chunk's samples begin with one whole
+// frame (every channel's first sample).
+bool aiffHoldsAudio(Source& source)
+{
+    qint64 pos = 12;
+    qint64 frame = 1;
+    unsigned char header[8];
+    while (source.read(pos, header, 8)) {
+        const qint64 size = bigEndian32(header + 4);
+        if (std::memcmp(header, "COMM", 4) == 0) {
+            unsigned char common[8];
+            if (source.read(pos + 8, common, 8))
+                frame = std::max(1, (common[0] << 8 | common[1]) * ((common[6] << 8 | common[7]) + 7) / 8);
+        } else if (std::memcmp(header, "SSND", 4) == 0) {
+            unsigned char offset[4];
+            return source.read(pos + 8, offset, 4) && source.size() >= pos + 16 + bigEndian32(offset) + frame;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// The first audio packet of a Core Audio file: the "data" chunk (after its edit count) holds a whole
+// packet, of the description's constant size or the packet table's first one.
+bool cafHoldsAudio(Source& source)
+{
+    qint64 pos = 8;
+    qint64 packet = 0;
+    unsigned char header[12];
+    while (source.read(pos, header, 12)) {
+        const qint64 size = qint64(quint64(bigEndian32(header + 4)) << 32 | bigEndian32(header + 8));
+        if (std::memcmp(header, "desc", 4) == 0) {
+            unsigned char description[32];
+            if (source.read(pos + 12, description, 32) && packet == 0)
+                packet = bigEndian32(description + 16);  // bytes per packet; 0 when they vary
+        } else if (std::memcmp(header, "pakt", 4) == 0 && packet == 0) {
+            unsigned char table[28];
+            if (source.read(pos + 12, table, 28)) {
+                for (int i = 24; i < 28; ++i) {  // the first packet's size, a variable-length number
+                    packet = packet << 7 | (table[i] & 0x7F);
+                    if (!(table[i] & 0x80))
+                        break;
+                }
+            }
+        } else if (std::memcmp(header, "data", 4) == 0) {
+            return source.size() >= pos + 12 + 4 + std::max<qint64>(packet, 1);
+        }
+        if (size < 0)
+            return false;  // a chunk that runs to the end, other than the audio
+        pos += 12 + size;
+    }
+    return false;
+}
+
+// The first audio of an MP4 file: the movie box is there and the first chunk of its first sound track
+// (else of its first track) lies in the file with its first sample whole.
+bool mp4HoldsAudio(Source& source)
+{
+    const auto movieData = Mp4::readMovieBox(source.size(), [&](qint64 offset, qint64 count) {
+        return source.bytes(offset, count);
+    });
+    if (!movieData)
+        return false;
+    const Mp4::Box movie{"moov", movieData->constData(), movieData->size()};
+    std::optional<Mp4::Box> table;
+    bool fragmented = false;
+    for (const Mp4::Box& trak : Mp4::childrenOf(movie.data, movie.size)) {
+        if (trak.type == "mvex")
+            fragmented = true;  // the samples are described by fragments after the movie box
+        if (trak.type != "trak")
+            continue;
+        const auto mdia = Mp4::childOf(trak, "mdia");
+        const auto hdlr = mdia ? Mp4::childOf(*mdia, "hdlr") : std::nullopt;
+        const auto minf = mdia ? Mp4::childOf(*mdia, "minf") : std::nullopt;
+        const auto stbl = minf ? Mp4::childOf(*minf, "stbl") : std::nullopt;
+        if (!stbl)
+            continue;
+        const bool sound = hdlr && hdlr->size >= 12 && QByteArray(hdlr->data + 8, 4) == "soun";
+        if (sound || !table)
+            table = stbl;
+        if (sound)
+            break;
+    }
+    if (fragmented)
         return true;
+    if (!table)
+        return false;
+    const auto big32 = [](const char* p) { return bigEndian32(reinterpret_cast<const unsigned char*>(p)); };
+    qint64 chunk = -1;
+    if (const auto stco = Mp4::childOf(*table, "stco"); stco && stco->size >= 12 && big32(stco->data + 4) > 0)
+        chunk = big32(stco->data + 8);
+    else if (const auto co64 = Mp4::childOf(*table, "co64"); co64 && co64->size >= 16 && big32(co64->data + 4) > 0)
+        chunk = qint64(quint64(big32(co64->data + 8)) << 32 | big32(co64->data + 12));
+    qint64 sample = 1;
+    if (const auto stsz = Mp4::childOf(*table, "stsz"); stsz && stsz->size >= 12) {
+        sample = big32(stsz->data + 4);  // the size of every sample, or 0 with one size per sample
+        if (sample == 0 && stsz->size >= 16 && big32(stsz->data + 8) > 0)
+            sample = big32(stsz->data + 12);
+    }
+    return chunk >= 0 && sample > 0 && chunk + sample <= source.size();
+}
+
+// The audio check on a regular file: the first audio frames of every format the library takes can be
+// read. A file of no known kind is left to the readers.
+bool holdsAudio(Source& source, const QString& path)
+{
+    unsigned char head[12] = {};
+    if (!source.read(0, head, std::min<qint64>(12, source.size())))
+        return true;
+    if ((std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RF64", 4) == 0) && std::memcmp(head + 8, "WAVE", 4) == 0)
+        return waveHoldsAudio(source);
+    if (std::memcmp(head, "FORM", 4) == 0 && (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0))
+        return aiffHoldsAudio(source);
+    if (std::memcmp(head, "caff", 4) == 0)
+        return cafHoldsAudio(source);
+    if (std::memcmp(head, "OggS", 4) == 0)
+        return oggHoldsAudio(source);
+    if (looksLikeMp4(head))
+        return mp4HoldsAudio(source);
     qint64 start = 0;
-    if (const auto tag = id3TagLength(head))
-        start = *tag;  // FLAC may follow an ID3v2 tag
+    if (const auto tag = id3TagLength(head)) {
+        start = *tag;  // FLAC, MPEG audio and AAC may follow an ID3v2 tag
+        if (start >= source.size())
+            return false;  // the file ends inside its tag
+    }
     unsigned char magic[4];
     if (source.read(start, magic, 4) && std::memcmp(magic, "fLaC", 4) == 0)
         return flacHoldsAudio(source, start);
-    if (std::memcmp(head, "OggS", 4) == 0)
-        return oggHoldsAudio(source);
-    return true;
+    if (source.read(start, magic, 4) && std::memcmp(magic, "ADIF", 4) == 0)
+        return true;  // raw AAC without frame headers: left to the readers
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool framed = start > 0 || suffix == QLatin1String("mp3") || suffix == QLatin1String("mp2") ||
+                        suffix == QLatin1String("aac") || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
+    return !framed || framesHoldAudio(source, start);
 }
 
 }  // namespace
+
+int adtsFrameLength(const unsigned char* p)
+{
+    if (p[0] != 0xFF || (p[1] & 0xF6) != 0xF0 || ((p[2] >> 2) & 0x0F) > 12)
+        return 0;
+    const int length = (p[3] & 0x03) << 11 | p[4] << 3 | p[5] >> 5;
+    return length >= 7 ? length : 0;
+}
 
 Screening screen(const QString& path)
 {
@@ -479,7 +687,7 @@ Screening screen(const QString& path)
     screening.regular = true;
     screening.head = source.bytes(0, 12);
     screening.nestingWithinLimits = nestingWithinLimits(source, path);
-    screening.holdsAudio = holdsAudio(source);
+    screening.holdsAudio = holdsAudio(source, path);
     return screening;
 }
 

@@ -2,8 +2,8 @@
 
 // Cheap looks at an audio file before a library reads it in earnest: whether the path names a regular
 // file (a FIFO, socket or device would block or never end), whether the structures that TagLib parses
-// recursively nest no deeper than any real file does, and whether a FLAC or Ogg file holds audio after
-// its headers. Each reads only headers, iteratively, and never blocks on a special file.
+// recursively nest no deeper than any real file does, and whether the file's first audio frames are there
+// to read. Each reads only headers, iteratively, and never blocks on a special file.
 
 #include <QByteArray>
 #include <QString>
@@ -25,11 +25,17 @@ bool nestingWithinLimits(const QString& path);
 struct Screening {
     bool regular = false;              // the other fields are false and empty when not
     bool nestingWithinLimits = false;
-    // False for a FLAC or Ogg stream whose headers are whole but which holds no complete first audio frame
-    // or page (a file cut after its headers); true for anything else.
+    // False where the first audio cannot be read (a file cut after or inside its headers): no whole FLAC
+    // frame or Ogg page with audio; no whole MPEG audio or ADTS frame after an ID3v2 tag (or in a file named
+    // .mp3, .mp2 or .aac); no first whole block of a WAV, AIFF or CAF file's audio chunk; no movie box in an
+    // MP4 file, or a first sample of its sound track's first chunk that is not whole. True for anything else.
     bool holdsAudio = false;
     QByteArray head;                   // the first 12 bytes, fewer for a shorter file
 };
 Screening screen(const QString& path);
+
+// The length of the ADTS (raw AAC) frame whose 7-byte header is at `header` (sampling rates 0–12 only),
+// or 0 when it is no valid header.
+int adtsFrameLength(const unsigned char* header);
 
 }  // namespace sondrel::MediaFileCheck

@@ -23,6 +23,7 @@ QueuePlayer::SinkFactory& sinkFactory()
 }
 
 constexpr int kPlayFlagAudio = 1 << 1;
+constexpr double kPausedEndMargin = 0.05;  // how far before its end a seek of a paused player lands at most
 constexpr int kPlayFlagSoftVolume = 1 << 4;
 // Small buffers for an output without a volume of its own, so that what is heard follows the fader.
 constexpr gint64 kSinkBufferTimeUs = 50000;
@@ -205,6 +206,7 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
     g_object_set(m_pipeline, "video-sink", gst_element_factory_make("fakesink", nullptr), nullptr);
     if (GstElement* sink = makeAudioSink()) {
         gst_object_ref_sink(sink);
+        watchOutput(sink);
         m_outputHasVolume = hasOwnVolume(sink);
         if (m_outputHasVolume) {
             setBufferTime(sink, kServerBufferTimeUs, -1);
@@ -233,6 +235,31 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         g_object_set(m_pipeline, "uri", m_current->url().toEncoded().constData(), nullptr);
         gst_element_set_state(m_pipeline, GST_STATE_PAUSED);
     }
+}
+
+// Notes, on the streaming thread, whether the current stream has brought any audio to the output:
+// cleared at each stream's start, set by its first buffer.
+void QueuePlayer::watchOutput(GstElement* sink)
+{
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    if (!pad) {
+        m_streamReachedOutput->store(true);  // not watched: every end is taken as one
+        return;
+    }
+    const auto onData = [](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        auto& reached = **static_cast<std::shared_ptr<std::atomic<bool>>*>(data);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & (GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST))
+            reached.store(true);
+        else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && GST_EVENT_TYPE(event) == GST_EVENT_STREAM_START)
+            reached.store(false);
+        return GST_PAD_PROBE_OK;
+    };
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST |
+                                      GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      onData, new std::shared_ptr<std::atomic<bool>>(m_streamReachedOutput),
+                      [](gpointer data) { delete static_cast<std::shared_ptr<std::atomic<bool>>*>(data); });
+    gst_object_unref(pad);
 }
 
 QueuePlayer::~QueuePlayer()
@@ -510,6 +537,11 @@ void QueuePlayer::seek(double seconds)
 
 void QueuePlayer::startSeek(double seconds)
 {
+    // Paused, a seek to the very end would preroll on what follows the item: the next item handed to
+    // playbin (so the player would move on while paused) or nothing. It lands a moment before the end
+    // instead; that moment plays once the player plays.
+    if (const auto item = currentItem(); !m_wantPlaying && item && item->hasKnownDuration())
+        seconds = std::max(0.0, std::min(seconds, item->duration() - kPausedEndMargin));
     m_pendingSeek.reset();
     m_seekTarget = seconds;
     m_seekInFlight = true;
@@ -855,6 +887,12 @@ void QueuePlayer::handleEndOfStream()
     // An end reported before a flushing seek took effect is stale: the seek restarts the item.
     if (!item || m_seekInFlight || m_pendingSeek)
         return;
+    // A stream that ends before any of its audio reached the output (a file cut before its first audio)
+    // did not play: that is a failure, not the end of the item.
+    if (!m_streamReachedOutput->load()) {
+        handleError(QStringLiteral("no hay audio que reproducir"), {}, nullptr);
+        return;
+    }
     QPointer<QueuePlayer> self(this);
     m_tickTimer.stop();
     if (item->hasKnownDuration())

@@ -94,7 +94,8 @@ Q_SIGNALS:
     // new item, old item (null at the end of the list).
     void currentItemChanged(const sondrel::PlayerItemPtr& newItem, const sondrel::PlayerItemPtr& oldItem);
     void itemDidPlayToEnd(const sondrel::PlayerItemPtr& item);
-    // The item cannot be played (missing plugin, undecodable data); the player has stopped.
+    // The item cannot be played (missing plugin, undecodable data, a stream that ends before any audio);
+    // the player has stopped.
     void itemFailed(const sondrel::PlayerItemPtr& item, const QString& message);
     void periodicTime(double seconds);
     void seekCompleted(double seconds);
@@ -127,6 +128,7 @@ private:
     void startSeek(double seconds);
     void updateDuration();
     void loadCurrent(const PlayerItemPtr& item);  // the pipeline over this item, from its start
+    void watchOutput(GstElement* sink);
     void emitTick();
     void scheduleTick();
     void onAboutToFinish();  // streaming thread
@@ -158,6 +160,8 @@ private:
     std::atomic<quint64> m_startLatencyNs{0};
     bool m_latencyHandled = false;
     bool m_failed = false;
+    // Whether the current stream's audio has reached the output; written by the streaming thread.
+    std::shared_ptr<std::atomic<bool>> m_streamReachedOutput = std::make_shared<std::atomic<bool>>(false);
     bool m_seekInFlight = false;
     double m_seekTarget = 0;
     std::optional<double> m_pendingSeek;

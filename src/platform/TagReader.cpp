@@ -32,6 +32,7 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
+#include <taglib/xingheader.h>
 
 #include <algorithm>
 #include <cmath>
@@ -471,11 +472,9 @@ std::optional<double> adtsDuration(const QString& path)
                 break;
         }
         const auto* h = reinterpret_cast<const unsigned char*>(buffer.constData() + (offset - bufferStart));
-        if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0)
-            break;
+        const int length = MediaFileCheck::adtsFrameLength(h);
         const int rateIndex = (h[2] >> 2) & 0x0F;
-        const int length = (h[3] & 0x03) << 11 | h[4] << 3 | h[5] >> 5;
-        if (rateIndex >= int(std::size(kRates)) || length < 7 || (rate && kRates[rateIndex] != rate))
+        if (length == 0 || (rate && kRates[rateIndex] != rate))
             break;
         rate = kRates[rateIndex];
         if (offset + length > file.size())
@@ -490,8 +489,23 @@ std::optional<double> adtsDuration(const QString& path)
     return double(samples) / rate;
 }
 
-// TagLib's reading. `noAudio` tells that no other reader need try: the file is refused, or a FLAC or Ogg
-// stream holds nothing after its headers.
+// The share of its stream that an MPEG file cut short still holds, where an encoder's header (Xing, Info or
+// VBRI) gives the whole stream's length in frames and bytes (the length TagLib reports): the bytes from the
+// first frame to the file's end over the header's byte count. Nothing for a whole file.
+std::optional<double> cutMpegShare(TagLib::MPEG::File& file)
+{
+    const auto* properties = file.audioProperties();
+    const TagLib::MPEG::XingHeader* header = properties ? properties->xingHeader() : nullptr;
+    const long first = file.firstFrameOffset();
+    if (!header || !header->isValid() || header->totalSize() == 0 || first < 0)
+        return std::nullopt;
+    const double held = double(file.length() - first) / double(header->totalSize());
+    // A tag at the end and the header's own rounding leave whole files within a few per cent.
+    return held < 0.95 ? std::optional<double>(std::max(held, 0.0)) : std::nullopt;
+}
+
+// TagLib's reading. `noAudio` tells that no other reader need try: the file is refused, or its first audio
+// frames are not there.
 MediaInfo screenedTags(const QString& path, bool& noAudio)
 {
     MediaInfo info;
@@ -510,6 +524,9 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
             if (ms > 0)
                 info.duration = ms / 1000.0;
         }
+        if (info.duration && ref->mpeg)
+            if (const auto share = cutMpegShare(*ref->mpeg))
+                info.duration = *info.duration * *share;
         // The container's length counts the encoder's priming and padding; the player drops them.
         if (info.duration && EncoderDelay::mayApply(screening.head))
             if (const auto delay = EncoderDelay::read(path))

@@ -4,7 +4,8 @@
 // duration of files TagLib cannot measure).
 //
 // Files that are not regular, or whose tag structures nest absurdly deep, are refused before TagLib sees
-// them (no duration, no items); so is the duration of a FLAC or Ogg file cut after its headers.
+// them (no duration, no items); so is the duration of a file whose first audio frames are not there
+// (MediaFileCheck's audio check).
 //
 // Items come in the file's order, one per field (a field with several values gives its first), each with:
 //   - a common key (title, artist, album name, artwork) where the item carries one of those;

@@ -98,8 +98,10 @@ void PlayerManager::handleTimeTick(double t)
         if (const auto item = m_player->currentItem(); item && item->hasKnownDuration())
             progress.setDuration(shownDuration(m_currentTrack, item->duration()));
     // The tick of a pause under way (a stop's too) only reports: an advance from here would start or stop
-    // a player while the pause still works on the old one.
-    if (m_pausingPlayer > 0)
+    // a player while the pause still works on the old one. So does any tick while the player is not
+    // playing (a restored session landing near the end, a seek while paused): only playback reaches an
+    // end, so nothing loops, ends, counts or advances before the user plays.
+    if (m_pausingPlayer > 0 || !playing)
         return;
 
     if (m_repeatMode == RepeatMode::one && !m_isHandlingEndTime) {

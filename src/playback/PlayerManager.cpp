@@ -295,7 +295,8 @@ void PlayerManager::syncPlayingState()
         setPlaying(playing);
 }
 
-// A file that cannot be played is reported like a missing one, and playback of it ends.
+// A file that cannot be played is reported, and playback of it ends: the track stays current and paused,
+// the queue where it was, so that the user can go on from there.
 void PlayerManager::handleItemFailed(const PlayerItemPtr& item)
 {
     if (!item || !m_player)
@@ -305,7 +306,7 @@ void PlayerManager::handleItemFailed(const PlayerItemPtr& item)
         handleCurrentItemChange();
     const bool isCurrent = m_currentTrack && m_currentTrack->fileURL() == std::optional<QUrl>(item->url());
     const QString title = isCurrent ? m_currentTrack->title : item->url().fileName();
-    setUnavailableTrackError(unavailableFormat.arg(title));
+    setUnavailableTrackError(unplayableFormat.arg(title));
     cancelFadeOut();
     discardPreparedPlayer();
     m_isTransitioning = false;

@@ -119,6 +119,8 @@ public:
 
     static inline const QString unavailableFormat =
         QStringLiteral("No se encontró el archivo de \"%1\". Puede haber sido movido o eliminado.");
+    // A file that is there but does not play (damaged, cut before its audio, no decoder for it).
+    static inline const QString unplayableFormat = QStringLiteral("No se pudo reproducir «%1».");
     static constexpr double kSoftPauseDuration = 0.4;
     static constexpr double kPreviousRestartAfter = 3.0;
     static constexpr double kEndMargin = 0.3;

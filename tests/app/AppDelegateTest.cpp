@@ -31,6 +31,8 @@
 #include <gtest/gtest.h>
 #include <gst/gst.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -109,6 +111,36 @@ TEST_F(AppDelegateTest, LaunchRestoresTheSessionPausedAfterTheWindowIsBuilt)
     EXPECT_FALSE(PlayerManager::shared().isPlaying());
     EXPECT_TRUE(windowExistedAtRestore);
     EXPECT_EQ(LibraryManager::shared().tracks().size(), 1);
+}
+
+TEST_F(AppDelegateTest, LaunchesWithACrossfadeSessionSavedAtTheEndCountNoPlayAndStayPaused)
+{
+    const Track track = test::writeLibraryWithSession(3.0, 2.97);
+    UserDefaults::standard().set(QStringLiteral("transitionMode"), QStringLiteral("crossfade"));
+    UserDefaults::standard().synchronize();
+    for (int launch = 1; launch <= 3; ++launch) {
+        SCOPED_TRACE(launch);
+        m_delegate.reset();
+        test::resetApplicationServices();
+        UserDefaults::reloadForTesting();
+        delegate().applicationDidFinishLaunching();
+        ASSERT_TRUE(PlayerManager::shared().player());
+        // The restored player prerolls and lands on the stored time; its ticks have come by then.
+        ASSERT_TRUE(test::waitUntil([] {
+            auto* player = PlayerManager::shared().player();
+            return !player || std::abs(player->currentTime() - 2.97) < 0.05;
+        }));
+        test::processEventsFor(800);
+        ASSERT_TRUE(PlayerManager::shared().currentTrack());
+        EXPECT_EQ(PlayerManager::shared().currentTrack()->id, track.id);
+        EXPECT_FALSE(PlayerManager::shared().isPlaying());
+        ASSERT_TRUE(Mpris::shared().state());
+        EXPECT_FALSE(Mpris::shared().state()->playing);
+        ASSERT_EQ(LibraryManager::shared().tracks().size(), 1);
+        EXPECT_EQ(LibraryManager::shared().tracks()[0].playCount, 0);
+        EXPECT_TRUE(LibraryManager::shared().tracks()[0].playHistory.isEmpty());
+        LibraryManager::waitForPendingSaves();
+    }
 }
 
 TEST_F(AppDelegateTest, RecordsLeftOutByTheLoadAreToldInAnAlertOverTheWindow)

@@ -11,11 +11,14 @@
 
 #include <QElapsedTimer>
 
+#include <taglib/attachedpictureframe.h>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace sondrel;
@@ -167,14 +170,63 @@ TEST_F(ImportHostileFiles, CopyModeTellsSameSizeFilesApartByTheirContent)
     bytes[bytes.size() - 100] = char(bytes[bytes.size() - 100] ^ 0x55);
     ASSERT_TRUE(writeBytes(longSecond, bytes));
     ASSERT_EQ(QFileInfo(first).size(), QFileInfo(second).size());
+    // Long ones with the same first and last 64 KB (silence at both ends) and another middle.
+    const QString quietFirst = tempPath(QStringLiteral("in/uno/03.wav"));
+    const QString quietSecond = tempPath(QStringLiteral("in/dos/03.wav"));
+    const qint64 rate = 44100;
+    const auto quietEnds = [&](double frequency) {
+        return [=](qint64 frame, int) {
+            return frame < rate || frame >= 2 * rate ? 0.0 : 0.5 * std::sin(2 * M_PI * frequency * double(frame) / rate);
+        };
+    };
+    ASSERT_TRUE(writeMultichannelWav(quietFirst, int(rate), 1, 3 * rate, quietEnds(440.0)));
+    ASSERT_TRUE(writeMultichannelWav(quietSecond, int(rate), 1, 3 * rate, quietEnds(550.0)));
+    const QByteArray quietBytes = readAll(quietFirst), otherQuietBytes = readAll(quietSecond);
+    ASSERT_EQ(quietBytes.size(), otherQuietBytes.size());
+    ASSERT_EQ(quietBytes.left(64 * 1024), otherQuietBytes.left(64 * 1024));
+    ASSERT_EQ(quietBytes.right(64 * 1024), otherQuietBytes.right(64 * 1024));
+    ASSERT_NE(quietBytes, otherQuietBytes);
 
-    ASSERT_EQ(import({first, longFirst}).size(), 2);
-    const auto ids = import({second, longSecond});
-    EXPECT_EQ(ids.size(), 2) << library().importError().value_or(QString()).toStdString();
-    EXPECT_EQ(library().tracks().size(), 4);
+    ASSERT_EQ(import({first, longFirst, quietFirst}).size(), 3);
+    const auto ids = import({second, longSecond, quietSecond});
+    EXPECT_EQ(ids.size(), 3) << library().importError().value_or(QString()).toStdString();
+    EXPECT_EQ(library().tracks().size(), 6);
     // The same files again are known, by content as before.
-    EXPECT_TRUE(import({first, second, longFirst, longSecond}).isEmpty());
+    EXPECT_TRUE(import({first, second, longFirst, longSecond, quietFirst, quietSecond}).isEmpty());
     EXPECT_EQ(library().importError(), QStringLiteral("Todos los archivos ya estaban en la biblioteca."));
+}
+
+TEST_F(ImportHostileFiles, CopyModeRefusesAByteIdenticalCopyInTheSameImportAsInALaterOne)
+{
+    setCopyMode(true);
+    // The same file in two folders: small (its digest covers it all) and large (compared in full).
+    for (const qint64 frames : {qint64(8000), qint64(160000)}) {
+        SCOPED_TRACE(frames);
+        library().setTracks({});
+        QDir(storageFolder()).removeRecursively();
+        const QString tag = QString::number(frames);
+        const QString original = tempPath(QStringLiteral("in/") + tag + QStringLiteral("/uno/tema.wav"));
+        const QString copy = tempPath(QStringLiteral("in/") + tag + QStringLiteral("/dos/tema.wav"));
+        QDir().mkpath(QFileInfo(original).absolutePath());
+        ASSERT_TRUE(writeSineWav(original, 8000, 0, frames, 440.0));
+        ASSERT_TRUE(writeBytes(copy, readAll(original)));
+
+        // One after the other: the second is known.
+        ASSERT_EQ(import({original}).size(), 1);
+        EXPECT_TRUE(import({copy}).isEmpty());
+        EXPECT_EQ(library().importError(), QStringLiteral("Todos los archivos ya estaban en la biblioteca."));
+        EXPECT_EQ(library().tracks().size(), 1);
+
+        // In one import: the same, the first is kept.
+        library().setTracks({});
+        QDir(storageFolder()).removeRecursively();
+        const auto ids = import({original, copy});
+        ASSERT_EQ(ids.size(), 1);
+        EXPECT_EQ(library().tracks().size(), 1);
+        EXPECT_EQ(QDir(storageFolder()).entryList(QDir::Files), QStringList{QStringLiteral("tema.wav")});
+        EXPECT_TRUE(library().importWarnings().isEmpty());
+        EXPECT_TRUE(consoleHas(QStringLiteral("⏭️ Already imported: tema.wav")));
+    }
 }
 
 TEST_F(ImportHostileFiles, FilesCutAfterTheirHeadersAreRefusedAsUnreadable)
@@ -208,6 +260,85 @@ TEST_F(ImportHostileFiles, FilesCutAfterTheirHeadersAreRefusedAsUnreadable)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("mitad"), QStringLiteral("mitad")}));
     EXPECT_EQ(library().importWarnings(),
               (QStringList{QStringLiteral("cortado.flac: no se pudo leer"), QStringLiteral("cortado.opus: no se pudo leer")}));
+}
+
+TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCutMidStream)
+{
+    const QString whole = tempPath(QStringLiteral("enteros"));
+    QDir().mkpath(whole);
+    const auto encoded = [&](const QString& name, const QString& encoder) {
+        const QString path = whole + QLatin1Char('/') + name;
+        EXPECT_TRUE(runLaunchLine(QStringLiteral("audiotestsrc num-buffers=130 samplesperbuffer=1024 ! "
+                                                 "audio/x-raw,rate=44100,channels=2 ! audioconvert ! ") +
+                                  encoder + QStringLiteral(" ! filesink location=\"") + path + QLatin1Char('"')))
+            << name.toStdString();
+        return readAll(path);
+    };
+    // An MP3 with a 40 KB cover in its tag, whose bytes look like audio frames as a picture's may; an M4A
+    // whose index comes first.
+    QByteArray mp3 = encoded(QStringLiteral("a.mp3"), QStringLiteral("lamemp3enc target=bitrate bitrate=128 cbr=true"));
+    {
+        const QString path = whole + QStringLiteral("/a.mp3");
+        QByteArray cover;
+        while (cover.size() < 40000)
+            cover += mp3.right(mp3.size() / 2);
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        auto* picture = new TagLib::ID3v2::AttachedPictureFrame;
+        picture->setMimeType("image/jpeg");
+        picture->setPicture(TagLib::ByteVector(cover.constData(), 40000));
+        file.ID3v2Tag(true)->addFrame(picture);
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2));
+        mp3 = readAll(path);
+    }
+    const QByteArray m4a = encoded(QStringLiteral("a.m4a"), QStringLiteral("avenc_aac ! mp4mux faststart=true"));
+    const QByteArray aac = encoded(QStringLiteral("a.aac"), QStringLiteral("avenc_aac ! aacparse ! audio/mpeg,stream-format=adts"));
+    const QByteArray wav = encoded(QStringLiteral("a.wav"), QStringLiteral("wavenc"));
+    const QByteArray aiff = encoded(QStringLiteral("a.aiff"), QStringLiteral("aiffmux"));
+    ASSERT_TRUE(mp3.startsWith("ID3"));
+    const auto* h = reinterpret_cast<const unsigned char*>(mp3.constData());
+    const qsizetype mp3Tag = 10 + (h[6] << 21 | h[7] << 14 | h[8] << 7 | h[9]);
+    ASSERT_GT(mp3Tag, 40000);
+    const qsizetype m4aData = m4a.indexOf("mdat");  // after the index
+    ASSERT_GT(m4aData, m4a.indexOf("moov"));
+    ASSERT_GT(m4a.indexOf("moov"), 0);
+    const qsizetype wavData = wav.indexOf("data");
+    const qsizetype aiffData = aiff.indexOf("SSND");
+    ASSERT_GT(wavData, 0);
+    ASSERT_GT(aiffData, 0);
+
+    struct Case {
+        QString name;
+        QByteArray bytes;
+        bool imported;
+    };
+    const Case cases[] = {
+        {QStringLiteral("tag-cortado.mp3"), mp3.left(20000), false},          // inside the cover
+        {QStringLiteral("tras-tag.mp3"), mp3.left(mp3Tag + 100), false},      // the first frame cut
+        {QStringLiteral("mitad.mp3"), mp3.left(mp3.size() / 2), true},
+        {QStringLiteral("tras-indice.m4a"), m4a.left(m4aData + 4), false},   // the index, no samples
+        {QStringLiteral("mitad.m4a"), m4a.left(m4a.size() / 2), true},
+        {QStringLiteral("cabecera.aac"), aac.left(8), false},
+        {QStringLiteral("mitad.aac"), aac.left(aac.size() / 2), true},
+        {QStringLiteral("cabecera.wav"), wav.left(wavData + 8), false},
+        {QStringLiteral("mitad.wav"), wav.left(wav.size() / 2), true},
+        {QStringLiteral("cabecera.aiff"), aiff.left(aiffData + 16), false},
+        {QStringLiteral("mitad.aiff"), aiff.left(aiff.size() / 2), true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name.toStdString());
+        const QString path = tempPath(QStringLiteral("in/") + k.name);
+        ASSERT_TRUE(writeBytes(path, k.bytes));
+        library().setTracks({});
+        const auto ids = import({path});
+        if (k.imported) {
+            ASSERT_EQ(ids.size(), 1);
+            EXPECT_GT(track(ids[0])->duration, 0);
+            EXPECT_TRUE(library().importWarnings().isEmpty());
+        } else {
+            EXPECT_TRUE(ids.isEmpty());
+            EXPECT_EQ(library().importWarnings(), QStringList{k.name + QStringLiteral(": no se pudo leer")});
+        }
+    }
 }
 
 TEST_F(ImportHostileFiles, AnUnreadableFileInCopyModeGetsOnlyTheUnreadableWarning)

@@ -254,8 +254,8 @@ TEST_F(ImportTest, CopyModeStoresCopiesUnderFreeNames)
 {
     setCopyMode(true);
     const QString song = audio(QStringLiteral("copy/song.wav"));
-    // Two files of one name: the second copy takes a fresh name.
-    audio(QStringLiteral("copy/two/song.wav"));
+    // Two files of one name and other contents: the second copy takes a fresh name.
+    ASSERT_TRUE(test::writeSineWav(audio(QStringLiteral("copy/two/song.wav")), 8000, 0, 8000, 660.0));
     const auto ids = import({song, folder(QStringLiteral("copy/two"))});
     ASSERT_EQ(ids.size(), 2);
     EXPECT_EQ(track(ids[0])->localPath, QStringLiteral("song.wav"));
@@ -281,6 +281,7 @@ TEST_F(ImportTest, DefaultTitleComesFromTheSourceNotTheStoredCopy)
     setCopyMode(true);
     const QString first = audio(QStringLiteral("one/Song.name.wav"));
     const QString second = audio(QStringLiteral("two/Song.name.wav"));
+    ASSERT_TRUE(test::writeSineWav(second, 8000, 0, 8000, 660.0));  // another file of that name
     import({first, second});
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Song.name"), QStringLiteral("Song.name")}));
 }

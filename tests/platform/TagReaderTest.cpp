@@ -82,6 +82,31 @@ TEST_F(TagReaderTest, DiscovererGivesTheDurationOfAFileTagLibCannotOpen)
     EXPECT_NEAR(*info.duration, 2.0, 0.15);
 }
 
+TEST_F(TagReaderTest, AnMp3CutShortHasTheLengthItHoldsNotItsHeadersWholeLength)
+{
+    // lame writes an Info header with the whole stream's frame and byte counts.
+    const QString wav = tempPath("tono.wav");
+    const QString whole = tempPath("entero.mp3");
+    ASSERT_TRUE(encodeSine(wav, AudioFormat::Wav, 20.0));
+    ASSERT_TRUE(encodeWavFile(wav, whole, AudioFormat::Mp3));
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 4 * 64 * 1024);
+    const auto durationOf = [&](qsizetype size) {
+        const QString path = tempPath(QStringLiteral("corte-%1.mp3").arg(size));
+        QFile cut(path);
+        EXPECT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(size));
+        cut.close();
+        return TagReader::read(path).duration.value_or(-1);
+    };
+    EXPECT_NEAR(TagReader::read(whole).duration.value_or(-1), 20.0, 0.1);
+    // A quarter of the file holds about a quarter of the sound.
+    EXPECT_NEAR(durationOf(bytes.size() / 4), 5.0, 0.5);
+    EXPECT_NEAR(durationOf(bytes.size()), 20.0, 0.1);
+}
+
 TEST_F(TagReaderTest, NothingForAMissingFile)
 {
     const MediaInfo info = TagReader::read(tempPath("no-existe.flac"));

@@ -1,5 +1,8 @@
 #include "PlayerTestSupport.h"
 
+#include "platform/Mpris.h"
+#include "support/EncodedAudio.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
@@ -221,14 +224,76 @@ TEST_F(PlayerManagerTest, AnUndecodableFileIsReportedAndDoesNotStayPlaying)
     const Track broken = addTrack("Roto", "broken.mp3", 120);
     engine().playFromList(broken, {broken}, 0, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return engine().unavailableTrackError().has_value(); }));
-    EXPECT_EQ(engine().unavailableTrackError(),
-              QStringLiteral("No se encontró el archivo de \"Roto\". Puede haber sido movido o eliminado."));
+    EXPECT_EQ(engine().unavailableTrackError(), QStringLiteral("No se pudo reproducir «Roto»."));
     EXPECT_FALSE(engine().isPlaying());
     EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
     processEventsFor(200);
     EXPECT_FALSE(engine().isPlaying());
     engine().togglePlayPause();  // a resume cannot make it play either
     EXPECT_FALSE(engine().isPlaying());
+}
+
+TEST_F(PlayerManagerTest, AnEntryThatDoesNotPlayIsToldAndLeavesACoherentPausedState)
+{
+    // Files that are there but hold no audio to play: bytes of no format, an MP3 cut inside its tag (an
+    // error from the reader) and an M4A cut right after its index (a stream that ends at once).
+    const QString m4aPath = musicStorageFolder() + "/entero.m4a";
+    ASSERT_TRUE(runLaunchLine(QStringLiteral("audiotestsrc num-buffers=100 ! audioconvert ! avenc_aac ! "
+                                             "mp4mux faststart=true ! filesink location=\"") + m4aPath + '"'));
+    QFile m4aFile(m4aPath);
+    ASSERT_TRUE(m4aFile.open(QIODevice::ReadOnly));
+    const QByteArray m4a = m4aFile.readAll();
+    const qsizetype samples = m4a.indexOf("mdat");
+    ASSERT_GT(samples, m4a.indexOf("moov"));
+    QByteArray mp3Tag("ID3\x03\x00\x00\x00\x01\x00\x00", 10);  // a tag of 16 KB
+    mp3Tag += "APIC" + QByteArray("\x00\x00\x3F\xF6\x00\x00", 6) + QByteArray(16374, 'x');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"ruido.mp3", QByteArray(8192, '\x33')},
+        {"tag.mp3", mp3Tag.left(12000)},
+        {"indice.m4a", m4a.left(samples + 4)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        PlayerManager::resetForTesting();
+        Mpris::resetForTesting();
+        QFile file(musicStorageFolder() + '/' + k.name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(k.bytes);
+        file.close();
+        const Track before = addSineTrack(QStringLiteral("Antes-") + k.name, 10.0, 440, 8000);
+        const Track broken = addTrack("Roto", k.name, 120);
+        const Track after = addSineTrack(QStringLiteral("Después-") + k.name, 10.0, 440, 8000);
+        engine().playFromList(before, {before, broken, after}, 0, std::nullopt);
+        ASSERT_TRUE(waitUntil(isHeard));
+
+        engine().next(true);
+        ASSERT_TRUE(waitUntil([&] { return engine().unavailableTrackError().has_value(); }));
+        EXPECT_EQ(engine().unavailableTrackError(), QStringLiteral("No se pudo reproducir «Roto»."));
+        processEventsFor(1500);  // nothing moves on meanwhile
+        ASSERT_TRUE(engine().currentTrack());
+        EXPECT_EQ(engine().currentTrack()->id, broken.id);
+        EXPECT_EQ(engine().currentIndex(), 1);
+        EXPECT_EQ(engine().queue().size(), 3);
+        EXPECT_FALSE(engine().isPlaying());
+        EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
+        EXPECT_FALSE(isHeard());
+        ASSERT_TRUE(Mpris::shared().state());  // the desktop sees the track, paused
+        EXPECT_FALSE(Mpris::shared().state()->playing);
+        EXPECT_EQ(Mpris::shared().state()->title, QStringLiteral("Roto"));
+        EXPECT_EQ(stored(broken).playCount, 0);
+
+        // Back to the one before, which plays.
+        engine().previous();
+        ASSERT_TRUE(waitUntil(isHeard));
+        EXPECT_EQ(engine().currentIndex(), 0);
+        EXPECT_EQ(engine().currentTrack()->id, before.id);
+        EXPECT_TRUE(engine().isPlaying());
+        ASSERT_TRUE(waitUntil([] { return Mpris::shared().state() && Mpris::shared().state()->playing; }));
+    }
 }
 
 TEST_F(PlayerManagerTest, NextRecordsASkipOnlyBeforeThePlayedShare)

@@ -2,6 +2,8 @@
 #include "playback/PlayerStateProxy.h"
 #include "platform/Json.h"
 
+#include <vector>
+
 using namespace sondrel;
 
 namespace {
@@ -246,4 +248,59 @@ TEST_F(PlayerSessionTest, RestoredTrackShowsItsFullDurationNotItsEndTrim)
     restore();
     ASSERT_TRUE(engine().currentTrack());
     EXPECT_DOUBLE_EQ(PlayerProgress::shared().duration(), 3.0);
+}
+
+TEST_F(PlayerSessionTest, RestoringAtOrNearTheEndCountsNothingMovesNothingAndStaysPaused)
+{
+    const Track a = addTrack(QStringLiteral("A"), 3.0);
+    const Track b = addTrack(QStringLiteral("B"), 3.0);
+    struct Case {
+        const char* mode;
+        double time;
+        const char* repeat;
+    };
+    std::vector<Case> cases;
+    for (const char* mode : {"normal", "gapless", "crossfade"})
+        for (const double time : {3.0, 2.95, 1.5})
+            for (const char* repeat : {"off", "one"})
+                cases.push_back({mode, time, repeat});
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.mode) + " at " + std::to_string(k.time) + ", repeat " + k.repeat);
+        resetEngine();
+        LibraryManager::shared().modifyTracks([](QList<Track>& tracks) {
+            for (Track& track : tracks) {
+                track.playCount = 0;
+                track.playHistory.clear();
+            }
+        });
+        UserDefaults::standard().set(QStringLiteral("transitionMode"), QString::fromLatin1(k.mode));
+        storeSession(a, k.time, 0, {idText(a), idText(b)});
+        UserDefaults::standard().set(QStringLiteral("session.repeatMode"), QString::fromLatin1(k.repeat));
+        restore();
+        QPointer<QueuePlayer> player = engine().player();
+        ASSERT_TRUE(player);
+        bool seeked = false;
+        QObject::connect(player.data(), &QueuePlayer::seekCompleted, player.data(), [&] { seeked = true; });
+        // The restored player prerolls and lands on the stored time; what follows from its ticks then runs.
+        ASSERT_TRUE(test::waitUntil([&] { return seeked || engine().player() != player; }));
+        test::processEventsFor(600);
+
+        const qsizetype at = LibraryManager::shared().indexOfTrack(a.id);
+        ASSERT_GE(at, 0);
+        const Track stored = LibraryManager::shared().tracks()[at];
+        EXPECT_EQ(stored.playCount, 0);
+        EXPECT_TRUE(stored.playHistory.isEmpty());
+        ASSERT_TRUE(engine().currentTrack());
+        EXPECT_EQ(engine().currentTrack()->id, a.id);
+        EXPECT_EQ(engine().currentIndex(), 0);
+        EXPECT_EQ(idsOf(engine().queue()), (QList<QUuid>{a.id, b.id}));
+        EXPECT_EQ(engine().player(), player.data());
+        EXPECT_FALSE(engine().isPlaying());
+        EXPECT_NE(player->timeControlStatus(), QueuePlayer::TimeControlStatus::Playing);
+        EXPECT_NEAR(PlayerProgress::shared().currentTime(), k.time, 0.06);  // at the very end: a moment before
+        ASSERT_TRUE(Mpris::shared().state());
+        EXPECT_FALSE(Mpris::shared().state()->playing);
+        EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("session.trackID")),
+                  std::optional<QString>(idText(a)));
+    }
 }

@@ -146,8 +146,7 @@ TEST_F(TransitionsTest, GaplessNextTrackThatCannotBePlayedIsReportedAfterTheCurr
     engine().playFromList(good, {good, broken}, 0, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return engine().unavailableTrackError().has_value(); }, 8000));
     EXPECT_GE(heardAtMessage, rate - rate / 20);  // the good track was heard to its end
-    EXPECT_EQ(engine().unavailableTrackError(),
-              QStringLiteral("No se encontró el archivo de \"Roto\". Puede haber sido movido o eliminado."));
+    EXPECT_EQ(engine().unavailableTrackError(), QStringLiteral("No se pudo reproducir «Roto»."));
     ASSERT_TRUE(waitUntil([&] { return engine().currentTrack() && engine().currentTrack()->id == broken.id; }, 2000));
     EXPECT_EQ(engine().currentIndex(), 1);
     EXPECT_FALSE(engine().isPlaying());

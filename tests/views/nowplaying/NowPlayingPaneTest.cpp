@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QLabel>
 #include <QSemaphore>
 
@@ -103,6 +104,35 @@ TEST_F(NowPlayingPaneTest, UnavailableFileAndQueuedTracksShowANotice)
     engine().addToQueue({a, b});
     ASSERT_TRUE(waitUntil([&] { return pane.noticeText() == QStringLiteral("Agregado a Siguientes"); }));
     ASSERT_TRUE(waitUntil([&] { return pane.noticeText().isEmpty(); }, 8000));
+}
+
+TEST_F(NowPlayingPaneTest, AnEntryThatDoesNotPlayIsToldAndThePaneFollowsThePlayer)
+{
+    NowPlayingPane pane;
+    pane.resize(420, 860);
+    pane.show();
+    auto* play = pane.findChild<CircleButton*>();
+    const Track good = addShortTrack(QStringLiteral("Buena"), 20);
+    Track broken = addShortTrack(QStringLiteral("Rota"), 120);
+    QFile file(urlOf(broken).toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, '\x33'));  // no audio of any format
+    file.close();
+    engine().playFromList(good, {good, broken}, 0, std::nullopt);
+    ASSERT_TRUE(waitForPlaying());
+
+    button(pane, QStringLiteral("Siguiente"))->click();
+    ASSERT_TRUE(waitUntil([&] { return pane.noticeText() == QStringLiteral("No se pudo reproducir «Rota»."); }));
+    EXPECT_EQ(label(pane, 0)->text(), displayTitle(broken, &store()));
+    ASSERT_TRUE(waitUntil([&] { return play->property("symbol").toString() == QStringLiteral("play.fill"); }));
+    processEventsFor(500);
+    EXPECT_EQ(play->property("symbol").toString(), QStringLiteral("play.fill"));
+    EXPECT_FALSE(engine().isPlaying());
+
+    button(pane, QStringLiteral("Anterior"))->click();
+    ASSERT_TRUE(waitForPlaying());
+    EXPECT_EQ(label(pane, 0)->text(), displayTitle(good, &store()));
+    ASSERT_TRUE(waitUntil([&] { return play->property("symbol").toString() == QStringLiteral("pause.fill"); }));
 }
 
 TEST_F(NowPlayingPaneTest, HoldingTitleOrArtistAsksForAlbumOrArtist)
