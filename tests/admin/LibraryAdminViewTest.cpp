@@ -169,7 +169,7 @@ TEST_F(LibraryAdminViewTest, DuplicateReviewSheetMergesTheChosenCopy)
     ASSERT_EQ(store().tracks().size(), 1);
     EXPECT_EQ(store().tracks()[0].id, first.id);
     EXPECT_EQ(store().tracks()[0].playCount, 4);
-    EXPECT_EQ(parts().statusLabel->text(), QStringLiteral("Duplicados combinados: se eliminaron 1 copias."));
+    EXPECT_EQ(parts().statusLabel->text(), QStringLiteral("Duplicados combinados: se eliminó 1 copia."));
     EXPECT_TRUE(waitUntil([&] { return !parts().reviewDuplicatesButton->isEnabled(); }));
 }
 
