@@ -2,6 +2,7 @@
 
 #include "platform/widgets/Icons.h"
 #include "shell/ShellStyle.h"
+#include "shell/ViewHelpers.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,11 +61,9 @@ QString RailButton::shownTitle() const { return m_label->text(); }
 
 void RailButton::updateTitle()
 {
-    // A title a little too long for the font's 11 pixels is set smaller (down to 9) before it is cut.
+    // A title a little too long for the font's 11 pixels is set smaller before it is cut.
     const int available = kWidth - 2 * kSideMargin;
-    QFont font = ShellStyle::font(m_selected, 11);
-    for (int size = 10; size >= kSmallestTitleSize && QFontMetrics(font).horizontalAdvance(m_title) > available; --size)
-        font.setPixelSize(size);
+    const QFont font = fittedFont(ShellStyle::font(m_selected, 11), m_title, available, kSmallestTitleSize);
     m_label->setFont(font);
     const QString shown = QFontMetrics(font).elidedText(m_title, Qt::ElideRight, available);
     m_label->setText(shown);

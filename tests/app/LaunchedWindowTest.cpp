@@ -24,6 +24,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -146,6 +147,22 @@ TEST_F(LaunchedWindowTest, AnImportQuestionStaysAboveItsWindowWhenAnotherLaunchH
     EXPECT_TRUE(seen[0].stillOpen);
     EXPECT_TRUE(seen[0].active);
     EXPECT_TRUE(LibraryManager::shared().tracks().isEmpty());
+}
+
+TEST_F(LaunchedWindowTest, TheSongCountAndDurationAreShownWholeAtTheUsualWindowSizes)
+{
+    launch();
+    MainWindow* window = mainWindow().window();
+    auto* summary = window->findChild<QLabel*>(QStringLiteral("summary"));
+    ASSERT_TRUE(summary);
+    summary->setText(QStringLiteral("20000 canciones · 22 h 20 min"));
+    for (const QSize size : {QSize(1240, 780), QSize(1600, 1000), QSize(1920, 1050)}) {
+        window->resize(size);
+        test::processEventsFor(50);
+        ASSERT_TRUE(summary->isVisible());
+        EXPECT_GE(summary->contentsRect().width(), summary->fontMetrics().horizontalAdvance(summary->text()))
+            << size.width();
+    }
 }
 
 }  // namespace

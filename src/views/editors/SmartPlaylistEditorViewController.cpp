@@ -449,7 +449,7 @@ void SmartPlaylistEditorViewController::toggleAppearancePopover()
     editorStyle::applyThemeAppearance(popover);
     // A surface of its own with an edge, so that it stands out from the sheet under it on every theme.
     const QColor surface = editorStyle::mixed(editorStyle::background(), editorStyle::primaryText(), 0.05);
-    const QColor edge = editorStyle::withAlpha(editorStyle::secondaryText(), 0.45);
+    const QColor edge = editorStyle::withAlpha(editorStyle::secondaryText(), 0.6);
     popover->setStyleSheet(QStringLiteral("QFrame#appearancePopover { background: %1; border: 1px solid %2; }")
                                .arg(surface.name(), edge.name(QColor::HexArgb)));
     auto* layout = new QVBoxLayout(popover);
