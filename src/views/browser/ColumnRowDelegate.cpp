@@ -41,7 +41,7 @@ void ColumnRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect titleRect(titleLeft, bounds.top(), titleWidth, bounds.height());
     int titleFlags = Qt::AlignLeft | Qt::AlignVCenter;
     QString shownTitle = row->title;
-    if (titleMetrics.horizontalAdvance(row->title) > titleWidth) {
+    if (titleMetrics.elidedText(row->title, Qt::ElideRight, titleWidth) != row->title) {
         const QRect wrapped = titleMetrics.boundingRect(titleRect, titleFlags | Qt::TextWordWrap, row->title);
         if (wrapped.height() <= titleRect.height() && wrapped.width() <= titleWidth)
             titleFlags |= Qt::TextWordWrap;
