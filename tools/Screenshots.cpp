@@ -222,6 +222,14 @@ QList<Scene> scenes()
              ThemeManager::shared()->setSelectedThemeID(QStringLiteral("carbon"));
              return nullptr;
          }},
+        {QStringLiteral("smart-appearance-picker-dark"),
+         [](MainWindowController& main) -> QWidget* {
+             auto* sheet = SmartPlaylistEditorViewController::present(std::nullopt, main.window());
+             if (!sheet)
+                 return nullptr;
+             sheet->toggleAppearancePopover();
+             return sheet->appearancePicker() ? sheet->appearancePicker()->window() : nullptr;
+         }},
         {QStringLiteral("more-menu"),
          [](MainWindowController& main) -> QWidget* {
              QMenu* menu = MenuRealizer::build(main.moreMenu(), [](const MenuSpec&) {});
@@ -293,6 +301,7 @@ QList<Scene> scenes()
          }},
         {QStringLiteral("library-covers"),
          [](MainWindowController& main) -> QWidget* {
+             closeSheets(main);
              ThemeManager::shared()->setSelectedThemeID(QStringLiteral("sage_light"));
              main.window()->resize(1240, 780);
              main.rail().select(RailSection::library, true);

@@ -54,7 +54,8 @@ void LibraryAdminController::refreshAllArtwork()
 
 void LibraryAdminController::duplicatesMerged(qint64 removed)
 {
-    setStatus(tr("Duplicados combinados: se eliminaron %1 copias.").arg(removed));
+    setStatus(removed == 1 ? tr("Duplicados combinados: se eliminó 1 copia.")
+                           : tr("Duplicados combinados: se eliminaron %1 copias.").arg(removed));
     refreshSpaceUsed(m_library.tracks());
 }
 
@@ -93,7 +94,8 @@ void LibraryAdminController::deleteMusic(QWidget* parent)
     if (!confirmDeletion(tr("Eliminar archivos de música"), deleteMusicMessage(orphaned), tr("Eliminar"), parent))
         return;
     const StoredCopies::Deletion deletion = StoredCopies::deleteAll(m_library);
-    setStatus(deletionStatus(deletion, tr("%1 archivos eliminados.").arg(deletion.removed)));
+    setStatus(deletionStatus(deletion, deletion.removed == 1 ? tr("1 archivo eliminado.")
+                                                             : tr("%1 archivos eliminados.").arg(deletion.removed)));
     refreshSpaceUsed(m_library.tracks());
 }
 

@@ -92,10 +92,7 @@ AppCommands::AppCommands(std::function<MainWindowController*()> mainWindow, QObj
         if (const auto* hook = shellCommand(QStringLiteral("toggleMiniPlayer")))
             (*hook)();
     });
-    simple(QStringLiteral("showMainWindow"), [this] {
-        if (MainWindowController* controller = m_mainWindow ? m_mainWindow() : nullptr)
-            controller->showWindow();
-    });
+    simple(QStringLiteral("showMainWindow"), [this] { showMainWindow(); });
 
     // The main window's own commands.
     main(QStringLiteral("focusSearch"), [](MainWindowController& c, const QVariant&) { c.focusSearch(); });
@@ -137,11 +134,8 @@ AppCommands::AppCommands(std::function<MainWindowController*()> mainWindow, QObj
     });
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive)
-            return;
-        for (const QPointer<QWidget>& window : std::exchange(m_hiddenTools, {}))
-            if (window)
-                window->show();
+        if (state == Qt::ApplicationActive)
+            showHiddenTools();
     });
 
     // Editing, answered by the focused widget when it has the slot.
@@ -175,6 +169,20 @@ void AppCommands::hideApplication()
             window->showMinimized();
         }
     }
+}
+
+void AppCommands::showMainWindow()
+{
+    if (MainWindowController* controller = m_mainWindow ? m_mainWindow() : nullptr)
+        controller->showWindow();
+    showHiddenTools();
+}
+
+void AppCommands::showHiddenTools()
+{
+    for (const QPointer<QWidget>& window : std::exchange(m_hiddenTools, {}))
+        if (window)
+            window->show();
 }
 
 void AppCommands::plugIntoShell()

@@ -48,14 +48,17 @@ public:
     void showPreferences();
     void sendFeedback();
     // "Ocultar Sondrel": minimizes the application's windows and hides its tool windows (the mini
-    // player), which come back when the application is active again.
+    // player), which come back when the application is active again or its main window is shown.
     void hideApplication();
+    // The main window shown (back from minimized) and the tool windows the hide put away.
+    void showMainWindow();
 
     FeedbackSender& feedback() { return m_feedback; }
 
 private:
     QWidget* mainWindowWidget() const;
     void runEditCommand(const char* slot);
+    void showHiddenTools();
 
     std::function<MainWindowController*()> m_mainWindow;
     std::map<QString, std::function<void(const QVariant&)>> m_handlers;

@@ -219,11 +219,7 @@ void AppDelegate::requestSyncPass()
     });
 }
 
-void AppDelegate::showMainWindow()
-{
-    if (m_mainWindowController)
-        m_mainWindowController->showWindow();
-}
+void AppDelegate::showMainWindow() { m_commands->showMainWindow(); }
 
 void AppDelegate::applicationWillTerminate()
 {
@@ -231,6 +227,10 @@ void AppDelegate::applicationWillTerminate()
     LibraryManager& library = LibraryManager::shared();
     library.save();
     library.waitForSaves();
+    // Settings whose last write failed are all still in memory: one more try, in case there is room again.
+    UserDefaults& defaults = UserDefaults::standard();
+    if (!defaults.writeError().isEmpty())
+        defaults.synchronize();
 }
 
 void AppDelegate::acceptSecondLaunches(SingleInstance& instance)

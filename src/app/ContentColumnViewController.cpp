@@ -131,8 +131,9 @@ void ContentColumnViewController::buildView()
 
     m_summary = new QLabel(m_topBar);
     m_summary->setObjectName(QStringLiteral("summary"));
+    // Its whole text when there is room (the spacer gives way first); shorter only in a narrow window.
     m_summary->setMinimumWidth(0);
-    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
     m_viewModeButton = iconButton(m_topBar, QStringLiteral("view-mode"), tr("Vista"));
     connect(m_viewModeButton, &QToolButton::clicked, this,
@@ -153,7 +154,7 @@ void ContentColumnViewController::buildView()
     m_topBarStack->addWidget(m_back);
     m_topBarStack->addWidget(m_search, 3);
     m_topBarStack->addStretch(1);
-    m_topBarStack->addWidget(m_summary, 2);
+    m_topBarStack->addWidget(m_summary);
     m_topBarStack->addWidget(m_viewModeButton);
     m_topBarStack->addWidget(m_sortButton);
     m_topBarStack->addWidget(m_actionButton);

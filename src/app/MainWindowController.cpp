@@ -138,9 +138,17 @@ void MainWindowController::restoreFrame()
 
 void MainWindowController::showWindow()
 {
+    // Back from minimized (as "Ocultar Sondrel" leaves it), still maximized or full screen if it was.
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    // A question open over the window stays above it and keeps the keyboard.
+    if (QWidget* question = QApplication::activeModalWidget()) {
+        question->raise();
+        question->activateWindow();
+    }
 }
 
 // ---- now-playing pane ----
@@ -427,12 +435,16 @@ void MainWindowController::showImportProblems(const QStringList& warnings)
 
 void MainWindowController::observeSaveFailures()
 {
-    // The stores have already written the console line; the window says it too.
+    // The stores have already written the console line; the window says it too. The settings may have failed
+    // before the window was there to listen (they are written during launch), and are told once per reason.
     const auto tell = [this](const QString& fileName, const QString& errorText) {
         setSubtitle(tr("No se pudo guardar %1: %2").arg(fileName, errorText));
     };
     connect(&LibraryManager::shared(), &LibraryManager::saveFailed, this, tell);
-    connect(&UserDefaults::standard(), &UserDefaults::writeFailed, this, tell);
+    UserDefaults& defaults = UserDefaults::standard();
+    connect(&defaults, &UserDefaults::writeFailed, this, tell);
+    if (!defaults.writeError().isEmpty())
+        tell(defaults.fileName(), defaults.writeError());
 }
 
 // ---- theme and autosave ----

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/Icons.h"
 #include "shell/ShellStyle.h"
+#include "shell/ViewHelpers.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@ namespace {
 constexpr int kWidth = 80;
 constexpr int kHeight = 74;
 constexpr int kSideMargin = 4;
+constexpr int kSmallestTitleSize = 9;
 }  // namespace
 
 RailButton::RailButton(const QString& title, const QString& symbol, QWidget* parent)
@@ -48,7 +50,6 @@ void RailButton::refresh()
 {
     const QColor tint = m_selected ? ShellStyle::accent() : ShellStyle::secondaryText();
     Icons::apply(m_icon, m_symbol, 24, m_selected ? SymbolWeight::semibold : SymbolWeight::regular, tint);
-    m_label->setFont(ShellStyle::font(m_selected, 11));
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, tint);
     m_label->setPalette(palette);
@@ -60,8 +61,11 @@ QString RailButton::shownTitle() const { return m_label->text(); }
 
 void RailButton::updateTitle()
 {
+    // A title a little too long for the font's 11 pixels is set smaller before it is cut.
     const int available = kWidth - 2 * kSideMargin;
-    const QString shown = QFontMetrics(m_label->font()).elidedText(m_title, Qt::ElideRight, available);
+    const QFont font = fittedFont(ShellStyle::font(m_selected, 11), m_title, available, kSmallestTitleSize);
+    m_label->setFont(font);
+    const QString shown = QFontMetrics(font).elidedText(m_title, Qt::ElideRight, available);
     m_label->setText(shown);
     setToolTip(shown == m_title ? QString() : m_title);
     m_label->setMaximumWidth(available);

@@ -47,6 +47,7 @@ void installImportFollowUp()
             window->activateWindow();
         }
     };
+    hooks.window = [] { return mainWindow(); };
     hooks.status = [](const std::optional<QString>& text) {
         if (const auto& handler = ShellViews::shared().importFollowUpStatusHandler)
             handler(text);

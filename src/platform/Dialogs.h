@@ -14,7 +14,7 @@ class QWidget;
 
 namespace sondrel {
 
-enum class AlertStyle { informational, warning, critical };
+enum class AlertStyle { informational, question, warning, critical };
 
 struct AlertRequest {
     QString message;      // the bold main text

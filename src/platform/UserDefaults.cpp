@@ -260,6 +260,8 @@ std::optional<QByteArray> UserDefaults::encodeFile(const QVariantMap& values)
     return bytes;
 }
 
+QString UserDefaults::fileName() const { return QFileInfo(m_path).fileName(); }
+
 bool UserDefaults::write()
 {
     if (m_keepFile)
@@ -276,9 +278,8 @@ bool UserDefaults::write()
     // Told once per run of failures (every change writes the file), again when the reason changes.
     if (error != m_writeError) {
         m_writeError = error;
-        const QString name = QFileInfo(m_path).fileName();
-        Log::warning(QStringLiteral("No se pudo guardar ") + name + QStringLiteral(": ") + error);
-        Q_EMIT writeFailed(name, error);
+        Log::warning(QStringLiteral("No se pudo guardar ") + fileName() + QStringLiteral(": ") + error);
+        Q_EMIT writeFailed(fileName(), error);
     }
     return false;
 }

@@ -39,6 +39,9 @@ public:
     // Set when the file was there at load but could not be read or decoded (the store then started empty): the
     // alert for the user, naming the file, the reason and where the original was set aside.
     std::optional<QString> loadProblem() const { return m_loadProblem; }
+    // While writes keep failing, the reason of the last failure (as writeFailed told it); empty otherwise.
+    QString writeError() const { return m_writeError; }
+    QString fileName() const;
 
     // Typed reads: a value only when the stored kind matches.
     std::optional<bool> boolValue(const QString& key) const;

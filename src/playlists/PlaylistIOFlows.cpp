@@ -63,7 +63,9 @@ void importM3UFile(const QString& path, QWidget* parent)
 
     const bool found = !result->tracks.isEmpty();
     const QStringList buttons = found ? QStringList{localised("Importar"), localised("Cancelar")} : QStringList{QStringLiteral("OK")};
-    const int answer = Dialogs::shared().alert({result->name, resultText(*result), buttons, AlertStyle::warning}, parent);
+    // Found songs make it a question; none found, a warning that nothing will be made.
+    const AlertStyle style = found ? AlertStyle::question : AlertStyle::warning;
+    const int answer = Dialogs::shared().alert({result->name, resultText(*result), buttons, style}, parent);
     if (!found || answer != 0)
         return;
     Playlist playlist = importedPlaylist(*result);

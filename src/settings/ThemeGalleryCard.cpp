@@ -256,11 +256,6 @@ QColor ThemeGalleryCard::borderColor() const
     return isSelected ? accent() : withOpacity(colorFromHex(theme.secondaryTextHex), 0.25);
 }
 
-QColor ThemeGalleryCard::nameColor() const
-{
-    return colorFromHex(isSelected ? theme.primaryTextHex : theme.secondaryTextHex);
-}
-
 QRectF ThemeGalleryCard::previewRect(const QRectF& available)
 {
     double w = available.width();

@@ -46,7 +46,6 @@ struct ThemeGalleryCard {
     // Colour of the selection border or the plain border, and its width.
     QColor borderColor() const;
     double borderWidth() const { return isSelected ? 3.0 : 1.0; }
-    QColor nameColor() const;
 
     // The largest 2.3 : 1 rectangle that fits `available`, centred horizontally, at its top.
     static QRectF previewRect(const QRectF& available);

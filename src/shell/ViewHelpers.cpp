@@ -5,6 +5,9 @@
 #include "settings/ThemeManager.h"
 #include "settings/TitleCase.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+
 #include <cmath>
 #include <limits>
 
@@ -120,6 +123,14 @@ QColor themeSurfaceColor(const ThemeManager* store)
 QColor themeSecondaryTextColor(const ThemeManager* store)
 {
     return hexColor(store ? store->currentTheme().secondaryTextHex : QStringLiteral("#5E6B52"));
+}
+
+QFont fittedFont(QFont font, const QString& text, int width, int smallestPixelSize)
+{
+    int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    while (size > smallestPixelSize && QFontMetrics(font).elidedText(text, Qt::ElideRight, width) != text)
+        font.setPixelSize(--size);
+    return font;
 }
 
 void postThemeChangeNotifications()

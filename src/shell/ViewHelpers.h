@@ -6,6 +6,7 @@
 #include "settings/ThemeColors.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -44,6 +45,10 @@ QColor playerTextColor(const ThemeManager* store);
 QColor themeBackgroundColor(const ThemeManager* store);
 QColor themeSurfaceColor(const ThemeManager* store);
 QColor themeSecondaryTextColor(const ThemeManager* store);
+
+// `font`, or the same font set smaller (in whole pixels, down to `smallestPixelSize`) so that `text` fits
+// `width`: a label a little too long is shown whole rather than cut. The smallest size when none fits.
+QFont fittedFont(QFont font, const QString& text, int width, int smallestPixelSize);
 
 // Posts "themeDidChange", then "titleCaseStyleChanged".
 void postThemeChangeNotifications();

@@ -32,6 +32,8 @@ void ImportFollowUp::resetForTesting()
 
 void ImportFollowUp::setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
 
+QWidget* ImportFollowUp::questionWindow() const { return m_hooks.window ? m_hooks.window() : nullptr; }
+
 void ImportFollowUp::importWithFollowUp(const QList<QUrl>& urls, std::optional<QUuid> playlistID)
 {
     if (urls.isEmpty())
@@ -59,7 +61,7 @@ ImportFollowUp::RatingChoice ImportFollowUp::askImportRating()
         question.accessory = [accessory, rating] { return accessory(rating); };
     if (m_hooks.bringToFront)
         m_hooks.bringToFront();
-    switch (Dialogs::shared().alert(question)) {
+    switch (Dialogs::shared().alert(question, questionWindow())) {
     case 0:
         return {false, *rating};
     case 1:
@@ -97,7 +99,7 @@ void ImportFollowUp::offerFollowUp(const QList<QUuid>& ids)
     offer.informative = tr("Podemos buscar álbum, género, año y portadas de tus canciones.");
     offer.buttons = {tr("Completar"), tr("Ahora no")};
     offer.style = AlertStyle::informational;
-    if (Dialogs::shared().alert(offer) == 0)
+    if (Dialogs::shared().alert(offer, questionWindow()) == 0)
         runFollowUp(pending);
 }
 

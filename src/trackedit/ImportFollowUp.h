@@ -33,6 +33,7 @@ public:
         // The star picker shown in the rating question; it keeps the chosen rating in `rating`.
         std::function<QWidget*(std::shared_ptr<int> rating)> ratingAccessory;
         std::function<void()> bringToFront;                          // default: nothing
+        std::function<QWidget*()> window;                            // the questions' window; default: none
         std::function<void(const std::optional<QString>&)> status;   // where status lines go; default: nowhere
     };
 
@@ -64,6 +65,7 @@ Q_SIGNALS:
 
 private:
     ImportFollowUp() = default;
+    QWidget* questionWindow() const;
     void sendStatus(std::optional<QString> text);
     void refreshStatus();
     void finishFollowUp();

@@ -115,6 +115,17 @@ TEST(CleanUpTexts, CountedAdditionsTakeTheSingularForOne)
     }
 }
 
+TEST_F(CleanUpTest, OneDeletedFileIsToldInTheSingular)
+{
+    storeFile(QStringLiteral("uno.mp3"), 1024);
+    store().setTracks({storedTrack(QStringLiteral("Uno"), QStringLiteral("uno.mp3"))});
+    settle();
+    dialogs.alertAnswers.enqueue(0);
+    admin().deleteMusic();
+    EXPECT_EQ(admin().statusText(), QStringLiteral("1 archivo eliminado."));
+    EXPECT_FALSE(QFile::exists(musicFile(QStringLiteral("uno.mp3"))));
+}
+
 TEST_F(CleanUpTest, DeletingWithNoStoredCopiesReportsZeroAndStillSaves)
 {
     store().setTracks({makeTrack(QStringLiteral("A"))});

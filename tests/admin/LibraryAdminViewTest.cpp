@@ -18,6 +18,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTranslator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QLabel>
 
 using namespace sondrel;
 using sondrel::test::waitUntil;
@@ -169,7 +172,7 @@ TEST_F(LibraryAdminViewTest, DuplicateReviewSheetMergesTheChosenCopy)
     ASSERT_EQ(store().tracks().size(), 1);
     EXPECT_EQ(store().tracks()[0].id, first.id);
     EXPECT_EQ(store().tracks()[0].playCount, 4);
-    EXPECT_EQ(parts().statusLabel->text(), QStringLiteral("Duplicados combinados: se eliminaron 1 copias."));
+    EXPECT_EQ(parts().statusLabel->text(), QStringLiteral("Duplicados combinados: se eliminó 1 copia."));
     EXPECT_TRUE(waitUntil([&] { return !parts().reviewDuplicatesButton->isEnabled(); }));
 }
 
@@ -252,3 +255,33 @@ TEST_F(LibraryAdminViewTest, ThemeChangeRestylesEveryRegisteredLabel)
     }
     ThemeManager::resetForTesting();
 }
+
+namespace {
+
+// The status line takes its room from the bottom of the page: what was showing there moves up, not under it.
+TEST_F(LibraryAdminViewTest, TheStatusLineCoversNoTextThatWasShowing)
+{
+    open();
+    test::processEventsFor(50);
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QLabel* hint = nullptr;
+    for (QLabel* label : scroll->widget()->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("Se recomienda completar la metadata")))
+            hint = label;
+    ASSERT_TRUE(hint);
+    const auto bottomInView = [&] {
+        return hint->mapTo(scroll->viewport(), QPoint(0, hint->height())).y() <= scroll->viewport()->height();
+    };
+    // The artwork hint wholly in view, its last line at the page's bottom edge.
+    scroll->verticalScrollBar()->setValue(hint->mapTo(scroll->widget(), QPoint(0, hint->height())).y()
+                                          - scroll->viewport()->height());
+    ASSERT_TRUE(bottomInView());
+
+    view->controller().setStatus(QStringLiteral("Backup guardado: Sondrel-Backup-2026-03-05.json"));
+    test::processEventsFor(50);
+    ASSERT_TRUE(parts().statusBar->isVisible());
+    EXPECT_TRUE(bottomInView());
+}
+
+}  // namespace

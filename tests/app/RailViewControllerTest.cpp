@@ -115,6 +115,13 @@ TEST_F(RailViewControllerTest, LongTitleIsCutAtTheTail)
     EXPECT_TRUE(button.shownTitle().startsWith(QStringLiteral("Una")));
     // The whole title can still be read.
     EXPECT_EQ(button.toolTip(), QStringLiteral("Una sección con un título muy largo"));
+    // The sections' own titles are shown whole, selected (bold) or not.
+    for (RailSection section : {RailSection::library, RailSection::playlists, RailSection::smart, RailSection::more})
+        for (bool selected : {false, true}) {
+            RailButton button(railSection::title(section), QStringLiteral("music.note"));
+            button.setSelected(selected);
+            EXPECT_EQ(button.shownTitle(), railSection::title(section)) << selected;
+        }
     RailButton shortTitle(QStringLiteral("Más"), QStringLiteral("ellipsis.circle"));
     EXPECT_EQ(shortTitle.shownTitle(), QStringLiteral("Más"));
     EXPECT_TRUE(shortTitle.toolTip().isEmpty());

@@ -67,6 +67,7 @@ TEST_F(M3UFlows, ImportShowsTheResultAndCreatesThePlaylistOnConfirmation)
                                                             "• Otro – Falta\n\n"
                                                             "Podés importarlas después desde la biblioteca."));
     EXPECT_EQ(dialogs.alerts[0].buttons, (QStringList{"Importar", "Cancelar"}));
+    EXPECT_EQ(dialogs.alerts[0].style, AlertStyle::question);
     EXPECT_TRUE(store().playlists().isEmpty());
 
     dialogs.alertAnswers.enqueue(0);  // "Importar"
@@ -106,6 +107,7 @@ TEST_F(M3UFlows, ImportFailuresAndEmptyResults)
         EXPECT_EQ(dialogs.alerts[0].message, row.message);
         EXPECT_EQ(dialogs.alerts[0].informative, row.informative);
         EXPECT_EQ(dialogs.alerts[0].buttons, row.buttons);
+        EXPECT_EQ(dialogs.alerts[0].style, AlertStyle::warning);
         EXPECT_TRUE(store().playlists().isEmpty());
     }
     dialogs.alerts.clear();

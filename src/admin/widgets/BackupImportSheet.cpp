@@ -64,7 +64,7 @@ BackupImportSheet::BackupImportSheet(const LibraryBackup& backup, QWidget* paren
     subtitles.clear();
     for (const SmartPlaylist& smart : backup.smartPlaylists) {
         names << smart.name;
-        subtitles << tr("%1 criterios").arg(smart.rules.size());
+        subtitles << (smart.rules.size() == 1 ? tr("1 criterio") : tr("%1 criterios").arg(smart.rules.size()));
     }
     m_smartToggle = addListSection(
         page, tr("Listas inteligentes (%1)").arg(backup.smartPlaylists.size()), names, subtitles,

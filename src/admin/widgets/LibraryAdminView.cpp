@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace sondrel {
@@ -217,7 +218,16 @@ void LibraryAdminView::renderStatus()
 {
     const QString& text = m_controller->statusText();
     m_parts.statusLabel->setText(text);
+    const bool appears = m_parts.statusBar->isHidden() && !text.isEmpty();
     m_parts.statusBar->setVisible(!text.isEmpty());
+    // The line takes its room from the page's bottom: the page moves up by as much, so that nothing that was
+    // showing there goes under it.
+    if (auto* scroll = appears ? findChild<QScrollArea*>() : nullptr) {
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const int value = bar->value();
+        layout()->activate();
+        bar->setValue(value + m_parts.statusBar->height());
+    }
 }
 
 BackupImportSheet* LibraryAdminView::importSheet() const { return m_importSheet; }

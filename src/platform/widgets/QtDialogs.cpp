@@ -2,7 +2,7 @@
 
 #include "platform/widgets/FilesAndFoldersDialog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -23,10 +23,21 @@ void makeModal(QDialog& dialog, QWidget* parent)
     dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
 }
 
+// The window a dialog stays above: the caller's, else the active one (never a pop-up, which goes with the
+// next click). Without any, the window system would stack it by the application alone.
+QWidget* owner(QWidget* parent)
+{
+    QWidget* window = parent ? parent : QApplication::activeWindow();
+    while (window && window->windowType() == Qt::Popup)
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    return window;
+}
+
 QMessageBox::Icon iconFor(AlertStyle style)
 {
     switch (style) {
     case AlertStyle::informational: return QMessageBox::Information;
+    case AlertStyle::question: return QMessageBox::Question;
     case AlertStyle::warning: return QMessageBox::Warning;
     case AlertStyle::critical: return QMessageBox::Critical;
     }
@@ -97,7 +108,7 @@ void addAccessory(QMessageBox& box, QWidget* accessory)
 
 int QtDialogs::alert(const AlertRequest& request, QWidget* parent)
 {
-    QMessageBox box(parent);
+    QMessageBox box(owner(parent));
     makeModal(box, parent);
     box.setIcon(iconFor(request.style));
     box.setText(request.message);
@@ -119,7 +130,7 @@ int QtDialogs::alert(const AlertRequest& request, QWidget* parent)
 
 std::optional<QString> QtDialogs::prompt(const TextPromptRequest& request, QWidget* parent)
 {
-    QDialog dialog(parent);
+    QDialog dialog(owner(parent));
     makeModal(dialog, parent);
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(request.message, &dialog);
@@ -152,7 +163,7 @@ std::optional<QString> QtDialogs::prompt(const TextPromptRequest& request, QWidg
 
 QStringList QtDialogs::openFilesAndFolders(const FilePanelRequest& request, QWidget* parent)
 {
-    FilesAndFoldersDialog dialog(parent);
+    FilesAndFoldersDialog dialog(owner(parent));
     makeModal(dialog, parent);
     prepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted)
@@ -162,7 +173,7 @@ QStringList QtDialogs::openFilesAndFolders(const FilePanelRequest& request, QWid
 
 QStringList QtDialogs::openFiles(const FilePanelRequest& request, QWidget* parent)
 {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(owner(parent));
     makeModal(dialog, parent);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.allowsMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -174,7 +185,7 @@ QStringList QtDialogs::openFiles(const FilePanelRequest& request, QWidget* paren
 
 std::optional<QString> QtDialogs::saveFile(const FilePanelRequest& request, QWidget* parent)
 {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(owner(parent));
     makeModal(dialog, parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

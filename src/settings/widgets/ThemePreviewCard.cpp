@@ -119,7 +119,11 @@ void ThemePreviewCard::paintEvent(QPaintEvent*)
     const QString name = m_card.theme.displayName();
     const QFont font = nameFont(name, width());
     p.setFont(font);
-    p.setPen(m_card.nameColor());
+    // The name lies on the window's background, not on the theme's: it takes the window's text colour.
+    QColor nameColor = palette().color(QPalette::WindowText);
+    if (!m_card.isSelected)
+        nameColor.setAlphaF(0.7f);
+    p.setPen(nameColor);
     const QRectF nameRect(0, preview.bottom() + ThemeGalleryCard::kSpacing, width(), QFontMetricsF(font).height());
     const QString shown = QFontMetricsF(font).elidedText(name, Qt::ElideRight, width());
     p.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);

@@ -13,6 +13,7 @@ class ColumnRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 38;
+    static constexpr int kSmallestTitleSize = 13;
 
     struct Row {
         QString title;

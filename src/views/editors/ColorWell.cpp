@@ -34,11 +34,34 @@ void ColorWell::deactivate()
         m_panel->close();
 }
 
+ColorWell::~ColorWell()
+{
+    // The panel may belong to a window above this well's pop-up: it goes with the well.
+    deactivate();
+}
+
 void ColorWell::openPanel()
 {
     if (!m_panel) {
-        m_panel = new QColorDialog(m_color, window());
+        // A pop-up closes at the first click anywhere else, the panel included: the panel belongs to the window
+        // under the pop-up, and the pop-up (with this well) stays, hidden, until the panel closes.
+        QWidget* owner = window();
+        QWidget* popup = nullptr;
+        while (owner->windowType() == Qt::Popup && owner->parentWidget()) {
+            popup = owner;
+            owner = owner->parentWidget()->window();
+        }
+        m_panel = new QColorDialog(m_color, owner);
         m_panel->setAttribute(Qt::WA_DeleteOnClose);
+        if (popup && popup->testAttribute(Qt::WA_DeleteOnClose)) {
+            popup->setAttribute(Qt::WA_DeleteOnClose, false);
+            connect(m_panel, &QObject::destroyed, popup, [popup] {
+                if (popup->isVisible())
+                    popup->setAttribute(Qt::WA_DeleteOnClose, true);
+                else
+                    popup->deleteLater();
+            });
+        }
         m_panel->setWindowTitle(tr("Colores"));
         m_panel->setOption(QColorDialog::NoButtons);
         connect(m_panel, &QColorDialog::currentColorChanged, this, [this](const QColor& color) {

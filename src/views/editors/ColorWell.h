@@ -15,6 +15,7 @@ class ColorWell : public QPushButton {
     Q_OBJECT
 public:
     explicit ColorWell(QWidget* parent = nullptr);
+    ~ColorWell() override;
 
     QColor color() const { return m_color; }
     // Shows a colour without reporting it.

@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -441,12 +442,18 @@ void SmartPlaylistEditorViewController::toggleAppearancePopover()
         m_appearancePopover->close();
         return;
     }
-    auto* popover = new QWidget(this, Qt::Popup);
+    delete m_appearancePopover;  // one left hidden while its colour panel was open
+    auto* popover = new QFrame(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("appearancePopover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
     editorStyle::applyThemeAppearance(popover);
+    // A surface of its own with an edge, so that it stands out from the sheet under it on every theme.
+    const QColor surface = editorStyle::mixed(editorStyle::background(), editorStyle::primaryText(), 0.05);
+    const QColor edge = editorStyle::withAlpha(editorStyle::secondaryText(), 0.6);
+    popover->setStyleSheet(QStringLiteral("QFrame#appearancePopover { background: %1; border: 1px solid %2; }")
+                               .arg(surface.name(), edge.name(QColor::HexArgb)));
     auto* layout = new QVBoxLayout(popover);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(1, 1, 1, 1);
     auto* picker = new SmartAppearancePickerViewController(m_model.symbolName, m_model.colorHex, popover);
     QPointer<SmartPlaylistEditorViewController> self(this);
     picker->onChange = [self](const QString& symbol, const QString& colorHex) {

@@ -6,6 +6,7 @@
 #include "shell/SettingsMenus.h"
 #include "shell/ShellViews.h"
 #include "views/miniplayer/MiniPlayerView.h"
+#include "views/nowplaying/NowPlayingPane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,7 +102,8 @@ bool MiniPlayerWindowController::floats() const
     return m_view && m_view->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
-QPoint MiniPlayerWindowController::firstPosition(const QRect& mainFrame, const QSize& size, const QRect& available)
+QPoint MiniPlayerWindowController::firstPosition(const QRect& mainFrame, const QSize& size, const QRect& available,
+                                                const QRect& freeArea)
 {
     const auto fits = [&](const QPoint& topLeft) {
         return !available.isValid() || available.contains(QRect(topLeft, size));
@@ -115,7 +117,10 @@ QPoint MiniPlayerWindowController::firstPosition(const QRect& mainFrame, const Q
         const QPoint right(mainFrame.right() + 1 + kFirstPlacementGap, top);
         const QPoint left(mainFrame.left() - kFirstPlacementGap - size.width(), top);
         const QPoint inside(mainFrame.right() + 1 - kFirstPlacementGap - size.width(), top - kFirstPlacementGap);
-        position = fits(right) ? right : fits(left) ? left : inside;
+        QRect overFree(QPoint(), size);
+        overFree.moveCenter(freeArea.center());
+        const bool freeFits = freeArea.isValid() && freeArea.contains(overFree) && fits(overFree.topLeft());
+        position = fits(right) ? right : fits(left) ? left : freeFits ? overFree.topLeft() : inside;
     }
     if (available.isValid()) {
         position.setX(std::clamp(position.x(), available.left(),
@@ -136,7 +141,10 @@ void MiniPlayerWindowController::showWithoutActivating()
         const bool mainShown = main && main->isVisible();
         QScreen* screen = mainShown ? main->screen() : QGuiApplication::primaryScreen();
         const QRect available = screen ? screen->availableGeometry() : QRect();
-        m_view->move(firstPosition(mainShown ? main->frameGeometry() : QRect(), m_view->size(), available));
+        QRect artwork;
+        if (const NowPlayingPane* pane = mainShown ? main->findChild<NowPlayingPane*>() : nullptr; pane && pane->isVisible())
+            artwork = QRect(pane->mapToGlobal(pane->currentLayout().artwork.topLeft()), pane->currentLayout().artwork.size());
+        m_view->move(firstPosition(mainShown ? main->frameGeometry() : QRect(), m_view->size(), available, artwork));
     }
     m_view->setAttribute(Qt::WA_ShowWithoutActivating);
     m_view->show();

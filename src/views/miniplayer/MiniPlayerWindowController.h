@@ -44,9 +44,11 @@ public:
     void saveFrame();
 
     // Where a window of `size` first opens, with no frame stored: beside the main window's frame (right,
-    // else left, bottom edges aligned), else in its lower right corner; within `available` (the screen's
-    // free area). Without a main window, the lower right corner of `available`.
-    static QPoint firstPosition(const QRect& mainFrame, const QSize& size, const QRect& available);
+    // else left, bottom edges aligned), else centred on `freeArea` (a part of the main window that holds no
+    // control: the now-playing artwork) when it has room, else in the main window's lower right corner;
+    // within `available` (the screen's free area). Without a main window, the lower right corner of `available`.
+    static QPoint firstPosition(const QRect& mainFrame, const QSize& size, const QRect& available,
+                                const QRect& freeArea = QRect());
 
 private:
     MiniPlayerWindowController();

@@ -1,5 +1,8 @@
 #include "views/nowplaying/HoldLabel.h"
 
+#include "shell/ViewHelpers.h"
+
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -33,13 +36,27 @@ void HoldLabel::setAlignment(Qt::Alignment alignment)
     update();
 }
 
-QString HoldLabel::elidedText() const { return fontMetrics().elidedText(m_text, Qt::ElideRight, width()); }
+void HoldLabel::setSmallestPixelSize(int size)
+{
+    m_smallestPixelSize = size;
+    update();
+}
+
+QFont HoldLabel::shownFont() const
+{
+    return m_smallestPixelSize > 0 ? fittedFont(font(), m_text, width(), m_smallestPixelSize) : font();
+}
+
+QString HoldLabel::elidedText() const
+{
+    return QFontMetrics(shownFont()).elidedText(m_text, Qt::ElideRight, width());
+}
 
 void HoldLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setPen(m_color);
-    painter.setFont(font());
+    painter.setFont(shownFont());
     painter.drawText(rect(), int(m_alignment), elidedText());
 }
 

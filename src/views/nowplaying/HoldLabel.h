@@ -4,6 +4,7 @@
 // (once per press, as soon as the time has passed). A short click reports nothing.
 
 #include <QColor>
+#include <QFont>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,7 +23,11 @@ public:
     void setColor(const QColor& color);
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment alignment);
-    // The text as drawn at the current width.
+    // Text a little too long for the width is drawn smaller, down to this pixel size, before it is cut;
+    // 0 (the default): never smaller.
+    void setSmallestPixelSize(int size);
+    // The font and text as drawn at the current width.
+    QFont shownFont() const;
     QString elidedText() const;
 
 Q_SIGNALS:
@@ -37,6 +42,7 @@ private:
     QString m_text;
     QColor m_color = Qt::white;
     Qt::Alignment m_alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+    int m_smallestPixelSize = 0;
     QTimer m_hold;
 };
 

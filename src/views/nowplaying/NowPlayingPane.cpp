@@ -51,6 +51,7 @@ NowPlayingPane::NowPlayingPane(QWidget* parent) : ThemedView(Role::black, parent
     m_artwork->setRadius(22);
 
     m_title = new HoldLabel(this);
+    m_title->setSmallestPixelSize(20);  // "Sin reproducción" whole in the narrowest pane
     m_title->setToolTip(tr("Mantené apretado para ir al álbum"));
     connect(m_title, &HoldLabel::held, this, &NowPlayingPane::titleHeld);
     m_artist = new HoldLabel(this);

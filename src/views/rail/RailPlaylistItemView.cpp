@@ -16,6 +16,7 @@ namespace sondrel {
 namespace {
 constexpr int kBadge = 48;
 constexpr int kNameHeight = 15;
+constexpr int kNameInset = 8;
 }  // namespace
 
 bool RailPlaylistItemView::namesShown()
@@ -42,14 +43,23 @@ void RailPlaylistItemView::configure(const QUuid& id, const QString& name, const
     const bool names = namesShown();
     const int width = names ? 104 : 76;
     m_nameLabel->setVisible(names);
-    setFixedSize(width, names ? 4 + kBadge + 5 + kNameHeight + 4 : 4 + kBadge + 4);
+    // A name too long for one line takes a second, broken at a space, rather than being cut; only a name
+    // that does not fit two lines either is cut at its end.
+    const QFont font = editorStyle::font(selected, 11);
+    const QFontMetrics metrics(font);
+    const int labelWidth = width - 2 * kNameInset;
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, labelWidth, 0), Qt::AlignHCenter | Qt::TextWordWrap, name);
+    m_twoLineName = metrics.elidedText(name, Qt::ElideRight, labelWidth) != name && wrapped.width() <= labelWidth
+                    && wrapped.height() < 3 * metrics.height();
+    m_nameLabel->setFont(font);
+    m_nameLabel->setWordWrap(m_twoLineName);
+    const int nameHeight = m_twoLineName ? 2 * kNameHeight : kNameHeight;
+    setFixedSize(width, names ? 4 + kBadge + 5 + nameHeight + 4 : 4 + kBadge + 4);
 
     const ThemeManager* store = ThemeManager::shared();
     m_badge->configure(symbol, store ? playlistColor(*store, id, colorHex) : hexColor(colorHex));
     m_badge->setBorder(selected ? 2.5 : 0, editorStyle::accent());
 
-    QFont font = editorStyle::font(selected, 11);
-    m_nameLabel->setFont(font);
     QPalette palette = m_nameLabel->palette();
     palette.setColor(QPalette::WindowText, selected ? editorStyle::primaryText() : editorStyle::secondaryText());
     m_nameLabel->setPalette(palette);
@@ -61,9 +71,10 @@ void RailPlaylistItemView::configure(const QUuid& id, const QString& name, const
 void RailPlaylistItemView::layoutChildren()
 {
     m_badge->move((width() - kBadge) / 2, 4);
-    const int labelWidth = std::max(0, width() - 16);
-    m_nameLabel->setGeometry(8, 4 + kBadge + 5, labelWidth, kNameHeight);
-    m_nameLabel->setText(m_nameLabel->fontMetrics().elidedText(m_name, Qt::ElideRight, labelWidth));
+    const int labelWidth = std::max(0, width() - 2 * kNameInset);
+    m_nameLabel->setGeometry(kNameInset, 4 + kBadge + 5, labelWidth, m_twoLineName ? 2 * kNameHeight : kNameHeight);
+    m_nameLabel->setText(m_twoLineName ? m_name
+                                       : m_nameLabel->fontMetrics().elidedText(m_name, Qt::ElideRight, labelWidth));
 }
 
 void RailPlaylistItemView::resizeEvent(QResizeEvent* event)

@@ -49,6 +49,7 @@ private:
     QLabel* m_nameLabel;
     QString m_name;
     bool m_selected = false;
+    bool m_twoLineName = false;  // a name too long for one line, wrapped at a space onto a second
 };
 
 }  // namespace sondrel

@@ -6,11 +6,14 @@
 #include "shell/ViewHelpers.h"
 #include "support/QtPrinters.h"
 #include "support/ScriptedDialogs.h"
+#include "views/editors/ColorWell.h"
 #include "views/editors/SmartAppearancePickerViewController.h"
 #include "views/editors/SmartIconBadgeView.h"
 #include "views/editors/StarRatingControl.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -236,6 +239,41 @@ TEST_F(SmartEditor, AppearancePopoverAndThemeChangeRebuildRows)
     EXPECT_EQ(sheet->badge()->emojiText(), QStringLiteral("🎸"));
     sheet->toggleAppearancePopover();  // open: closes it
     EXPECT_TRUE(test::waitUntil([&] { return !sheet->appearancePicker(); }));
+}
+
+TEST_F(SmartEditor, CustomColourPanelOutlivesThePopUpAndColoursTheList)
+{
+    auto* sheet = SmartPlaylistEditorViewController::present(std::nullopt, &m_presenter);
+    QPushButton* customize = nullptr;
+    for (QPushButton* button : sheet->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Personalizar"))
+            customize = button;
+    ASSERT_TRUE(customize);
+    customize->click();
+    QPointer<SmartAppearancePickerViewController> picker = sheet->appearancePicker();
+    ASSERT_TRUE(picker);
+    QPointer<QWidget> popover = picker->window();
+    ASSERT_EQ(popover->windowType(), Qt::Popup);
+
+    picker->well()->click();
+    // The first click on the panel closes the pop-up, as any click outside it does.
+    popover->close();
+    test::processEventsFor(100);
+    QColorDialog* panel = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<QColorDialog*>(widget); found && found->isVisible())
+            panel = found;
+    ASSERT_TRUE(panel);
+    panel->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(sheet->model().colorHex.toUpper(), QStringLiteral("#123456"));
+
+    // Done with the panel: the pop-up it kept goes too; the next one comes with the new colour.
+    panel->close();
+    EXPECT_TRUE(test::waitUntil([&] { return !popover; }));
+    sheet->toggleAppearancePopover();
+    ASSERT_TRUE(sheet->appearancePicker());
+    EXPECT_EQ(sheet->appearancePicker()->colorHex().toUpper(), QStringLiteral("#123456"));
+    sheet->close();
 }
 
 // Rows show what their kind and sub-mode need, and nothing more.

@@ -247,26 +247,30 @@ TEST_F(MiniPlayerTest, MainMenuShortcutsAlsoWorkFromTheMiniPlayer)
 
 namespace {
 
-// With no stored frame the window opens beside the main window, or in its lower right corner when
-// neither side has room, always on the screen's free area.
-TEST(MiniPlayerFirstPosition, BesideTheMainWindowElseInItsCorner)
+// With no stored frame the window opens beside the main window, or over the part of it that holds no
+// control (the now-playing artwork) when neither side has room, else in its lower right corner; always
+// on the screen's free area.
+TEST(MiniPlayerFirstPosition, BesideTheMainWindowElseOverItsArtworkElseInItsCorner)
 {
     const QRect screen(0, 27, 1920, 1023);
     const QSize size(372, 156);
     struct Case {
         const char* what;
         QRect main;
+        QRect artwork;
         QPoint expected;
     };
     const Case cases[] = {
-        {"room at the right", QRect(200, 150, 1240, 780), QPoint(1456, 774)},
-        {"room at the left only", QRect(600, 150, 1240, 780), QPoint(212, 774)},
-        {"no room beside", QRect(100, 50, 1720, 980), QPoint(1432, 858)},
-        {"no main window", QRect(), QPoint(1532, 878)},
-        {"kept on screen", QRect(0, -300, 1900, 400), QPoint(1512, 27)},
+        {"room at the right", QRect(200, 150, 1240, 780), QRect(900, 190, 420, 420), QPoint(1456, 774)},
+        {"room at the left only", QRect(600, 150, 1240, 780), QRect(1300, 190, 420, 420), QPoint(212, 774)},
+        {"no room beside: over the artwork", QRect(160, 25, 1600, 1000), QRect(1140, 65, 560, 560), QPoint(1234, 267)},
+        {"no room beside, artwork too small", QRect(100, 50, 1720, 980), QRect(1500, 90, 300, 300), QPoint(1432, 858)},
+        {"no room beside, no artwork", QRect(100, 50, 1720, 980), QRect(), QPoint(1432, 858)},
+        {"no main window", QRect(), QRect(), QPoint(1532, 878)},
+        {"kept on screen", QRect(0, -300, 1900, 400), QRect(), QPoint(1512, 27)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MiniPlayerWindowController::firstPosition(c.main, size, screen), c.expected) << c.what;
+        EXPECT_EQ(MiniPlayerWindowController::firstPosition(c.main, size, screen, c.artwork), c.expected) << c.what;
 }
 
 }  // namespace

@@ -84,6 +84,21 @@ TEST_F(PlaylistRail, EmptyStateInBothModes)
     EXPECT_EQ(rail.emptyLabel()->text(), QStringLiteral("Todavía no hay listas inteligentes."));
 }
 
+TEST_F(PlaylistRail, TheBuiltInSmartListsNamesAreShownWhole)
+{
+    ThemeManager::resetForTesting();
+    auto settings = std::make_unique<ThemeManager>();
+    for (const char* name : {"Mejor puntuadas", "Más salteadas", "Más reproducidas", "Sin calificar", "Nunca escuchadas"})
+        for (bool selected : {false, true}) {
+            RailPlaylistItemView item(LibrarySource::smart(QUuid::createUuid()));
+            item.configure(QUuid::createUuid(), QString::fromUtf8(name), QStringLiteral("star.fill"),
+                           QStringLiteral("#336699"), selected);
+            EXPECT_EQ(item.nameLabel()->text(), QString::fromUtf8(name)) << selected;
+            EXPECT_GE(item.nameLabel()->height(), item.nameLabel()->heightForWidth(item.nameLabel()->width()))
+                << selected;
+        }
+}
+
 TEST_F(PlaylistRail, HiddenNamesNarrowTheItemsAfterTheNextThemeChange)
 {
     ThemeManager::resetForTesting();

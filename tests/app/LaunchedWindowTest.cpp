@@ -1,0 +1,168 @@
+// The main window as the launched application keeps it in front of the user: a settings save that failed
+// before it opened, its coming back after "Ocultar Sondrel", and the questions asked over it while a later
+// launch hands files over.
+
+#include "app/AppDelegate.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowController.h"
+#include "app/SingleInstance.h"
+#include "library/LibraryManager.h"
+#include "platform/Mpris.h"
+#include "platform/UserDefaults.h"
+#include "platform/widgets/QtDialogs.h"
+#include "views/miniplayer/MiniPlayerView.h"
+#include "views/miniplayer/MiniPlayerWindowController.h"
+
+#include "support/AudioFixtures.h"
+#include "support/LaunchedAppTest.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace sondrel;
+
+namespace {
+
+class LaunchedWindowTest : public test::LaunchedAppTest {};
+
+TEST_F(LaunchedWindowTest, ASettingsWriteRefusedAtLaunchIsShownInTheWindow)
+{
+    // The configuration folder is a file: nothing can be written under it, not even by root.
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Sondrel");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    UserDefaults::reloadForTesting();
+
+    launch();
+    MainWindowController& main = mainWindow();
+    const QString told = QStringLiteral("No se pudo guardar Sondrel.json: ");
+    EXPECT_TRUE(main.subtitle().startsWith(told)) << main.subtitle().toStdString();
+    EXPECT_TRUE(main.window()->windowTitle().startsWith(told)) << main.window()->windowTitle().toStdString();
+
+    // A change refused meanwhile is written at quit when there is room again.
+    UserDefaults::standard().set(QStringLiteral("userName"), QStringLiteral("Ana"));
+    ASSERT_TRUE(QFile::remove(folder));
+    m_delegate->applicationWillTerminate();
+    UserDefaults::reloadForTesting();
+    EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("userName")), QStringLiteral("Ana"));
+}
+
+TEST_F(LaunchedWindowTest, ShowingTheWindowAfterHideRestoresItAndTheMiniPlayer)
+{
+    AppDelegate& app = launch();
+    MainWindow* window = mainWindow().window();
+    SingleInstance instance(QDBusConnection(QStringLiteral("no-bus")));
+    app.acceptSecondLaunches(instance);
+    MiniPlayerWindowController& mini = MiniPlayerWindowController::shared();
+    const std::function<void()> shows[] = {
+        [] { Q_EMIT Mpris::shared().raiseRequested(); },  // the desktop's "raise"
+        [&] { instance.handleActivate({}); },              // a second launch
+    };
+    for (const auto& show : shows) {
+        action({"Visualización"}, "Miniplayer")->trigger();
+        ASSERT_TRUE(mini.isVisible());
+        action({"Sondrel"}, "Ocultar Sondrel")->trigger();
+        ASSERT_TRUE(window->isMinimized());
+        ASSERT_FALSE(mini.isVisible());
+
+        show();
+        EXPECT_TRUE(test::waitUntil([&] { return !window->isMinimized(); }, 3000));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(mini.isVisible());
+        mini.hide();
+    }
+}
+
+TEST_F(LaunchedWindowTest, AnImportQuestionStaysAboveItsWindowWhenAnotherLaunchHandsFilesOver)
+{
+    AppDelegate& app = launch();
+    MainWindow* window = mainWindow().window();
+    QtDialogs dialogs;
+    ScopedDialogs scope(dialogs);
+    SingleInstance instance(QDBusConnection(QStringLiteral("no-bus")));
+    app.acceptSecondLaunches(instance);
+    QStringList files;
+    for (const char* name : {"uno.wav", "dos.wav"}) {
+        files << tempPath(QString::fromLatin1(name));
+        ASSERT_TRUE(test::encodeTone(files.last(), 1.0));
+    }
+
+    const auto openQuestion = []() -> QMessageBox* {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible() && box->text() == QStringLiteral("¿Qué calificación asignar?") ? box : nullptr;
+    };
+    struct Seen {
+        QWidget* parent = nullptr;
+        bool stillOpen = false;
+        bool active = false;
+        bool windowMinimized = true;
+    };
+    QList<Seen> seen;
+    // Runs inside each question (a real message box runs the event loop): the second launch comes during
+    // the first; each question is then cancelled.
+    std::function<void()> watch = [&] {
+        QMessageBox* box = openQuestion();
+        if (!box) {
+            QTimer::singleShot(20, window, watch);
+            return;
+        }
+        Seen now;
+        now.parent = box->parentWidget();
+        if (seen.isEmpty()) {
+            instance.handleActivate({files[1]});
+            test::processEventsFor(300);
+        }
+        now.stillOpen = openQuestion() == box;
+        now.active = QApplication::activeWindow() == box;
+        now.windowMinimized = window->isMinimized();
+        seen << now;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Cancelar"))
+                button->click();
+        if (seen.size() < 2)
+            QTimer::singleShot(20, window, watch);
+    };
+    window->showMinimized();
+    QTimer::singleShot(0, window, watch);
+    instance.handleActivate({files[0]});
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }, 20000));
+    for (const Seen& question : seen) {
+        EXPECT_EQ(question.parent, window);  // stacked over the main window, not over the application alone
+        EXPECT_FALSE(question.windowMinimized);
+    }
+    // The hand-over's showing of the window left the open question in front.
+    EXPECT_TRUE(seen[0].stillOpen);
+    EXPECT_TRUE(seen[0].active);
+    EXPECT_TRUE(LibraryManager::shared().tracks().isEmpty());
+}
+
+TEST_F(LaunchedWindowTest, TheSongCountAndDurationAreShownWholeAtTheUsualWindowSizes)
+{
+    launch();
+    MainWindow* window = mainWindow().window();
+    auto* summary = window->findChild<QLabel*>(QStringLiteral("summary"));
+    ASSERT_TRUE(summary);
+    summary->setText(QStringLiteral("20000 canciones · 22 h 20 min"));
+    for (const QSize size : {QSize(1240, 780), QSize(1600, 1000), QSize(1920, 1050)}) {
+        window->resize(size);
+        test::processEventsFor(50);
+        ASSERT_TRUE(summary->isVisible());
+        EXPECT_GE(summary->contentsRect().width(), summary->fontMetrics().horizontalAdvance(summary->text()))
+            << size.width();
+    }
+}
+
+}  // namespace
