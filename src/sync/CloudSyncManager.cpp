@@ -80,7 +80,7 @@ CloudSyncManager::~CloudSyncManager()
 
 Date CloudSyncManager::now() const { return m_env.now ? m_env.now() : Clock::now(); }
 
-Date CloudSyncManager::latestPlausible() const { return now() + CloudRecordTypes::kFutureToleranceSeconds; }
+Date CloudSyncManager::latestPlausible() const { return now(); }
 
 const QString& CloudSyncManager::identityText(const QUuid& syncID) const
 {
