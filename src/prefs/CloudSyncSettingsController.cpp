@@ -68,6 +68,16 @@ QString CloudSyncSettingsController::switchTitle() { return tr("Sincronizar con 
 
 bool CloudSyncSettingsController::isEnabled() const { return m_cloud && m_cloud->isEnabled(); }
 
+std::optional<QString> CloudSyncSettingsController::switchProblem() const
+{
+    if (!isEnabled())
+        return std::nullopt;  // off: the reason has a section of its own
+    const CloudSyncStatus& status = m_cloud->status();
+    if (status.kind != CloudSyncStatus::Kind::unavailable && status.kind != CloudSyncStatus::Kind::failed)
+        return std::nullopt;
+    return status.reason;
+}
+
 bool CloudSyncSettingsController::hasExistingPlays() const
 {
     const QList<Track> tracks = libraryTracks ? libraryTracks() : LibraryManager::shared().tracks();

@@ -57,6 +57,8 @@ public:
     bool hasExistingPlays() const;
     // The library's tracks the question about existing plays looks at (the library store's by default).
     std::function<QList<Track>()> libraryTracks;
+    // While sync is on and the last switch-on or pass failed: why, shown beside the switch.
+    std::optional<QString> switchProblem() const;
     // Off: switches sync off at once. On: asks how to treat existing plays when there are any, else
     // switches on adding them.
     void setSyncEnabled(bool on);

@@ -146,6 +146,23 @@ QWidget* CloudSyncSettingsView::group(const QString& header, const QString& foot
     return holder;
 }
 
+QWidget* CloudSyncSettingsView::problemRow(const QString& reason, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("switchProblem"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* icon = new QLabel(row);
+    Icons::apply(icon, QStringLiteral("exclamationmark.triangle.fill"), 14, SymbolWeight::regular, kRed);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    QLabel* text = label(reason, row);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(text, 1);
+    return row;
+}
+
 QWidget* CloudSyncSettingsView::statusColumn(QWidget* parent)
 {
     const CloudSyncSettingsController::StatusDetail detail = m_controller->statusDetail();
@@ -221,6 +238,8 @@ void CloudSyncSettingsView::redraw()
                     m_switch->setChecked(m_controller->isEnabled());
             });
             rows << m_switch;
+            if (const auto problem = m_controller->switchProblem())
+                rows << problemRow(*problem, nullptr);
             break;
         }
         case Section::diagnostics: {

@@ -35,6 +35,8 @@ private:
     void redraw();
     QWidget* group(const QString& header, const QString& footer, const QList<QWidget*>& rows);
     QWidget* statusColumn(QWidget* parent);
+    // Why switching on or the last pass failed, under the switch.
+    QWidget* problemRow(const QString& reason, QWidget* parent);
 
     CloudSyncSettingsController* m_controller;
     QScrollArea* m_scroll;
