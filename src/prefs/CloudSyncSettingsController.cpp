@@ -13,9 +13,10 @@ CloudSyncSettingsController::CloudSyncSettingsController(CloudSyncManager* cloud
     : QObject(parent), m_cloud(cloud ? cloud : &CloudSyncManager::shared())
 {
     for (auto signal : {&CloudSyncManager::isEnabledChanged, &CloudSyncManager::statusChanged,
-                        &CloudSyncManager::diagnosticsChanged, &CloudSyncManager::lastSyncDateChanged,
-                        &CloudSyncManager::progressTextChanged, &CloudSyncManager::progressFractionChanged})
+                        &CloudSyncManager::diagnosticsChanged, &CloudSyncManager::lastSyncDateChanged})
         connect(m_cloud, signal, this, &CloudSyncSettingsController::changed);
+    for (auto signal : {&CloudSyncManager::progressTextChanged, &CloudSyncManager::progressFractionChanged})
+        connect(m_cloud, signal, this, &CloudSyncSettingsController::progressChanged);
 }
 
 QList<CloudSyncSettingsController::Section> CloudSyncSettingsController::sections() const

@@ -95,6 +95,8 @@ public:
 Q_SIGNALS:
     // Anything the form shows changed.
     void changed();
+    // Only the progress of the running pass changed (its text or fraction in the status column).
+    void progressChanged();
 
 private:
     bool confirm(const QString& title, const QString& message, const QString& action);

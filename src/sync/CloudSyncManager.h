@@ -246,7 +246,7 @@ private:
     void setLastSyncDate(std::optional<Date> date);
     void saveStateThrottled();
     void writeStateAfterPass();
-    void preSyncBackup();
+    QCoro::Task<> preSyncBackup();
     // Moves the play-count bookkeeping of a track from its old identity to its new one and forgets the rest
     // of the old one's, in the maps of `maps` (the others hold nothing of it).
     void rekeyTrack(const QString& oldID, const QString& newID, unsigned maps = everyTrackMap);

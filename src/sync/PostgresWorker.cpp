@@ -142,6 +142,14 @@ std::optional<CloudError> PostgresWorker::openConnection(const QString& name, co
     return std::nullopt;
 }
 
+void PostgresWorker::loadDriver()
+{
+    // Making a connection object loads the plugin and libpq with their libraries; it is not opened.
+    const QString probe = m_requestName + QStringLiteral("-driver");
+    { QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), probe); }
+    QSqlDatabase::removeDatabase(probe);
+}
+
 void PostgresWorker::dropConnection(const QString& name)
 {
     if (name == m_requestName) {
