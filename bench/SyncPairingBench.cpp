@@ -1,12 +1,26 @@
-// Cloud sync on a 20,000-track library, two devices over the in-memory cloud database:
-//  - a second device switching sync on pairs all its tracks with the cloud's, against one pass over both
-//    libraries that computes every track's keys and builds the hash indexes the pairing needs;
+// Cloud sync on a 20,000-track library:
+//  - the application launched as main launches it, its preferences' "Nube" tab, and the switch "Sincronizar con
+//    la nube" clicked, with the real client against a private PostgreSQL server started by the benchmark: a 5 ms
+//    timer records the longest gap between the window's turns from the click to the end of the first pass (the
+//    first upload of all tracks), against 100 ms. It runs first, so that the process meets the database client's
+//    libraries for the first time at the click, as the application does;
+//  - two devices over the in-memory cloud database: a second device switching sync on pairs all its tracks with
+//    the cloud's, against one pass over both libraries that computes every track's keys and builds the hash
+//    indexes the pairing needs;
 //  - a pass in which nothing changed, against computing the keys of one library once;
-//  - the state file is written at most every few seconds during the first upload, not once per batch;
-//  - while the first device switches sync on (the first upload of all its tracks), a 5 ms timer records the
-//    longest gap between its turns: how long the window could not answer, against 100 ms.
+//  - the state file is written at most every few seconds during the first upload, not once per batch.
 
+#include "DemoLibrary.h"
+
+#include "app/AppDelegate.h"
 #include "platform/Json.h"
+#include "platform/QueuePlayer.h"
+#include "platform/UserDefaults.h"
+#include "prefs/widgets/CloudSyncSettingsView.h"
+#include "prefs/widgets/PreferencesWindow.h"
+#include "support/ApplicationServices.h"
+#include "support/PostgresTestServer.h"
+#include "support/ScriptedDialogs.h"
 #include "sync/CloudSyncManager.h"
 #include "sync/InMemoryCloudDatabase.h"
 #include "sync/InMemoryCloudStore.h"
@@ -17,10 +31,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+
+#include <gst/gst.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -92,6 +111,9 @@ struct Device {
 };
 
 struct Figures {
+    qint64 appSwitchOnBlockMs = -1;
+    double appSwitchOnSeconds = 0;
+    QString appSwitchOnOutcome;
     int stateWrites = 0;
     int uploadBatches = 0;
     int paired = 0;
@@ -99,6 +121,82 @@ struct Figures {
     int matchedAfterUpload = 0;
 };
 Figures figures;
+
+// The longest time between two turns of a 5 ms timer while `done` is false (at most `limitMs`).
+qint64 longestGap(const std::function<bool()>& done, int limitMs, QElapsedTimer* span = nullptr)
+{
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(5);
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    gap.start();
+    ticker.start();
+    while (!done() && elapsed.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    longest = std::max(longest, gap.elapsed());
+    if (span)
+        *span = elapsed;
+    return longest;
+}
+
+// The application with a 20,000-track library in folders of its own, sync switched on from its preferences
+// window against a private PostgreSQL server (the service "sondrel" that the setup script made there).
+void SwitchedOnInTheApplication(benchmark::State& state)
+{
+    QString error;
+    test::PostgresTestServer* server = test::PostgresTestServer::shared(&error);
+    if (!server || server->prepareService(QStringLiteral("sondrel"), &error).isEmpty()) {
+        state.SkipWithError(qPrintable(QStringLiteral("no PostgreSQL server: ") + error));
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir folders;
+        for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString path = folders.path() + QLatin1Char('/') + QString::fromLatin1(variable);
+            QDir().mkpath(path);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            qputenv(variable, path.toUtf8());
+        }
+        UserDefaults::reloadForTesting();
+        demo::DemoLibraryOptions options;
+        options.trackCount = kTracks;
+        options.artworkEvery = 10;
+        options.playlistCount = 20;
+        if (!demo::writeDemoLibrary(options)) {
+            state.SkipWithError("the library was not written");
+            return;
+        }
+        server->psql(QStringLiteral("sondrel"), "DELETE FROM zones;");
+        test::resetApplicationServices();
+        test::ScriptedDialogs dialogs;
+        ScopedDialogs scope(dialogs);
+        dialogs.alertAnswers << 0;  // existing plays: "Sumar mis reproducciones"
+        auto delegate = std::make_unique<AppDelegate>();
+        delegate->applicationDidFinishLaunching();
+        PreferencesWindow* preferences = PreferencesWindow::showShared();
+        for (int i = 0; i < preferences->tabCount(); ++i)
+            if (preferences->tabTitle(i) == QStringLiteral("Nube"))
+                preferences->tabButton(i)->click();
+        longestGap([] { return false; }, 1000);  // the windows settle
+        CloudSyncManager& cloud = CloudSyncManager::shared();
+
+        QTimer::singleShot(0, preferences, [preferences] { preferences->cloudView()->syncSwitch()->click(); });
+        QElapsedTimer span;
+        figures.appSwitchOnBlockMs = longestGap(
+            [&] { return cloud.isEnabled() && !cloud.isSyncing() && !cloud.status().isSyncing(); }, 300000, &span);
+        figures.appSwitchOnSeconds = double(span.elapsed()) / 1000.0;
+        figures.appSwitchOnOutcome = cloud.status().kind == CloudSyncStatus::Kind::synced
+                                         ? QStringLiteral("synced")
+                                         : QStringLiteral("not synced: ") + cloud.status().reason;
+        state.SetIterationTime(figures.appSwitchOnSeconds);
+        delegate.reset();
+        test::resetApplicationServices();
+    }
+}
 
 void BothLibrariesIndexed(benchmark::State& state)
 {
@@ -182,8 +280,17 @@ void UnchangedPass(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sondrel-bench-bus");
+    QApplication app(argc, argv);
+    AppDelegate::configureApplication();
+    QueuePlayer::setSinkFactory([]() { return gst_parse_bin_from_description("fakesink sync=true", TRUE, nullptr); });
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("SwitchedOnInTheApplication", SwitchedOnInTheApplication)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
     benchmark::RegisterBenchmark("BothLibrariesIndexed", BothLibrariesIndexed)->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark("OneLibraryKeys", OneLibraryKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("SecondDeviceEnables", SecondDeviceEnables)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -194,17 +301,21 @@ int main(int argc, char** argv)
     const auto& t = reporter.times;
     std::printf("paired %d of %d tracks\n", figures.paired, kTracks);
     std::printf("goal second_device_pairing: %.2fx (target <= 3x)\n",
-                t.at("SecondDeviceEnables/iterations:1") / t.at("BothLibrariesIndexed/iterations:10"));
+                t.count("SecondDeviceEnables/iterations:1") ? t.at("SecondDeviceEnables/iterations:1") / t.at("BothLibrariesIndexed/iterations:10") : 0.0);
     std::printf("goal unchanged_pass: %.2fx (target <= 1x)\n",
-                t.at("UnchangedPass/iterations:3") / t.at("OneLibraryKeys/iterations:3"));
+                t.count("UnchangedPass/iterations:3") ? t.at("UnchangedPass/iterations:3") / t.at("OneLibraryKeys/iterations:3") : 0.0);
     std::printf("goal state_writes_per_upload_batch: %.3fx (target <= 0.1x)\n",
                 double(figures.stateWrites) / double(std::max(1, figures.uploadBatches)));
-    std::printf("first upload: longest block %lld ms, %d of %d tracks shown as paired with the cloud\n",
+    std::printf("first upload in memory: longest block %lld ms, %d of %d tracks shown as paired with the cloud\n",
                 static_cast<long long>(figures.longestEnableBlockMs), figures.matchedAfterUpload, kTracks);
+    std::printf("switched on in the application (PostgreSQL): %s after %.1f s, longest block %lld ms\n",
+                qPrintable(figures.appSwitchOnOutcome), figures.appSwitchOnSeconds,
+                static_cast<long long>(figures.appSwitchOnBlockMs));
     std::printf("goal enable_sync_longest_block_vs_100ms: %.2fx (target <= 1x)\n",
-                double(figures.longestEnableBlockMs) / 100.0);
+                double(figures.appSwitchOnBlockMs) / 100.0);
     second.reset();
     first.reset();
     store.reset();
+    test::PostgresTestServer::stopShared();
     return 0;
 }

@@ -13,9 +13,10 @@ CloudSyncSettingsController::CloudSyncSettingsController(CloudSyncManager* cloud
     : QObject(parent), m_cloud(cloud ? cloud : &CloudSyncManager::shared())
 {
     for (auto signal : {&CloudSyncManager::isEnabledChanged, &CloudSyncManager::statusChanged,
-                        &CloudSyncManager::diagnosticsChanged, &CloudSyncManager::lastSyncDateChanged,
-                        &CloudSyncManager::progressTextChanged, &CloudSyncManager::progressFractionChanged})
+                        &CloudSyncManager::diagnosticsChanged, &CloudSyncManager::lastSyncDateChanged})
         connect(m_cloud, signal, this, &CloudSyncSettingsController::changed);
+    for (auto signal : {&CloudSyncManager::progressTextChanged, &CloudSyncManager::progressFractionChanged})
+        connect(m_cloud, signal, this, &CloudSyncSettingsController::progressChanged);
 }
 
 QList<CloudSyncSettingsController::Section> CloudSyncSettingsController::sections() const
@@ -67,6 +68,16 @@ QString CloudSyncSettingsController::footer(Section section)
 QString CloudSyncSettingsController::switchTitle() { return tr("Sincronizar con la nube"); }
 
 bool CloudSyncSettingsController::isEnabled() const { return m_cloud && m_cloud->isEnabled(); }
+
+std::optional<QString> CloudSyncSettingsController::switchProblem() const
+{
+    if (!isEnabled())
+        return std::nullopt;  // off: the reason has a section of its own
+    const CloudSyncStatus& status = m_cloud->status();
+    if (status.kind != CloudSyncStatus::Kind::unavailable && status.kind != CloudSyncStatus::Kind::failed)
+        return std::nullopt;
+    return status.reason;
+}
 
 bool CloudSyncSettingsController::hasExistingPlays() const
 {

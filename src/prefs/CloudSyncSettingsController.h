@@ -57,6 +57,8 @@ public:
     bool hasExistingPlays() const;
     // The library's tracks the question about existing plays looks at (the library store's by default).
     std::function<QList<Track>()> libraryTracks;
+    // While sync is on and the last switch-on or pass failed: why, shown beside the switch.
+    std::optional<QString> switchProblem() const;
     // Off: switches sync off at once. On: asks how to treat existing plays when there are any, else
     // switches on adding them.
     void setSyncEnabled(bool on);
@@ -93,6 +95,8 @@ public:
 Q_SIGNALS:
     // Anything the form shows changed.
     void changed();
+    // Only the progress of the running pass changed (its text or fraction in the status column).
+    void progressChanged();
 
 private:
     bool confirm(const QString& title, const QString& message, const QString& action);

@@ -104,6 +104,10 @@ public:
     // Starts delivering `zoneChanged` for changes made by other connections (other devices).
     virtual void registerForNotifications() = 0;
 
+    // Makes the first call cheap for the caller's thread: loads what the connection needs (client
+    // libraries), without connecting. Never fails; the calls report their own problems.
+    virtual QCoro::Task<> prepare() { co_return; }
+
 Q_SIGNALS:
     // Another device changed something in the zone.
     void zoneChanged(const QString& zone);

@@ -152,7 +152,7 @@ TrackMetadata readTrackFields(const CloudRecord& record)
         return v && *v >= 0 && *v <= most ? v : std::nullopt;
     };
     return {record.textIn(kTitle),      record.textIn(kArtist),         record.textIn(kAlbum),
-            record.textIn(kGenre),      nonNegative(kDuration),         record.integer(kYear),
+            record.textIn(kGenre),      nonNegative(kDuration),         upTo(kYear, kMaxYear),
             upTo(kTrackNumber, kMaxTrackNumber), upTo(kRating, kMaxRating), nonNegative(kStartTime),
             nonNegative(kEndTime)};
 }

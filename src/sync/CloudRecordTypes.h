@@ -30,15 +30,15 @@ inline constexpr int kArtworkMaxSide = 600;
 inline constexpr int kArtworkJpegQuality = 80;
 // A fetched play count or total above this (or below 0) is not believed: it counts as absent.
 inline constexpr qint64 kMaxPlausibleCount = 1'000'000'000;
-// Fetched dates later than now plus this many seconds are taken as now plus this many seconds: a clock
-// ahead (or a date written into the server by other means) must not make a record win for ever.
-inline constexpr double kFutureToleranceSeconds = 60.0;
 // Fetched values outside the library's ranges count as absent.
+inline constexpr qint64 kMaxYear = 9999;
 inline constexpr qint64 kMaxTrackNumber = 9999;
 inline constexpr qint64 kMaxRating = 5;
 
 // Brings a fetched record's values into the library's ranges before anything reads them: dates into the
-// distant past up to `latest` (now plus the tolerance), texts (also in lists) cut at kMaxTextBytes.
+// distant past up to `latest` (the time of receipt: a clock ahead, or a date written into the server by
+// other means, never beats an edit made after the record arrived), texts (also in lists) cut at
+// kMaxTextBytes.
 // Leaves the record untouched, fields shared, when nothing is out of range.
 void limitFetched(CloudRecord& record, Date latest);
 
@@ -68,7 +68,7 @@ CloudRecordSave trackRecord(const Track& track, const QString& identity, const s
                             Date modified, const ArtworkChange& artwork);
 // The metadata fields of a Track record as read: a field missing or of another type is none, and so is a
 // number that is not finite or outside the library's range (a negative duration or trim point, a track
-// number beyond kMaxTrackNumber, a rating beyond kMaxRating). The texts are the record's own: they hold while it is neither changed nor gone.
+// number beyond kMaxTrackNumber, a year beyond kMaxYear, a rating beyond kMaxRating). The texts are the record's own: they hold while it is neither changed nor gone.
 struct TrackMetadata {
     const QString* title = nullptr;
     const QString* artist = nullptr;

@@ -7,11 +7,14 @@
 #include "sync/SyncKeys.h"
 #include "sync/SyncLibrary.h"
 #include "sync/SyncStateWriter.h"
+#include "sync/SyncWorkers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <qcoro/qcorofuture.h>
 
 namespace sondrel {
 
@@ -80,7 +83,7 @@ CloudSyncManager::~CloudSyncManager()
 
 Date CloudSyncManager::now() const { return m_env.now ? m_env.now() : Clock::now(); }
 
-Date CloudSyncManager::latestPlausible() const { return now() + CloudRecordTypes::kFutureToleranceSeconds; }
+Date CloudSyncManager::latestPlausible() const { return now(); }
 
 const QString& CloudSyncManager::identityText(const QUuid& syncID) const
 {
@@ -280,18 +283,22 @@ void CloudSyncManager::saveStateThrottled()
         m_statePending = true;
 }
 
-void CloudSyncManager::preSyncBackup()
+QCoro::Task<> CloudSyncManager::preSyncBackup()
 {
     const QString backup = m_env.folder + QLatin1Char('/') + backupFolderName;
     if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink())
-        return;
+        co_return;
     QDir().mkpath(backup);
+    // A large library's files take a while to copy and flush to disk: not on the window's thread.
     const QString source = m_env.library->folder();
-    for (const char* name : {"tracks.json", "playlists.json", "smart_playlists.json"}) {
-        const QString file = source + QLatin1Char('/') + QLatin1String(name);
-        if (QFileInfo::exists(file))
-            copyFileAtomically(file, backup + QLatin1Char('/') + QLatin1String(name));
-    }
+    QFuture<void> copying = SyncWorkers::run([source, backup] {
+        for (const char* name : {"tracks.json", "playlists.json", "smart_playlists.json"}) {
+            const QString file = source + QLatin1Char('/') + QLatin1String(name);
+            if (QFileInfo::exists(file))
+                copyFileAtomically(file, backup + QLatin1Char('/') + QLatin1String(name));
+        }
+    });
+    co_await copying;
 }
 
 void CloudSyncManager::rekeyTrack(const QString& oldID, const QString& newID, unsigned maps)
@@ -571,7 +578,15 @@ QCoro::Task<> CloudSyncManager::enable(bool ignoreExisting)
     const bool available = co_await checking;
     if (!self || !available)
         co_return;
-    preSyncBackup();
+    // The database client's libraries load now, while this waits, rather than beside the work below.
+    auto loading = database().prepare();
+    co_await loading;
+    if (!self)
+        co_return;
+    auto backup = preSyncBackup();
+    co_await backup;
+    if (!self)
+        co_return;
     auto keys = prepareKeys();
     co_await keys;
     if (!self)

@@ -228,7 +228,8 @@ private:
     // The hash a key is filed under for the pairing; a fetched record's keys are hashed when it is read, off
     // the main thread.
     static size_t keyHash(const QString& key) { return qHash(key, size_t(0)); }
-    // The latest date a fetched or stored record date is taken at (now plus a small tolerance).
+    // The latest date a fetched or stored record date is taken at: now, so that a record received from the
+    // future never wins over an edit made after it arrived.
     Date latestPlausible() const;
     // A stored edit date as comparisons take it.
     Date plausible(Date date) const { return std::min(date, latestPlausible()); }
@@ -245,7 +246,7 @@ private:
     void setLastSyncDate(std::optional<Date> date);
     void saveStateThrottled();
     void writeStateAfterPass();
-    void preSyncBackup();
+    QCoro::Task<> preSyncBackup();
     // Moves the play-count bookkeeping of a track from its old identity to its new one and forgets the rest
     // of the old one's, in the maps of `maps` (the others hold nothing of it).
     void rekeyTrack(const QString& oldID, const QString& newID, unsigned maps = everyTrackMap);

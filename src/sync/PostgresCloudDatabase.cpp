@@ -81,4 +81,13 @@ void PostgresCloudDatabase::registerForNotifications()
     QMetaObject::invokeMethod(worker, [worker] { worker->startListening(); }, Qt::QueuedConnection);
 }
 
+QCoro::Task<> PostgresCloudDatabase::prepare()
+{
+    auto loading = onWorker<CloudUnit>([](PostgresWorker& worker) {
+        worker.loadDriver();
+        return CloudResult<CloudUnit>(CloudUnit{});
+    });
+    co_await loading;
+}
+
 }  // namespace sondrel

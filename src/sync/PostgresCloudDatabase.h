@@ -34,6 +34,7 @@ public:
     QCoro::Task<CloudResult<CloudModifyResult>> modifyRecords(QString zone, QList<CloudRecordSave> saves,
                                                               QStringList deletions) override;
     void registerForNotifications() override;
+    QCoro::Task<> prepare() override;
 
 private:
     // Runs `work` on the worker thread; the result comes back to the awaiting coroutine. When the worker

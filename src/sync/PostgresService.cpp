@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace sondrel {
@@ -71,6 +72,25 @@ QString PostgresService::connectOptions(const QString& name, const QHash<QString
     if (!parameters.contains(QStringLiteral("sslmode")) && qEnvironmentVariableIsEmpty("PGSSLMODE"))
         options.append(QStringLiteral("sslmode=verify-full"));
     return options.join(QLatin1Char(';'));
+}
+
+QString PostgresService::passwordFile(const QHash<QString, QString>& parameters)
+{
+    const QString own = parameters.value(QStringLiteral("passfile"));
+    if (!own.isEmpty())
+        return own;
+    const QString fromEnvironment = qEnvironmentVariable("PGPASSFILE");
+    return fromEnvironment.isEmpty() ? QDir::homePath() + QStringLiteral("/.pgpass") : fromEnvironment;
+}
+
+bool PostgresService::passwordFileIgnored(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists() || !file.isFile())
+        return false;
+    const QFile::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return (file.permissions() & others) != 0;
 }
 
 }  // namespace sondrel

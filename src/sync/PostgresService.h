@@ -23,6 +23,11 @@ public:
     // name; certificate verification of TLS unless the service or the environment chose a mode.
     static QString connectOptions(const QString& name, const QHash<QString, QString>& parameters,
                                   const QString& applicationName);
+    // The password file libpq reads for the service: its "passfile", else $PGPASSFILE, else ~/.pgpass.
+    static QString passwordFile(const QHash<QString, QString>& parameters);
+    // Whether libpq passes over that file because other users may read or write it (it only warns on its
+    // standard error, and the server then reports that no password was supplied).
+    static bool passwordFileIgnored(const QString& path);
 };
 
 }  // namespace sondrel

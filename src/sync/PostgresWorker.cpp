@@ -62,6 +62,16 @@ CloudError PostgresWorker::failure(const QSqlError& error, bool opening)
     if (text.isEmpty())
         text = error.driverText().trimmed();
     const QString lower = text.toLower();
+    if (opening && lower.contains(QLatin1String("no password supplied"))) {
+        const auto parameters = PostgresService::find(m_settings.service);
+        const QString passwords = PostgresService::passwordFile(parameters.value_or(QHash<QString, QString>()));
+        if (PostgresService::passwordFileIgnored(passwords))
+            return CloudError::make(CloudError::notAuthenticated,
+                                    QStringLiteral("El servidor de sincronización pide una contraseña y no se usó la de "
+                                                   "%1: otros usuarios pueden leer ese archivo, y así PostgreSQL lo "
+                                                   "ignora. Dejalo solo para vos (chmod 600 %1) y volvé a intentar.")
+                                        .arg(passwords));
+    }
     if (state == QLatin1String("28P01") || state == QLatin1String("28000")
         || lower.contains(QLatin1String("password authentication failed"))
         || lower.contains(QLatin1String("no password supplied")))
@@ -130,6 +140,14 @@ std::optional<CloudError> PostgresWorker::openConnection(const QString& name, co
                                     .arg(version));
     }
     return std::nullopt;
+}
+
+void PostgresWorker::loadDriver()
+{
+    // Making a connection object loads the plugin and libpq with their libraries; it is not opened.
+    const QString probe = m_requestName + QStringLiteral("-driver");
+    { QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), probe); }
+    QSqlDatabase::removeDatabase(probe);
 }
 
 void PostgresWorker::dropConnection(const QString& name)

@@ -46,6 +46,8 @@ public:
                                                  const QStringList& deletions);
 
     void startListening();
+    // Loads the driver plugin and the client library it brings (once; a later connection then only connects).
+    void loadDriver();
     // Closes both connections (before the thread ends).
     void shutdown();
 

@@ -11,7 +11,9 @@
 #include "sync/SyncDevice.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QLabel>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -229,3 +231,41 @@ TEST_F(CloudSettingsTest, WhileAPassRunsResetAndSyncNowWait)
 }
 
 }  // namespace
+
+TEST_F(CloudSettingsTest, WhenSwitchingOnFailsTheReasonShowsBesideTheSwitch)
+{
+    CloudSyncSettingsView view(form.release());
+    view.resize(580, 600);  // the preferences window's size
+    view.show();
+    store.setOnline(false);
+    view.syncSwitch()->click();
+    ASSERT_TRUE(waitUntil([&] { return device->sync().status().kind == CloudSyncStatus::Kind::failed; }));
+    processEventsFor(50);
+    ASSERT_TRUE(view.syncSwitch()->isChecked());
+    const QString reason = device->sync().status().reason;
+    ASSERT_TRUE(reason.contains("Sin conexión")) << reason.toStdString();
+
+    // Seen without scrolling, in the switch's own group, under the switch.
+    QLabel* shown = nullptr;
+    QWidget* viewport = view.syncSwitch()->parentWidget();
+    while (viewport && !viewport->inherits("QAbstractScrollArea"))
+        viewport = viewport->parentWidget();
+    ASSERT_NE(viewport, nullptr);
+    const QWidget* visible = static_cast<QAbstractScrollArea*>(viewport)->viewport();
+    for (QLabel* l : view.content()->findChildren<QLabel*>()) {
+        if (l->text() != reason || !l->isVisible())
+            continue;
+        const QRect where(l->mapTo(visible, QPoint(0, 0)), l->size());
+        if (visible->rect().contains(where) && l->parentWidget()->parentWidget() == view.syncSwitch()->parentWidget())
+            shown = l;
+    }
+    ASSERT_NE(shown, nullptr) << "the reason is not beside the switch";
+    EXPECT_GT(shown->mapTo(visible, QPoint(0, 0)).y(), view.syncSwitch()->mapTo(visible, QPoint(0, 0)).y());
+
+    // Gone once a pass gets through.
+    store.setOnline(true);
+    view.controller().syncNow();
+    ASSERT_TRUE(waitUntil([&] { return device->sync().status().kind == CloudSyncStatus::Kind::synced; }));
+    processEventsFor(50);
+    EXPECT_FALSE(view.texts().contains(reason));
+}

@@ -282,6 +282,44 @@ bool PostgresTestServer::startAgain(QString* error)
     return launch(m_dataDir, m_runDir, error, m_port);
 }
 
+bool PostgresTestServer::requirePassword(const QString& role, QString* error)
+{
+    QFile rules(m_dataDir + QStringLiteral("/pg_hba.conf"));
+    if (!rules.open(QIODevice::ReadWrite)) {
+        *error = QStringLiteral("cannot open pg_hba.conf");
+        return false;
+    }
+    const QByteArray line = "host all " + role.toUtf8() + " 127.0.0.1/32 scram-sha-256\n";
+    const QByteArray old = rules.readAll();
+    if (!old.startsWith(line)) {
+        // The first matching line decides: in front of the trust lines, in place so that the owner stays.
+        rules.seek(0);
+        rules.write(line + old);
+    }
+    rules.close();
+    const Run reload = psql(QStringLiteral("postgres"), "SELECT pg_reload_conf();");
+    if (reload.exitCode != 0) {
+        *error = QStringLiteral("could not reload: ") + QString::fromUtf8(reload.err);
+        return false;
+    }
+    // The server reloads in its own time: until a login without a password is refused.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSFILE"), QStringLiteral("/dev/null"));
+    environment.remove(QStringLiteral("PGPASSWORD"));
+    for (int i = 0; i < 100; ++i) {
+        const Run login = runProcess(QStringLiteral("psql"),
+                                     {QStringLiteral("-X"), QStringLiteral("-w"), QStringLiteral("-h"), host(), QStringLiteral("-p"),
+                                      QString::number(m_port), QStringLiteral("-U"), role, QStringLiteral("-d"),
+                                      QStringLiteral("postgres"), QStringLiteral("-c"), QStringLiteral("SELECT 1")},
+                                     {}, environment);
+        if (login.exitCode != 0 && login.err.contains("password"))
+            return true;
+        QThread::msleep(50);
+    }
+    *error = QStringLiteral("the server still lets ") + role + QStringLiteral(" in without a password");
+    return false;
+}
+
 bool PostgresTestServer::enableTls(const QString& certFile, const QString& keyFile, QString* error)
 {
     const QString run = m_root->filePath(QStringLiteral("run"));

@@ -46,6 +46,9 @@ public:
     void stopServer();
     bool startAgain(QString* error);
 
+    // Makes `role` log in over loopback TCP with its password (SCRAM) instead of trust.
+    bool requirePassword(const QString& role, QString* error);
+
     // Turns TLS on with this certificate and key (copied beside the cluster, readable by the server only).
     bool enableTls(const QString& certFile, const QString& keyFile, QString* error);
 

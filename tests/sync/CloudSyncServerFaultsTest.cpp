@@ -61,28 +61,47 @@ TYPED_TEST(CloudSyncServerFaults, AfterTheServerRestartsPassesReconnectAndAFaile
         d->sync().retryMaxDelay = 0.8;
     }
 
+    // From here on A hears nothing from the server (no other device's change, no listener coming back), and
+    // no pass that a change heard earlier asked for is waiting: only its own retry can send what follows.
+    const QSignalBlocker deaf(a.database.get());
+    ASSERT_TRUE(waitUntil([&] { return this->idle(a); }, 15000));
+
     this->m_backend->stopServer();
     a.library->trackList[0].rating = 5;
     this->passOn(a);
     EXPECT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::failed);
-    EXPECT_TRUE(a.sync().hasRetryPending()) << "a pass that found no server is tried again";
     processEventsFor(500);  // retries while the server is away
     EXPECT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::failed);
+    ASSERT_FALSE(a.sync().hasDeferredPass());
+    const int passesBefore = a.sync().passCount();
     ASSERT_TRUE(this->m_backend->startServer());
 
-    // B's connection was open before the restart: its next request opens a new one.
+    // The rating arrives in the cloud with nobody asking A for a pass.
+    const QString name = a.identityOf(0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto record = this->cloudRecord(name);
+            return record && record->integer("rating") == 5;
+        },
+        30000))
+        << "A: " << a.sync().status().reason.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return isSynced(a) && !a.sync().isSyncing(); }, 15000))
+        << "A: " << a.sync().status().reason.toStdString();
+    EXPECT_GT(a.sync().passCount(), passesBefore);
+    processEventsFor(1000);
+    EXPECT_TRUE(isSynced(a)) << "no retry after the pass got through";
+    const int passesAfter = a.sync().passCount();
+    processEventsFor(1200);
+    EXPECT_EQ(a.sync().passCount(), passesAfter);
+
+    // B's connection was open before the restart: its next request opens a new one and brings the rating.
     b.library->trackList[1].rating = 2;
     this->passOn(b);
     EXPECT_TRUE(isSynced(b)) << b.sync().status().reason.toStdString();
-
-    // Nobody asks A or B for a pass: A's retry sends the rating, and B hears of it.
-    ASSERT_TRUE(waitUntil([&] { return b.library->trackList[0].rating == 5 && !b.sync().isSyncing(); }, 30000))
-        << "A: " << a.sync().status().reason.toStdString() << " B: " << b.sync().status().reason.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return a.library->trackList[1].rating == 2 && !a.sync().isSyncing(); }, 30000))
-        << "A: " << a.sync().status().reason.toStdString() << " retry " << a.sync().hasRetryPending();
-    EXPECT_TRUE(isSynced(a));
-    EXPECT_TRUE(isSynced(b));
-    EXPECT_FALSE(a.sync().hasRetryPending());
+    EXPECT_EQ(b.library->trackList[0].rating, 5);
+    this->passOn(a);
+    EXPECT_TRUE(isSynced(a)) << a.sync().status().reason.toStdString();
+    EXPECT_EQ(a.library->trackList[1].rating, 2);
 }
 
 TYPED_TEST(CloudSyncServerFaults, EditsOnTwoDevicesAFewSecondsApartBothArrive)
@@ -160,6 +179,7 @@ TYPED_TEST(CloudSyncServerFaults, FieldsOutsideTheLibrarysRangesAreBroughtIntoTh
                        {"endTime", 1e300},
                        {"startTime", -4.0},
                        {"trackNumber", qint64(-3)},
+                       {"year", qint64(99'999'999)},
                        {"rating", qint64(1'000'000)}});
     this->writeRecord(CloudRecordTypes::device, QStringLiteral("OTRO-EQUIPO"),
                       {{"name", QStringLiteral("Otro")}, {"total", qint64(3)}, {"updated", Date{9e15}}});
@@ -173,26 +193,33 @@ TYPED_TEST(CloudSyncServerFaults, FieldsOutsideTheLibrarysRangesAreBroughtIntoTh
     EXPECT_FALSE(taken.endTime);
     EXPECT_FALSE(taken.startTime);
     EXPECT_FALSE(taken.trackNumber);
+    EXPECT_FALSE(taken.year);
     EXPECT_FALSE(taken.rating);
-    const Date latest = Date::now() + CloudRecordTypes::kFutureToleranceSeconds;
-    EXPECT_LE(b.sync().state().modified.value(track), latest);
+    // Dates from the future are taken as the time they arrived.
+    const Date received = Date::now();
+    EXPECT_LE(b.sync().state().modified.value(track), received);
+    EXPECT_LE(a.sync().state().modified.value(track), received);
     bool seen = false;
     for (const DeviceStat& d : b.sync().deviceStats()) {
         if (d.id == QStringLiteral("OTRO-EQUIPO")) {
             seen = true;
-            EXPECT_LE(d.updated, latest);
+            EXPECT_LE(d.updated, received);
         }
     }
     EXPECT_TRUE(seen);
 
-    // A later edit elsewhere wins over the date from the future.
-    a.fixedNow = Date::now() + 2 * CloudRecordTypes::kFutureToleranceSeconds;
+    // Edits made on either device right after the record arrived win over its date from the future.
     a.library->trackList[0].title = QStringLiteral("Tema nuevo");
     this->passOn(a);
     ASSERT_TRUE(isSynced(a));
-    b.fixedNow = Date::now() + 3 * CloudRecordTypes::kFutureToleranceSeconds;
     this->passOn(b);
     EXPECT_EQ(b.library->trackList[0].title, QStringLiteral("Tema nuevo"));
+    b.library->trackList[0].genre = QStringLiteral("Rock");
+    this->passOn(b);
+    ASSERT_TRUE(isSynced(b));
+    this->passOn(a);
+    EXPECT_EQ(a.library->trackList[0].genre, QStringLiteral("Rock"));
+    EXPECT_EQ(a.library->trackList[0].title, QStringLiteral("Tema nuevo"));
 }
 
 TYPED_TEST(CloudSyncServerFaults, APlaylistEditedBackAndForthDoesNotHoldBackTheOtherDevicesRename)

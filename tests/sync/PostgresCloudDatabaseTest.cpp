@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <qcoro/qcorotask.h>
@@ -236,6 +237,90 @@ TEST_F(PostgresCloud, TheServiceFileIsReadAsLibpqDoesAndVerifiesCertificatesByDe
     EXPECT_FALSE(PostgresService::connectOptions(QStringLiteral("sondrel"), {{QStringLiteral("sslmode"), QStringLiteral("require")}},
                                                  QStringLiteral("sondrel"))
                      .contains(QStringLiteral("sslmode=")));
+}
+
+TEST_F(PostgresCloud, APasswordFileThatOthersCanReadIsNamedWhenThePasswordIsRefused)
+{
+    const auto clean = m_backend->server()->psql(QStringLiteral("postgres"),
+                                                 "DROP DATABASE IF EXISTS pw_db WITH (FORCE);\nDROP ROLE IF EXISTS pw_user;\n");
+    ASSERT_EQ(clean.exitCode, 0) << clean.err.constData();
+    QTemporaryDir folder;
+    const QString secret = folder.filePath(QStringLiteral("secret"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("clave:buena\n");
+    }
+    const auto setup = m_backend->server()->runSetupScript(
+        {QStringLiteral("--role"), QStringLiteral("pw_user"), QStringLiteral("--database"), QStringLiteral("pw_db"),
+         QStringLiteral("--password-file"), secret, QStringLiteral("--service-host"), QStringLiteral("nas.local")});
+    ASSERT_EQ(setup.exitCode, 0) << setup.err.constData();
+    QString error;
+    ASSERT_TRUE(m_backend->server()->requirePassword(QStringLiteral("pw_user"), &error)) << error.toStdString();
+
+    const QString services = folder.filePath(QStringLiteral("services.conf"));
+    {
+        QFile file(services);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[sondrel]\nhost=127.0.0.1\nport=%1\ndbname=pw_db\nuser=pw_user\nsslmode=disable\n")
+                       .arg(m_backend->server()->port())
+                       .toUtf8());
+    }
+    const QString passwords = folder.filePath(QStringLiteral("pgpass"));
+    const auto writePasswords = [&](const QByteArray& password, QFile::Permissions mode) {
+        QFile file(passwords);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("127.0.0.1:" + QByteArray::number(m_backend->server()->port()) + ":pw_db:pw_user:" + password + "\n");
+        file.close();
+        ASSERT_TRUE(file.setPermissions(mode));
+    };
+    const QByteArray previousServices = qgetenv("PGSERVICEFILE");
+    const QByteArray previousPasswords = qgetenv("PGPASSFILE");
+    qputenv("PGSERVICEFILE", QFile::encodeName(services));
+    qputenv("PGPASSFILE", QFile::encodeName(passwords));
+    const auto restore = qScopeGuard([&] {
+        qputenv("PGSERVICEFILE", previousServices);
+        qputenv("PGPASSFILE", previousPasswords);
+    });
+    PostgresWorker::Settings settings = PostgresBackend::settings(QStringLiteral("device-A"));
+    settings.service = QStringLiteral("sondrel");
+
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+    const struct {
+        const char* what;
+        QByteArray password;
+        QFile::Permissions mode;
+        bool connects;
+        bool namesTheFile;
+    } cases[] = {
+        {"readable by others", "clave\\:buena", owner | QFile::ReadGroup | QFile::ReadOther, false, true},
+        {"writable by the group", "clave\\:buena", owner | QFile::WriteGroup, false, true},
+        {"private", "clave\\:buena", owner, true, false},
+        {"private, wrong password", "otra", owner, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writePasswords(c.password, c.mode);
+        PostgresCloudDatabase db(settings);
+        const auto fetched = await(db.fetchChanges(m_zone, std::nullopt));
+        ASSERT_EQ(fetched.ok() || fetched.error().code == CloudError::zoneNotFound, c.connects)
+            << (fetched.ok() ? std::string() : fetched.error().description.toStdString());
+        if (c.connects)
+            continue;
+        EXPECT_EQ(fetched.error().code, CloudError::notAuthenticated);
+        const QString text = CloudSyncManager::cloudErrorText(fetched.error());
+        EXPECT_EQ(text.contains(passwords) && text.contains(QStringLiteral("otros usuarios pueden leer")), c.namesTheFile)
+            << text.toStdString();
+    }
+
+    // Switching on says so too, in the client's status.
+    writePasswords("clave\\:buena", owner | QFile::ReadOther);
+    SyncDevice device([settings](const QString&) { return std::make_shared<PostgresCloudDatabase>(settings); });
+    device.enable();
+    EXPECT_TRUE(device.sync().isEnabled());
+    EXPECT_EQ(device.sync().status().kind, CloudSyncStatus::Kind::failed);
+    EXPECT_TRUE(device.sync().status().reason.contains(QStringLiteral("chmod 600 ") + passwords))
+        << device.sync().status().reason.toStdString();
 }
 
 TEST_F(PostgresCloud, AfterTheListenerLosesItsConnectionItReconnectsAndSignalsOnce)

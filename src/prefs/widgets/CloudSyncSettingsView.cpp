@@ -101,6 +101,8 @@ CloudSyncSettingsView::CloudSyncSettingsView(CloudSyncSettingsController* contro
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_controller, &CloudSyncSettingsController::changed, this, &CloudSyncSettingsView::redraw);
+    // A pass reports its progress after every batch: the form is not built again for each report.
+    connect(m_controller, &CloudSyncSettingsController::progressChanged, this, &CloudSyncSettingsView::showProgress);
     redraw();
 }
 
@@ -146,6 +148,23 @@ QWidget* CloudSyncSettingsView::group(const QString& header, const QString& foot
     return holder;
 }
 
+QWidget* CloudSyncSettingsView::problemRow(const QString& reason, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("switchProblem"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* icon = new QLabel(row);
+    Icons::apply(icon, QStringLiteral("exclamationmark.triangle.fill"), 14, SymbolWeight::regular, kRed);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    QLabel* text = label(reason, row);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(text, 1);
+    return row;
+}
+
 QWidget* CloudSyncSettingsView::statusColumn(QWidget* parent)
 {
     const CloudSyncSettingsController::StatusDetail detail = m_controller->statusDetail();
@@ -164,6 +183,7 @@ QWidget* CloudSyncSettingsView::statusColumn(QWidget* parent)
             font.setPixelSize(11);
             text->setFont(font);
             layout->addWidget(text, 0, Qt::AlignRight);
+            m_progressText = text;
         }
         if (detail.progressFraction) {
             auto* bar = new QProgressBar(column);
@@ -172,6 +192,7 @@ QWidget* CloudSyncSettingsView::statusColumn(QWidget* parent)
             bar->setTextVisible(false);
             bar->setFixedSize(140, 8);
             layout->addWidget(bar, 0, Qt::AlignRight);
+            m_progressBar = bar;
         }
         break;
     }
@@ -194,8 +215,27 @@ QWidget* CloudSyncSettingsView::statusColumn(QWidget* parent)
     return column;
 }
 
+void CloudSyncSettingsView::showProgress()
+{
+    const CloudSyncSettingsController::StatusDetail detail = m_controller->statusDetail();
+    using Kind = CloudSyncSettingsController::StatusDetail::Kind;
+    if (!m_controller->sections().contains(CloudSyncSettingsController::Section::status) || detail.kind != Kind::syncing)
+        return;  // no column shows the progress now
+    if (bool(detail.progressText) != bool(m_progressText) ||
+        bool(detail.progressFraction) != bool(m_progressBar)) {
+        redraw();
+        return;
+    }
+    if (m_progressText)
+        m_progressText->setText(*detail.progressText);
+    if (m_progressBar)
+        m_progressBar->setValue(int(*detail.progressFraction * 1000));
+}
+
 void CloudSyncSettingsView::redraw()
 {
+    m_progressText = nullptr;
+    m_progressBar = nullptr;
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -221,6 +261,8 @@ void CloudSyncSettingsView::redraw()
                     m_switch->setChecked(m_controller->isEnabled());
             });
             rows << m_switch;
+            if (const auto problem = m_controller->switchProblem())
+                rows << problemRow(*problem, nullptr);
             break;
         }
         case Section::diagnostics: {

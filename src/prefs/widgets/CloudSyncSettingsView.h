@@ -9,6 +9,8 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -33,13 +35,19 @@ protected:
 
 private:
     void redraw();
+    // Shows the running pass's progress in the status column as it is, redrawing only when its rows change.
+    void showProgress();
     QWidget* group(const QString& header, const QString& footer, const QList<QWidget*>& rows);
     QWidget* statusColumn(QWidget* parent);
+    // Why switching on or the last pass failed, under the switch.
+    QWidget* problemRow(const QString& reason, QWidget* parent);
 
     CloudSyncSettingsController* m_controller;
     QScrollArea* m_scroll;
     QWidget* m_content = nullptr;
     QCheckBox* m_switch = nullptr;
+    QLabel* m_progressText = nullptr;
+    QProgressBar* m_progressBar = nullptr;
     bool m_diffsOpen = false;
     bool m_samplesOpen = false;
     bool m_unreadableOpen = false;
