@@ -1,8 +1,11 @@
 // Import of a generated library of short MP3 and FLAC files that carry no replay-gain tags (so every file's
-// loudness is measured), through the application's import path in reference mode, against reading the same
-// files' tags with TagLib alone on one thread, measured in the same run. Two files in three are MP3, one in ten
-// carries a 100 KB cover. Each import starts from an empty library and is timed until it returns with every
-// track in the library, gain included.
+// loudness is measured), through the application's import path in reference mode, against the loudness
+// measurement alone of the same files on as many threads as the import reads with: the decoding the import cannot
+// avoid. Each round times the measurement and then the import, one right after the other, so that both get the
+// same share of the machine; the goal is the median of the rounds' ratios. Reading the same files' tags with
+// TagLib alone on one thread is shown beside them. Two files in three are MP3, one in ten carries a 100 KB cover.
+// Each import starts from an empty library and is timed until it returns with every track in the library, gain
+// included.
 
 #include "BenchAudio.h"
 #include "BenchTiming.h"
@@ -43,7 +46,8 @@ namespace {
 
 int g_fileCount = 3000;
 double g_seconds = 1;  // length of each file
-constexpr double kTarget = 2;
+constexpr double kTarget = 1.3;
+constexpr int kRounds = 3;
 
 const Corpus& corpus()
 {
@@ -140,45 +144,42 @@ void TagLibAlone(benchmark::State& state)
 }
 BENCHMARK(TagLibAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-// The loudness measurement alone of every file, on as many threads as there are cores: the decoding the import
-// cannot avoid, so the floor of its time.
-void DecodingAlone(benchmark::State& state)
+// The loudness measurement alone of every file, on as many threads as the import reads with: the decoding the
+// import cannot avoid, so the floor of its time. Seconds, or a negative number when a file was not measured.
+double decodingAlone(const Corpus& c)
 {
-    const Corpus& c = corpus();
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        std::atomic<int> measured{0};
-        QtConcurrent::blockingMap(&pool, c.files, [&measured](const QString& path) {
-            if (VolumeNormalizer::analyzeLoudnessNow(path))
-                ++measured;
-        });
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        if (measured != g_fileCount) {
-            state.SkipWithError("not every file was measured");
-            return;
-        }
-        if (g_decodeSeconds == 0 || seconds < g_decodeSeconds)
-            g_decodeSeconds = seconds;
-        state.SetIterationTime(seconds);
-    }
-    state.counters["files/s"] = double(g_fileCount) / g_decodeSeconds;
+    QElapsedTimer timer;
+    timer.start();
+    std::atomic<int> measured{0};
+    QtConcurrent::blockingMap(&pool, c.files, [&measured](const QString& path) {
+        if (VolumeNormalizer::analyzeLoudnessNow(path))
+            ++measured;
+    });
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    return measured == g_fileCount ? seconds : -1;
 }
-BENCHMARK(DecodingAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-void ImportWithoutGainTags(benchmark::State& state)
+std::vector<double> g_ratios;
+
+// Each round: the measurement alone, then the import.
+void ImportAgainstDecodingAlone(benchmark::State& state)
 {
     const Corpus& c = corpus();
     UserDefaults::standard().set(ImportStorage::kDefaultsKey, QStringLiteral("reference"));
     for (auto _ : state) {
-        state.PauseTiming();
+        const double decodeSeconds = decodingAlone(c);
+        if (decodeSeconds < 0) {
+            state.SkipWithError("not every file was measured");
+            return;
+        }
+        if (g_decodeSeconds == 0 || decodeSeconds < g_decodeSeconds)
+            g_decodeSeconds = decodeSeconds;
         LibraryManager::resetForTesting();
         QFile::remove(appSupportPath(LibraryManager::tracksFileName));
         QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
         LibraryManager& library = LibraryManager::shared();
-        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = processCpuSeconds();
@@ -194,6 +195,7 @@ void ImportWithoutGainTags(benchmark::State& state)
             state.SkipWithError("not every file was imported with its gain");
             return;
         }
+        g_ratios.push_back(seconds / decodeSeconds);
         state.SetIterationTime(seconds);
         if (g_importSeconds == 0 || seconds < g_importSeconds) {
             g_importSeconds = seconds;
@@ -205,8 +207,9 @@ void ImportWithoutGainTags(benchmark::State& state)
         }
     }
     state.counters["files/s"] = double(g_fileCount) / g_importSeconds;
+    state.counters["decoding files/s"] = double(g_fileCount) / g_decodeSeconds;
 }
-BENCHMARK(ImportWithoutGainTags)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(ImportAgainstDecodingAlone)->Unit(benchmark::kMillisecond)->Iterations(kRounds)->UseManualTime();
 
 }  // namespace
 
@@ -225,7 +228,7 @@ int main(int argc, char** argv)
     corpus();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_taglibSeconds > 0 && g_importSeconds > 0) {
+    if (g_taglibSeconds > 0 && g_importSeconds > 0 && !g_ratios.empty()) {
         const int cores = QThread::idealThreadCount();
         std::printf("\n%d files (%.1f s each, no gain tags) on %d threads: TagLib alone %.0f files/s, import %.0f "
                     "files/s (load average then: %s)\n",
@@ -239,11 +242,13 @@ int main(int argc, char** argv)
         std::printf("import CPU over %d cores / TagLib alone: %.2fx; cores the import had: %.1f\n", cores,
                     g_importCpuSeconds / cores / g_taglibSeconds, g_importCpuSeconds / g_importSeconds);
         if (g_decodeSeconds > 0)
-            std::printf("loudness measurement alone on %d threads: %.0f files/s, %.2fx TagLib alone; the import takes "
-                        "%.2fx that\n",
-                        cores, g_fileCount / g_decodeSeconds, g_decodeSeconds / g_taglibSeconds,
-                        g_importSeconds / g_decodeSeconds);
-        printGoal("import_no_gain_tags_vs_taglib_read", g_importSeconds / g_taglibSeconds, kTarget);
+            std::printf("loudness measurement alone on %d threads: %.0f files/s, %.2fx TagLib alone\n", cores,
+                        g_fileCount / g_decodeSeconds, g_decodeSeconds / g_taglibSeconds);
+        std::printf("import / loudness measurement alone, round by round:");
+        for (const double ratio : g_ratios)
+            std::printf(" %.2fx", ratio);
+        std::printf("\n");
+        printGoal("import_no_gain_tags_vs_loudness_decoding", median(g_ratios), kTarget);
     }
     LibraryManager::resetForTesting();
     return 0;

@@ -80,7 +80,7 @@ void AlbumGroupsAndColumnsRebuild(benchmark::State& state)
     columns.viewDidLoad();
     for (auto _ : state) {
         const QList<LibraryGroup> groups = libraryGroups::buildLibraryGroups(GroupKind::albums, tracks());
-        columns.reloadColumns();
+        columns.reload();
         benchmark::DoNotOptimize(groups);
     }
 }

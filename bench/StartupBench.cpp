@@ -2,9 +2,12 @@
 // the benchmark: the time from the application delegate's creation to the first painted song list,
 // against the sum of an empty-library start and the library load alone, measured in the same run.
 // Then the longest gap between two passes of the event loop during the first 5 s after the window is shown.
-// The same start against a plain read and parse of the library files (each read whole and parsed with RapidJSON in
-// place, nothing built from them), and the resident memory of a fresh process 5 s after its window was filled,
-// apart from the artwork bytes its library holds.
+// The same start against the fastest plain read and parse of the library files (each mapped and parsed with
+// RapidJSON in place, nothing built from them), and the resident memory of a fresh process 5 s after its window was
+// filled, apart from the artwork bytes its library holds.
+// Then a library of 20,000 tracks in 2,000 albums, each album's ten tracks carrying the same cover of about 100 KB:
+// the start to the first painted song list, and the resident memory of a fresh process 5 s after its window was
+// filled.
 
 #include "BenchTiming.h"
 #include "DemoLibrary.h"
@@ -30,10 +33,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <rapidjson/document.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +59,7 @@ constexpr double kGoalRatio = 1.5;
 constexpr double kGapBudgetMs = 100;
 constexpr double kPlainGoalRatio = 2.0;
 constexpr double kMemoryBudgetMiB = 200;
+constexpr int kTracksPerAlbum = 10;
 
 QTemporaryDir& root()
 {
@@ -163,6 +173,21 @@ void writeBigLibrary()
     written = demo::writeDemoLibrary(options);
 }
 
+// The library of albums, each cover on every track of its album.
+void writeAlbumLibrary()
+{
+    static bool written = false;
+    if (written)
+        return;
+    useFolders(QStringLiteral("albums"));
+    demo::DemoLibraryOptions options;
+    options.trackCount = kTracks;
+    options.tracksPerCover = kTracksPerAlbum;
+    options.artworkBytes = 100 * 1024;
+    options.playlistCount = 20;
+    written = demo::writeDemoLibrary(options);
+}
+
 void LibraryLoadAlone(benchmark::State& state)
 {
     writeBigLibrary();
@@ -180,7 +205,7 @@ BENCHMARK(LibraryLoadAlone)->UseManualTime()->Iterations(3)->Unit(benchmark::kMi
 
 std::vector<double> g_plain;
 
-// Each library file read whole and parsed in place: what loading costs before anything is built from it.
+// Each library file mapped and parsed in place: the least that loading can cost before anything is built from it.
 void PlainReadAndParse(benchmark::State& state)
 {
     writeBigLibrary();
@@ -190,19 +215,33 @@ void PlainReadAndParse(benchmark::State& state)
         timeIteration(state, g_plain, [&] {
             size_t members = 0;
             for (const QString& name : {LibraryManager::tracksFileName, LibraryManager::playlistsFileName}) {
-                QFile file(appSupportPath(name));
-                if (!file.open(QIODevice::ReadOnly)) {
+                const int fd = ::open(QFile::encodeName(appSupportPath(name)).constData(), O_RDONLY | O_CLOEXEC);
+                struct stat info {};
+                if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size == 0) {
                     failure = "no library file";
+                    if (fd >= 0)
+                        ::close(fd);
                     return;
                 }
-                QByteArray bytes = file.readAll();
+                const size_t size = size_t(info.st_size);
+                // Private and writable: the parser ends strings in place, and those pages alone are copied.
+                void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+                ::close(fd);
+                if (mapped == MAP_FAILED) {
+                    failure = "library file not mapped";
+                    return;
+                }
                 rapidjson::Document document;
-                document.ParseInsitu<rapidjson::kParseNumbersAsStringsFlag>(bytes.data());
-                if (document.HasParseError() || !document.IsArray()) {
+                // Stops at the array's end: nothing past the file's last byte is read.
+                document.ParseInsitu<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseStopWhenDoneFlag>(
+                    static_cast<char*>(mapped));
+                if (document.HasParseError() || !document.IsArray())
                     failure = "library file not parsed";
+                else
+                    members += document.Size();
+                ::munmap(mapped, size);
+                if (failure)
                     return;
-                }
-                members += document.Size();
             }
             benchmark::DoNotOptimize(members);
         });
@@ -228,11 +267,22 @@ void StartWith20000Tracks(benchmark::State& state)
 }
 BENCHMARK(StartWith20000Tracks)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// In a process of its own: starts with the big library, serves the event loop for 5 s and prints the resident
-// memory and the bytes of artwork the library holds.
-int measureSettledMemory()
+std::vector<double> g_albums;
+
+void StartWithAlbumCovers(benchmark::State& state)
 {
-    useFolders(QStringLiteral("big"));
+    writeAlbumLibrary();
+    useFolders(QStringLiteral("albums"));
+    for (auto _ : state)
+        timeIteration(state, g_albums, [] { startApplication(); });
+}
+BENCHMARK(StartWithAlbumCovers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// In a process of its own: starts with the library in `folder`, serves the event loop for 5 s and prints the
+// resident memory, the bytes of artwork the library's tracks hold and the bytes of their distinct buffers.
+int measureSettledMemory(const QString& folder)
+{
+    useFolders(folder);
     resetServices();
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationDidFinishLaunching();
@@ -241,12 +291,48 @@ int measureSettledMemory()
     while (span.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     qint64 artwork = 0;
-    for (const Track& track : LibraryManager::shared().tracks())
-        if (track.artworkData)
-            artwork += track.artworkData->size();
-    std::printf("memory %ld %lld\n", statusKb("VmRSS"), static_cast<long long>(artwork));
+    qint64 distinct = 0;
+    QSet<const char*> buffers;
+    for (const Track& track : LibraryManager::shared().tracks()) {
+        if (!track.artworkData)
+            continue;
+        artwork += track.artworkData->size();
+        if (!buffers.contains(track.artworkData->constData())) {
+            buffers.insert(track.artworkData->constData());
+            distinct += track.artworkData->size();
+        }
+    }
+    std::printf("memory %ld %lld %lld\n", statusKb("VmRSS"), static_cast<long long>(artwork),
+                static_cast<long long>(distinct));
     std::fflush(stdout);
     std::_Exit(0);  // the figure is out: no need to take the window down
+}
+
+struct SettledMemory {
+    long residentKb = -1;
+    long long artworkBytes = 0;   // summed over the tracks
+    long long distinctBytes = 0;  // summed over the buffers
+};
+
+SettledMemory settledMemory(const QString& folder)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SONDREL_BENCH_MEMORY_ROOT"), root().path());
+    environment.insert(QStringLiteral("SONDREL_BENCH_MEMORY_LIBRARY"), folder);
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        environment.remove(QString::fromLatin1(variable));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    child.waitForFinished(300000);
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    SettledMemory memory;
+    if (words.size() == 4 && words[0] == "memory") {
+        memory.residentKb = words[1].toLong();
+        memory.artworkBytes = words[2].toLongLong();
+        memory.distinctBytes = words[3].toLongLong();
+    }
+    return memory;
 }
 
 }  // namespace
@@ -259,7 +345,7 @@ int main(int argc, char** argv)
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sondrel-bench-bus");
         QApplication app(argc, argv);
         AppDelegate::configureApplication();
-        return measureSettledMemory();
+        return measureSettledMemory(qEnvironmentVariable("SONDREL_BENCH_MEMORY_LIBRARY"));
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -270,24 +356,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Settled memory in a fresh process over the same library files.
-    long residentKb = -1;
-    long long artworkBytes = 0;
-    {
-        writeBigLibrary();
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SONDREL_BENCH_MEMORY_ROOT"), root().path());
-        for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-            environment.remove(QString::fromLatin1(variable));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        child.waitForFinished(120000);
-        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
-        if (words.size() == 3 && words[0] == "memory") {
-            residentKb = words[1].toLong();
-            artworkBytes = words[2].toLongLong();
-        }
-    }
+    writeBigLibrary();
+    writeAlbumLibrary();
+    const SettledMemory big = settledMemory(QStringLiteral("big"));
+    const SettledMemory albums = settledMemory(QStringLiteral("albums"));
     const double baseline = median(g_empty) + median(g_load);
     const double full = median(g_full);
     std::printf("start-up with %d tracks: %.0f ms; empty start %.0f ms + library load %.0f ms\n", kTracks, full,
@@ -296,13 +368,23 @@ int main(int argc, char** argv)
     const double plain = median(g_plain);
     std::printf("plain read and parse of the library files: %.0f ms\n", plain);
     printGoal("start-up-20000_vs_plain_read_parse", plain > 0 ? full / plain : 0, kPlainGoalRatio);
-    if (residentKb > 0) {
-        const double artworkMiB = double(artworkBytes) / (1 << 20);
-        const double otherMiB = double(residentKb) / 1024 - artworkMiB;
+    if (big.residentKb > 0) {
+        const double artworkMiB = double(big.distinctBytes) / (1 << 20);
+        const double otherMiB = double(big.residentKb) / 1024 - artworkMiB;
         std::printf("settled resident memory: %.0f MiB = %.0f MiB of artwork bytes + %.0f MiB else\n",
-                    double(residentKb) / 1024, artworkMiB, otherMiB);
+                    double(big.residentKb) / 1024, artworkMiB, otherMiB);
         std::printf("goal settled-memory-beyond-artwork: %.2fx (target <= 1x of %.0f MiB)\n", otherMiB / kMemoryBudgetMiB,
                     kMemoryBudgetMiB);
+    }
+    std::printf("start-up with %d tracks in %d albums, one cover each: %.0f ms\n", kTracks, kTracks / kTracksPerAlbum,
+                median(g_albums));
+    if (albums.residentKb > 0) {
+        const double residentMiB = double(albums.residentKb) / 1024;
+        std::printf("settled resident memory with %d album covers: %.0f MiB; the tracks' artwork %.0f MiB in %.0f MiB "
+                    "of buffers\n",
+                    kTracks / kTracksPerAlbum, residentMiB, double(albums.artworkBytes) / (1 << 20),
+                    double(albums.distinctBytes) / (1 << 20));
+        printGoal("settled_memory_20000_album_covers_vs_200MiB", residentMiB / kMemoryBudgetMiB, 1);
     }
     std::printf("goal longest-event-loop-gap: %.2fx (target <= 1x of %.0f ms; measured %.0f ms)\n",
                 g_gap / kGapBudgetMs, kGapBudgetMs, g_gap);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/LibrarySaver.h"
 #include "library/Playlist.h"
 #include "library/Track.h"
 #include "platform/AppPaths.h"
@@ -86,6 +87,7 @@ bool writeDemoLibrary(const DemoLibraryOptions& options)
     QList<Track> tracks;
     tracks.reserve(options.trackCount);
     const Date now = Date::now();
+    QByteArray albumCover;
     for (int i = 0; i < options.trackCount; ++i) {
         Track track;
         track.id = QUuid::createUuid();
@@ -121,8 +123,14 @@ bool writeDemoLibrary(const DemoLibraryOptions& options)
                 return false;
             track.localPath = name;
         }
-        if (options.artworkEvery > 0 && i % options.artworkEvery == 0)
+        if (options.tracksPerCover > 0) {
+            track.album = QStringLiteral("%1 %2").arg(track.album).arg(i / options.tracksPerCover + 1);
+            if (i % options.tracksPerCover == 0)
+                albumCover = drawArtwork(i / options.tracksPerCover, options.artworkBytes);
+            track.artworkData = albumCover;
+        } else if (options.artworkEvery > 0 && i % options.artworkEvery == 0) {
             track.artworkData = drawArtwork(i / 6, options.artworkBytes);
+        }
         tracks << track;
     }
     QList<Playlist> playlists;
@@ -139,10 +147,9 @@ bool writeDemoLibrary(const DemoLibraryOptions& options)
         playlist.colorHex = QStringLiteral("#6A8A4F");
         playlists << playlist;
     }
-    const auto trackBytes = encodeTrackList(tracks);
-    const auto playlistBytes = encodePlaylistList(playlists);
-    return trackBytes && playlistBytes && writeFileAtomically(appSupportPath(QStringLiteral("tracks.json")), *trackBytes)
-           && writeFileAtomically(appSupportPath(QStringLiteral("playlists.json")), *playlistBytes);
+    // Streamed as the library store writes them: a library of covers is gigabytes of text.
+    QDir().mkpath(appSupportFolder());
+    return LibrarySaver::write({appSupportFolder(), tracks, playlists}, [](const QString&, const QString&) {}).ok();
 }
 
 }  // namespace sondrel::demo

@@ -12,6 +12,8 @@ struct DemoLibraryOptions {
     int trackCount = 48;
     int artworkEvery = 1;        // every n-th track carries artwork (0: none)
     int artworkBytes = 0;        // pad each artwork to about this many bytes (0: as drawn)
+    int tracksPerCover = 0;      // with artwork on every track: each run of this many tracks is an album sharing one
+                                 // cover of its own (0: covers as artworkEvery says)
     int playlistCount = 5;
     int historyDays = 0;         // dated plays spread over this many days before now (0: no play history)
     bool audioFiles = false;     // each track gets a stored file (8-bit mono WAV at 1 kHz, about 1 KB a second)

@@ -1,6 +1,7 @@
 // The library store's completion batches: album, genre and year, and artwork, from the web lookups.
 
 #include "artwork/ArtworkFetcher.h"
+#include "library/ArtworkPool.h"
 #include "library/LibraryManager.h"
 #include "platform/Random.h"
 #include "platform/Task.h"
@@ -143,7 +144,7 @@ QCoro::Task<> LibraryManager::fetchMissingArtwork(bool force, std::optional<QSet
             co_return;
         const qsizetype index = bytes ? indexOfTrack(copy.id) : -1;
         if (index >= 0) {
-            modifyTracks([&](QList<Track>& tracks) { tracks[index].artworkData = *bytes; });
+            modifyTracks([&](QList<Track>& tracks) { tracks[index].artworkData = ArtworkPool::shared().intern(*bytes); });
             if (++foundCount % kSaveEvery == 0)
                 save();
         }

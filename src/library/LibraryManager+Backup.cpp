@@ -1,6 +1,7 @@
 // Selective restore of a backup: a merge into the library, never a replacement.
 
 #include "library/LibraryBackup.h"
+#include "library/ArtworkPool.h"
 #include "library/LibraryManager.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
@@ -76,7 +77,7 @@ void applyTrackMeta(Track& track, const TrackMeta& meta, bool includeArtwork)
         }
     }
     if (meta.artworkData && includeArtwork)
-        track.artworkData = meta.artworkData;
+        track.artworkData = ArtworkPool::shared().intern(meta.artworkData);
     if (const auto start = trimWithin(track, meta, "startTime", meta.startTime))
         track.startTime = start;
     if (const auto end = trimWithin(track, meta, "endTime", meta.endTime))

@@ -1,6 +1,7 @@
 // Importing audio files and folders, and the album and year completion that follows an import.
 
 #include "library/LibraryManager.h"
+#include "library/ArtworkPool.h"
 #include "library/AudioPanelFilter.h"
 
 #include "library/ImportStorageMode.h"
@@ -598,7 +599,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         track.duration = duration;
         track.bookmarkData = file.bookmark;
         track.localPath = file.storedName;
-        track.artworkData = tags.artworkData;
+        track.artworkData = ArtworkPool::shared().intern(tags.artworkData);
         track.genre = tags.genre;
         track.year = tags.year;
         track.trackNumber = tags.trackNumber;

@@ -1,6 +1,6 @@
 #include "library/Track.h"
 
-
+#include "library/ArtworkPool.h"
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
 #include "platform/JsonInPlace.h"
@@ -110,7 +110,6 @@ bool decodeTrack(const json::Value& value, Track& t)
         .required("duration", t.duration)
         .required("bookmarkData", t.bookmarkData)
         .optional("localPath", t.localPath)
-        .optional("artworkData", t.artworkData)
         .optional("genre", t.genre)
         .optional("year", t.year)
         .optional("trackNumber", t.trackNumber)
@@ -126,6 +125,15 @@ bool decodeTrack(const json::Value& value, Track& t)
         .tolerated("backCount", t.backCount, qint64(0))
         .optional("syncID", t.syncID)
         .optional("fingerprint", t.fingerprint);
+    // Artwork repeats on every track of an album: each distinct one is decoded and held once.
+    t.artworkData.reset();
+    if (const json::Value* artwork = r.find("artworkData"); artwork && !artwork->IsNull()) {
+        if (artwork->IsString())
+            t.artworkData = ArtworkPool::shared().decodeBase64(
+                QByteArrayView(artwork->GetString(), qsizetype(artwork->GetStringLength())));
+        if (!t.artworkData)
+            r.fail();
+    }
     return r.ok();
 }
 

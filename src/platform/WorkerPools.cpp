@@ -33,10 +33,12 @@ bool waitFor(QThreadPool& pool, const QDeadlineTimer& deadline)
 }
 }  // namespace
 
-QThreadPool& make(int maxThreads)
+QThreadPool& make(int maxThreads, bool keepIdleThreads)
 {
     auto pool = std::make_unique<QThreadPool>();
     pool->setMaxThreadCount(std::max(1, maxThreads));
+    if (keepIdleThreads)
+        pool->setExpiryTimeout(-1);
     Registry& all = registry();
     QMutexLocker lock(&all.mutex);
     all.pools.push_back(std::move(pool));

@@ -8,8 +8,9 @@
 
 namespace sondrel::WorkerPools {
 
-// A pool of at most `maxThreads` threads (at least one), kept for the process's life.
-QThreadPool& make(int maxThreads);
+// A pool of at most `maxThreads` threads (at least one), kept for the process's life. Its idle threads end after
+// a while, or, with `keepIdleThreads`, stay until waitForAll().
+QThreadPool& make(int maxThreads, bool keepIdleThreads = false);
 
 // Waits up to `msecs` (-1: no limit) for every pool made here and the global pool to finish their jobs
 // and end their threads, and ends GLib's idle pool threads. Returns false when one was still busy at the

@@ -4,15 +4,17 @@
 
 #include "platform/WorkerPools.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRunnable>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace sondrel {
@@ -25,11 +27,11 @@ constexpr size_t kJobsPerTurn = 8;
 // Remembered lists from which letting them go is left to a helper.
 constexpr size_t kReleaseAside = 2'000;
 
-// Threads kept for conversions (idle ones end after a while), apart from the application's pool, which runs
-// the computations themselves.
+// Threads kept for conversions, apart from the application's pool, which runs the computations themselves. Once
+// started they stay: a first computation after a pause does not wait for threads to start.
 QThreadPool& helpers()
 {
-    static QThreadPool& pool = WorkerPools::make(std::clamp(QThread::idealThreadCount(), 1, 8) - 1);
+    static QThreadPool& pool = WorkerPools::make(std::clamp(QThread::idealThreadCount(), 1, 8) - 1, true);
     return pool;
 }
 }  // namespace
@@ -71,84 +73,163 @@ void AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QLis
     into.sorted = dates.ascends();
 }
 
+namespace {
+// A helper takes a chunk while `claiming` (the owner waits out that moment), holds its lists and converts them while
+// `working`. The owner lets go of a helper that is still waiting to start or working once its own share is done and
+// a short grace has passed, and converts that helper's chunks again itself: a helper the system has put aside for
+// a while holds nothing up. What a helper converted counts only when it reached `done`.
+enum HelperState : int { kWaiting, kClaiming, kWorking, kDone, kLetGo };
+// How long the owner waits for a helper in the middle of a chunk before taking the helper's share back.
+constexpr qint64 kGraceNs = 300'000;
+}  // namespace
+
+// What the owner and its helpers share; helpers hold it, so that one let go may end after run() returned.
+struct AchHistoryTally::Work {
+    struct Helper {
+        std::atomic<int> state{kWaiting};
+        DayCounts days;
+        std::vector<size_t> chunks;                        // first jobs of the chunks it took
+        std::vector<std::pair<size_t, Slot>> slots;        // what its jobs with a slot gave, by job
+    };
+    std::vector<Job> jobs;
+    std::atomic<size_t> next{0};  // first job of the next chunk
+    QByteArray zoneId;
+    std::unique_ptr<Helper[]> helpers;
+
+    // Takes the next chunk: its first job, or none when every chunk is taken.
+    std::optional<size_t> take()
+    {
+        const size_t from = next.fetch_add(kJobsPerTurn, std::memory_order_relaxed);
+        return from < jobs.size() ? std::optional<size_t>(from) : std::nullopt;
+    }
+    size_t chunkEnd(size_t from) const { return std::min(from + kJobsPerTurn, jobs.size()); }
+};
+
+void AchHistoryTally::convert(const Work& work, size_t from, const QList<Date>* const* lists, LocalCalendar& calendar,
+                              DayCounts& days, const std::function<Slot*(size_t)>& slotFor)
+{
+    const size_t count = work.chunkEnd(from) - from;
+    for (size_t k = 0; k < count; ++k) {
+        // The next lists lie elsewhere in memory: fetched while this one is read, the one after next (where it
+        // is) before the next one's first dates and header.
+        if (k + 2 < count)
+            __builtin_prefetch(lists[k + 2]);
+        if (k + 1 < count) {
+            const char* first = reinterpret_cast<const char*>(lists[k + 1]->constData());
+            __builtin_prefetch(first - sizeof(QArrayData), 1);
+            __builtin_prefetch(first + 64);
+        }
+        if (Slot* slot = work.jobs[from + k].slot ? slotFor(from + k) : nullptr) {
+            tally(calendar, days, *lists[k], +1, *slot);
+        } else {
+            Slot gone;
+            tally(calendar, days, *lists[k], -1, gone);
+        }
+    }
+}
+
+void AchHistoryTally::help(const std::shared_ptr<Work>& work, size_t index)
+{
+    Work::Helper& me = work->helpers[index];
+    int expected = kWaiting;
+    if (!me.state.compare_exchange_strong(expected, kClaiming, std::memory_order_acq_rel))
+        return;  // let go before it started
+    // A calendar (a zone built anew, so that no zone data is shared between threads) of its own.
+    LocalCalendar calendar{QTimeZone(work->zoneId)};
+    std::array<QList<Date>, kJobsPerTurn> held;
+    std::array<const QList<Date>*, kJobsPerTurn> lists;
+    for (size_t k = 0; k < kJobsPerTurn; ++k)
+        lists[k] = &held[k];
+    for (;;) {
+        const std::optional<size_t> from = work->take();
+        if (!from) {
+            me.state.store(kDone, std::memory_order_release);
+            return;
+        }
+        me.chunks.push_back(*from);
+        // Holds the chunk's lists: once working, the owner may stop waiting and their tracks may go.
+        for (size_t i = *from; i < work->chunkEnd(*from); ++i)
+            held[i - *from] = *work->jobs[i].list;
+        me.state.store(kWorking, std::memory_order_release);
+        if (tookChunkForTesting)
+            tookChunkForTesting(true);
+        convert(*work, *from, lists.data(), calendar, me.days, [&me](size_t job) {
+            me.slots.emplace_back(job, Slot{});
+            return &me.slots.back().second;
+        });
+        held.fill(QList<Date>());
+        expected = kWorking;
+        if (!me.state.compare_exchange_strong(expected, kClaiming, std::memory_order_acq_rel))
+            return;  // let go: what it converted is not used
+    }
+}
+
 void AchHistoryTally::run(const std::vector<Job>& jobs, qint64 dates, const std::function<void()>& meanwhile)
 {
-    const auto work = [&jobs](LocalCalendar& calendar, DayCounts& days, std::atomic<size_t>& next) {
-        for (;;) {
-            const size_t from = next.fetch_add(kJobsPerTurn, std::memory_order_relaxed);
-            if (from >= jobs.size())
-                return;
-            for (size_t i = from, to = std::min(from + kJobsPerTurn, jobs.size()); i < to; ++i) {
-                // The next lists lie elsewhere in memory: fetched while this one is read, the one after next
-                // (where it is) before the next one's first dates and header.
-                if (i + 2 < jobs.size())
-                    __builtin_prefetch(jobs[i + 2].list);
-                if (i + 1 < jobs.size()) {
-                    const char* first = reinterpret_cast<const char*>(jobs[i + 1].list->constData());
-                    __builtin_prefetch(first - sizeof(QArrayData), 1);
-                    __builtin_prefetch(first + 64);
-                }
-                const Job& job = jobs[i];
-                if (job.slot) {
-                    job.slot->history = *job.list;
-                    tally(calendar, days, *job.list, +1, *job.slot);
-                } else {
-                    Slot gone;
-                    tally(calendar, days, *job.list, -1, gone);
-                }
-            }
-        }
-    };
-    std::atomic<size_t> next{0};
     QThreadPool& pool = helpers();
     const int threads = dates < kParallelDates
         ? 1
         : int(std::clamp<qint64>(dates / (kParallelDates / 2), 1, std::max(pool.maxThreadCount(), 0) + 1));
+    auto work = std::make_shared<Work>();
+    work->jobs = jobs;
+    const auto own = [this, &work](size_t from) {
+        if (tookChunkForTesting)
+            tookChunkForTesting(false);
+        std::array<const QList<Date>*, kJobsPerTurn> lists;
+        for (size_t i = from; i < work->chunkEnd(from); ++i)
+            lists[i - from] = work->jobs[i].list;
+        convert(*work, from, lists.data(), m_calendar, m_days, [&work](size_t job) {
+            Slot* slot = work->jobs[job].slot;
+            slot->history = *work->jobs[job].list;
+            return slot;
+        });
+    };
     if (threads == 1) {
         if (meanwhile)
             meanwhile();
-        work(m_calendar, m_days, next);
+        while (const std::optional<size_t> from = work->take())
+            own(*from);
         return;
     }
 
-    // Each helper converts with a calendar (a zone built anew, so that no zone data is shared between
-    // threads) and day counts of its own; the counts are summed afterwards. This thread takes lists too, once
+    // Helpers convert into day counts of their own, summed afterwards. This thread takes chunks too, once
     // `meanwhile` is done, so that the work gets done even when no helper starts.
-    const QByteArray zoneId = zone().id();
-    std::vector<DayCounts> days(size_t(threads - 1));
-    std::vector<std::unique_ptr<QRunnable>> runnables;
-    QSemaphore finished;
-    // Helpers not started yet are taken back, the others waited for, also when this thread fails.
-    struct Join {
-        QThreadPool& pool;
-        std::vector<std::unique_ptr<QRunnable>>& runnables;
-        QSemaphore& finished;
-        ~Join()
-        {
-            int started = 0;
-            for (const auto& runnable : runnables)
-                started += pool.tryTake(runnable.get()) ? 0 : 1;
-            finished.acquire(started);
+    const size_t helperCount = size_t(threads - 1);
+    work->zoneId = zone().id();
+    work->helpers.reset(new Work::Helper[helperCount]);
+    for (size_t h = 0; h < helperCount; ++h)
+        pool.start([work, h] { help(work, h); });
+    if (meanwhile)
+        meanwhile();
+    while (const std::optional<size_t> from = work->take())
+        own(*from);
+
+    QElapsedTimer grace;
+    grace.start();
+    for (size_t h = 0; h < helperCount; ++h) {
+        Work::Helper& helper = work->helpers[h];
+        for (;;) {
+            int state = helper.state.load(std::memory_order_acquire);
+            if (state == kDone) {
+                m_days.addAll(helper.days);
+                for (auto& [job, figures] : helper.slots) {
+                    Slot& slot = *work->jobs[job].slot;
+                    figures.history = *work->jobs[job].list;
+                    slot = std::move(figures);
+                }
+                break;
+            }
+            if (state == kClaiming || (state == kWorking && grace.nsecsElapsed() < kGraceNs)) {
+                QThread::yieldCurrentThread();
+                continue;
+            }
+            if (helper.state.compare_exchange_strong(state, kLetGo, std::memory_order_acq_rel)) {
+                for (const size_t from : helper.chunks)
+                    own(from);
+                break;
+            }
         }
-    };
-    {
-        const Join join{pool, runnables, finished};
-        runnables.reserve(days.size());
-        for (DayCounts& counts : days) {
-            runnables.emplace_back(QRunnable::create([&] {
-                LocalCalendar calendar{QTimeZone(zoneId)};
-                work(calendar, counts, next);
-                finished.release();
-            }));
-            runnables.back()->setAutoDelete(false);
-            pool.start(runnables.back().get());
-        }
-        if (meanwhile)
-            meanwhile();
-        work(m_calendar, m_days, next);
     }
-    for (const DayCounts& counts : days)
-        m_days.addAll(counts);
 }
 
 void AchHistoryTally::release(std::vector<Slot>& slots)

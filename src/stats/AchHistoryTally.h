@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace sondrel {
@@ -50,6 +51,10 @@ public:
     }
     const QTimeZone& zone() const { return m_calendar.zone(); }
 
+    // Called each time a thread has taken a chunk of histories and begins converting them: a helper thread (true)
+    // or the updating one (false).
+    static inline std::function<void(bool helper)> tookChunkForTesting;
+
 private:
     // What one track's history gave, in the track's place.
     struct Slot {
@@ -69,10 +74,17 @@ private:
         const QList<Date>* list;
     };
 
+    struct Work;
+
     // Adds (+1) or removes (-1) the list's dates to `days`; notes its early hours, order and latest date in `into`.
     static void tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history, int delta, Slot& into);
     // Runs the jobs, spread over several threads when there are many dates to convert; `meanwhile` on this one.
     void run(const std::vector<Job>& jobs, qint64 dates, const std::function<void()>& meanwhile);
+    // Converts the chunk of jobs from `from` (their lists in `lists`), into the slot `slotFor` gives for each job with a slot.
+    static void convert(const Work& work, size_t from, const QList<Date>* const* lists, LocalCalendar& calendar,
+                        DayCounts& days, const std::function<Slot*(size_t)>& slotFor);
+    // A helper thread's share of the work.
+    static void help(const std::shared_ptr<Work>& work, size_t index);
     // Lets go of the slots' lists, many at a time.
     static void release(std::vector<Slot>& slots);
 

@@ -1,6 +1,7 @@
 // Pairing fetched Track records with the library's tracks and applying them; applying fetched lists' deletions.
 
 #include "sync/CloudRecordTypes.h"
+#include "library/ArtworkPool.h"
 #include "sync/CloudSyncManager.h"
 #include "sync/SyncKeys.h"
 #include "sync/SyncLibrary.h"
@@ -604,7 +605,7 @@ bool CloudSyncManager::applyTrackRecord(const FetchedTrack& fetched, QList<Track
     CloudRecordTypes::applyTrackMetadata(fetched.metadata, track);
     if (artwork) {
         if (!track.artworkData || !neverPushed)
-            track.artworkData = std::move(artwork);
+            track.artworkData = ArtworkPool::shared().intern(artwork);
     } else if (!neverPushed) {
         track.artworkData.reset();
     }

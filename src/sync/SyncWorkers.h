@@ -8,8 +8,9 @@
 namespace sondrel {
 
 // The threads the sync client's work over the whole library runs on (keys, fetched records, the upload's
-// records, letting go of a pass's data): one per core, each below the window's thread in priority, so that a
-// pass keeping every core busy does not hold the window up.
+// records, letting go of a pass's data): one per core but one, so that a pass keeping them busy leaves the window's
+// thread a core of its own. They run at the window's priority: a lowered one would let every other process's
+// work come first, and on a busy machine a pass, and the window waiting on it, would crawl.
 class SyncWorkers {
 public:
     static QThreadPool& pool();
@@ -17,15 +18,8 @@ public:
     template <typename F>
     static auto run(F work)
     {
-        return QtConcurrent::run(&pool(), [work = std::move(work)]() mutable {
-            lowerThisThread();
-            return work();
-        });
+        return QtConcurrent::run(&pool(), std::move(work));
     }
-
-private:
-    // Lowers the priority of the calling thread (the pool's), once per thread.
-    static void lowerThisThread();
 };
 
 }  // namespace sondrel

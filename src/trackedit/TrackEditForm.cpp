@@ -1,5 +1,6 @@
 #include "trackedit/TrackEditForm.h"
 
+#include "library/ArtworkPool.h"
 #include "library/LibraryManager.h"
 #include "playback/PlayerManager.h"
 #include "trackedit/TrackTextRules.h"
@@ -53,7 +54,7 @@ Track applyTrackEdits(Track current, const Track& snapshot, const TrackEditChang
     if (now.end != was.end)
         current.endTime = parseTime(trimmedField(now.end));
     if (changes.artwork)
-        current.artworkData = *changes.artwork;
+        current.artworkData = ArtworkPool::shared().intern(*changes.artwork);
     if (changes.rating)
         current.rating = *changes.rating;
     return current;

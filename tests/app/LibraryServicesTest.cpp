@@ -11,6 +11,9 @@
 #include "support/LocalHttpServer.h"
 #include "support/TagFixtures.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -79,6 +82,37 @@ TEST_F(LibraryServicesTest, ImportCompletesAlbumsThroughTheApplicationsWebLookup
         return index >= 0 && LibraryManager::shared().tracks()[index].album == QStringLiteral("Disco");
     }));
     WebServices::resetForTesting();
+}
+
+// The launch loads an album's cover, stored with each of its tracks, into one buffer.
+TEST_F(LibraryServicesTest, TheLaunchHoldsEqualArtworkOnce)
+{
+    QList<Track> tracks;
+    for (const char* title : {"Uno", "Dos", "Tres"}) {
+        Track track;
+        track.id = QUuid::createUuid();
+        track.title = QLatin1String(title);
+        track.artist = QStringLiteral("Banda");
+        track.album = QStringLiteral("Disco");
+        track.duration = 120;
+        track.artworkData = QByteArray(40000, title[0]);
+        tracks << track;
+    }
+    tracks[2].artworkData = tracks[0].artworkData;  // "Uno" and "Tres": one cover
+    const std::optional<QByteArray> file = encodeTrackList(tracks);
+    ASSERT_TRUE(file);
+    QDir().mkpath(dataHome() + QStringLiteral("/Sondrel"));
+    QFile out(dataHome() + QStringLiteral("/Sondrel/tracks.json"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(*file) == file->size());
+    out.close();
+
+    launch();
+    const QList<Track>& loaded = LibraryManager::shared().tracks();
+    ASSERT_EQ(loaded.size(), 3);
+    ASSERT_EQ(loaded[0].artworkData, tracks[0].artworkData);
+    ASSERT_EQ(loaded[1].artworkData, tracks[1].artworkData);
+    EXPECT_EQ(loaded[0].artworkData->constData(), loaded[2].artworkData->constData());
+    EXPECT_NE(loaded[0].artworkData->constData(), loaded[1].artworkData->constData());
 }
 
 }  // namespace

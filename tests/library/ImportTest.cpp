@@ -3,6 +3,7 @@
 #include "platform/Bookmark.h"
 #include "platform/Date.h"
 #include "support/EncodedAudio.h"
+#include "support/TagFixtures.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -424,6 +425,24 @@ TEST_F(ImportTest, FinishesWithASingleWorkerThread)
     ASSERT_TRUE(finished);
     EXPECT_EQ(ids->size(), 2);
     EXPECT_EQ(library().tracks().size(), 2);
+}
+
+// An album's cover, embedded in each of its files, is held once however many of its tracks come in.
+TEST_F(ImportTest, EqualEmbeddedCoversShareOneBuffer)
+{
+    QByteArray cover = test::fakeJpeg('c');
+    cover.append(QByteArray(20000, 'k'));
+    QStringList files;
+    for (const char* name : {"uno.mp3", "dos.mp3"}) {
+        files << audio(QLatin1String(name), "mp3");
+        ASSERT_TRUE(test::writeTags(files.last(), test::AudioFormat::Mp3,
+                                    {.title = QLatin1String(name), .pictures = {cover}}));
+    }
+    const auto ids = import(files);
+    ASSERT_EQ(ids.size(), 2);
+    ASSERT_EQ(track(ids[0])->artworkData, cover);
+    ASSERT_EQ(track(ids[1])->artworkData, cover);
+    EXPECT_EQ(track(ids[0])->artworkData->constData(), track(ids[1])->artworkData->constData());
 }
 
 }  // namespace

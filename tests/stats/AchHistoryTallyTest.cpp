@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace sondrel;
@@ -250,4 +256,52 @@ TEST(AchHistoryTally, DaysAndHoursAroundClockChangesAgreeWithPlainConversion)
         }
         DateRunTally::allowVectors(true);
     }
+}
+
+// A helper the system puts aside in the middle of its share holds nothing up: the update takes that share back
+// and ends with every date counted, and the helper, when it runs again, changes nothing.
+TEST(AchHistoryTally, AHelperHeldUpInItsShareHoldsNothingUp)
+{
+    QRandomGenerator random(11);
+    QList<Track> tracks = randomLibrary(random, 12000);
+    std::mutex mutex;
+    std::condition_variable resumed;
+    bool resume = false;
+    bool gaveUp = false;  // the update did not end while the helper was held
+    std::atomic<bool> left{false};
+    std::atomic<int> chunks{0};
+    // The first helper to take a chunk is held until the update has ended (or 20 s have passed); the updating
+    // thread waits for a helper to take part before it converts its own first chunk.
+    AchHistoryTally::tookChunkForTesting = [&](bool helper) {
+        if (!helper) {
+            const QDeadlineTimer deadline(20000);
+            while (chunks.load() == 0 && !deadline.hasExpired())
+                std::this_thread::yield();
+            return;
+        }
+        if (chunks.fetch_add(1) != 0)
+            return;
+        {
+            std::unique_lock lock(mutex);
+            gaveUp = !resumed.wait_for(lock, std::chrono::seconds(20), [&] { return resume; });
+        }
+        left = true;
+    };
+    {
+        AchHistoryTally tally;
+        tally.update(tracks);
+        {
+            std::lock_guard lock(mutex);
+            resume = true;
+        }
+        resumed.notify_all();
+        expectPlain(tally, tracks, "with a helper held up");
+        tracks.clear();  // the helper's lists outlive the tracks
+    }
+    ASSERT_GE(chunks.load(), 1) << "no helper took part";
+    while (!left)
+        std::this_thread::yield();
+    AchHistoryTally::tookChunkForTesting = {};
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(gaveUp) << "the update waited for the held helper";
 }

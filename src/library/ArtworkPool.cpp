@@ -1,0 +1,139 @@
+#include "library/ArtworkPool.h"
+
+#include "platform/Json.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace sondrel {
+
+namespace {
+
+constexpr size_t kPurgeSlack = 64;
+
+size_t hashOf(QByteArrayView bytes) { return qHash(bytes, QHashSeed::globalSeed()); }
+
+// Whether `text` is the padded standard Base64 form of `bytes`: encoded a stretch at a time and compared, so
+// nothing is allocated.
+bool isBase64Of(QByteArrayView text, QByteArrayView bytes)
+{
+    constexpr qsizetype kChunk = 3 * 1024;
+    std::array<char, kChunk / 3 * 4> encoded;
+    qsizetype at = 0;
+    for (qsizetype from = 0; from < bytes.size(); from += kChunk) {
+        const qsizetype written = json::encodeBase64(bytes.sliced(from, std::min(kChunk, bytes.size() - from)), encoded.data());
+        if (at + written > text.size() || std::memcmp(encoded.data(), text.data() + at, size_t(written)) != 0)
+            return false;
+        at += written;
+    }
+    return at == text.size();
+}
+
+// The size of the bytes a padded Base64 text stands for, or -1 when its length cannot be one.
+qsizetype decodedSize(QByteArrayView text)
+{
+    if (text.size() % 4 != 0)
+        return -1;
+    if (text.isEmpty())
+        return 0;
+    const qsizetype padding = text.endsWith("==") ? 2 : text.endsWith('=') ? 1 : 0;
+    return text.size() / 4 * 3 - padding;
+}
+
+}  // namespace
+
+ArtworkPool& ArtworkPool::shared()
+{
+    static ArtworkPool pool;
+    return pool;
+}
+
+QByteArray ArtworkPool::intern(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return bytes;
+    const size_t hash = hashOf(bytes);
+    std::lock_guard lock(m_mutex);
+    return internLocked(bytes, hash);
+}
+
+std::optional<QByteArray> ArtworkPool::intern(const std::optional<QByteArray>& bytes)
+{
+    if (!bytes)
+        return std::nullopt;
+    return intern(*bytes);
+}
+
+QByteArray ArtworkPool::internLocked(const QByteArray& bytes, size_t hash)
+{
+    const auto [first, last] = m_buffers.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.size() == bytes.size()
+            && (it->second.constData() == bytes.constData()
+                || std::memcmp(it->second.constData(), bytes.constData(), size_t(bytes.size())) == 0))
+            return it->second;
+    }
+    // A buffer that does not own its bytes (raw data) must not outlive them.
+    QByteArray owned = bytes;
+    if (!owned.data_ptr()->isMutable())
+        owned = QByteArray(bytes.constData(), bytes.size());
+    m_buffers.emplace(hash, owned);
+    if (m_buffers.size() >= 2 * m_sizeAfterPurge + kPurgeSlack)
+        purgeLocked();
+    return owned;
+}
+
+std::optional<QByteArray> ArtworkPool::decodeBase64(QByteArrayView text)
+{
+    const qsizetype size = decodedSize(text);
+    if (size <= 0)
+        return size == 0 ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    const size_t textHash = hashOf(text);
+    {
+        std::lock_guard lock(m_mutex);
+        const auto [first, last] = m_texts.equal_range(textHash);
+        for (auto text_ = first; text_ != last; ++text_) {
+            const auto [bufferFirst, bufferLast] = m_buffers.equal_range(text_->second);
+            for (auto it = bufferFirst; it != bufferLast; ++it) {
+                if (it->second.size() == size && isBase64Of(text, it->second))
+                    return it->second;
+            }
+        }
+    }
+    // Decoded outside the lock: other threads' look-ups go on meanwhile.
+    std::optional<QByteArray> bytes = json::decodeBase64(text);
+    if (!bytes)
+        return std::nullopt;
+    const size_t hash = hashOf(*bytes);
+    std::lock_guard lock(m_mutex);
+    const QByteArray pooled = internLocked(*bytes, hash);
+    const auto [first, last] = m_texts.equal_range(textHash);
+    if (std::none_of(first, last, [&](const auto& entry) { return entry.second == hash; }))
+        m_texts.emplace(textHash, hash);
+    return pooled;
+}
+
+void ArtworkPool::purge()
+{
+    std::lock_guard lock(m_mutex);
+    purgeLocked();
+}
+
+qsizetype ArtworkPool::size()
+{
+    std::lock_guard lock(m_mutex);
+    return qsizetype(m_buffers.size());
+}
+
+void ArtworkPool::purgeLocked()
+{
+    // Held by the pool alone: nobody can take another reference to it but through the pool, under the lock.
+    std::erase_if(m_buffers, [](const auto& entry) { return entry.second.isDetached(); });
+    std::erase_if(m_texts, [this](const auto& entry) { return !m_buffers.contains(entry.second); });
+    m_sizeAfterPurge = m_buffers.size();
+}
+
+}  // namespace sondrel

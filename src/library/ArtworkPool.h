@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace sondrel {
+
+// One buffer for each distinct artwork: equal bytes are handed out as the same QByteArray (implicitly shared),
+// so a cover repeated on every track of an album is held once. A change to one holder's bytes detaches only
+// that holder. The pool keeps a buffer only while something else holds it too: buffers nobody else holds are
+// let go when the pool has doubled since its last purge and at every purge(). Thread-safe.
+class ArtworkPool {
+public:
+    static ArtworkPool& shared();
+
+    // The pooled buffer equal to `bytes` (`bytes` itself becomes the pooled one when none was there).
+    QByteArray intern(const QByteArray& bytes);
+    std::optional<QByteArray> intern(const std::optional<QByteArray>& bytes);
+    // The bytes of padded standard Base64 `text`, as intern() would give them; an equal text seen before is
+    // not decoded again. Nothing when the text is not padded standard Base64.
+    std::optional<QByteArray> decodeBase64(QByteArrayView text);
+
+    // Lets go of the buffers that only the pool holds.
+    void purge();
+    // Distinct buffers held.
+    qsizetype size();
+
+private:
+    QByteArray internLocked(const QByteArray& bytes, size_t hash);
+    void purgeLocked();
+
+    std::mutex m_mutex;
+    std::unordered_multimap<size_t, QByteArray> m_buffers;  // hash of the bytes → buffer
+    std::unordered_multimap<size_t, size_t> m_texts;        // hash of a Base64 text → hash of its bytes
+    size_t m_sizeAfterPurge = 0;
+};
+
+}  // namespace sondrel
