@@ -1,6 +1,5 @@
 #include "library/LibraryManager.h"
 
-#include "library/ArtworkPool.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/MappedFile.h"
@@ -221,8 +220,6 @@ void LibraryManager::load()
 QFuture<LibraryManager::SaveResult> LibraryManager::save()
 {
     QFuture<SaveResult> written = m_saver->request(LibrarySaver::Snapshot{appSupportFolder(), m_tracks, m_playlists});
-    // Covers no track holds any more are let go.
-    ArtworkPool::shared().purge();
     Q_EMIT saved();
     return written;
 }

@@ -1,5 +1,6 @@
 #include "library/LibrarySaver.h"
 
+#include "library/ArtworkPool.h"
 #include "library/LibraryManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
@@ -130,6 +131,8 @@ void LibrarySaver::run()
                 this, [this, name, reason] { Q_EMIT writeFailed(name, reason); }, Qt::QueuedConnection);
         });
         snapshot = {};  // the lists are let go on this thread, before the main thread learns the write ended
+        // Covers no track holds any more are let go, here rather than on the main thread.
+        ArtworkPool::shared().purge();
         lock.lock();
         m_last = result;
         m_busy = false;

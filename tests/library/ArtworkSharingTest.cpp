@@ -117,7 +117,6 @@ TEST_F(ArtworkSharingTest, ArtworkNoTrackHoldsIsLetGoAtTheNextSave)
     store().setTracks({});
     store().save();
     LibraryManager::waitForPendingSaves();
-    ArtworkPool::shared().purge();
     EXPECT_EQ(ArtworkPool::shared().size(), held - 1);
 }
 
