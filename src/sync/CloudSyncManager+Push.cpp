@@ -222,7 +222,13 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     // Playlists and smart playlists.
     const QHash<QUuid, QString> identityOf = library->playlists().isEmpty() ? QHash<QUuid, QString>()
                                                                              : identityOfTracks();
-    for (const Playlist& p : library->playlists()) {
+    // A copy: the walk gives the event loop a turn between lists, and the library may change meanwhile.
+    const QList<Playlist> playlists = library->playlists();
+    for (const Playlist& p : playlists) {
+        auto turn = slice.turn();
+        const bool yielded = co_await turn;
+        if (yielded && !self)
+            co_return clientClosed();
         const QString id = json::uuidString(p.id);
         if (m_holdBack.contains(id))
             continue;

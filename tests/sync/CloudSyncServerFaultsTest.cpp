@@ -72,7 +72,8 @@ TYPED_TEST(CloudSyncServerFaults, AfterTheServerRestartsPassesReconnectAndAFaile
     EXPECT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::failed);
     processEventsFor(500);  // retries while the server is away
     EXPECT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::failed);
-    ASSERT_FALSE(a.sync().hasDeferredPass());
+    // A pass asked for while one ran is over too (it found no server either).
+    ASSERT_TRUE(waitUntil([&] { return !a.sync().hasDeferredPass() && !a.sync().isSyncing(); }, 15000));
     const int passesBefore = a.sync().passCount();
     ASSERT_TRUE(this->m_backend->startServer());
 
