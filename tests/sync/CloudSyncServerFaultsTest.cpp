@@ -136,16 +136,22 @@ TYPED_TEST(CloudSyncServerFaults, AnUnreadableRecordIsPassedOverNamedAndTheChang
         SyncDevice b(this->connect, QStringLiteral("B"));
         this->pairUp(a, b);
 
-        // A record of no track here: passed over once, named, and not read again.
+        // A record of no track here: passed over once, named, and not read again. A hears nothing meanwhile, so
+        // that the console holds B's lines alone (A would name the record too, in a pass of its own).
         const QString stranger = json::uuidString(QUuid::createUuid());
-        this->m_backend->writeUnreadable(stranger, CloudRecordTypes::track, kind);
         QStringList console;
-        Log::setSinkForTesting([&](const QString& line) { console.append(line); });
-        this->passOn(b);
-        EXPECT_TRUE(isSynced(b)) << b.sync().status().reason.toStdString();
-        const auto tokenAfter = b.sync().state().tokenData;
-        this->passOn(b);
-        Log::setSinkForTesting({});
+        decltype(b.sync().state().tokenData) tokenAfter;
+        {
+            const QSignalBlocker deaf(a.database.get());
+            ASSERT_TRUE(waitUntil([&] { return this->idle(a); }, 15000));
+            this->m_backend->writeUnreadable(stranger, CloudRecordTypes::track, kind);
+            Log::setSinkForTesting([&](const QString& line) { console.append(line); });
+            this->passOn(b);
+            EXPECT_TRUE(isSynced(b)) << b.sync().status().reason.toStdString();
+            tokenAfter = b.sync().state().tokenData;
+            this->passOn(b);
+            Log::setSinkForTesting({});
+        }
         EXPECT_TRUE(isSynced(b)) << b.sync().status().reason.toStdString();
         EXPECT_EQ(b.sync().state().tokenData, tokenAfter);
         EXPECT_EQ(b.sync().diagnostics().unreadable, QStringList{stranger});
