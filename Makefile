@@ -1,8 +1,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-# Most tests wait on playback, servers and timers more than they compute: run twice as many as there are cores.
-# Those that judge real time run alone whatever this says.
-TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 )))
+# Most tests wait on playback, servers and timers more than they compute: run two more at once than there are
+# cores. Those that judge real time run alone whatever this says.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 2 )))
 # A compiler cache (when installed) shared by checkouts in any folder.
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= true
