@@ -40,8 +40,7 @@ fuzz: deps
 	@./scripts/fuzz
 
 # The test suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own build folder (the tests and the
-# application only: no benchmarks or tools). The options also reach the build, which runs each test program to list
-# its tests.
+# application only: no benchmarks or tools).
 SANITIZE_DIR ?= build-sanitize
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
@@ -51,7 +50,7 @@ build-sanitize: deps
 		cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDREL_SANITIZE=ON \
 			-DSONDREL_BUILD_EXTRAS=OFF; \
 	fi
-	@$(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 test-sanitize: build-sanitize
 	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(TEST_JOBS)

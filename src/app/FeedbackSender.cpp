@@ -12,7 +12,7 @@
 namespace sondrel {
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("FeedbackSender", text); }
+QString feedbackText(const char* text) { return QCoreApplication::translate("FeedbackSender", text); }
 constexpr int kQueryTimeoutMs = 3000;
 }  // namespace
 
@@ -49,11 +49,11 @@ void FeedbackSender::showFallbackAlert(QWidget* parent)
 {
     const QString address = FeedbackMail::feedbackAddress();
     AlertRequest alert;
-    alert.message = tr("No se puede abrir el correo");
+    alert.message = feedbackText("No se puede abrir el correo");
     alert.informative =
-        tr("Tu dispositivo no tiene una cuenta de correo configurada. Podés escribirnos directamente a:")
+        feedbackText("Tu dispositivo no tiene una cuenta de correo configurada. Podés escribirnos directamente a:")
         + QStringLiteral("\n\n") + address;
-    alert.buttons = {tr("Copiar dirección"), tr("Cerrar")};
+    alert.buttons = {feedbackText("Copiar dirección"), feedbackText("Cerrar")};
     alert.style = AlertStyle::informational;
     if (Dialogs::shared().alert(alert, parent) == 0) {
         if (QClipboard* clipboard = QGuiApplication::clipboard()) {

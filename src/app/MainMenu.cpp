@@ -9,11 +9,11 @@
 namespace sondrel {
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("MainMenu", text); }
+QString menuText(const char* text) { return QCoreApplication::translate("MainMenu", text); }
 
 MenuSpec command(const char* title, const char* name, const QKeySequence& keys = {})
 {
-    return MenuSpec::item(tr(title), QString::fromLatin1(name)).withShortcut(keys);
+    return MenuSpec::item(menuText(title), QString::fromLatin1(name)).withShortcut(keys);
 }
 
 QKeySequence ctrl(Qt::Key key, Qt::KeyboardModifiers more = {})
@@ -37,7 +37,7 @@ QList<MenuSpec> MainMenu::build(const State& state)
         command("Salir de Sondrel", "terminate", ctrl(Qt::Key_Q)),
     });
 
-    const MenuSpec file = MenuSpec::submenu(tr("Archivo"), {
+    const MenuSpec file = MenuSpec::submenu(menuText("Archivo"), {
         command("Agregar música…", "addMusic", ctrl(Qt::Key_O)),
         command("Importar lista M3U…", "importM3U"),
         MenuSpec::separator(),
@@ -46,7 +46,7 @@ QList<MenuSpec> MainMenu::build(const State& state)
 
     MenuSpec search = command("Buscar", "focusSearch", ctrl(Qt::Key_F));
     search.enabled = state.mainWindowActive;
-    const MenuSpec edit = MenuSpec::submenu(tr("Edición"), {
+    const MenuSpec edit = MenuSpec::submenu(menuText("Edición"), {
         command("Deshacer", "undo", ctrl(Qt::Key_Z)),
         command("Rehacer", "redo", ctrl(Qt::Key_Z, Qt::ShiftModifier)),
         MenuSpec::separator(),
@@ -58,7 +58,7 @@ QList<MenuSpec> MainMenu::build(const State& state)
         search,
     });
 
-    const MenuSpec controls = MenuSpec::submenu(tr("Controles"), {
+    const MenuSpec controls = MenuSpec::submenu(menuText("Controles"), {
         command("Reproducir / Pausar", "togglePlayPause", ctrl(Qt::Key_P, Qt::AltModifier)),
         command("Siguiente", "nextTrack", ctrl(Qt::Key_Right)),
         command("Anterior", "previousTrack", ctrl(Qt::Key_Left)),
@@ -71,8 +71,8 @@ QList<MenuSpec> MainMenu::build(const State& state)
         command("Repetir", "toggleRepeat", ctrl(Qt::Key_R, Qt::AltModifier)),
         MenuSpec::separator(),
         transitionMenu(store),
-        settingSwitch(tr("Normalización de volumen"), "normalizeVolume", store),
-        settingSwitch(tr("Limitar volumen al reproducir"), "safeVolumeEnabled", store),
+        settingSwitch(menuText("Normalización de volumen"), "normalizeVolume", store),
+        settingSwitch(menuText("Limitar volumen al reproducir"), "safeVolumeEnabled", store),
     });
 
     QList<MenuSpec> viewItems;
@@ -89,11 +89,11 @@ QList<MenuSpec> MainMenu::build(const State& state)
               << ThemeMenuBuilder::menu(store)
               << fontSizeMenu(store)
               << MenuSpec::separator()
-              << settingSwitch(tr("Portadas grandes"), "largeCovers", store)
-              << settingSwitch(tr("Mostrar cuenta de canciones en Biblioteca"), "showLibraryCount", store)
-              << settingSwitch(tr("Alternar color de las filas"), "alternatingRows", store)
-              << settingSwitch(tr("Listas en riel de íconos"), "useColumnPlaylistBrowser", store)
-              << settingSwitch(tr("Ocultar cantidad de reproducciones"), "hidePlayCount", store)
+              << settingSwitch(menuText("Portadas grandes"), "largeCovers", store)
+              << settingSwitch(menuText("Mostrar cuenta de canciones en Biblioteca"), "showLibraryCount", store)
+              << settingSwitch(menuText("Alternar color de las filas"), "alternatingRows", store)
+              << settingSwitch(menuText("Listas en riel de íconos"), "useColumnPlaylistBrowser", store)
+              << settingSwitch(menuText("Ocultar cantidad de reproducciones"), "hidePlayCount", store)
               << MenuSpec::separator()
               << command("Mostrar / ocultar Now Playing", "toggleNowPlaying", ctrl(Qt::Key_N, Qt::AltModifier))
                      .withEnabled(state.mainWindowActive)
@@ -105,9 +105,9 @@ QList<MenuSpec> MainMenu::build(const State& state)
               << miniPlayerFloatsSwitch()
               << MenuSpec::separator()
               << command("Pantalla completa", "toggleFullScreen", QKeySequence(Qt::Key_F11));
-    const MenuSpec view = MenuSpec::submenu(tr("Visualización"), viewItems);
+    const MenuSpec view = MenuSpec::submenu(menuText("Visualización"), viewItems);
 
-    const MenuSpec window = MenuSpec::submenu(tr("Ventana"), {
+    const MenuSpec window = MenuSpec::submenu(menuText("Ventana"), {
         command("Minimizar", "performMiniaturize", ctrl(Qt::Key_M)),
         command("Zoom", "performZoom"),
         MenuSpec::separator(),
@@ -118,7 +118,7 @@ QList<MenuSpec> MainMenu::build(const State& state)
         command("Traer todo al frente", "arrangeInFront"),
     });
 
-    const MenuSpec help = MenuSpec::submenu(tr("Ayuda"), {command("Sugerencias…", "sendFeedback")});
+    const MenuSpec help = MenuSpec::submenu(menuText("Ayuda"), {command("Sugerencias…", "sendFeedback")});
 
     return {application, file, edit, controls, view, window, help};
 }

@@ -11,7 +11,7 @@ namespace sondrel {
 
 namespace {
 
-QString localised(const char* key) { return QCoreApplication::translate("DurationPlaylist", key); }
+QString builderText(const char* key) { return QCoreApplication::translate("DurationPlaylist", key); }
 
 QString composed(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
 
@@ -21,13 +21,13 @@ const QString kWarningPrefix = QStringLiteral("\u26A0\uFE0E ");
 
 QList<QPair<QString, int>> DurationPlaylistBuilder::durationOptions()
 {
-    return {{localised("15 minutos"), 15}, {localised("30 minutos"), 30}, {localised("45 minutos"), 45},
-            {localised("1 hora"), 60},     {localised("1 hora 30"), 90},  {localised("2 horas"), 120}};
+    return {{builderText("15 minutos"), 15}, {builderText("30 minutos"), 30}, {builderText("45 minutos"), 45},
+            {builderText("1 hora"), 60},     {builderText("1 hora 30"), 90},  {builderText("2 horas"), 120}};
 }
 
 QList<QPair<QString, int>> DurationPlaylistBuilder::ratingOptions()
 {
-    QList<QPair<QString, int>> options{{localised("Sin filtro"), 0}};
+    QList<QPair<QString, int>> options{{builderText("Sin filtro"), 0}};
     for (int n = 1; n <= 5; ++n)
         options.append({QString(n, QChar(u'★')) + QString(5 - n, QChar(u'☆')), n});
     return options;
@@ -93,14 +93,14 @@ bool DurationPlaylistBuilder::canCreate(const QList<Track>& tracks) const
 DurationPlaylistBuilder::Summary DurationPlaylistBuilder::summary(const QList<Track>& tracks) const
 {
     Summary summary;
-    summary.target = localised("%1 min").arg(selectedMinutes);
+    summary.target = builderText("%1 min").arg(selectedMinutes);
     const qint64 estimate = estimatedCount(tracks);
     summary.count = estimate >= 1 ? QStringLiteral("~%1").arg(estimate) : QStringLiteral("—");
     const qint64 matching = matchingTracks(tracks).size();
     if (minRating >= 1 && matching == 0)
-        summary.warning = kWarningPrefix + localised("No hay canciones con esa valoración aún");
+        summary.warning = kWarningPrefix + builderText("No hay canciones con esa valoración aún");
     else if (matching != 0 && matching < estimate)
-        summary.warning = kWarningPrefix + localised("Solo hay %1 canciones con esos criterios").arg(matching);
+        summary.warning = kWarningPrefix + builderText("Solo hay %1 canciones con esos criterios").arg(matching);
     summary.canCreate = canCreate(tracks);
     return summary;
 }

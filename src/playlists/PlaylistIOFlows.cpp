@@ -13,7 +13,7 @@ namespace sondrel::PlaylistIO {
 
 namespace {
 
-QString localised(const char* key) { return QCoreApplication::translate("PlaylistIO", key); }
+QString flowText(const char* key) { return QCoreApplication::translate("PlaylistIO", key); }
 
 // The file's name without its last extension (a name that only begins with "." keeps it).
 QString fallbackName(const QString& path)
@@ -33,9 +33,9 @@ void showAlert(const QString& message, const QString& informative, QWidget* pare
 void importM3U(QWidget* parent)
 {
     FilePanelRequest request;
-    request.title = localised("Importar .m3u");
-    request.confirmTitle = localised("Importar");
-    request.nameFilters = {localised("Listas M3U (*.m3u *.m3u8)")};
+    request.title = flowText("Importar .m3u");
+    request.confirmTitle = flowText("Importar");
+    request.nameFilters = {flowText("Listas M3U (*.m3u *.m3u8)")};
     const QStringList paths = Dialogs::shared().openFiles(request, parent);
     if (paths.isEmpty() || paths.first().isEmpty())
         return;
@@ -49,7 +49,7 @@ void importM3UFile(const QString& path, QWidget* parent)
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        showAlert(localised("Error al importar"), localised("No se pudo leer el archivo."), parent);
+        showAlert(flowText("Error al importar"), flowText("No se pudo leer el archivo."), parent);
         return;
     }
     file.close();
@@ -57,12 +57,12 @@ void importM3UFile(const QString& path, QWidget* parent)
     LibraryManager& library = LibraryManager::shared();
     const std::optional<ParseResult> result = parseM3U(bytes, library.tracks(), fallbackName(path));
     if (!result) {
-        showAlert(localised("Error al importar"), localised("El archivo no es un .m3u válido."), parent);
+        showAlert(flowText("Error al importar"), flowText("El archivo no es un .m3u válido."), parent);
         return;
     }
 
     const bool found = !result->tracks.isEmpty();
-    const QStringList buttons = found ? QStringList{localised("Importar"), localised("Cancelar")} : QStringList{QStringLiteral("OK")};
+    const QStringList buttons = found ? QStringList{flowText("Importar"), flowText("Cancelar")} : QStringList{QStringLiteral("OK")};
     // Found songs make it a question; none found, a warning that nothing will be made.
     const AlertStyle style = found ? AlertStyle::question : AlertStyle::warning;
     const int answer = Dialogs::shared().alert({result->name, resultText(*result), buttons, style}, parent);
@@ -83,16 +83,16 @@ void exportM3U(const Playlist& playlist, QWidget* parent)
         sortTracksByTitle(tracks);
 
     FilePanelRequest request;
-    request.title = localised("Exportar .m3u");
-    request.confirmTitle = localised("Exportar");
+    request.title = flowText("Exportar .m3u");
+    request.confirmTitle = flowText("Exportar");
     request.proposedName = sanitizedFileName(current.name) + QStringLiteral(".m3u");
-    request.nameFilters = {localised("Listas M3U (*.m3u)")};
+    request.nameFilters = {flowText("Listas M3U (*.m3u)")};
     const std::optional<QString> path = Dialogs::shared().saveFile(request, parent);
     if (!path || path->isEmpty())
         return;
     QString error;
     if (!writeFileAtomically(*path, m3uText(current, tracks).toUtf8(), &error, FileAccess::usual))
-        showAlert(localised("Error al exportar"), error, parent);
+        showAlert(flowText("Error al exportar"), error, parent);
 }
 
 }  // namespace sondrel::PlaylistIO

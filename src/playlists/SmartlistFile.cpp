@@ -13,7 +13,7 @@ namespace sondrel {
 
 namespace {
 
-QString localised(const char* key) { return QCoreApplication::translate("Smartlist", key); }
+QString smartlistFileText(const char* key) { return QCoreApplication::translate("Smartlist", key); }
 
 // ---- the pretty-printer ----
 
@@ -251,15 +251,15 @@ QString Smartlist::proposedFileName(const QString& name)
     return base + QStringLiteral(".smartlist");
 }
 
-QString Smartlist::failureMessage() { return localised("No se pudo completar la operación"); }
+QString Smartlist::failureMessage() { return smartlistFileText("No se pudo completar la operación"); }
 
-QString Smartlist::encodeFailureText() { return localised("No se pudieron exportar los criterios."); }
+QString Smartlist::encodeFailureText() { return smartlistFileText("No se pudieron exportar los criterios."); }
 
 QString Smartlist::importFailureText(qint64 failures)
 {
     if (failures == 1)
-        return localised("El archivo no tiene el formato de criterios de una lista inteligente.");
-    return localised("%1 archivos no tienen el formato de criterios de una lista inteligente.")
+        return smartlistFileText("El archivo no tiene el formato de criterios de una lista inteligente.");
+    return smartlistFileText("%1 archivos no tienen el formato de criterios de una lista inteligente.")
         .arg(failures);
 }
 

@@ -13,15 +13,15 @@ namespace sondrel {
 
 namespace {
 
-QString localised(const char* key) { return QCoreApplication::translate("Smartlist", key); }
+QString smartlistFlowText(const char* key) { return QCoreApplication::translate("Smartlist", key); }
 
-QStringList nameFilters() { return {localised("Criterios de lista inteligente (*.smartlist *.json)")}; }
+QStringList nameFilters() { return {smartlistFlowText("Criterios de lista inteligente (*.smartlist *.json)")}; }
 
 }  // namespace
 
 void presentSmartlistError(const QString& text, QWidget* parent)
 {
-    Dialogs::shared().alert({Smartlist::failureMessage(), text, {localised("Aceptar")}, AlertStyle::warning}, parent);
+    Dialogs::shared().alert({Smartlist::failureMessage(), text, {smartlistFlowText("Aceptar")}, AlertStyle::warning}, parent);
 }
 
 void exportSmartlistFile(const SmartPlaylist& smartPlaylist, QWidget* parent)
@@ -32,10 +32,10 @@ void exportSmartlistFile(const SmartPlaylist& smartPlaylist, QWidget* parent)
         return;
     }
     FilePanelRequest request;
-    request.title = localised("Exportar criterios");
-    request.confirmTitle = localised("Exportar");
+    request.title = smartlistFlowText("Exportar criterios");
+    request.confirmTitle = smartlistFlowText("Exportar");
     request.proposedName = Smartlist::proposedFileName(smartPlaylist.name);
-    request.nameFilters = {localised("Criterios de lista inteligente (*.smartlist)")};
+    request.nameFilters = {smartlistFlowText("Criterios de lista inteligente (*.smartlist)")};
     const std::optional<QString> path = Dialogs::shared().saveFile(request, parent);
     if (!path || path->isEmpty())
         return;
@@ -47,8 +47,8 @@ void exportSmartlistFile(const SmartPlaylist& smartPlaylist, QWidget* parent)
 void importSmartlistFiles(QWidget* parent)
 {
     FilePanelRequest request;
-    request.title = localised("Importar criterios");
-    request.confirmTitle = localised("Importar");
+    request.title = smartlistFlowText("Importar criterios");
+    request.confirmTitle = smartlistFlowText("Importar");
     request.nameFilters = nameFilters();
     request.allowsMultiple = true;
     const QStringList paths = Dialogs::shared().openFiles(request, parent);

@@ -9,7 +9,7 @@ namespace sondrel {
 
 namespace {
 
-int hexDigit(QChar c)
+int colourHexDigit(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
@@ -45,12 +45,12 @@ QColor hexColor(const QString& text)
             break;
         rest.chop(pair ? 2 : 1);
     }
-    if (rest.size() > 2 && rest[0] == u'0' && (rest[1] == u'x' || rest[1] == u'X') && hexDigit(rest[2]) >= 0)
+    if (rest.size() > 2 && rest[0] == u'0' && (rest[1] == u'x' || rest[1] == u'X') && colourHexDigit(rest[2]) >= 0)
         rest = rest.sliced(2);
     // Unsigned 64-bit scan of the leading hexadecimal digits; an overflow saturates to all ones.
     std::uint64_t value = 0;
     for (QChar c : rest) {
-        const int d = hexDigit(c);
+        const int d = colourHexDigit(c);
         if (d < 0)
             break;
         value = value > (UINT64_MAX >> 4) ? UINT64_MAX : (value << 4) | std::uint64_t(d);

@@ -13,7 +13,7 @@
 namespace sondrel {
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("QueueController", text); }
+QString queueText(const char* text) { return QCoreApplication::translate("QueueController", text); }
 
 // A decimal integer with an optional sign; nothing for anything else.
 std::optional<qint64> parseIndex(const QString& text)
@@ -40,7 +40,7 @@ void QueueController::reload()
     m_upcoming = player.upcomingTracks();
     m_nowText.clear();
     if (const auto& track = player.currentTrack()) {
-        m_nowText = tr("Reproduciendo ahora") + QStringLiteral(": ") + displayTitle(*track);
+        m_nowText = queueText("Reproduciendo ahora") + QStringLiteral(": ") + displayTitle(*track);
         if (!track->artist.isEmpty())
             m_nowText += QStringLiteral(" — ") + track->artist;
     }
@@ -84,7 +84,7 @@ QList<MenuSpec> QueueController::contextMenu(int clickedRow)
 {
     if (clickedRow < 0)
         return {};
-    return {MenuSpec::item(tr("Reproducir"), playCommand), MenuSpec::item(tr("Quitar de la cola"), removeCommand)};
+    return {MenuSpec::item(queueText("Reproducir"), playCommand), MenuSpec::item(queueText("Quitar de la cola"), removeCommand)};
 }
 
 QMimeData* QueueController::mimeData(const QList<int>& rows) const

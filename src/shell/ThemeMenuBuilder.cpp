@@ -10,7 +10,7 @@
 namespace sondrel {
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("ThemeMenuBuilder", text); }
+QString themeMenuText(const char* text) { return QCoreApplication::translate("ThemeMenuBuilder", text); }
 
 bool isVibrant(const QString& id)
 {
@@ -62,17 +62,17 @@ void sortThemesLightFirst(QList<AppTheme>& themes)
 QList<ThemeMenuBuilder::Group> ThemeMenuBuilder::groups(const ThemeManager* store)
 {
     return {
-        {tr("Vibrante"), builtInGroup(isVibrant)},
-        {tr("Básico"), builtInGroup(isBasic)},
-        {tr("Estrambótico"), builtInGroup(isEccentric)},
-        {tr("Personalizados"), store ? store->customThemes() : QList<AppTheme>()},
+        {themeMenuText("Vibrante"), builtInGroup(isVibrant)},
+        {themeMenuText("Básico"), builtInGroup(isBasic)},
+        {themeMenuText("Estrambótico"), builtInGroup(isEccentric)},
+        {themeMenuText("Personalizados"), store ? store->customThemes() : QList<AppTheme>()},
     };
 }
 
 QList<MenuSpec> ThemeMenuBuilder::items(const ThemeManager* store)
 {
     QList<MenuSpec> items{
-        SettingsMenus::settingSwitch(tr("Automático según el modo del sistema"), "useAdaptiveTheme", store)};
+        SettingsMenus::settingSwitch(themeMenuText("Automático según el modo del sistema"), "useAdaptiveTheme", store)};
     const QString selected = store ? store->selectedThemeID() : QString();
     for (const Group& group : groups(store)) {
         if (group.themes.isEmpty())
@@ -85,6 +85,6 @@ QList<MenuSpec> ThemeMenuBuilder::items(const ThemeManager* store)
     return items;
 }
 
-MenuSpec ThemeMenuBuilder::menu(const ThemeManager* store) { return MenuSpec::submenu(tr("Tema"), items(store)); }
+MenuSpec ThemeMenuBuilder::menu(const ThemeManager* store) { return MenuSpec::submenu(themeMenuText("Tema"), items(store)); }
 
 }  // namespace sondrel

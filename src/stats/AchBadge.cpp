@@ -29,25 +29,25 @@ QColor badgeColor(BadgeColor color)
 
 namespace {
 
-using Check = std::function<bool(const AchStats&)>;
+using BadgeCheck = std::function<bool(const AchStats&)>;
 using Progress = std::function<std::optional<AchProgress>(const AchStats&)>;
 
-QString tr(const char* text) { return QCoreApplication::translate("AchBadge", text); }
+QString badgeText(const char* text) { return QCoreApplication::translate("AchBadge", text); }
 
 // A badge earned when an integer or double field reaches `threshold`, with (field, threshold) as progress.
 template <typename Field>
 AchBadge threshold(const char* id, const char* icon, const char* name, const char* detail, BadgeColor color,
                    Field AchStats::*field, double limit)
 {
-    return AchBadge{QString::fromUtf8(id), QString::fromUtf8(icon), tr(name), tr(detail), color,
+    return AchBadge{QString::fromUtf8(id), QString::fromUtf8(icon), badgeText(name), badgeText(detail), color,
                     [field, limit](const AchStats& s) { return double(s.*field) >= limit; },
                     [field, limit](const AchStats& s) { return AchProgress{double(s.*field), limit}; }};
 }
 
 AchBadge custom(const char* id, const char* icon, const char* name, const char* detail, BadgeColor color,
-                Check check, Progress progress)
+                BadgeCheck check, Progress progress)
 {
-    return AchBadge{QString::fromUtf8(id), QString::fromUtf8(icon), tr(name), tr(detail), color, std::move(check),
+    return AchBadge{QString::fromUtf8(id), QString::fromUtf8(icon), badgeText(name), badgeText(detail), color, std::move(check),
                     std::move(progress)};
 }
 

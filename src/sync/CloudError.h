@@ -26,6 +26,10 @@ struct CloudError {
     QString description;
 
     static CloudError make(int code, QString description) { return CloudError{code, std::move(description)}; }
+    static CloudError zoneMissing(const QString& zone)
+    {
+        return make(zoneNotFound, QStringLiteral("No existe la zona «%1».").arg(zone));
+    }
     bool operator==(const CloudError&) const = default;
 };
 

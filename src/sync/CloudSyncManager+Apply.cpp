@@ -3,6 +3,7 @@
 #include "sync/CloudRecordTypes.h"
 #include "library/ArtworkPool.h"
 #include "sync/CloudSyncManager.h"
+#include "sync/CloudSyncParts.h"
 #include "sync/SyncKeys.h"
 #include "sync/SyncLibrary.h"
 
@@ -17,8 +18,6 @@ namespace sondrel {
 
 namespace {
 
-bool isUuidText(const QString& name) { return !json::parseUuid(name).isNull(); }
-
 template <typename Key>
 void count(QHash<Key, int>& map, const Key& key)
 {
@@ -26,8 +25,6 @@ void count(QHash<Key, int>& map, const Key& key)
 }
 
 std::optional<QString> optionalText(const QString* text) { return text ? std::optional<QString>(*text) : std::nullopt; }
-
-const QString kArtwork = QStringLiteral("artwork");
 
 // A slot of the open-addressing tables below: 32 bits of its key's hash, which also place it, and a track's
 // position.
@@ -594,7 +591,7 @@ bool CloudSyncManager::applyTrackRecord(const FetchedTrack& fetched, QList<Track
     std::optional<QByteArray> artwork;
     if (fetched.hasArtwork) {
         artwork = CloudRecordTypes::readArtwork(record);
-        if (!artwork && record.asset(kArtwork)) {
+        if (!artwork && record.asset(syncparts::kArtworkField)) {
             // The downloaded asset cannot be read: keep the local track as it is and fetch the record again.
             m_holdBack.insert(identity);
             return false;
@@ -637,7 +634,7 @@ void CloudSyncManager::applyDeletion(const CloudDeletion& deletion)
         if (parts[1] == m_state.deviceID)
             m_state.pushedOwn.remove(parts[0]);
     } else if (deletion.type == CloudRecordTypes::playlist) {
-        if (!isUuidText(name))
+        if (!syncparts::isUuidText(name))
             return;
         const QUuid id = json::parseUuid(name);
         m_env.library->modifyPlaylists(
@@ -647,7 +644,7 @@ void CloudSyncManager::applyDeletion(const CloudDeletion& deletion)
         m_state.unresolved.remove(name);
         m_state.remotePlaylistInfo.remove(name);
     } else if (deletion.type == CloudRecordTypes::smartPlaylist) {
-        if (!isUuidText(name))
+        if (!syncparts::isUuidText(name))
             return;
         const QUuid id = json::parseUuid(name);
         m_env.library->modifySmartPlaylists(

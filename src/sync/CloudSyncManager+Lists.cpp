@@ -2,6 +2,7 @@
 
 #include "sync/CloudRecordTypes.h"
 #include "sync/CloudSyncManager.h"
+#include "sync/CloudSyncParts.h"
 #include "sync/SyncKeys.h"
 #include "sync/SyncLibrary.h"
 
@@ -50,8 +51,6 @@ QString smartRulesText(const QList<SmartRule>& rules)
     return parts.join(QLatin1Char(';'));
 }
 
-bool isUuidText(const QString& name) { return !json::parseUuid(name).isNull(); }
-
 }  // namespace
 
 QHash<QString, QUuid> CloudSyncManager::buildMemberIndex() const
@@ -68,7 +67,7 @@ void CloudSyncManager::applyPlaylistRecord(const CloudRecord& record, const QSet
                                            const QHash<QString, QUuid>& memberIndex)
 {
     const QString& name = record.name;
-    if (!isUuidText(name) || deletedPlaylistIDs.contains(name))
+    if (!syncparts::isUuidText(name) || deletedPlaylistIDs.contains(name))
         return;
     const Date remote = CloudRecordTypes::readPlaylistModified(record);
     const QStringList members = CloudRecordTypes::readPlaylistMembers(record);
@@ -128,7 +127,7 @@ void CloudSyncManager::applyPlaylistRecord(const CloudRecord& record, const QSet
 void CloudSyncManager::applySmartPlaylistRecord(const CloudRecord& record, const QSet<QString>& deletedSmartIDs)
 {
     const QString& name = record.name;
-    if (!isUuidText(name) || deletedSmartIDs.contains(name))
+    if (!syncparts::isUuidText(name) || deletedSmartIDs.contains(name))
         return;
     const auto fetched = CloudRecordTypes::smartPlaylistFromRecord(record, now());
     if (!fetched)

@@ -2,6 +2,7 @@
 
 #include "sync/CloudRecordTypes.h"
 #include "sync/CloudSyncManager.h"
+#include "sync/CloudSyncParts.h"
 #include "sync/SyncKeys.h"
 #include "sync/SyncLibrary.h"
 #include "sync/SyncWorkers.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr qsizetype kBatch = 100;
 constexpr double kDeviceRepush = 21600.0;
-const QString kArtwork = QStringLiteral("artwork");
 
 // A track whose record is to be sent: its place in the list and what its record carries besides the
 // track's own fields.
@@ -373,7 +373,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
             for (qsizetype j = 0; j < jobs.size(); ++j) {
                 Outgoing& out = batch[jobs[j].index];
                 if (j < written.size() && written[j]) {
-                    out.save.set(kArtwork, CloudAsset::fromFile(*written[j]));
+                    out.save.set(syncparts::kArtworkField, CloudAsset::fromFile(*written[j]));
                     *out.artworkWritten = true;
                     files.append(*written[j]);
                 }

@@ -2,6 +2,7 @@
 
 #include "sync/CloudRecordTypes.h"
 #include "sync/CloudSyncManager.h"
+#include "sync/CloudSyncParts.h"
 #include "sync/SyncKeys.h"
 #include "sync/SyncLibrary.h"
 #include "sync/SyncWorkers.h"
@@ -23,7 +24,6 @@ const QString kDateAdded = QStringLiteral("dateAdded");
 const QString kFingerprint = QStringLiteral("fingerprint");
 const QString kFileKey = QStringLiteral("fileKey");
 const QString kModified = QStringLiteral("modified");
-const QString kArtwork = QStringLiteral("artwork");
 
 // Track records read on worker threads rather than one by one from this many on.
 constexpr qsizetype kParallelReadFrom = 256;
@@ -46,7 +46,7 @@ CloudSyncManager::ReadPart CloudSyncManager::readTracks(const QList<const CloudR
         f.nameHash = keyHash(r->name);
         f.dateAdded = r->date(kDateAdded).value_or(Date::distantPast());
         f.modified = r->date(kModified).value_or(Date::distantPast());
-        f.hasArtwork = r->has(kArtwork);
+        f.hasArtwork = r->has(syncparts::kArtworkField);
         f.metadata = CloudRecordTypes::readTrackFields(*r);
         f.fileKey = r->textIn(kFileKey);
         f.fingerprint = r->textIn(kFingerprint);

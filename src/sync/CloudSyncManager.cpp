@@ -19,7 +19,7 @@
 namespace sondrel {
 
 namespace {
-std::unique_ptr<CloudSyncManager>& instance()
+std::unique_ptr<CloudSyncManager>& syncManagerInstance()
 {
     static std::unique_ptr<CloudSyncManager> manager;
     return manager;
@@ -33,7 +33,7 @@ constexpr double kStateWriteInterval = 3.0;
 
 CloudSyncManager& CloudSyncManager::shared()
 {
-    auto& manager = instance();
+    auto& manager = syncManagerInstance();
     if (!manager) {
         Environment env;
         env.library = std::make_shared<SharedSyncLibrary>();
@@ -50,11 +50,11 @@ CloudSyncManager& CloudSyncManager::shared()
     return *manager;
 }
 
-void CloudSyncManager::resetForTesting() { instance().reset(); }
+void CloudSyncManager::resetForTesting() { syncManagerInstance().reset(); }
 
 void CloudSyncManager::installSharedForTesting(std::unique_ptr<CloudSyncManager> client)
 {
-    instance() = std::move(client);
+    syncManagerInstance() = std::move(client);
 }
 
 CloudSyncManager::CloudSyncManager(Environment environment, QObject* parent)

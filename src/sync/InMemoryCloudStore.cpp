@@ -7,13 +7,6 @@
 
 namespace sondrel {
 
-namespace {
-CloudError zoneMissing(const QString& zone)
-{
-    return CloudError::make(CloudError::zoneNotFound, QStringLiteral("No existe la zona «%1».").arg(zone));
-}
-}  // namespace
-
 const InMemoryCloudStore::Zone* InMemoryCloudStore::zone(const QString& name) const
 {
     auto it = m_zones.find(name);
@@ -110,7 +103,7 @@ CloudResult<QString> InMemoryCloudStore::saveZone(const QString& name)
 CloudResult<QString> InMemoryCloudStore::deleteZone(const QString& name)
 {
     if (m_zones.erase(name) == 0)
-        return zoneMissing(name);
+        return CloudError::zoneMissing(name);
     return name;
 }
 
@@ -118,7 +111,7 @@ CloudResult<QString> InMemoryCloudStore::saveSubscription(const QString& zoneNam
 {
     auto it = m_zones.find(zoneName);
     if (it == m_zones.end())
-        return zoneMissing(zoneName);
+        return CloudError::zoneMissing(zoneName);
     it->second.subscriptions.insert(subscriptionID);
     return subscriptionID;
 }
@@ -129,7 +122,7 @@ CloudResult<CloudZoneChanges> InMemoryCloudStore::fetchChanges(const QString& zo
 {
     const Zone* z = zone(zoneName);
     if (!z)
-        return zoneMissing(zoneName);
+        return CloudError::zoneMissing(zoneName);
     CloudChangeToken position{z->generation, 0, 0};
     if (tokenBytes) {
         if (auto token = CloudChangeToken::decode(*tokenBytes)) {
@@ -240,7 +233,7 @@ CloudResult<CloudModifyResult> InMemoryCloudStore::modifyRecords(const QString& 
 {
     auto zit = m_zones.find(zoneName);
     if (zit == m_zones.end())
-        return zoneMissing(zoneName);
+        return CloudError::zoneMissing(zoneName);
     Zone& z = zit->second;
     const qint64 before = z.lastChange;
     CloudModifyResult result;

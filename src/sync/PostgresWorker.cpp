@@ -17,11 +17,6 @@ namespace sondrel {
 
 namespace {
 
-CloudError zoneMissing(const QString& zone)
-{
-    return CloudError::make(CloudError::zoneNotFound, QStringLiteral("No existe la zona «%1».").arg(zone));
-}
-
 QSet<QByteArray> assetHashes(const QHash<QString, CloudValue>& fields)
 {
     QSet<QByteArray> hashes;
@@ -276,7 +271,7 @@ CloudResult<QString> PostgresWorker::deleteZoneOnce(const QString& zone)
     if (auto error = run(remove, {zone}))
         return *error;
     if (remove.numRowsAffected() == 0)
-        return zoneMissing(zone);
+        return CloudError::zoneMissing(zone);
     return zone;
 }
 
@@ -295,7 +290,7 @@ CloudResult<QString> PostgresWorker::saveSubscriptionOnce(const QString& zone, c
     const bool found = check.next();
     check.finish();
     if (!found)
-        return zoneMissing(zone);
+        return CloudError::zoneMissing(zone);
     return subscriptionID;
 }
 
@@ -337,7 +332,7 @@ CloudResult<CloudZoneChanges> PostgresWorker::fetchChangesOnce(const QString& zo
         return fail(*error);
     if (!zoneRow.next()) {
         zoneRow.finish();
-        return fail(zoneMissing(zone));
+        return fail(CloudError::zoneMissing(zone));
     }
     const QUuid generation = QUuid::fromString(zoneRow.value(0).toString());
     const qint64 lastChange = zoneRow.value(1).toLongLong();
@@ -580,7 +575,7 @@ CloudResult<CloudModifyResult> PostgresWorker::modifyRecordsOnce(const QString& 
         return fail(*error);
     if (!zoneRow.next()) {
         zoneRow.finish();
-        return fail(zoneMissing(zone));
+        return fail(CloudError::zoneMissing(zone));
     }
     const qint64 startChange = zoneRow.value(0).toLongLong();
     qint64 change = startChange;

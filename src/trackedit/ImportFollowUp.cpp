@@ -9,7 +9,7 @@
 namespace sondrel {
 
 namespace {
-std::unique_ptr<ImportFollowUp>& instance()
+std::unique_ptr<ImportFollowUp>& followUpInstance()
 {
     static std::unique_ptr<ImportFollowUp> held;
     return held;
@@ -18,7 +18,7 @@ std::unique_ptr<ImportFollowUp>& instance()
 
 ImportFollowUp& ImportFollowUp::shared()
 {
-    auto& held = instance();
+    auto& held = followUpInstance();
     if (!held)
         held.reset(new ImportFollowUp);
     return *held;
@@ -26,7 +26,7 @@ ImportFollowUp& ImportFollowUp::shared()
 
 void ImportFollowUp::resetForTesting()
 {
-    instance().reset();
+    followUpInstance().reset();
     closingLineSeconds = 6;
 }
 

@@ -147,7 +147,7 @@ TEST_F(BackgroundSave, KillDuringSaveLeavesACompleteFile)
 
     for (int round = 0; round < 3; ++round) {
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = childTestEnvironment();
         environment.insert(QString::fromLatin1(kChildVariable), dataHome());
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),

@@ -71,7 +71,7 @@ const Track& trackWithID(const QUuid& id)
     return tracks[i];
 }
 
-QByteArray fixture()
+QByteArray fullBackupFixture()
 {
     QFile file(QStringLiteral(SONDREL_FIXTURES_DIR "/backup-full.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -292,7 +292,7 @@ TEST_F(BackupRestore, SmartPlaylistsReplaceByNameKeepingTheLibraryIdentifierOrAr
 
 TEST_F(BackupRestore, UserSettingsAreWrittenWithTheirKeysAndKinds)
 {
-    auto backup = decodeLibraryBackup(fixture());
+    auto backup = decodeLibraryBackup(fullBackupFixture());
     ASSERT_TRUE(backup.has_value());
     UserDefaults& d = UserDefaults::standard();
     d.set(QStringLiteral("alternateIconName"), QStringLiteral("untouched"));
@@ -410,7 +410,7 @@ TEST_F(BackupRestore, AnEmptySelectionStillSavesEveryFileAndCountsNothing)
 {
     for (const char* name : {"tracks.json", "playlists.json", "smart_playlists.json"})
         QFile::remove(appSupportPath(QString::fromLatin1(name)));
-    const auto backup = decodeLibraryBackup(fixture());
+    const auto backup = decodeLibraryBackup(fullBackupFixture());
     ASSERT_TRUE(backup.has_value());
 
     EXPECT_EQ(LibraryManager::shared().restoreBackup(*backup, BackupSelection{}), 0);

@@ -23,7 +23,7 @@ namespace {
 
 QByteArray nested(int depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); }
 
-const char* const kChildVariable = "SONDREL_REPAIR_CHILD_DATA";
+const char* const kRepairChildVariable = "SONDREL_REPAIR_CHILD_DATA";
 
 class DamagedFiles : public LibraryTest {
 protected:
@@ -181,7 +181,7 @@ class ChildKilledWhenTheOriginalIsSetAside : public DamagedFiles {
 public:
     void TestBody() override
     {
-        qputenv("XDG_DATA_HOME", qgetenv(kChildVariable));
+        qputenv("XDG_DATA_HOME", qgetenv(kRepairChildVariable));
         LibraryManager::afterSetAsideForTesting = [] { std::raise(SIGKILL); };
         reloaded();
         LibraryManager::afterSetAsideForTesting = {};
@@ -189,7 +189,7 @@ public:
     }
 };
 
-[[maybe_unused]] const bool childRegistered = !qEnvironmentVariableIsEmpty(kChildVariable) &&
+[[maybe_unused]] const bool repairChildRegistered = !qEnvironmentVariableIsEmpty(kRepairChildVariable) &&
     ::testing::RegisterTest("DamagedFiles", "ChildKilledWhenTheOriginalIsSetAside", nullptr, nullptr, __FILE__, __LINE__,
                             []() -> DamagedFiles* { return new ChildKilledWhenTheOriginalIsSetAside; });
 
@@ -200,8 +200,8 @@ TEST_F(DamagedFiles, AKillDuringTheRepairLeavesALoadableLibrary)
     ASSERT_TRUE(writeLibraryFile(LibraryManager::tracksFileName, content));
 
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildVariable), dataHome());
+    QProcessEnvironment environment = childTestEnvironment();
+    environment.insert(QString::fromLatin1(kRepairChildVariable), dataHome());
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=DamagedFiles.ChildKilledWhenTheOriginalIsSetAside")});

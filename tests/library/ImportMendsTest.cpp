@@ -19,7 +19,7 @@ using namespace sondrel::test;
 
 namespace {
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
+bool writeMendBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -36,11 +36,11 @@ TEST_F(ImportMends, FilesNothingCanDecodeAreNotImportedAndAreNamed)
     const QString empty = tempPath(QStringLiteral("in/vacío.mp3"));
     const QString text = tempPath(QStringLiteral("in/notas.flac"));
     const QString truncated = tempPath(QStringLiteral("in/cortado.flac"));
-    ASSERT_TRUE(writeBytes(empty, {}));
-    ASSERT_TRUE(writeBytes(text, "Esto no es audio.\nSolo texto.\n"));
+    ASSERT_TRUE(writeMendBytes(empty, {}));
+    ASSERT_TRUE(writeMendBytes(text, "Esto no es audio.\nSolo texto.\n"));
     QFile flac(templatePath("flac"));
     ASSERT_TRUE(flac.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(writeBytes(truncated, flac.read(30)));
+    ASSERT_TRUE(writeMendBytes(truncated, flac.read(30)));
     const QString good = audio(QStringLiteral("buena.wav"));
 
     const auto ids = import({empty, text, truncated, good});

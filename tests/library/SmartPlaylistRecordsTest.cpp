@@ -9,12 +9,12 @@ using namespace sondrel;
 
 namespace {
 
-QUuid uuid(const char* text) { return QUuid::fromString(QLatin1String(text)); }
+QUuid recordUuid(const char* text) { return QUuid::fromString(QLatin1String(text)); }
 
 SmartPlaylist sampleList()
 {
     SmartPlaylist list;
-    list.id = uuid("11111111-2222-3333-4444-555555555555");
+    list.id = recordUuid("11111111-2222-3333-4444-555555555555");
     list.name = QStringLiteral("Rock / nacional");
     list.matchAll = false;
     list.sortOrder = SmartSortOrder::album;
@@ -22,8 +22,8 @@ SmartPlaylist sampleList()
     list.colorHex = QStringLiteral("#F59E0B");
     list.dateCreated = Date{786297600.123456};
     list.rules = {
-        {uuid("aaaaaaaa-0000-0000-0000-000000000001"), RuleType::genre, QStringLiteral("rock, pop"), false, QString()},
-        {uuid("aaaaaaaa-0000-0000-0000-000000000002"), RuleType::mostSkipped, QStringLiteral("3"), true,
+        {recordUuid("aaaaaaaa-0000-0000-0000-000000000001"), RuleType::genre, QStringLiteral("rock, pop"), false, QString()},
+        {recordUuid("aaaaaaaa-0000-0000-0000-000000000002"), RuleType::mostSkipped, QStringLiteral("3"), true,
          QStringLiteral("moreThan")},
     };
     return list;

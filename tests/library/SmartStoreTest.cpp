@@ -16,10 +16,10 @@ using namespace sondrel;
 
 namespace {
 
-const Date kNow{790000000.0};
+const Date kStoreNow{790000000.0};
 const QString kSeededKey = QStringLiteral("defaultSmartPlaylistsSeeded_v10");
 
-SmartRule rule(RuleType type, QString value = {}, QString subMode = {}, bool negated = false)
+SmartRule storeRule(RuleType type, QString value = {}, QString subMode = {}, bool negated = false)
 {
     return SmartRule{QUuid::createUuid(), type, std::move(value), negated, std::move(subMode)};
 }
@@ -53,7 +53,7 @@ protected:
         CloudSyncManager::resetForTesting();
         // Every store of the test is wired to the sync client as the application wires it.
         installLibraryServices();
-        Clock::setForTesting([] { return kNow; });
+        Clock::setForTesting([] { return kStoreNow; });
     }
     void TearDown() override
     {
@@ -123,8 +123,8 @@ TEST_F(SmartStore, FirstLaunchSeedsTheFiveDefaultsIntoTheFile)
         EXPECT_EQ(l.sortOrder, SmartSortOrder::smart);
         EXPECT_EQ(l.symbolName, QLatin1String(expected[i].symbol));
         EXPECT_EQ(l.colorHex, QLatin1String(expected[i].color));
-        EXPECT_EQ(l.dateCreated, kNow);
-        EXPECT_EQ(l.dateModified, kNow);
+        EXPECT_EQ(l.dateCreated, kStoreNow);
+        EXPECT_EQ(l.dateModified, kStoreNow);
         ids << l.id << l.rules[0].id;
     }
     EXPECT_EQ(ids.size(), 10);
@@ -167,14 +167,14 @@ TEST_F(SmartStore, LoadRewritesOldRulesAndIcons)
         const char* subMode;
     };
     const Case cases[] = {
-        {rule(RuleType::unrated, QStringLiteral("3")), RuleType::ratingAtLeast, "", "unrated"},
-        {rule(RuleType::unrated, QStringLiteral("3"), {}, true), RuleType::ratingAtLeast, "", "unrated"},
-        {rule(RuleType::neverPlayed, QStringLiteral("7")), RuleType::notPlayedInDays, "", "never"},
-        {rule(RuleType::mostSkipped, QStringLiteral("2")), RuleType::mostSkipped, "2", "moreThan"},
-        {rule(RuleType::mostSkipped, QStringLiteral("2"), QStringLiteral("never")), RuleType::mostSkipped, "2", "never"},
-        {rule(RuleType::unrated, QStringLiteral("3"), QStringLiteral("atMost")), RuleType::unrated, "3", "atMost"},
-        {rule(RuleType::neverSkipped), RuleType::neverSkipped, "", ""},
-        {rule(RuleType::mostPlayed, QStringLiteral("4")), RuleType::mostPlayed, "4", ""},
+        {storeRule(RuleType::unrated, QStringLiteral("3")), RuleType::ratingAtLeast, "", "unrated"},
+        {storeRule(RuleType::unrated, QStringLiteral("3"), {}, true), RuleType::ratingAtLeast, "", "unrated"},
+        {storeRule(RuleType::neverPlayed, QStringLiteral("7")), RuleType::notPlayedInDays, "", "never"},
+        {storeRule(RuleType::mostSkipped, QStringLiteral("2")), RuleType::mostSkipped, "2", "moreThan"},
+        {storeRule(RuleType::mostSkipped, QStringLiteral("2"), QStringLiteral("never")), RuleType::mostSkipped, "2", "never"},
+        {storeRule(RuleType::unrated, QStringLiteral("3"), QStringLiteral("atMost")), RuleType::unrated, "3", "atMost"},
+        {storeRule(RuleType::neverSkipped), RuleType::neverSkipped, "", ""},
+        {storeRule(RuleType::mostPlayed, QStringLiteral("4")), RuleType::mostPlayed, "4", ""},
     };
     QList<SmartRule> before;
     for (const Case& c : cases)
@@ -220,17 +220,17 @@ TEST_F(SmartStore, RewrittenRulesSelectTheSameTracks)
         t.rating = i == 5 ? std::nullopt : std::optional<qint64>(i);
         t.playCount = i % 3;
         t.skipCount = i;
-        t.lastPlayed = kNow - i * 86400.0;
+        t.lastPlayed = kStoreNow - i * 86400.0;
         tracks << t;
     }
     for (const RuleType type : {RuleType::unrated, RuleType::neverPlayed, RuleType::mostSkipped}) {
         for (const bool negated : {false, true}) {
             markSeeded();
-            const SmartPlaylist old = smartList(QStringLiteral("x"), {rule(type, QStringLiteral("2"), {}, negated)});
+            const SmartPlaylist old = smartList(QStringLiteral("x"), {storeRule(type, QStringLiteral("2"), {}, negated)});
             writeFile({old});
             const SmartPlaylist rewritten = launch().smartPlaylists().first();
             ASSERT_NE(rewritten.rules.first().subMode, QString());
-            SmartEvaluator evaluator(tracks, {}, {}, kNow);
+            SmartEvaluator evaluator(tracks, {}, {}, kStoreNow);
             EXPECT_EQ(evaluator.evaluate(old, tracks), evaluator.evaluate(rewritten, tracks))
                 << RuleTypes::rawValue(type).toStdString() << negated;
         }
@@ -240,7 +240,7 @@ TEST_F(SmartStore, RewrittenRulesSelectTheSameTracks)
 TEST_F(SmartStore, LegacyDataMovesIntoTheFileUnchanged)
 {
     const QList<SmartPlaylist> legacy{
-        smartList(QStringLiteral("Sin calificar"), {rule(RuleType::unrated)}, QStringLiteral("questionmark.circle"))};
+        smartList(QStringLiteral("Sin calificar"), {storeRule(RuleType::unrated)}, QStringLiteral("questionmark.circle"))};
     UserDefaults::standard().set(LibraryManager::smartPlaylistsKey, *encodeSmartPlaylists(legacy));
     markSeeded();
 
@@ -263,7 +263,7 @@ TEST_F(SmartStore, UndecodableLegacyDataIsIgnoredAndKept)
 
 TEST_F(SmartStore, UndecodableFileIsMovedAsideThenLegacyDataAndSeedingApply)
 {
-    QByteArray bad = *encodeSmartPlaylists({smartList(QStringLiteral("Mía"), {rule(RuleType::artist)})});
+    QByteArray bad = *encodeSmartPlaylists({smartList(QStringLiteral("Mía"), {storeRule(RuleType::artist)})});
     bad.replace("Artista", "artist");
     writeFile(bad);
     const QList<SmartPlaylist> legacy{smartList(QStringLiteral("Vieja"))};
@@ -295,7 +295,7 @@ TEST_F(SmartStore, AddUpdateAndDelete)
     store.addSmartPlaylist(a);  // no check for a duplicate id
     EXPECT_EQ(changes, 3);
     ASSERT_EQ(names(store.smartPlaylists()), (QStringList{"A", "B", "A"}));
-    EXPECT_EQ(store.smartPlaylists()[0].dateModified, kNow);
+    EXPECT_EQ(store.smartPlaylists()[0].dateModified, kStoreNow);
     EXPECT_EQ(readFile(), store.smartPlaylists());
 
     // Unknown id: nothing changes and nothing is written.
@@ -304,13 +304,13 @@ TEST_F(SmartStore, AddUpdateAndDelete)
     EXPECT_EQ(changes, 3);
     EXPECT_FALSE(QFile::exists(filePath()));
 
-    Clock::setForTesting([] { return kNow + 60; });
+    Clock::setForTesting([] { return kStoreNow + 60; });
     a.name = QStringLiteral("A2");
     store.updateSmartPlaylist(a);
     EXPECT_EQ(changes, 4);
     ASSERT_EQ(names(store.smartPlaylists()), (QStringList{"A2", "B", "A"}));
-    EXPECT_EQ(store.smartPlaylists()[0].dateModified, kNow + 60);
-    EXPECT_EQ(store.smartPlaylists()[2].dateModified, kNow);
+    EXPECT_EQ(store.smartPlaylists()[0].dateModified, kStoreNow + 60);
+    EXPECT_EQ(store.smartPlaylists()[2].dateModified, kStoreNow);
     EXPECT_EQ(readFile(), store.smartPlaylists());
 
     store.deleteSmartPlaylist(a.id);  // both entries with that id go
@@ -361,12 +361,12 @@ TEST_F(SmartStore, EvaluationUsesTheStoresLists)
     playlist.id = QUuid::createUuid();
     playlist.trackIDs = {tracks[0].id};
     store.setPlaylists({playlist});
-    SmartPlaylist best = smartList(QStringLiteral("Mejores"), {rule(RuleType::ratingAtLeast, QStringLiteral("5"))});
+    SmartPlaylist best = smartList(QStringLiteral("Mejores"), {storeRule(RuleType::ratingAtLeast, QStringLiteral("5"))});
     store.addSmartPlaylist(best);
 
     const SmartPlaylist either = smartList(
         QStringLiteral("Una u otra"),
-        {rule(RuleType::inPlaylist, json::uuidString(playlist.id) + QStringLiteral(",") + json::uuidString(best.id))});
+        {storeRule(RuleType::inPlaylist, json::uuidString(playlist.id) + QStringLiteral(",") + json::uuidString(best.id))});
     const auto titles = [](const QList<Track>& list) {
         QStringList out;
         for (const Track& t : list)

@@ -12,15 +12,15 @@ using namespace sondrel;
 
 namespace {
 
-const Date kNow{790000000.0};
+const Date kFileNow{790000000.0};
 
 class SmartlistFile : public ::testing::Test {
 protected:
-    void SetUp() override { Clock::setForTesting([] { return kNow; }); }
+    void SetUp() override { Clock::setForTesting([] { return kFileNow; }); }
     void TearDown() override { Clock::setForTesting({}); }
 };
 
-SmartRule rule(RuleType type, QString value, bool negated = false, QString subMode = {})
+SmartRule fileRule(RuleType type, QString value, bool negated = false, QString subMode = {})
 {
     return SmartRule{QUuid::createUuid(), type, std::move(value), negated, std::move(subMode)};
 }
@@ -64,7 +64,7 @@ Criteria criteria(const SmartPlaylist& l)
 
 TEST_F(SmartlistFile, WritesSortedKeysTwoSpaceIndentSpacedColonsAndEscapedSlashes)
 {
-    SmartPlaylist l = list(QStringLiteral("Rock/Pop"), {rule(RuleType::artist, QStringLiteral("Soda Stereo, Virus"))});
+    SmartPlaylist l = list(QStringLiteral("Rock/Pop"), {fileRule(RuleType::artist, QStringLiteral("Soda Stereo, Virus"))});
     EXPECT_EQ(QString::fromUtf8(*encodeSmartlist(l)),
               QStringLiteral("{\n"
                              "  \"limit\" : 0,\n"
@@ -84,8 +84,8 @@ TEST_F(SmartlistFile, WritesSortedKeysTwoSpaceIndentSpacedColonsAndEscapedSlashe
     l.limit = 25;
     l.matchAll = false;
     l.sortOrder = SmartSortOrder::rating;
-    l.rules = {rule(RuleType::genre, QStringLiteral("Jazz"), true, QStringLiteral("is")),
-               rule(RuleType::durationLessThan, QStringLiteral("3"), false, QStringLiteral("lt"))};
+    l.rules = {fileRule(RuleType::genre, QStringLiteral("Jazz"), true, QStringLiteral("is")),
+               fileRule(RuleType::durationLessThan, QStringLiteral("3"), false, QStringLiteral("lt"))};
     const QString text = QString::fromUtf8(*encodeSmartlist(l));
     EXPECT_TRUE(text.startsWith(QStringLiteral("{\n  \"limit\" : 25,\n  \"matchAll\" : false,\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("      \"negated\" : \"true\",\n      \"subMode\" : \"is\",\n"
@@ -102,7 +102,7 @@ TEST_F(SmartlistFile, ExportThenImportGivesTheSameCriteriaWithANewIdentityLookAn
 {
     QList<SmartRule> rules;
     for (const RuleType type : RuleTypes::allCases())
-        rules.append(rule(type, RuleTypes::rawValue(type) + QStringLiteral(" \"/\\\n\t\x01 ✓ 🎸"), rules.size() % 2 == 0,
+        rules.append(fileRule(type, RuleTypes::rawValue(type) + QStringLiteral(" \"/\\\n\t\x01 ✓ 🎸"), rules.size() % 2 == 0,
                           QStringLiteral("sub/%1").arg(rules.size())));
     SmartPlaylist original = list(QStringLiteral("  Años 80 / \"clásicos\"  "), rules);
     original.limit = 50;
@@ -123,8 +123,8 @@ TEST_F(SmartlistFile, ExportThenImportGivesTheSameCriteriaWithANewIdentityLookAn
         EXPECT_NE(imported->rules[i].id, rules[i].id);
     EXPECT_EQ(imported->symbolName, QStringLiteral("star.fill"));
     EXPECT_EQ(imported->colorHex, QStringLiteral("#E74C3C"));
-    EXPECT_EQ(imported->dateCreated, kNow);
-    EXPECT_EQ(imported->dateModified, kNow);
+    EXPECT_EQ(imported->dateCreated, kFileNow);
+    EXPECT_EQ(imported->dateModified, kFileNow);
 
     // No limit is written as 0 and read back as none; an empty rule list survives.
     SmartPlaylist bare = list(QStringLiteral("Vacía"), {});
@@ -136,7 +136,7 @@ TEST_F(SmartlistFile, ExportThenImportGivesTheSameCriteriaWithANewIdentityLookAn
 TEST_F(SmartlistFile, ALoneSurrogateCannotBeEncoded)
 {
     EXPECT_FALSE(encodeSmartlist(list(QString(QChar(0xD800)) + QStringLiteral("x"), {})));
-    EXPECT_FALSE(encodeSmartlist(list(QStringLiteral("x"), {rule(RuleType::artist, QString(QChar(0xDC00)))})));
+    EXPECT_FALSE(encodeSmartlist(list(QStringLiteral("x"), {fileRule(RuleType::artist, QString(QChar(0xDC00)))})));
 }
 
 TEST_F(SmartlistFile, OddMemberValuesAreReadLeniently)

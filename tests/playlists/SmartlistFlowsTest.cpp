@@ -17,14 +17,14 @@ using test::ScriptedDialogs;
 
 namespace {
 
-const Date kNow{790000000.0};
+const Date kFlowsNow{790000000.0};
 
 class SmartlistFlows : public test::LibraryTest {
 protected:
     void SetUp() override
     {
         LibraryTest::SetUp();
-        Clock::setForTesting([] { return kNow; });
+        Clock::setForTesting([] { return kFlowsNow; });
         m_scope.emplace(dialogs);
         m_before = store().smartPlaylists().size();  // the seeded defaults
     }
@@ -133,7 +133,7 @@ TEST_F(SmartlistFlows, ImportAppendsEachCriteriaFileAndCountsTheOthers)
     EXPECT_TRUE(playlistCatalogue::symbols().mid(1).contains(lists[0].symbolName));
     EXPECT_TRUE(std::any_of(playlistCatalogue::palette().cbegin(), playlistCatalogue::palette().cend(),
                             [&](const PaletteColor& c) { return c.hex == lists[0].colorHex; }));
-    EXPECT_EQ(lists[0].dateModified, kNow);
+    EXPECT_EQ(lists[0].dateModified, kFlowsNow);
     EXPECT_EQ(lists[1].name, QStringLiteral("Segunda"));
 
     ASSERT_EQ(dialogs.alerts.size(), 1);

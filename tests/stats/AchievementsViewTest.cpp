@@ -29,7 +29,7 @@ using sondrel::test::waitUntil;
 
 namespace {
 
-const AchBadge& badge(const QString& id)
+const AchBadge& viewBadge(const QString& id)
 {
     for (const AchBadge& b : AchBadge::all())
         if (b.id == id)
@@ -135,23 +135,23 @@ TEST_F(AchievementsViewTest, EarnedSectionsWithLargeCardsAndCount)
 TEST_F(AchievementsViewTest, CardTooltipsAndAccessibility)
 {
     AchCardView card;
-    card.configure(AchEntry{badge("centurion"), true, std::nullopt}, false);
+    card.configure(AchEntry{viewBadge("centurion"), true, std::nullopt}, false);
     EXPECT_EQ(card.toolTip(), QStringLiteral("Reprodujiste más de 100 canciones.\n¡Ya lo ganaste!"));
     EXPECT_EQ(card.accessibleName(), QStringLiteral("Centurión, ganado"));
     EXPECT_EQ(card.accessibleDescription(), QStringLiteral("Reprodujiste más de 100 canciones."));
     EXPECT_EQ(card.tint(), badgeColor(BadgeColor::Blue));
 
-    card.configure(AchEntry{badge("one_week_listen"), false, AchProgress{37.2, 168}}, true);
+    card.configure(AchEntry{viewBadge("one_week_listen"), false, AchProgress{37.2, 168}}, true);
     EXPECT_EQ(card.toolTip(), QStringLiteral("Escuchaste el equivalente a 1 semana de música.\n37h/168h"));
     EXPECT_EQ(card.accessibleName(), QStringLiteral("Una semana, en progreso"));
 
-    card.configure(AchEntry{badge("critic"), false, std::nullopt}, false);
+    card.configure(AchEntry{viewBadge("critic"), false, std::nullopt}, false);
     EXPECT_EQ(card.toolTip(), QStringLiteral("Valoraste más de 20 canciones."));
 }
 
 TEST_F(AchievementsViewTest, UnknownIconsFallBackToAStar)
 {
-    AchBadge odd = badge("critic");
+    AchBadge odd = viewBadge("critic");
     odd.icon = QStringLiteral("no.such.symbol");
     AchGlyphView glyph;
     glyph.configure(odd.icon, Qt::red, false, 68, 26, 22, 10);
@@ -159,7 +159,7 @@ TEST_F(AchievementsViewTest, UnknownIconsFallBackToAStar)
     EXPECT_FALSE(glyph.iconView()->pixmap().isNull());
     EXPECT_EQ(glyph.sizeHint(), QSize(68, 76));
     EXPECT_EQ(glyph.circle()->colors().size(), 1);
-    glyph.configure(badge("night_owl").icon, Qt::red, true, 68, 26, 22, 10);
+    glyph.configure(viewBadge("night_owl").icon, Qt::red, true, 68, 26, 22, 10);
     EXPECT_EQ(glyph.iconView()->property("symbol").toString(), QStringLiteral("moon.stars.fill"));
     EXPECT_EQ(glyph.circle()->colors().size(), 2);  // the radial gradient
 }
@@ -175,7 +175,7 @@ TEST_F(AchievementsViewTest, ProgressBarClampsAndKeepsARoundCap)
     EXPECT_EQ(AchProgressBar::filledWidth(std::nan(""), bar), 0);
 
     // The popover of a badge at 150/100 draws a full bar.
-    AchDetailView over(AchEntry{badge("centurion"), false, AchProgress{150, 100}}, std::nullopt);
+    AchDetailView over(AchEntry{viewBadge("centurion"), false, AchProgress{150, 100}}, std::nullopt);
     ASSERT_NE(over.progressBar(), nullptr);
     EXPECT_EQ(AchProgressBar::filledWidth(over.progressBar()->fraction(), QSizeF(over.progressBar()->size())),
               over.progressBar()->width());
@@ -184,21 +184,21 @@ TEST_F(AchievementsViewTest, ProgressBarClampsAndKeepsARoundCap)
 
 TEST_F(AchievementsViewTest, DetailPopoverContents)
 {
-    AchDetailView earned(AchEntry{badge("critic"), true, std::nullopt}, Date::fromUnix(1'765'700'000));
+    AchDetailView earned(AchEntry{viewBadge("critic"), true, std::nullopt}, Date::fromUnix(1'765'700'000));
     ASSERT_NE(earned.dateLabel(), nullptr);
     EXPECT_TRUE(earned.dateLabel()->text().startsWith(QStringLiteral("Desbloqueado el ")));
     EXPECT_TRUE(earned.dateLabel()->text().contains(QStringLiteral("2025")));
     EXPECT_EQ(earned.progressBar(), nullptr);
     EXPECT_EQ(earned.sizeHint().width(), 284);
 
-    AchDetailView undated(AchEntry{badge("critic"), true, std::nullopt}, std::nullopt);
+    AchDetailView undated(AchEntry{viewBadge("critic"), true, std::nullopt}, std::nullopt);
     EXPECT_EQ(undated.dateLabel(), nullptr);
 
-    AchDetailView bare(AchEntry{badge("critic"), false, std::nullopt}, std::nullopt);
+    AchDetailView bare(AchEntry{viewBadge("critic"), false, std::nullopt}, std::nullopt);
     EXPECT_EQ(bare.progressBar(), nullptr);
     EXPECT_EQ(bare.progressLabel(), nullptr);
 
-    AchDetailView zeroTotal(AchEntry{badge("critic"), false, AchProgress{3, 0}}, std::nullopt);
+    AchDetailView zeroTotal(AchEntry{viewBadge("critic"), false, AchProgress{3, 0}}, std::nullopt);
     EXPECT_EQ(zeroTotal.progressBar()->fraction(), 0);
 }
 

@@ -44,6 +44,14 @@ QString IsolatedTest::dataHome() const { return m_root.path() + QStringLiteral("
 
 QString IsolatedTest::tempPath(const QString& name) const { return m_root.filePath(name); }
 
+QProcessEnvironment childTestEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    return environment;
+}
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

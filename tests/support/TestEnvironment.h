@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -24,6 +25,10 @@ protected:
 
 // Points the XDG variables at folders under `root` and reloads the user-defaults store.
 void isolateXdg(const QString& root);
+
+// The environment for this test program started again by a test to run one case: without the shard variables, so the
+// child runs the case it is given whichever shard started it.
+QProcessEnvironment childTestEnvironment();
 
 // Processes events until `done` is true or the time-out passes. Returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);

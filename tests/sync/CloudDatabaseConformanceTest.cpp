@@ -1,6 +1,7 @@
 // One suite for every cloud database backend: what the sync client relies on.
 
 #include "CloudBackends.h"
+#include "SyncDevice.h"
 
 #include "support/TestEnvironment.h"
 #include "sync/CloudChangeToken.h"
@@ -20,12 +21,6 @@ using namespace sondrel::test;
 
 namespace {
 const auto* const kServerEnvironment = ::testing::AddGlobalTestEnvironment(new PostgresServerEnvironment);
-
-template <typename T>
-T await(QCoro::Task<T>&& task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 // Every page of the zone's changes after `token`: records by name (latest page wins), deletions,
 // and how often each name was reported.

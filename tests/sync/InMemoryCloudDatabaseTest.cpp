@@ -1,5 +1,6 @@
 // The in-memory backend's fault injection, which the sync client's tests rely on.
 
+#include "SyncDevice.h"
 #include "support/TestEnvironment.h"
 #include "sync/InMemoryCloudDatabase.h"
 #include "sync/InMemoryCloudStore.h"
@@ -13,12 +14,6 @@ using namespace sondrel::test;
 using Operation = InMemoryCloudDatabase::Operation;
 
 namespace {
-template <typename T>
-T await(QCoro::Task<T>&& task)
-{
-    return QCoro::waitFor(std::move(task));
-}
-
 const QString kZone = QStringLiteral("SondrelZone");
 
 CloudRecordSave track(const QString& name)

@@ -16,7 +16,7 @@ namespace sondrel {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("Dialogs", text); }
+QString dialogText(const char* text) { return QCoreApplication::translate("Dialogs", text); }
 
 void makeModal(QDialog& dialog, QWidget* parent)
 {
@@ -113,7 +113,7 @@ int QtDialogs::alert(const AlertRequest& request, QWidget* parent)
     box.setIcon(iconFor(request.style));
     box.setText(request.message);
     box.setInformativeText(request.informative);
-    const QStringList titles = request.buttons.isEmpty() ? QStringList{tr("Aceptar")} : request.buttons;
+    const QStringList titles = request.buttons.isEmpty() ? QStringList{dialogText("Aceptar")} : request.buttons;
     QList<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const auto role = i == 0 ? QMessageBox::AcceptRole
@@ -142,7 +142,7 @@ std::optional<QString> QtDialogs::prompt(const TextPromptRequest& request, QWidg
     field->selectAll();
     auto* box = new QDialogButtonBox(&dialog);
     QPushButton* confirm = box->addButton(request.confirmTitle, QDialogButtonBox::AcceptRole);
-    box->addButton(request.cancelTitle.isEmpty() ? tr("Cancelar") : request.cancelTitle,
+    box->addButton(request.cancelTitle.isEmpty() ? dialogText("Cancelar") : request.cancelTitle,
                    QDialogButtonBox::RejectRole);
     confirm->setDefault(true);
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

@@ -17,7 +17,7 @@ namespace sondrel {
 namespace {
 constexpr int kTextWidth = 244;
 
-QString tr(const char* text) { return QCoreApplication::translate("AchievementsView", text); }
+QString detailText(const char* text) { return QCoreApplication::translate("AchievementsView", text); }
 }  // namespace
 
 QLabel* AchDetailView::detailLabel(const QString& text, const QFont& font, const QColor& color, int width,
@@ -39,7 +39,7 @@ QString AchDetailView::unlockText(Date date)
     const QLocale spanish(QLocale::Spanish, QLocale::Argentina);
     QString text = spanish.toString(day, QStringLiteral("d MMM yyyy"));
     text.remove(QLatin1Char('.'));  // "dic." → "dic"
-    return tr("Desbloqueado el %1").arg(text);
+    return detailText("Desbloqueado el %1").arg(text);
 }
 
 AchDetailView::AchDetailView(const AchEntry& entry, std::optional<Date> unlockDate, QWidget* parent)
@@ -70,7 +70,7 @@ AchDetailView::AchDetailView(const AchEntry& entry, std::optional<Date> unlockDa
         row->setSpacing(5);
         auto* check = new QLabel(this);
         Icons::apply(check, QStringLiteral("checkmark.circle.fill"), 14, SymbolWeight::semibold, green);
-        auto* won = new QLabel(tr("¡Ya lo ganaste!"), this);
+        auto* won = new QLabel(detailText("¡Ya lo ganaste!"), this);
         won->setFont(achstyle::font(true, 13));
         achstyle::setTextColor(won, green);
         row->addWidget(check, 0, Qt::AlignVCenter);

@@ -25,7 +25,7 @@ const QString kExport = QStringLiteral("exportClicked");
 const QString kExportSmart = QStringLiteral("exportSmartClicked");
 const QString kDelete = QStringLiteral("deleteClicked");
 
-CollectionBrowserViewController::Services defaultServices()
+CollectionBrowserViewController::Services browserServices()
 {
     CollectionBrowserViewController::Services s;
     s.addToQueue = [](const QList<Track>& tracks) { PlayerManager::shared().addToQueue(tracks); };
@@ -68,7 +68,7 @@ QString valueOf(const LibrarySource& source)
 }  // namespace
 
 CollectionBrowserViewController::CollectionBrowserViewController(QObject* parent)
-    : StaleWhileHiddenController(parent), m_services(defaultServices())
+    : StaleWhileHiddenController(parent), m_services(browserServices())
 {
 }
 

@@ -19,7 +19,7 @@ namespace {
 const QString kPlayCommand = QStringLiteral("playGroup");
 const QString kQueueCommand = QStringLiteral("queueGroup");
 
-LibraryGroupsViewController::Services defaultServices()
+LibraryGroupsViewController::Services groupsServices()
 {
     LibraryGroupsViewController::Services s;
     s.playFromList = [](const Track& track, const QList<Track>& list, qint64 index, const QString& key) {
@@ -39,7 +39,7 @@ LibraryGroupsViewController::Services defaultServices()
 }  // namespace
 
 LibraryGroupsViewController::LibraryGroupsViewController(QObject* parent)
-    : StaleWhileHiddenController(parent), m_services(defaultServices())
+    : StaleWhileHiddenController(parent), m_services(groupsServices())
 {
 }
 

@@ -23,7 +23,7 @@ namespace sondrel {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("SmartPlaylistEditor", text); }
+QString ruleRowText(const char* text) { return QCoreApplication::translate("SmartPlaylistEditor", text); }
 
 void tagWithRule(QWidget* control, const SmartRule& rule)
 {
@@ -71,8 +71,8 @@ QWidget* SmartRuleRowFactory::makeRuleRow(const SmartRule& rule, SmartPlaylistEd
     remove->setAutoRaise(true);
     remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     Icons::apply(remove, QStringLiteral("minus.circle.fill"), 16, SymbolWeight::regular, QColor(0xFF, 0x3B, 0x30));
-    remove->setToolTip(tr("Quitar criterio"));
-    remove->setAccessibleName(tr("Quitar criterio"));
+    remove->setToolTip(ruleRowText("Quitar criterio"));
+    remove->setAccessibleName(ruleRowText("Quitar criterio"));
     tagWithRule(remove, rule);
     QObject::connect(remove, &QToolButton::clicked, row, [target, id] {
         if (target)
@@ -113,12 +113,12 @@ QList<QWidget*> SmartRuleRowFactory::makeValueControls(const SmartRule& rule, Sm
                 target->negationChanged(id, index == 1);
         });
         controls << negation;
-        controls << makeValueField(rule, artist ? tr("Artista (varios separados por coma)")
-                                                : tr("Género (varios separados por coma)"),
+        controls << makeValueField(rule, artist ? ruleRowText("Artista (varios separados por coma)")
+                                                : ruleRowText("Género (varios separados por coma)"),
                                    0, editor, row);
         const QStringList& names = artist ? editor.allArtists() : editor.allGenres();
         if (!names.isEmpty()) {
-            QToolButton* chooser = makePullDown(tr("Elegir…"), 100, row);
+            QToolButton* chooser = makePullDown(ruleRowText("Elegir…"), 100, row);
             chooser->setProperty("role", QStringLiteral("nameChooser"));
             const QStringList chosen = emojiText::splitCommaList(rule.value);
             for (const QString& name : names) {
@@ -137,16 +137,16 @@ QList<QWidget*> SmartRuleRowFactory::makeValueControls(const SmartRule& rule, Sm
         break;
     }
     case RuleType::durationLessThan:
-        controls << subModePopup() << field("45", 70) << makeUnitLabel(tr("minutos"), row);
+        controls << subModePopup() << field("45", 70) << makeUnitLabel(ruleRowText("minutos"), row);
         break;
-    case RuleType::mostPlayed: controls << subModePopup() << field("5", 70) << makeUnitLabel(tr("veces"), row); break;
+    case RuleType::mostPlayed: controls << subModePopup() << field("5", 70) << makeUnitLabel(ruleRowText("veces"), row); break;
     case RuleType::recentlyAdded:
-        controls << makeUnitLabel(tr("en los últimos"), row) << field("30", 70) << makeUnitLabel(tr("días"), row);
+        controls << makeUnitLabel(ruleRowText("en los últimos"), row) << field("30", 70) << makeUnitLabel(ruleRowText("días"), row);
         break;
     case RuleType::notPlayedInDays:
         controls << subModePopup();
         if (rule.subMode != never)
-            controls << field("30", 70) << makeUnitLabel(tr("días"), row);
+            controls << field("30", 70) << makeUnitLabel(ruleRowText("días"), row);
         break;
     case RuleType::yearIs: controls << subModePopup() << field("2020", 80); break;
     case RuleType::ratingAtLeast:
@@ -167,7 +167,7 @@ QList<QWidget*> SmartRuleRowFactory::makeValueControls(const SmartRule& rule, Sm
     case RuleType::mostSkipped:
         controls << subModePopup();
         if (rule.subMode != never)
-            controls << field("3", 70) << makeUnitLabel(tr("veces"), row);
+            controls << field("3", 70) << makeUnitLabel(ruleRowText("veces"), row);
         break;
     case RuleType::inPlaylist: {
         controls << subModePopup();

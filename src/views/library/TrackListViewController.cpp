@@ -32,7 +32,7 @@ QPointer<TrackListViewController>& activeList()
     return list;
 }
 
-QString tr(const char* text) { return QCoreApplication::translate("TrackList", text); }
+QString trackListText(const char* text) { return QCoreApplication::translate("TrackList", text); }
 
 // Imports started by drops and by the playlist bar run one after another, so that two overlapping
 // drops of the same files never both find them new: each import sees what the previous one added.
@@ -73,7 +73,7 @@ void queueImport(const QList<QUrl>& urls, std::optional<QUuid> playlistID)
     runQueuedImports();
 }
 
-TrackListViewController::Services defaultServices()
+TrackListViewController::Services trackListServices()
 {
     TrackListViewController::Services s;
     s.playFromList = [](const Track& track, const QList<Track>& list, qint64 index, const QString& sourceID) {
@@ -118,7 +118,7 @@ std::optional<QUuid> playlistTarget(const LibrarySource& source)
 }  // namespace
 
 TrackListViewController::TrackListViewController(QObject* parent)
-    : QObject(parent), m_services(defaultServices()), m_selection(&m_model)
+    : QObject(parent), m_services(trackListServices()), m_selection(&m_model)
 {
     UserDefaults& defaults = UserDefaults::standard();
     if (auto raw = defaults.stringValue(sortKeyDefaultsKey))
@@ -367,7 +367,7 @@ QList<MenuSpec> TrackListViewController::contextMenu(int clickedRow)
     if (selection.isEmpty())
         return {};
 
-    QList<MenuSpec> playlistItems{MenuSpec::item(tr("Nueva lista…"), QStringLiteral("menuAddToNewPlaylist"))
+    QList<MenuSpec> playlistItems{MenuSpec::item(trackListText("Nueva lista…"), QStringLiteral("menuAddToNewPlaylist"))
                                       .withSymbol(QStringLiteral("plus.circle"), 14)};
     QList<MenuSpec> entries;
     for (const Playlist& playlist : LibraryManager::shared().playlists()) {
@@ -387,26 +387,26 @@ QList<MenuSpec> TrackListViewController::contextMenu(int clickedRow)
     QList<MenuSpec> ratings;
     for (int stars = 5; stars >= 1; --stars)
         ratings << MenuSpec::item(QString(stars, QChar(0x2605)), QStringLiteral("menuRate")).withTag(stars);
-    ratings << MenuSpec::item(tr("Sin calificar"), QStringLiteral("menuRate")).withTag(0);
+    ratings << MenuSpec::item(trackListText("Sin calificar"), QStringLiteral("menuRate")).withTag(0);
 
-    QList<MenuSpec> menu{MenuSpec::item(tr("Reproducir"), QStringLiteral("menuPlay")),
-                         MenuSpec::item(tr("Agregar a Siguientes"), QStringLiteral("menuAddToQueue")),
-                         MenuSpec::separator(), MenuSpec::submenu(tr("Agregar a lista"), playlistItems)};
+    QList<MenuSpec> menu{MenuSpec::item(trackListText("Reproducir"), QStringLiteral("menuPlay")),
+                         MenuSpec::item(trackListText("Agregar a Siguientes"), QStringLiteral("menuAddToQueue")),
+                         MenuSpec::separator(), MenuSpec::submenu(trackListText("Agregar a lista"), playlistItems)};
     if (m_source.kind == LibrarySource::Kind::playlist)
-        menu << MenuSpec::item(tr("Quitar de esta lista"), QStringLiteral("menuRemoveFromPlaylist"));
-    menu << MenuSpec::submenu(tr("Calificar"), ratings) << MenuSpec::separator();
+        menu << MenuSpec::item(trackListText("Quitar de esta lista"), QStringLiteral("menuRemoveFromPlaylist"));
+    menu << MenuSpec::submenu(trackListText("Calificar"), ratings) << MenuSpec::separator();
     if (selection.size() == 1)
-        menu << MenuSpec::item(tr("Editar información…"), QStringLiteral("menuEditInfo"));
-    menu << MenuSpec::item(tr("Mostrar en la carpeta"), QStringLiteral("menuReveal"))
-         << MenuSpec::item(tr("Eliminar de la biblioteca…"), QStringLiteral("menuDelete"));
+        menu << MenuSpec::item(trackListText("Editar información…"), QStringLiteral("menuEditInfo"));
+    menu << MenuSpec::item(trackListText("Mostrar en la carpeta"), QStringLiteral("menuReveal"))
+         << MenuSpec::item(trackListText("Eliminar de la biblioteca…"), QStringLiteral("menuDelete"));
     return menu;
 }
 
 QList<MenuSpec> TrackListViewController::queueMenu() const
 {
-    return {MenuSpec::item(tr("Agregar selección a Siguientes"), QStringLiteral("queueSelectionAction"))
+    return {MenuSpec::item(trackListText("Agregar selección a Siguientes"), QStringLiteral("queueSelectionAction"))
                 .withEnabled(m_selection.hasSelection()),
-            MenuSpec::item(tr("Agregar toda la lista a Siguientes"), QStringLiteral("queueAllAction"))
+            MenuSpec::item(trackListText("Agregar toda la lista a Siguientes"), QStringLiteral("queueAllAction"))
                 .withEnabled(m_model.rowCount() > 0)};
 }
 
@@ -522,10 +522,10 @@ void TrackListViewController::confirmDeleteSelection()
         return;
     AlertRequest request;
     request.message = selection.size() == 1
-        ? tr("¿Eliminar “%1” de la biblioteca?").arg(selection.first().title)
-        : tr("¿Eliminar %1 canciones de la biblioteca?").arg(selection.size());
-    request.informative = tr("Los archivos de música no se borran del disco.");
-    request.buttons = {tr("Eliminar"), tr("Cancelar")};
+        ? trackListText("¿Eliminar “%1” de la biblioteca?").arg(selection.first().title)
+        : trackListText("¿Eliminar %1 canciones de la biblioteca?").arg(selection.size());
+    request.informative = trackListText("Los archivos de música no se borran del disco.");
+    request.buttons = {trackListText("Eliminar"), trackListText("Cancelar")};
     request.style = AlertStyle::warning;
     if (Dialogs::shared().alert(request) != 0)
         return;
@@ -568,8 +568,8 @@ void TrackListViewController::importFilesToPlaylist()
     if (m_source.kind != LibrarySource::Kind::playlist)
         return;
     FilePanelRequest request;
-    request.title = tr("Agregar música");
-    request.confirmTitle = tr("Agregar");
+    request.title = trackListText("Agregar música");
+    request.confirmTitle = trackListText("Agregar");
     request.allowsMultiple = true;
     request.nameFilters = audioFilePanelFilters();
     const QStringList paths = Dialogs::shared().openFilesAndFolders(request);

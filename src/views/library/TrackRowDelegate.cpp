@@ -7,6 +7,7 @@
 #include "settings/ThemeManager.h"
 #include "shell/ShellStyle.h"
 #include "shell/ViewHelpers.h"
+#include "views/editors/EditorStyle.h"
 #include "views/library/TrackListModel.h"
 
 #include <QPainter>
@@ -15,12 +16,6 @@
 namespace sondrel {
 
 namespace {
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
 
 QFont sized(QFont font, double pixels)
 {
@@ -84,11 +79,11 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QPainterPath shape;
     shape.addRoundedRect(QRectF(bounds).adjusted(8, 3, -8, -3), 18, 18);
     if (current)
-        painter->fillPath(shape, withAlpha(accent, 0.2));
+        painter->fillPath(shape, editorStyle::withAlpha(accent, 0.2));
     else if (row % 2 == 1 && (!store || store->alternatingRows()))
         painter->fillPath(shape, store ? alternateRowColor(*store) : QColor(QStringLiteral("#E5E6DD")));
     if (selected)
-        painter->fillPath(shape, withAlpha(accent, 0.28));
+        painter->fillPath(shape, editorStyle::withAlpha(accent, 0.28));
 
     painter->setOpacity(available ? 1.0 : 0.45);
 
@@ -102,9 +97,9 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (!image.isNull()) {
         painter->drawImage(artworkTarget(image.size(), art), image);
     } else {
-        painter->fillRect(art, withAlpha(secondary, 0.12));
+        painter->fillRect(art, editorStyle::withAlpha(secondary, 0.12));
         const QImage note = Icons::symbol(QStringLiteral("music.note"), 24, SymbolWeight::regular,
-                                          withAlpha(secondary, 0.6), painter->device()->devicePixelRatioF());
+                                          editorStyle::withAlpha(secondary, 0.6), painter->device()->devicePixelRatioF());
         const QRect noteRect(art.center().x() - 11, art.center().y() - 11, 24, 24);
         painter->drawImage(noteRect, note);
     }
@@ -138,7 +133,7 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                       painter->fontMetrics().elidedText(displayTitle(*track), Qt::ElideRight, textWidth));
     y += titleHeight + 3;
     painter->setFont(artistFont);
-    painter->setPen(current ? withAlpha(accent, 0.85) : secondary);
+    painter->setPen(current ? editorStyle::withAlpha(accent, 0.85) : secondary);
     painter->drawText(QRect(textLeft, y, textWidth, artistHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(track->artist, Qt::ElideRight, textWidth));
     y += artistHeight + 3;
@@ -147,7 +142,7 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         int x = textLeft;
         for (int i = 0; i < stars.size(); ++i) {
             const QString star = stars.mid(i, 1);
-            painter->setPen(i < *track->rating ? accent : withAlpha(accent, 0.45));
+            painter->setPen(i < *track->rating ? accent : editorStyle::withAlpha(accent, 0.45));
             painter->drawText(QRect(x, y, 20, starsHeight), Qt::AlignLeft | Qt::AlignVCenter, star);
             x += painter->fontMetrics().horizontalAdvance(star);
         }

@@ -22,7 +22,7 @@ namespace {
 constexpr int kSaveFrameDelayMs = 300;
 constexpr int kFirstPlacementGap = 16;
 
-MiniPlayerWindowController*& instance()
+MiniPlayerWindowController*& miniPlayerInstance()
 {
     static MiniPlayerWindowController* controller = nullptr;
     return controller;
@@ -32,17 +32,17 @@ MiniPlayerWindowController*& instance()
 
 MiniPlayerWindowController& MiniPlayerWindowController::shared()
 {
-    if (!instance())
-        instance() = new MiniPlayerWindowController;
-    return *instance();
+    if (!miniPlayerInstance())
+        miniPlayerInstance() = new MiniPlayerWindowController;
+    return *miniPlayerInstance();
 }
 
-bool MiniPlayerWindowController::exists() { return instance() != nullptr; }
+bool MiniPlayerWindowController::exists() { return miniPlayerInstance() != nullptr; }
 
 void MiniPlayerWindowController::resetForTesting()
 {
-    delete instance();
-    instance() = nullptr;
+    delete miniPlayerInstance();
+    miniPlayerInstance() = nullptr;
 }
 
 MiniPlayerWindowController::MiniPlayerWindowController()

@@ -21,8 +21,8 @@ namespace sondrel {
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kRowWidth = 432;
+constexpr int kDurationWidth = 480;
+constexpr int kDurationRowWidth = 432;
 
 QFont styledFont(bool bold, double size)
 {
@@ -31,7 +31,7 @@ QFont styledFont(bool bold, double size)
     return themeFont(bold, FontChoice::avenirNext, size);
 }
 
-QColor textColor(bool secondary)
+QColor durationTextColor(bool secondary)
 {
     if (ThemeManager* settings = ThemeManager::shared()) {
         const AppTheme theme = settings->currentTheme();
@@ -84,7 +84,7 @@ QLabel* DurationPlaylistViewController::addLabel(const QString& text, double siz
     m_restylers.append([label, size, bold, secondary] {
         label->setFont(styledFont(bold, size));
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, textColor(secondary));
+        palette.setColor(QPalette::WindowText, durationTextColor(secondary));
         label->setPalette(palette);
     });
     return label;
@@ -92,12 +92,12 @@ QLabel* DurationPlaylistViewController::addLabel(const QString& text, double siz
 
 void DurationPlaylistViewController::buildView()
 {
-    setFixedWidth(kWidth);
+    setFixedWidth(kDurationWidth);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 22, 24, 20);
     stack->setSpacing(0);
     const auto addRow = [&](QWidget* row, int spaceAfter) {
-        row->setFixedWidth(kRowWidth);
+        row->setFixedWidth(kDurationRowWidth);
         stack->addWidget(row, 0, Qt::AlignHCenter);
         if (spaceAfter > 0)
             stack->addSpacing(spaceAfter);
@@ -218,7 +218,7 @@ void DurationPlaylistViewController::restyle()
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, backgroundColor());
-    palette.setColor(QPalette::WindowText, textColor(false));
+    palette.setColor(QPalette::WindowText, durationTextColor(false));
     palette.setColor(QPalette::Text, isDark() ? Qt::white : Qt::black);
     palette.setColor(QPalette::Base, isDark() ? QColor(0x2B, 0x2B, 0x2B) : Qt::white);
     palette.setColor(QPalette::ButtonText, isDark() ? Qt::white : Qt::black);

@@ -5,6 +5,7 @@
 #include "platform/widgets/Icons.h"
 #include "settings/ThemeManager.h"
 #include "shell/ViewHelpers.h"
+#include "views/editors/EditorStyle.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,14 +14,6 @@
 #include <cmath>
 
 namespace sondrel {
-
-namespace {
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(alpha));
-    return c;
-}
-}  // namespace
 
 PlaylistTileView::PlaylistTileView(const Kind& kind, const QString& tooltip, double side, QWidget* parent)
     : QWidget(parent), m_kind(kind), m_side(side)
@@ -42,7 +35,7 @@ void PlaylistTileView::updateTile(bool selected, const QString& chosenColorHex)
     SymbolWeight weight = SymbolWeight::regular;
     if (m_kind.kind == KindCase::color) {
         m_background = hexColor(m_kind.text);
-        m_border = withAlpha(secondary, 0.3);
+        m_border = editorStyle::withAlpha(secondary, 0.3);
         if (selected) {
             m_glyphSymbol = QStringLiteral("checkmark");
             m_glyphTint = isLightHexColor(m_kind.text) ? QColor(Qt::black) : QColor(Qt::white);
@@ -50,13 +43,13 @@ void PlaylistTileView::updateTile(bool selected, const QString& chosenColorHex)
             weight = SymbolWeight::bold;
         }
     } else {
-        m_background = selected ? hexColor(chosenColorHex) : withAlpha(secondary, 0.14);
+        m_background = selected ? hexColor(chosenColorHex) : editorStyle::withAlpha(secondary, 0.14);
         m_border = QColor();
         m_glyphSymbol = m_kind.text.isEmpty() ? QStringLiteral("nosign") : m_kind.text;
         if (selected)
             m_glyphTint = isLightHexColor(chosenColorHex) ? QColor(Qt::black) : QColor(Qt::white);
         else
-            m_glyphTint = withAlpha(secondary, m_kind.text.isEmpty() ? 0.5 : 0.9);
+            m_glyphTint = editorStyle::withAlpha(secondary, m_kind.text.isEmpty() ? 0.5 : 0.9);
     }
     if (!m_glyphSymbol.isEmpty()) {
         m_glyph = Icons::symbol(m_glyphSymbol, pointSize, weight, m_glyphTint, devicePixelRatioF());

@@ -12,8 +12,6 @@
 
 namespace sondrel {
 
-using editorStyle::withAlpha;
-
 PickerTrackCellDelegate::PickerTrackCellDelegate(QObject* parent)
     : QStyledItemDelegate(parent), m_thumbnails(new ThumbnailRequests(this))
 {
@@ -59,9 +57,9 @@ void PickerTrackCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
                                  scaled.width(), scaled.height()),
                            image);
     } else {
-        painter->fillRect(art, withAlpha(secondary, 0.12));
+        painter->fillRect(art, editorStyle::withAlpha(secondary, 0.12));
         const QImage note = Icons::symbol(QStringLiteral("music.note"), 16, SymbolWeight::regular,
-                                          withAlpha(secondary, 0.6), painter->device()->devicePixelRatioF());
+                                          editorStyle::withAlpha(secondary, 0.6), painter->device()->devicePixelRatioF());
         painter->drawImage(QRect(art.center().x() - 7, art.center().y() - 7, 16, 16), note);
     }
     painter->restore();
@@ -71,7 +69,7 @@ void PickerTrackCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
                              ? Icons::symbol(QStringLiteral("checkmark.circle.fill"), 18, SymbolWeight::regular,
                                              editorStyle::accent(), painter->device()->devicePixelRatioF())
                              : Icons::symbol(QStringLiteral("plus.circle"), 18, SymbolWeight::regular,
-                                             withAlpha(secondary, 0.7), painter->device()->devicePixelRatioF());
+                                             editorStyle::withAlpha(secondary, 0.7), painter->device()->devicePixelRatioF());
     const QRect checkRect(bounds.right() - 14 - 18, bounds.center().y() - 8, 18, 18);
     painter->drawImage(checkRect, check);
 

@@ -32,9 +32,9 @@ namespace sondrel {
 namespace {
 
 constexpr int kFieldWidth = 308;
-constexpr int kRowWidth = 480;
+constexpr int kEditorRowWidth = 480;
 
-QColor textColor(bool secondary) { return TrackEditorLook::textColor(secondary); }
+QColor editorTextColor(bool secondary) { return TrackEditorLook::textColor(secondary); }
 
 QFont labelFont(bool bold, double size) { return TrackEditorLook::font(bold, size); }
 
@@ -46,7 +46,6 @@ QFrame* separator(QWidget* parent)
     line->setAutoFillBackground(true);
     return line;
 }
-
 
 }  // namespace
 
@@ -104,7 +103,7 @@ QLabel* TrackInfoEditorViewController::makeLabel(const QString& text, double siz
     m_themedLabels.append({label, size, bold, secondary});
     label->setFont(labelFont(bold, size));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, textColor(secondary));
+    palette.setColor(QPalette::WindowText, editorTextColor(secondary));
     label->setPalette(palette);
     return label;
 }
@@ -122,7 +121,7 @@ QPushButton* TrackInfoEditorViewController::makeFormButton(const QString& title,
 {
     auto* button = new QPushButton(title);
     button->setProperty("symbolName", symbol);
-    Icons::apply(button, symbol, 13, SymbolWeight::regular, textColor(false));
+    Icons::apply(button, symbol, 13, SymbolWeight::regular, editorTextColor(false));
     button->setAutoDefault(false);
     return button;
 }
@@ -130,7 +129,7 @@ QPushButton* TrackInfoEditorViewController::makeFormButton(const QString& title,
 QWidget* TrackInfoEditorViewController::makeRow(QVBoxLayout* form, const QString& name, QWidget* control, QWidget* accessory)
 {
     auto* row = new QWidget;
-    row->setFixedWidth(kRowWidth);
+    row->setFixedWidth(kEditorRowWidth);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -218,7 +217,7 @@ void TrackInfoEditorViewController::buildView()
     const auto hint = [&](const QString& text) {
         QLabel* label = makeLabel(text, 11, false, true);
         label->setWordWrap(true);
-        label->setFixedWidth(kRowWidth);
+        label->setFixedWidth(kEditorRowWidth);
         form->addWidget(label);
     };
 
@@ -357,14 +356,14 @@ void TrackInfoEditorViewController::refreshArtwork()
         m_thumbView->setPixmap(pixmap);
         m_thumbView->setProperty("symbol", QString());
     } else {
-        Icons::apply(m_thumbView, QStringLiteral("music.note"), 18, SymbolWeight::regular, textColor(true));
+        Icons::apply(m_thumbView, QStringLiteral("music.note"), 18, SymbolWeight::regular, editorTextColor(true));
     }
     m_removeArtworkButton->setVisible(m_artworkData.has_value());
     m_webArtworkButton->setEnabled(!m_isFetchingArtwork);
     const bool fetching = m_isFetchingArtwork;
     m_webArtworkButton->setText(fetching ? tr("Buscando portada…") : tr("Buscar portada en internet"));
     const QString symbol = fetching ? QStringLiteral("arrow.clockwise") : QStringLiteral("photo.badge.arrow.down");
-    Icons::apply(m_webArtworkButton, symbol, 13, SymbolWeight::regular, textColor(false));
+    Icons::apply(m_webArtworkButton, symbol, 13, SymbolWeight::regular, editorTextColor(false));
 }
 
 void TrackInfoEditorViewController::refreshStars()
@@ -373,9 +372,9 @@ void TrackInfoEditorViewController::refreshStars()
     for (QToolButton* star : std::as_const(m_starButtons)) {
         const int k = star->property("tag").toInt();
         if (k <= rating) {
-            Icons::apply(star, QStringLiteral("star.fill"), 16, SymbolWeight::regular, textColor(false));
+            Icons::apply(star, QStringLiteral("star.fill"), 16, SymbolWeight::regular, editorTextColor(false));
         } else {
-            QColor dim = textColor(true);
+            QColor dim = editorTextColor(true);
             dim.setAlphaF(0.6);
             Icons::apply(star, QStringLiteral("star"), 16, SymbolWeight::regular, dim);
         }
@@ -397,7 +396,7 @@ void TrackInfoEditorViewController::refreshFetchButton(FetchField field)
     if (m_failedFetch.contains(field))
         Icons::apply(button, QStringLiteral("exclamationmark.triangle.fill"), 14, SymbolWeight::regular, QColor(255, 149, 0));
     else
-        Icons::apply(button, QStringLiteral("arrow.down.circle"), 14, SymbolWeight::regular, textColor(true));
+        Icons::apply(button, QStringLiteral("arrow.down.circle"), 14, SymbolWeight::regular, editorTextColor(true));
 }
 
 void TrackInfoEditorViewController::applyTheme()
@@ -405,10 +404,10 @@ void TrackInfoEditorViewController::applyTheme()
     for (const ThemedLabel& label : std::as_const(m_themedLabels)) {
         label.field->setFont(labelFont(label.bold, label.size));
         QPalette palette = label.field->palette();
-        palette.setColor(QPalette::WindowText, textColor(label.secondary));
+        palette.setColor(QPalette::WindowText, editorTextColor(label.secondary));
         label.field->setPalette(palette);
     }
-    QColor thumbBackground = textColor(true);
+    QColor thumbBackground = editorTextColor(true);
     thumbBackground.setAlphaF(0.12);
     m_thumbView->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, %4); border-radius: 8px;")
                                    .arg(thumbBackground.red())
@@ -418,7 +417,7 @@ void TrackInfoEditorViewController::applyTheme()
     ThemeManager* settings = ThemeManager::shared();
     const bool dark = settings && settings->currentTheme().isDark();
     setPalette(ShellStyle::windowPalette(dark, ThemedView::colorFor(ThemedView::Role::background)));
-    QColor line = textColor(true);
+    QColor line = editorTextColor(true);
     line.setAlphaF(0.25);
     for (QFrame* separator : std::as_const(m_separators)) {
         QPalette palette = separator->palette();

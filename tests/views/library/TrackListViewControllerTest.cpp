@@ -17,7 +17,7 @@ using namespace sondrel::test;
 
 namespace {
 
-QStringList titles(const QList<Track>& tracks)
+QStringList rowTitles(const QList<Track>& tracks)
 {
     QStringList out;
     for (const Track& t : tracks)
@@ -113,8 +113,8 @@ TEST_F(SongList, SelectionKeptByIdAcrossResortAndLibraryChange)
     l.selectRows({1, 3});  // Beta, Delta
     l.setSortAscending(true);
     l.setSortKey(TrackSortKey::title);  // Alfa Beta Delta Gama
-    EXPECT_EQ(titles(l.displayed()), (QStringList{"Alfa", "Beta", "Delta", "Gama"}));
-    EXPECT_EQ(titles(l.selectedTracks()), (QStringList{"Beta", "Delta"}));
+    EXPECT_EQ(rowTitles(l.displayed()), (QStringList{"Alfa", "Beta", "Delta", "Gama"}));
+    EXPECT_EQ(rowTitles(l.selectedTracks()), (QStringList{"Beta", "Delta"}));
     EXPECT_EQ(summary, QStringLiteral("4 canciones · 10 min"));
 
     // The library loses Beta and gains a track: Delta stays selected at its new row.
@@ -124,7 +124,7 @@ TEST_F(SongList, SelectionKeptByIdAcrossResortAndLibraryChange)
         tracks.append(e);
     });
     ASSERT_TRUE(waitUntil([&] { return l.displayed().size() == 4 && l.displayed().contains(e); }));
-    EXPECT_EQ(titles(l.selectedTracks()), (QStringList{"Delta"}));
+    EXPECT_EQ(rowTitles(l.selectedTracks()), (QStringList{"Delta"}));
 
     // Filtering Delta away leaves no selection; the empty state follows the filter.
     l.setFilterText(QStringLiteral(" zzz "));
@@ -197,7 +197,7 @@ TEST_F(SongList, KeysPlayToggleAndDelete)
 
     dialogs.alertAnswers.enqueue(0);
     EXPECT_TRUE(l.handleKey(Qt::Key_Delete, {}));
-    EXPECT_EQ(titles(library().tracks()), (QStringList{"Alfa", "Delta"}));
+    EXPECT_EQ(rowTitles(library().tracks()), (QStringList{"Alfa", "Delta"}));
 }
 
 TEST_F(SongList, DeleteConfirmationShowsStoredTitleUnchanged)
@@ -227,7 +227,7 @@ TEST_F(SongList, DeleteKeyInPlaylistRemovesEveryOccurrenceWithoutAsking)
     EXPECT_EQ(library().playlists()[0].trackIDs, (QList<QUuid>{b.id, c.id}));
     EXPECT_EQ(library().playlists()[1].trackIDs, other.trackIDs);
     EXPECT_EQ(library().tracks().size(), 4);
-    EXPECT_EQ(titles(l.displayed()), (QStringList{"Beta", "Gama"}));
+    EXPECT_EQ(rowTitles(l.displayed()), (QStringList{"Beta", "Gama"}));
 }
 
 TEST_F(SongList, ContextMenuForClickedRowCases)
@@ -258,7 +258,7 @@ TEST_F(SongList, ContextMenuForClickedRowCases)
 
     // A click on an unselected row selects only it; one track: "Editar información…".
     menu = l.contextMenu(1);
-    EXPECT_EQ(titles(l.selectedTracks()), (QStringList{"Beta"}));
+    EXPECT_EQ(rowTitles(l.selectedTracks()), (QStringList{"Beta"}));
     EXPECT_TRUE(MenuSpec::find(menu, QStringLiteral("Editar información…")));
     // Outside the rows: no menu.
     EXPECT_TRUE(l.contextMenu(-1).isEmpty());
@@ -352,7 +352,7 @@ TEST_F(SongList, RowDragsReorderThePlaylistByPosition)
     const QUuid gone = QUuid::createUuid();
     const Playlist p = addPlaylist("P", {a.id, gone, b.id, c.id, a.id});
     TrackListViewController& l = make(LibrarySource::playlist(p.id));
-    EXPECT_EQ(titles(l.displayed()), (QStringList{"Alfa", "Beta", "Gama", "Alfa"}));
+    EXPECT_EQ(rowTitles(l.displayed()), (QStringList{"Alfa", "Beta", "Gama", "Alfa"}));
 
     // Drag the second "Alfa" (row 3) above "Beta": that entry moves, not the first one.
     std::unique_ptr<QMimeData> drag(l.mimeDataForRows({3}));
@@ -363,7 +363,7 @@ TEST_F(SongList, RowDragsReorderThePlaylistByPosition)
     EXPECT_FALSE(l.acceptDrop(drag.get(), false, 1));
     ASSERT_TRUE(l.acceptDrop(drag.get(), true, 1));
     EXPECT_EQ(library().playlists()[0].trackIDs, (QList<QUuid>{a.id, gone, a.id, b.id, c.id}));
-    EXPECT_EQ(titles(l.displayed()), (QStringList{"Alfa", "Alfa", "Beta", "Gama"}));
+    EXPECT_EQ(rowTitles(l.displayed()), (QStringList{"Alfa", "Alfa", "Beta", "Gama"}));
 
     // First row below the last.
     drag.reset(l.mimeDataForRows({0}));

@@ -1,0 +1,17 @@
+#pragma once
+
+// Shared by the parts of CloudSyncManager's implementation.
+
+#include "platform/Json.h"
+
+#include <QString>
+
+namespace sondrel::syncparts {
+
+// A track record's artwork field.
+inline const QString kArtworkField = QStringLiteral("artwork");
+
+// Playlist records are named by their playlist's identifier.
+inline bool isUuidText(const QString& name) { return !json::parseUuid(name).isNull(); }
+
+}  // namespace sondrel::syncparts
