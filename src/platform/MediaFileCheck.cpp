@@ -296,20 +296,32 @@ bool mp4WithinLimits(Source& source)
 
 // ---- RIFF, AIFF ---------------------------------------------------------------------------------
 
-// The ID3v2 chunks of a WAV or AIFF file ("ID3 " or "id3 "), among the top-level chunks.
-bool riffWithinLimits(Source& source, bool bigEndian)
+// Walks the top-level chunks of a WAV or AIFF file (an identifier, a size in the file's byte order, the body padded
+// to an even length): `visit(header, pos)` is called with each chunk's 8-byte header and where it starts, and ends
+// the walk with its verdict, or returns nothing to go on. `atEnd` is the verdict when the chunks run out.
+template <typename Visit>
+bool walkChunks(Source& source, bool bigEndian, bool atEnd, Visit visit)
 {
     qint64 pos = 12;
     unsigned char header[8];
     while (source.read(pos, header, 8)) {
+        if (const std::optional<bool> verdict = visit(header, pos))
+            return *verdict;
         const qint64 size = bigEndian ? bigEndian32(header + 4) : littleEndian32(header + 4);
-        if (std::memcmp(header, "ID3 ", 4) == 0 || std::memcmp(header, "id3 ", 4) == 0) {
-            if (!id3WithinLimits(source, pos + 8))
-                return false;
-        }
         pos += 8 + size + (size & 1);
     }
-    return true;
+    return atEnd;
+}
+
+// The ID3v2 chunks of a WAV or AIFF file ("ID3 " or "id3 "), among the top-level chunks.
+bool riffWithinLimits(Source& source, bool bigEndian)
+{
+    return walkChunks(source, bigEndian, true, [&](const unsigned char* header, qint64 pos) -> std::optional<bool> {
+        const bool id3 = std::memcmp(header, "ID3 ", 4) == 0 || std::memcmp(header, "id3 ", 4) == 0;
+        if (id3 && !id3WithinLimits(source, pos + 8))
+            return false;
+        return std::nullopt;
+    });
 }
 
 // ---- MPEG ---------------------------------------------------------------------------------------
@@ -515,11 +527,8 @@ bool framesHoldAudio(Source& source, qint64 start)
 // The first audio frames of a RIFF/RF64 WAVE file: the "data" chunk holds at least one whole block.
 bool waveHoldsAudio(Source& source)
 {
-    qint64 pos = 12;
     qint64 block = 1;
-    unsigned char header[8];
-    while (source.read(pos, header, 8)) {
-        const qint64 size = littleEndian32(header + 4);
+    return walkChunks(source, false, false, [&](const unsigned char* header, qint64 pos) -> std::optional<bool> {
         if (std::memcmp(header, "fmt ", 4) == 0) {
             unsigned char format[14];
             if (source.read(pos + 8, format, 14))
@@ -527,20 +536,16 @@ bool waveHoldsAudio(Source& source)
         } else if (std::memcmp(header, "data", 4) == 0) {
             return source.size() >= pos + 8 + block;
         }
-        pos += 8 + size + (size & 1);
-    }
-    return false;
+        return std::nullopt;
+    });
 }
 
 // The first audio frames of an AIFF or AIFF-C file: the "SSND" chunk's samples begin with one whole
 // frame (every channel's first sample).
 bool aiffHoldsAudio(Source& source)
 {
-    qint64 pos = 12;
     qint64 frame = 1;
-    unsigned char header[8];
-    while (source.read(pos, header, 8)) {
-        const qint64 size = bigEndian32(header + 4);
+    return walkChunks(source, true, false, [&](const unsigned char* header, qint64 pos) -> std::optional<bool> {
         if (std::memcmp(header, "COMM", 4) == 0) {
             unsigned char common[8];
             if (source.read(pos + 8, common, 8))
@@ -549,9 +554,8 @@ bool aiffHoldsAudio(Source& source)
             unsigned char offset[4];
             return source.read(pos + 8, offset, 4) && source.size() >= pos + 16 + bigEndian32(offset) + frame;
         }
-        pos += 8 + size + (size & 1);
-    }
-    return false;
+        return std::nullopt;
+    });
 }
 
 // The first audio packet of a Core Audio file: the "data" chunk (after its edit count) holds a whole
