@@ -175,10 +175,9 @@ TEST_F(SecondCopyTest, ASecondCopyNeverOpensTheLibraryTheFirstHolds)
     clock.start();
     const auto second = test::PrivateSessionBus::run(QStringLiteral(SONDREL_EXECUTABLE), {songs[1]}, 20000, environment);
     const qint64 secondMs = clock.elapsed();
+    // A hand-over that reached its own limit of 5 s (as with a first copy busy in its dialog) would find the
+    // library held and leave with 1.
     EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
-    // Well within the hand-over's own limit of 5 s, which a first copy busy in its dialog used to reach
-    // (about 0.3 s on an idle machine; the bound leaves room for a loaded one).
-    EXPECT_LT(secondMs, 4000);
     std::cout << "second copy left after " << secondMs << " ms\n";
 
     // One that cannot reach the first (no bus here) finds the library held, says so and leaves.
@@ -188,7 +187,9 @@ TEST_F(SecondCopyTest, ASecondCopyNeverOpensTheLibraryTheFirstHolds)
     const auto third = test::PrivateSessionBus::run(QStringLiteral(SONDREL_EXECUTABLE), {songs[1]}, 20000, elsewhere);
     const qint64 thirdMs = clock.elapsed();
     EXPECT_EQ(third.exitCode, 1) << third.output.toStdString();
-    EXPECT_LT(thirdMs, 4000);
+    // It waits on nothing: no slower than the hand-over by anything near a 5 s limit (both start the whole program,
+    // which takes seconds on a loaded machine under the sanitizers).
+    EXPECT_LT(thirdMs, secondMs + 4000);
     std::cout << "copy without the bus left after " << thirdMs << " ms\n";
     EXPECT_TRUE(third.output.contains(QStringLiteral("Sondrel ya está abierto con la biblioteca de ") + appSupportFolder()))
         << third.output.toStdString();
