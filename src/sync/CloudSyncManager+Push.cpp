@@ -106,9 +106,10 @@ QHash<QUuid, QString> CloudSyncManager::identityOfTracks() const
     if (m_identityOfInputs.holds(tracks))
         return m_identityOf;
     QHash<QUuid, QString> map;
-    for (const Track& t : tracks) {
-        if (t.syncID)
-            map.insert(t.id, identityText(*t.syncID));
+    map.reserve(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].syncID)
+            map.insert(tracks[i].id, identityAt(tracks, i));
     }
     m_identityOf = map;
     m_identityOfInputs.keep(tracks);
@@ -219,13 +220,29 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         saves.append(std::move(out));
     }
 
-    // Playlists and smart playlists.
-    const QHash<QUuid, QString> identityOf = library->playlists().isEmpty() ? QHash<QUuid, QString>()
-                                                                             : identityOfTracks();
+    // Playlists and smart playlists. Their members are named by the tracks' identities as the list was read.
+    QHash<QUuid, QString> identityOf;
+    if (!library->playlists().isEmpty()) {
+        if (m_identityOfInputs.holds(tracks)) {
+            identityOf = m_identityOf;
+        } else {
+            identityOf.reserve(tracks.size());
+            for (qsizetype i = 0; i < tracks.size(); ++i) {
+                auto turn = slice.turn();
+                const bool yielded = co_await turn;
+                if (yielded && !self)
+                    co_return clientClosed();
+                if (tracks[i].syncID)
+                    identityOf.insert(tracks[i].id, identityAt(tracks, i));
+            }
+            m_identityOf = identityOf;
+            m_identityOfInputs.keep(tracks);
+        }
+    }
     // A copy: the walk gives the event loop a turn between lists, and the library may change meanwhile.
     const QList<Playlist> playlists = library->playlists();
     for (const Playlist& p : playlists) {
-        auto turn = slice.turn();
+        auto turn = slice.turn(unsigned(std::min<qsizetype>(p.trackIDs.size(), 1 << 20)) + 1);
         const bool yielded = co_await turn;
         if (yielded && !self)
             co_return clientClosed();

@@ -168,8 +168,12 @@ void TrackListViewController::installObservers()
     LibraryManager& library = LibraryManager::shared();
     m_libraryDebounce = new Debouncer(150, this, [this] { libraryChanged(); });
     connect(&library, &LibraryManager::tracksChanged, m_libraryDebounce, &Debouncer::trigger);
-    connect(&library, &LibraryManager::playlistsChanged, m_libraryDebounce, &Debouncer::trigger);
-    connect(&library, &LibraryManager::smartPlaylistsChanged, m_libraryDebounce, &Debouncer::trigger);
+    const auto listsChanged = [this] {
+        m_listsChanged = true;
+        m_libraryDebounce->trigger();
+    };
+    connect(&library, &LibraryManager::playlistsChanged, this, listsChanged);
+    connect(&library, &LibraryManager::smartPlaylistsChanged, this, listsChanged);
     m_libraryDebounce->trigger();  // the publishers' current values
 
     PlayerStateProxy& state = PlayerStateProxy::shared();
@@ -205,8 +209,46 @@ void TrackListViewController::libraryChanged()
         m_stale = true;
         return;
     }
+    if (refreshInPlace())
+        return;
     m_availability.clear();
     reload();
+}
+
+// When the tracks changed only in the sync client's bookkeeping (it gives every track an identity when sync is
+// switched on), the rows and their order are the same: the rows take the new values without a rebuild.
+bool TrackListViewController::refreshInPlace()
+{
+    const QList<Track>& now = LibraryManager::shared().tracks();
+    if (m_stale || m_listsChanged || now.size() != m_builtFrom.size() || now.constData() == m_builtFrom.constData())
+        return false;
+    QHash<QUuid, qsizetype> changed;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const Track& before = m_builtFrom[i];
+        const Track& after = now[i];
+        if (!after.sameButSyncIdentity(before))
+            return false;
+        if (after.syncID != before.syncID || after.fingerprint != before.fingerprint)
+            changed.insert(after.id, i);
+    }
+    m_model.refreshTracks([&](QList<Track>& rows) {
+        if (rows.size() == m_builtFrom.size() && rows.constData() == m_builtFrom.constData()) {
+            rows = now;  // the rows are the library's list
+            return;
+        }
+        if (changed.isEmpty())
+            return;
+        // Changed where they are: the model's own list is not copied.
+        for (Track& row : rows) {
+            const auto found = changed.constFind(row.id);
+            if (found == changed.cend())
+                continue;
+            row.syncID = now[*found].syncID;
+            row.fingerprint = now[*found].fingerprint;
+        }
+    });
+    m_builtFrom = now;
+    return true;
 }
 
 void TrackListViewController::reload()
@@ -218,13 +260,15 @@ void TrackListViewController::reload()
         return;
     }
     m_stale = false;
+    m_listsChanged = false;
     ++m_rebuildCount;
     TrackTextKeys& keys = TrackTextKeys::shared();
-    trackList::SourceResult fromSource = trackList::sourceTracks(m_source, LibraryManager::shared(), keys);
+    LibraryManager& library = LibraryManager::shared();
+    m_builtFrom = library.tracks();
+    trackList::SourceResult fromSource = trackList::sourceTracks(m_source, library, keys);
     m_playlistSortsByTitle = fromSource.sortsByTitle;
-    m_sourceTracks = std::move(fromSource.tracks);
     QList<qsizetype> positions = std::move(fromSource.playlistPositions);
-    const QList<Track> filtered = trackList::filterTracks(m_sourceTracks, m_filterText, &positions);
+    const QList<Track> filtered = trackList::filterTracks(fromSource.tracks, m_filterText, &positions);
 
     QSet<QUuid> selectedIDs;
     for (const Track& track : selectedTracks())

@@ -142,6 +142,7 @@ Q_SIGNALS:
 private:
     void installObservers();
     void libraryChanged();
+    bool refreshInPlace();
     bool acceptRowDrop(const QMimeData* data, int row);
 
     Services m_services;
@@ -151,7 +152,8 @@ private:
     bool m_sortAscending = true;
     QString m_summary;
     QString m_emptyMessage;
-    QList<Track> m_sourceTracks;
+    QList<Track> m_builtFrom;  // the library's tracks at the last rebuild
+    bool m_listsChanged = false;  // playlists or smart playlists changed since
     QList<qsizetype> m_rowPositions;  // playlist position of each row (playlists only)
     QHash<QUuid, bool> m_availability;
     bool m_playlistSortsByTitle = false;
