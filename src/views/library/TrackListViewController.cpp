@@ -220,11 +220,12 @@ void TrackListViewController::libraryChanged()
 bool TrackListViewController::refreshInPlace()
 {
     const QList<Track>& now = LibraryManager::shared().tracks();
-    if (m_stale || m_listsChanged || now.size() != m_builtFrom.size() || now.constData() == m_builtFrom.constData())
+    const QList<Track>& builtFrom = m_builtFrom;  // read only: a write access would copy the list
+    if (m_stale || m_listsChanged || now.size() != builtFrom.size() || now.constData() == builtFrom.constData())
         return false;
     QHash<QUuid, qsizetype> changed;
     for (qsizetype i = 0; i < now.size(); ++i) {
-        const Track& before = m_builtFrom[i];
+        const Track& before = builtFrom[i];
         const Track& after = now[i];
         if (!after.sameButSyncIdentity(before))
             return false;
@@ -232,7 +233,7 @@ bool TrackListViewController::refreshInPlace()
             changed.insert(after.id, i);
     }
     m_model.refreshTracks([&](QList<Track>& rows) {
-        if (rows.size() == m_builtFrom.size() && rows.constData() == m_builtFrom.constData()) {
+        if (rows.size() == builtFrom.size() && rows.constData() == builtFrom.constData()) {
             rows = now;  // the rows are the library's list
             return;
         }
