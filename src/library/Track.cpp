@@ -43,18 +43,14 @@ bool isPlainFileName(const QString& name)
 
 bool Track::operator==(const Track& o) const
 {
-    return sameButSyncIdentity(o) && syncID == o.syncID && fingerprint == o.fingerprint;
-}
-
-bool Track::sameButSyncIdentity(const Track& o) const
-{
     return id == o.id && title == o.title && artist == o.artist && album == o.album && duration == o.duration
         && sameBytes(bookmarkData, o.bookmarkData) && localPath == o.localPath
         && sameBytes(artworkData, o.artworkData) && genre == o.genre && year == o.year
         && trackNumber == o.trackNumber && rating == o.rating && replayGain == o.replayGain
         && startTime == o.startTime && endTime == o.endTime && dateAdded == o.dateAdded
         && playCount == o.playCount && lastPlayed == o.lastPlayed && playHistory == o.playHistory
-        && skipCount == o.skipCount && backCount == o.backCount;
+        && skipCount == o.skipCount && backCount == o.backCount && syncID == o.syncID
+        && fingerprint == o.fingerprint;
 }
 
 QString musicStorageFolder()

@@ -44,8 +44,6 @@ struct Track {
 
     // All fields equal.
     bool operator==(const Track& other) const;
-    // All fields equal but the sync client's bookkeeping (syncID, fingerprint), which no view shows.
-    bool sameButSyncIdentity(const Track& other) const;
 
     // The playable file: the stored copy when it exists, else the resolved bookmark when that file exists.
     std::optional<QUrl> fileURL() const;

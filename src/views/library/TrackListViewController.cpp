@@ -168,13 +168,13 @@ void TrackListViewController::installObservers()
     LibraryManager& library = LibraryManager::shared();
     m_libraryDebounce = new Debouncer(150, this, [this] { libraryChanged(); });
     connect(&library, &LibraryManager::tracksChanged, m_libraryDebounce, &Debouncer::trigger);
-    const auto listsChanged = [this] {
-        m_listsChanged = true;
+    const auto rebuildDue = [this] {
+        m_rebuildDue = true;
         m_libraryDebounce->trigger();
     };
-    connect(&library, &LibraryManager::playlistsChanged, this, listsChanged);
-    connect(&library, &LibraryManager::smartPlaylistsChanged, this, listsChanged);
-    m_libraryDebounce->trigger();  // the publishers' current values
+    connect(&library, &LibraryManager::playlistsChanged, this, rebuildDue);
+    connect(&library, &LibraryManager::smartPlaylistsChanged, this, rebuildDue);
+    rebuildDue();  // the publishers' current values
 
     PlayerStateProxy& state = PlayerStateProxy::shared();
     m_model.setCurrentTrackID(state.currentTrackID());
@@ -219,36 +219,24 @@ void TrackListViewController::libraryChanged()
 // switched on), the rows and their order are the same: the rows take the new values without a rebuild.
 bool TrackListViewController::refreshInPlace()
 {
-    const QList<Track>& now = LibraryManager::shared().tracks();
-    const QList<Track>& builtFrom = m_builtFrom;  // read only: a write access would copy the list
-    if (m_stale || m_listsChanged || now.size() != builtFrom.size() || now.constData() == builtFrom.constData())
+    const LibraryManager& library = LibraryManager::shared();
+    if (m_stale || m_rebuildDue || library.shownTracksRevision() != m_builtRevision)
         return false;
-    QHash<QUuid, qsizetype> changed;
-    for (qsizetype i = 0; i < now.size(); ++i) {
-        const Track& before = builtFrom[i];
-        const Track& after = now[i];
-        if (!after.sameButSyncIdentity(before))
-            return false;
-        if (after.syncID != before.syncID || after.fingerprint != before.fingerprint)
-            changed.insert(after.id, i);
-    }
+    const QList<Track>& now = library.tracks();
+    QHash<QUuid, qsizetype> positions;
+    positions.reserve(now.size());
+    for (qsizetype i = now.size() - 1; i >= 0; --i)
+        positions.insert(now[i].id, i);  // the first track with an identifier wins, as in the rows
     m_model.refreshTracks([&](QList<Track>& rows) {
-        if (rows.size() == builtFrom.size() && rows.constData() == builtFrom.constData()) {
-            rows = now;  // the rows are the library's list
-            return;
-        }
-        if (changed.isEmpty())
-            return;
-        // Changed where they are: the model's own list is not copied.
         for (Track& row : rows) {
-            const auto found = changed.constFind(row.id);
-            if (found == changed.cend())
+            const auto found = positions.constFind(row.id);
+            if (found == positions.cend())
                 continue;
-            row.syncID = now[*found].syncID;
-            row.fingerprint = now[*found].fingerprint;
+            const Track& track = now[*found];
+            row.syncID = track.syncID;
+            row.fingerprint = track.fingerprint;
         }
     });
-    m_builtFrom = now;
     return true;
 }
 
@@ -261,11 +249,11 @@ void TrackListViewController::reload()
         return;
     }
     m_stale = false;
-    m_listsChanged = false;
+    m_rebuildDue = false;
     ++m_rebuildCount;
     TrackTextKeys& keys = TrackTextKeys::shared();
     LibraryManager& library = LibraryManager::shared();
-    m_builtFrom = library.tracks();
+    m_builtRevision = library.shownTracksRevision();
     trackList::SourceResult fromSource = trackList::sourceTracks(m_source, library, keys);
     m_playlistSortsByTitle = fromSource.sortsByTitle;
     QList<qsizetype> positions = std::move(fromSource.playlistPositions);

@@ -152,8 +152,8 @@ private:
     bool m_sortAscending = true;
     QString m_summary;
     QString m_emptyMessage;
-    QList<Track> m_builtFrom;  // the library's tracks at the last rebuild
-    bool m_listsChanged = false;  // playlists or smart playlists changed since
+    quint64 m_builtRevision = 0;  // the library's shownTracksRevision() at the last rebuild
+    bool m_rebuildDue = false;  // since then: the playlists or smart playlists changed, or the observers came
     QList<qsizetype> m_rowPositions;  // playlist position of each row (playlists only)
     QHash<QUuid, bool> m_availability;
     bool m_playlistSortsByTitle = false;

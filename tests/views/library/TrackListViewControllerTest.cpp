@@ -172,7 +172,7 @@ TEST_F(SongList, SyncIdentitiesWrittenKeepTheRowsOtherChangesRebuild)
     };
     const QUuid syncA = QUuid::createUuid();
     auto identities = [&] {
-        library().modifyTracks([&](QList<Track>& tracks) {
+        library().modifyTrackSyncIdentities([&](QList<Track>& tracks) {
             for (Track& t : tracks) {
                 t.syncID = t.id == a.id ? syncA : QUuid::createUuid();
                 t.fingerprint = t.title.toLower();
