@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace sondrel {
 
 namespace {
@@ -95,6 +97,11 @@ void LibraryManager::waitForPendingSaves()
 
 LibraryManager::LibraryManager() : m_saver(std::make_unique<LibrarySaver>())
 {
+    // Connected first, so that it runs before any other observer, which may change the tracks in turn.
+    connect(this, &LibraryManager::tracksChanged, this, [this] {
+        if (!std::exchange(m_identitiesOnly, false))
+            ++m_shownTracksRevision;
+    });
     connect(m_saver.get(), &LibrarySaver::writeFailed, this, &LibraryManager::saveFailed);
     // Quitting waits for the write in progress and the one requested last.
     if (QCoreApplication::instance())

@@ -71,6 +71,19 @@ public:
         Q_EMIT tracksChanged();
     }
 
+    // Changes only what the sync client keeps in each track (syncID, fingerprint), which no view shows, then
+    // announces a change of the tracks as modifyTracks does, without counting it in shownTracksRevision().
+    template <typename F>
+    void modifyTrackSyncIdentities(F&& change)
+    {
+        change(m_tracks);
+        m_identitiesOnly = true;
+        Q_EMIT tracksChanged();
+    }
+    // Counts the announced changes of the tracks that may change what a view shows: all but those of
+    // modifyTrackSyncIdentities. A view built at one count shows the tracks as they are while it holds.
+    quint64 shownTracksRevision() const { return m_shownTracksRevision; }
+
     const QList<Playlist>& playlists() const { return m_playlists; }
     void setPlaylists(QList<Playlist> playlists);
     template <typename F>
@@ -343,6 +356,8 @@ private:
     qint64 restoreSmartPlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs, qint64& replaced);
 
     QList<Track> m_tracks;
+    quint64 m_shownTracksRevision = 0;
+    bool m_identitiesOnly = false;  // the change being announced is one of modifyTrackSyncIdentities
     QList<Playlist> m_playlists;
     QList<SmartPlaylist> m_smartPlaylists;
     bool m_isImporting = false;

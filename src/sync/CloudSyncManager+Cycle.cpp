@@ -278,7 +278,7 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
         co_return true;
     }
     if (!missing.isEmpty()) {
-        m_env.library->modifyTracks([&](QList<Track>& tracks) {
+        m_env.library->modifyTrackSyncIdentities([&](QList<Track>& tracks) {
             for (const Missing& m : std::as_const(missing)) {
                 Track& t = tracks[m.index];
                 if (m.syncID)

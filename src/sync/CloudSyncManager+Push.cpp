@@ -98,6 +98,36 @@ QList<std::optional<QString>> writeArtworkFiles(const QList<ArtworkJob>& jobs, c
 
 CloudError clientClosed() { return CloudError::make(CloudError::internalError, QStringLiteral("client closed")); }
 
+// The private folder (0700) of one push's artwork files. Made, emptied and removed on the workers: on a busy
+// disk, making or removing a file can hold a thread for a while.
+class ArtworkFolder {
+public:
+    ~ArtworkFolder()
+    {
+        if (*m_dir)
+            SyncWorkers::run([dir = std::move(m_dir)] {});
+    }
+    // On a worker, with no other worker using it.
+    QString path()
+    {
+        if (!*m_dir)
+            *m_dir = std::make_unique<QTemporaryDir>();
+        return (*m_dir)->path();
+    }
+    // The batch's files, removed on a worker; the folder stays until they are.
+    void remove(const QStringList& files)
+    {
+        if (!files.isEmpty())
+            SyncWorkers::run([files, dir = m_dir] {
+                for (const QString& file : files)
+                    QFile::remove(file);
+            });
+    }
+
+private:
+    std::shared_ptr<std::unique_ptr<QTemporaryDir>> m_dir = std::make_shared<std::unique_ptr<QTemporaryDir>>();
+};
+
 }  // namespace
 
 QHash<QUuid, QString> CloudSyncManager::identityOfTracks() const
@@ -106,9 +136,10 @@ QHash<QUuid, QString> CloudSyncManager::identityOfTracks() const
     if (m_identityOfInputs.holds(tracks))
         return m_identityOf;
     QHash<QUuid, QString> map;
-    for (const Track& t : tracks) {
-        if (t.syncID)
-            map.insert(t.id, identityText(*t.syncID));
+    map.reserve(tracks.size());
+    for (qsizetype i = 0; i < tracks.size(); ++i) {
+        if (tracks[i].syncID)
+            map.insert(tracks[i].id, identityAt(tracks, i));
     }
     m_identityOf = map;
     m_identityOfInputs.keep(tracks);
@@ -219,13 +250,29 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         saves.append(std::move(out));
     }
 
-    // Playlists and smart playlists.
-    const QHash<QUuid, QString> identityOf = library->playlists().isEmpty() ? QHash<QUuid, QString>()
-                                                                             : identityOfTracks();
+    // Playlists and smart playlists. Their members are named by the tracks' identities as the list was read.
+    QHash<QUuid, QString> identityOf;
+    if (!library->playlists().isEmpty()) {
+        if (m_identityOfInputs.holds(tracks)) {
+            identityOf = m_identityOf;
+        } else {
+            identityOf.reserve(tracks.size());
+            for (qsizetype i = 0; i < tracks.size(); ++i) {
+                auto turn = slice.turn();
+                const bool yielded = co_await turn;
+                if (yielded && !self)
+                    co_return clientClosed();
+                if (tracks[i].syncID)
+                    identityOf.insert(tracks[i].id, identityAt(tracks, i));
+            }
+            m_identityOf = identityOf;
+            m_identityOfInputs.keep(tracks);
+        }
+    }
     // A copy: the walk gives the event loop a turn between lists, and the library may change meanwhile.
     const QList<Playlist> playlists = library->playlists();
     for (const Playlist& p : playlists) {
-        auto turn = slice.turn();
+        auto turn = slice.turn(unsigned(std::min<qsizetype>(p.trackIDs.size(), 1 << 20)) + 1);
         const bool yielded = co_await turn;
         if (yielded && !self)
             co_return clientClosed();
@@ -309,7 +356,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
     }
     std::vector<BuiltTrack>& built = build->built;
 
-    QTemporaryDir privateFolder;  // 0700; each batch's files are removed once it is sent
+    auto privateFolder = std::make_shared<ArtworkFolder>();  // each batch's files are removed once it is sent
     const qsizetype trackCount = trackJobs.size();
     // Room for what the upload confirms, made once: grown step by step, the maps would be rehashed whole
     // between batches.
@@ -363,9 +410,10 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         }
         QStringList files;
         if (!jobs.isEmpty()) {
-            const QString folder = artworkFolder.isEmpty() ? privateFolder.path() : artworkFolder;
             QFuture<QList<std::optional<QString>>> writing =
-                SyncWorkers::run([jobs, folder] { return writeArtworkFiles(jobs, folder); });
+                SyncWorkers::run([jobs, folder = artworkFolder, privateFolder] {
+                    return writeArtworkFiles(jobs, folder.isEmpty() ? privateFolder->path() : folder);
+                });
             auto awaited = qCoro(writing).waitForFinished();
             const QList<std::optional<QString>> written = co_await awaited;
             if (!self)
@@ -387,8 +435,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         const QStringList batchDeletes = deletes.mid(deletesSent, deleteEnd - deletesSent);
         auto modifying = database().modifyRecords(zoneName, batchSaves, batchDeletes);
         const CloudResult<CloudModifyResult> result = co_await modifying;
-        for (const QString& file : std::as_const(files))
-            QFile::remove(file);
+        privateFolder->remove(files);
         if (!self)
             co_return clientClosed();
         if (!result) {

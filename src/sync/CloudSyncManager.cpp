@@ -288,10 +288,11 @@ QCoro::Task<> CloudSyncManager::preSyncBackup()
     const QString backup = m_env.folder + QLatin1Char('/') + backupFolderName;
     if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink())
         co_return;
-    QDir().mkpath(backup);
-    // A large library's files take a while to copy and flush to disk: not on the window's thread.
+    // A large library's files take a while to copy and flush to disk: not on the window's thread, nor is the
+    // folder made there.
     const QString source = m_env.library->folder();
     QFuture<void> copying = SyncWorkers::run([source, backup] {
+        QDir().mkpath(backup);
         for (const char* name : {"tracks.json", "playlists.json", "smart_playlists.json"}) {
             const QString file = source + QLatin1Char('/') + QLatin1String(name);
             if (QFileInfo::exists(file))

@@ -13,6 +13,10 @@ LibraryManager& store() { return LibraryManager::shared(); }
 
 const QList<Track>& SharedSyncLibrary::tracks() const { return store().tracks(); }
 void SharedSyncLibrary::modifyTracks(const std::function<void(QList<Track>&)>& change) { store().modifyTracks(change); }
+void SharedSyncLibrary::modifyTrackSyncIdentities(const std::function<void(QList<Track>&)>& change)
+{
+    store().modifyTrackSyncIdentities(change);
+}
 const QList<Playlist>& SharedSyncLibrary::playlists() const { return store().playlists(); }
 void SharedSyncLibrary::modifyPlaylists(const std::function<void(QList<Playlist>&)>& change)
 {

@@ -9,6 +9,7 @@ class SharedSyncLibrary : public SyncLibrary {
 public:
     const QList<Track>& tracks() const override;
     void modifyTracks(const std::function<void(QList<Track>&)>& change) override;
+    void modifyTrackSyncIdentities(const std::function<void(QList<Track>&)>& change) override;
     const QList<Playlist>& playlists() const override;
     void modifyPlaylists(const std::function<void(QList<Playlist>&)>& change) override;
     const QList<SmartPlaylist>& smartPlaylists() const override;

@@ -22,6 +22,8 @@ public:
 
     virtual const QList<Track>& tracks() const = 0;
     virtual void modifyTracks(const std::function<void(QList<Track>&)>& change) = 0;
+    // A change of the tracks' syncID and fingerprint alone, which no view shows.
+    virtual void modifyTrackSyncIdentities(const std::function<void(QList<Track>&)>& change) { modifyTracks(change); }
     virtual const QList<Playlist>& playlists() const = 0;
     virtual void modifyPlaylists(const std::function<void(QList<Playlist>&)>& change) = 0;
     virtual const QList<SmartPlaylist>& smartPlaylists() const = 0;

@@ -33,10 +33,10 @@ public:
     // changed meanwhile.
     class Turn {
     public:
-        explicit Turn(TimeSlice& slice) : m_slice(slice) {}
+        Turn(TimeSlice& slice, unsigned weight) : m_slice(slice), m_weight(weight) {}
         bool await_ready()
         {
-            m_yielding = m_slice.due();
+            m_yielding = m_slice.due(m_weight);
             return !m_yielding;
         }
         void await_suspend(std::coroutine_handle<> handle)
@@ -53,13 +53,23 @@ public:
 
     private:
         TimeSlice& m_slice;
+        unsigned m_weight;
         std::optional<SleepAwaiter> m_pause;  // made only for a turn that is taken
         bool m_yielding = false;
     };
-    Turn turn() { return Turn(*this); }
+    // `weight`: how many light steps the step that follows is worth (a playlist of a thousand members, say):
+    // the clock is read once some 64 light steps' worth of work are made or due.
+    Turn turn(unsigned weight = 1) { return Turn(*this, weight); }
 
 private:
-    bool due() { return m_yields && (++m_steps & 63) == 0 && m_clock.elapsed() >= m_limit; }
+    bool due(unsigned weight)
+    {
+        m_steps += weight;
+        if (!m_yields || m_steps < 64)
+            return false;
+        m_steps = 0;
+        return m_clock.elapsed() >= m_limit;
+    }
 
     QElapsedTimer m_clock;
     qint64 m_limit;

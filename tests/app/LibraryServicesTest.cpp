@@ -1,10 +1,17 @@
 // The library as the launched application wires it to the services above it: its saves ask the sync client for a
-// pass, and an import completes albums through the application's web lookup.
+// pass, an import completes albums through the application's web lookup, and the song list follows the sync
+// client's changes.
 
 #include "app/AppDelegate.h"
 #include "library/LibraryManager.h"
+#include "platform/AppPaths.h"
 #include "platform/WebServices.h"
 #include "sync/CloudSyncManager.h"
+#include "sync/InMemoryCloudDatabase.h"
+#include "sync/InMemoryCloudStore.h"
+#include "sync/SharedSyncLibrary.h"
+#include "views/library/TrackListModel.h"
+#include "views/library/TrackListViewController.h"
 
 #include "support/EncodedAudio.h"
 #include "support/LaunchedAppTest.h"
@@ -82,6 +89,72 @@ TEST_F(LibraryServicesTest, ImportCompletesAlbumsThroughTheApplicationsWebLookup
         return index >= 0 && LibraryManager::shared().tracks()[index].album == QStringLiteral("Disco");
     }));
     WebServices::resetForTesting();
+}
+
+// Switching sync on gives every track of the library an identity; the song list shown in the window takes them
+// without being rebuilt: its rows, their order and the selection stay as they were.
+TEST_F(LibraryServicesTest, SwitchingSyncOnKeepsTheSongListAndItsSelection)
+{
+    QList<Track> tracks;
+    for (int i = 0; i < 300; ++i) {
+        Track track;
+        track.id = QUuid::createUuid();
+        track.title = QStringLiteral("Canción %1").arg(i);
+        track.artist = QStringLiteral("Artista %1").arg(i % 7);
+        track.album = QStringLiteral("Disco %1").arg(i % 11);
+        track.duration = 100 + i;
+        tracks << track;
+    }
+    const std::optional<QByteArray> file = encodeTrackList(tracks);
+    ASSERT_TRUE(file);
+    QDir().mkpath(dataHome() + QStringLiteral("/Sondrel"));
+    QFile out(dataHome() + QStringLiteral("/Sondrel/tracks.json"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(*file) == file->size());
+    out.close();
+
+    launch();
+    InMemoryCloudStore cloud;
+    CloudSyncManager::Environment env;
+    env.library = std::make_shared<SharedSyncLibrary>();
+    env.folder = appSupportFolder();
+    env.settings = SyncSettings::inMemory();
+    env.makeDatabase = [&cloud](const QString& id) { return std::make_shared<InMemoryCloudDatabase>(&cloud, id); };
+    CloudSyncManager::installSharedForTesting(std::make_unique<CloudSyncManager>(std::move(env)));
+
+    TrackListViewController* list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        list = TrackListViewController::active();
+        return list && list->model()->tracks().size() == tracks.size() && !list->isStale();
+    }));
+    processEventsFor(300);  // the observers' first delivery
+    list->selectRows({3, 120});
+    const QList<Track> rowsBefore = list->model()->tracks();
+    const QList<Track> selectedBefore = list->selectedTracks();
+    const int rebuilds = list->rebuildCount();
+    int resets = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::modelAboutToBeReset, list, [&] { ++resets; });
+
+    QCoro::waitFor(CloudSyncManager::shared().enable(false));
+    ASSERT_EQ(CloudSyncManager::shared().status().kind, CloudSyncStatus::Kind::synced);
+    processEventsFor(400);  // past the song list's delay for library changes
+
+    const QList<Track>& library = LibraryManager::shared().tracks();
+    ASSERT_EQ(library.size(), tracks.size());
+    for (const Track& t : library)
+        ASSERT_TRUE(t.syncID) << t.title.toStdString();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(list->rebuildCount(), rebuilds);
+    const QList<Track>& rows = list->model()->tracks();
+    ASSERT_EQ(rows.size(), rowsBefore.size());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        ASSERT_EQ(rows[row].id, rowsBefore[row].id) << row;
+        EXPECT_EQ(rows[row], library[LibraryManager::shared().indexOfTrack(rows[row].id)]) << row;
+    }
+    const QList<Track> selected = list->selectedTracks();
+    ASSERT_EQ(selected.size(), 2);
+    EXPECT_EQ(selected[0].id, selectedBefore[0].id);
+    EXPECT_EQ(selected[1].id, selectedBefore[1].id);
+    CloudSyncManager::resetForTesting();
 }
 
 // The launch loads an album's cover, stored with each of its tracks, into one buffer.

@@ -25,6 +25,15 @@ public:
 
     // Replaces every row (a model reset).
     void setTracks(const QList<Track>& tracks);
+    // Gives the rows new values that change nothing they show (the same tracks, row for row): no reset, no
+    // repaint, the selection and the scroll position stay.
+    template <typename F>
+    void refreshTracks(F&& change)
+    {
+        [[maybe_unused]] const qsizetype rows = m_tracks.size();
+        change(m_tracks);
+        Q_ASSERT(m_tracks.size() == rows);
+    }
     const QList<Track>& tracks() const { return m_tracks; }
     const Track* track(int row) const;
 

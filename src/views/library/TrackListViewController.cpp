@@ -168,9 +168,13 @@ void TrackListViewController::installObservers()
     LibraryManager& library = LibraryManager::shared();
     m_libraryDebounce = new Debouncer(150, this, [this] { libraryChanged(); });
     connect(&library, &LibraryManager::tracksChanged, m_libraryDebounce, &Debouncer::trigger);
-    connect(&library, &LibraryManager::playlistsChanged, m_libraryDebounce, &Debouncer::trigger);
-    connect(&library, &LibraryManager::smartPlaylistsChanged, m_libraryDebounce, &Debouncer::trigger);
-    m_libraryDebounce->trigger();  // the publishers' current values
+    const auto rebuildDue = [this] {
+        m_rebuildDue = true;
+        m_libraryDebounce->trigger();
+    };
+    connect(&library, &LibraryManager::playlistsChanged, this, rebuildDue);
+    connect(&library, &LibraryManager::smartPlaylistsChanged, this, rebuildDue);
+    rebuildDue();  // the publishers' current values
 
     PlayerStateProxy& state = PlayerStateProxy::shared();
     m_model.setCurrentTrackID(state.currentTrackID());
@@ -205,8 +209,35 @@ void TrackListViewController::libraryChanged()
         m_stale = true;
         return;
     }
+    if (refreshInPlace())
+        return;
     m_availability.clear();
     reload();
+}
+
+// When the tracks changed only in the sync client's bookkeeping (it gives every track an identity when sync is
+// switched on), the rows and their order are the same: the rows take the new values without a rebuild.
+bool TrackListViewController::refreshInPlace()
+{
+    const LibraryManager& library = LibraryManager::shared();
+    if (m_stale || m_rebuildDue || library.shownTracksRevision() != m_builtRevision)
+        return false;
+    const QList<Track>& now = library.tracks();
+    QHash<QUuid, qsizetype> positions;
+    positions.reserve(now.size());
+    for (qsizetype i = now.size() - 1; i >= 0; --i)
+        positions.insert(now[i].id, i);  // the first track with an identifier wins, as in the rows
+    m_model.refreshTracks([&](QList<Track>& rows) {
+        for (Track& row : rows) {
+            const auto found = positions.constFind(row.id);
+            if (found == positions.cend())
+                continue;
+            const Track& track = now[*found];
+            row.syncID = track.syncID;
+            row.fingerprint = track.fingerprint;
+        }
+    });
+    return true;
 }
 
 void TrackListViewController::reload()
@@ -218,13 +249,15 @@ void TrackListViewController::reload()
         return;
     }
     m_stale = false;
+    m_rebuildDue = false;
     ++m_rebuildCount;
     TrackTextKeys& keys = TrackTextKeys::shared();
-    trackList::SourceResult fromSource = trackList::sourceTracks(m_source, LibraryManager::shared(), keys);
+    LibraryManager& library = LibraryManager::shared();
+    m_builtRevision = library.shownTracksRevision();
+    trackList::SourceResult fromSource = trackList::sourceTracks(m_source, library, keys);
     m_playlistSortsByTitle = fromSource.sortsByTitle;
-    m_sourceTracks = std::move(fromSource.tracks);
     QList<qsizetype> positions = std::move(fromSource.playlistPositions);
-    const QList<Track> filtered = trackList::filterTracks(m_sourceTracks, m_filterText, &positions);
+    const QList<Track> filtered = trackList::filterTracks(fromSource.tracks, m_filterText, &positions);
 
     QSet<QUuid> selectedIDs;
     for (const Track& track : selectedTracks())

@@ -142,6 +142,7 @@ Q_SIGNALS:
 private:
     void installObservers();
     void libraryChanged();
+    bool refreshInPlace();
     bool acceptRowDrop(const QMimeData* data, int row);
 
     Services m_services;
@@ -151,7 +152,8 @@ private:
     bool m_sortAscending = true;
     QString m_summary;
     QString m_emptyMessage;
-    QList<Track> m_sourceTracks;
+    quint64 m_builtRevision = 0;  // the library's shownTracksRevision() at the last rebuild
+    bool m_rebuildDue = false;  // since then: the playlists or smart playlists changed, or the observers came
     QList<qsizetype> m_rowPositions;  // playlist position of each row (playlists only)
     QHash<QUuid, bool> m_availability;
     bool m_playlistSortsByTitle = false;

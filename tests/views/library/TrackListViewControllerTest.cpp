@@ -160,6 +160,80 @@ TEST_F(SongList, HiddenListRebuildsOnlyWhenShownOrRead)
     EXPECT_EQ(l.displayed().first().playCount, 2);
 }
 
+// Sync switched on gives every track an identity and a fingerprint, which no row shows: the rows take them in
+// place, keeping the selection, without a rebuild. Any other change still rebuilds the list.
+TEST_F(SongList, SyncIdentitiesWrittenKeepTheRowsOtherChangesRebuild)
+{
+    struct Case {
+        const char* what;
+        LibrarySource source;
+        std::function<void()> change;
+        bool rebuilds;
+    };
+    const QUuid syncA = QUuid::createUuid();
+    auto identities = [&] {
+        library().modifyTrackSyncIdentities([&](QList<Track>& tracks) {
+            for (Track& t : tracks) {
+                t.syncID = t.id == a.id ? syncA : QUuid::createUuid();
+                t.fingerprint = t.title.toLower();
+            }
+        });
+    };
+    const Playlist p = addPlaylist("P", {c.id, a.id, d.id});
+    const Case cases[] = {
+        {"identities, all songs", LibrarySource::allSongs(), identities, false},
+        {"identities, artist sorted", LibrarySource::filter(std::nullopt, std::nullopt), identities, false},
+        {"identities, playlist", LibrarySource::playlist(p.id), identities, false},
+        {"a title", LibrarySource::allSongs(),
+         [&] { library().modifyTracks([](QList<Track>& tracks) { tracks[0].title = QStringLiteral("Alfa 2"); }); },
+         true},
+        {"a play", LibrarySource::allSongs(), [&] { library().recordPlay(c.id); }, true},
+        {"identities and a playlist", LibrarySource::playlist(p.id),
+         [&] {
+             identities();
+             library().modifyPlaylists([&](QList<Playlist>& all) { all[0].trackIDs.append(b.id); });
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        library().modifyTracks([&](QList<Track>& tracks) {
+            for (Track& t : tracks) {
+                t.syncID.reset();
+                t.fingerprint.reset();
+            }
+        });
+        TrackListViewController& l = make(k.source);
+        ASSERT_TRUE(waitUntil([&] { return l.rebuildCount() >= 2; })) << k.what;  // load + the observers' first
+        processEventsFor(200);
+        const QList<Track> before = l.displayed();
+        ASSERT_GE(before.size(), 2) << k.what;
+        l.selectRows({1});
+        const QUuid selected = before[1].id;
+        const int rebuilds = l.rebuildCount();
+        int resets = 0;
+        QObject::connect(l.model(), &QAbstractItemModel::modelAboutToBeReset, [&] { ++resets; });
+
+        k.change();
+        processEventsFor(400);
+        EXPECT_EQ(l.rebuildCount() > rebuilds, k.rebuilds) << k.what;
+        EXPECT_EQ(resets > 0, k.rebuilds) << k.what;
+        ASSERT_EQ(l.selectedTracks().size(), 1) << k.what;
+        EXPECT_EQ(l.selectedTracks()[0].id, selected) << k.what;
+        // The rows hold the library's tracks as they are now, identities included.
+        for (const Track& row : l.model()->tracks()) {
+            const qsizetype index = library().indexOfTrack(row.id);
+            ASSERT_GE(index, 0) << k.what;
+            EXPECT_EQ(row, library().tracks()[index]) << k.what << " " << row.title.toStdString();
+        }
+        if (!k.rebuilds) {
+            EXPECT_EQ(l.model()->tracks().size(), before.size()) << k.what;
+            for (qsizetype row = 0; row < before.size(); ++row)
+                EXPECT_EQ(l.model()->tracks()[row].id, before[row].id) << k.what;
+        }
+    }
+    EXPECT_EQ(library().tracks()[library().indexOfTrack(a.id)].syncID, syncA);
+}
+
 TEST_F(SongList, KeysPlayToggleAndDelete)
 {
     TrackListViewController& l = make();
