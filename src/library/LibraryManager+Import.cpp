@@ -685,9 +685,9 @@ QCoro::Task<> LibraryManager::completeAlbumsAndYears(QList<Track> candidates)
         if (hasAlbum) {
             const qsizetype index = indexOfTrack(candidate.id);
             // An album typed meanwhile is the user's and stays.
-            if (index >= 0 && m_tracks[index].album.isEmpty())
+            if (index >= 0 && std::as_const(m_tracks)[index].album.isEmpty())
                 modifyTracks([&](QList<Track>& tracks) { tracks[index].album = *answer->album; });
-            if (index >= 0 && answer->year && !m_tracks[index].year)
+            if (index >= 0 && answer->year && !std::as_const(m_tracks)[index].year)
                 modifyTracks([&](QList<Track>& tracks) { tracks[index].year = *answer->year; });
         }
         co_await sleepFor(kCompletionPause);
