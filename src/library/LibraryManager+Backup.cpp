@@ -91,9 +91,10 @@ qint64 LibraryManager::restoreTrackMeta(const QList<TrackMeta>& entries, bool in
     QSet<qsizetype> matched;
     QHash<QUuid, qsizetype> positionByID;
     QHash<QString, qsizetype> positionByKey;  // the last track with a key wins
-    for (qsizetype i = 0; i < m_tracks.size(); ++i) {
-        positionByID.insert(m_tracks[i].id, i);
-        positionByKey.insert(matchKey(m_tracks[i].title, m_tracks[i].artist), i);
+    const QList<Track>& current = m_tracks;  // read only: no copy of a list a write still holds
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        positionByID.insert(current[i].id, i);
+        positionByKey.insert(matchKey(current[i].title, current[i].artist), i);
     }
     modifyTracks([&](QList<Track>& tracks) {
         for (const TrackMeta& meta : entries) {
@@ -120,7 +121,7 @@ qint64 LibraryManager::restorePlaylists(const LibraryBackup& backup, const QSet<
 
     QSet<QUuid> libraryTrackIDs;
     QHash<QString, QUuid> trackIDByKey;  // the last track with a key wins
-    for (const Track& track : m_tracks) {
+    for (const Track& track : std::as_const(m_tracks)) {
         libraryTrackIDs.insert(track.id);
         trackIDByKey.insert(matchKey(track.title, track.artist), track.id);
     }

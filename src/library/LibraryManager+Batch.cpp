@@ -18,7 +18,7 @@ void LibraryManager::setRatings(const QList<QUuid>& trackIDs, std::optional<qint
     });
     save();
     for (qsizetype index : indexes)
-        playerUpdateTrack(m_tracks[index]);
+        playerUpdateTrack(std::as_const(m_tracks)[index]);
 }
 
 void LibraryManager::deleteTracks(const QList<QUuid>& trackIDs)

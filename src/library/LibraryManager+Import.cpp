@@ -493,26 +493,26 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         co_return {};
     }
 
-    // Resolving every track's file takes a while in a large library: done in slices between event-loop passes.
-    KnownFiles known;
-    QSet<QUuid> tracksAtStart;
-    {
-        const QList<Track> atStart = m_tracks;
-        tracksAtStart.reserve(atStart.size());
-        QElapsedTimer slice;
-        slice.start();
+    // Every library track's file is looked for on disk (a file-system call or more each, a while in a large library):
+    // on a worker, with a copy of the list, while the window goes on.
+    struct KnownAtStart {
+        KnownFiles files;
+        QSet<QUuid> ids;
+    };
+    QFuture<KnownAtStart> resolving = QtConcurrent::run(&readingPool(), [atStart = m_tracks] {
+        KnownAtStart known;
+        known.ids.reserve(atStart.size());
         for (const Track& track : atStart) {
-            known.add(track);
-            tracksAtStart.insert(track.id);
-            if (slice.elapsed() >= kBatchMilliseconds) {
-                auto pause = sleepFor(0);
-                co_await pause;
-                if (!self)
-                    co_return {};
-                slice.restart();
-            }
+            known.files.add(track);
+            known.ids.insert(track.id);
         }
-    }
+        return known;
+    });
+    KnownAtStart atStart = co_await resolving;
+    if (!self)
+        co_return {};
+    KnownFiles known = std::move(atStart.files);
+    const QSet<QUuid> tracksAtStart = std::move(atStart.ids);
     // Whether the library changed while this import waited (another import, an edit, a sync).
     bool libraryChanged = false;
     QObject watcher;
@@ -685,9 +685,9 @@ QCoro::Task<> LibraryManager::completeAlbumsAndYears(QList<Track> candidates)
         if (hasAlbum) {
             const qsizetype index = indexOfTrack(candidate.id);
             // An album typed meanwhile is the user's and stays.
-            if (index >= 0 && m_tracks[index].album.isEmpty())
+            if (index >= 0 && std::as_const(m_tracks)[index].album.isEmpty())
                 modifyTracks([&](QList<Track>& tracks) { tracks[index].album = *answer->album; });
-            if (index >= 0 && answer->year && !m_tracks[index].year)
+            if (index >= 0 && answer->year && !std::as_const(m_tracks)[index].year)
                 modifyTracks([&](QList<Track>& tracks) { tracks[index].year = *answer->year; });
         }
         co_await sleepFor(kCompletionPause);

@@ -9,7 +9,7 @@ void LibraryManager::setRating(const Track& track, std::optional<qint64> rating)
         return;
     modifyTracks([&](QList<Track>& tracks) { tracks[index].rating = rating; });
     save();
-    playerUpdateTrack(m_tracks[index]);
+    playerUpdateTrack(std::as_const(m_tracks)[index]);
 }
 
 void LibraryManager::deleteTrack(const Track& track)

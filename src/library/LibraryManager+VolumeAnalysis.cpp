@@ -9,7 +9,7 @@ namespace sondrel {
 QCoro::Task<> LibraryManager::analyzeVolumes()
 {
     QList<Track> snapshot;
-    for (const Track& track : m_tracks)
+    for (const Track& track : std::as_const(m_tracks))
         if (!track.replayGain)
             snapshot.append(track);
     co_await analyzeVolumesOf(std::move(snapshot));

@@ -95,7 +95,9 @@ void LibraryManager::waitForPendingSaves()
         instance()->waitForSaves();
 }
 
-LibraryManager::LibraryManager() : m_saver(std::make_unique<LibrarySaver>())
+LibraryManager::LibraryManager()
+    : m_saver(std::make_unique<LibrarySaver>(
+          [this] { return LibrarySaver::Snapshot{appSupportFolder(), m_tracks, m_playlists}; }))
 {
     // Connected first, so that it runs before any other observer, which may change the tracks in turn.
     connect(this, &LibraryManager::tracksChanged, this, [this] {
@@ -226,12 +228,20 @@ void LibraryManager::load()
 
 QFuture<LibraryManager::SaveResult> LibraryManager::save()
 {
-    QFuture<SaveResult> written = m_saver->request(LibrarySaver::Snapshot{appSupportFolder(), m_tracks, m_playlists});
+    QFuture<SaveResult> written = m_saver->request();
     Q_EMIT saved();
     return written;
 }
 
 LibraryManager::SaveResult LibraryManager::waitForSaves() { return m_saver->waitForIdle(); }
+
+void LibraryManager::takeUnsharedTracks()
+{
+    if (m_tracks.isDetached())
+        return;
+    if (std::optional<QList<Track>> copy = m_saver->takeUnsharedCopy(m_tracks))
+        m_tracks = std::move(*copy);
+}
 
 // ---- published properties ----
 

@@ -67,6 +67,7 @@ public:
     template <typename F>
     void modifyTracks(F&& change)
     {
+        takeUnsharedTracks();
         change(m_tracks);
         Q_EMIT tracksChanged();
     }
@@ -332,6 +333,8 @@ Q_SIGNALS:
 private:
     LibraryManager();
     void load();
+    // Before a change in place: while a write holds the list, the saver's copy of it replaces it (no copy here).
+    void takeUnsharedTracks();
     struct FileRead {
         bool decoded = false;  // the list came from the file (some of its records may have been left out)
         bool rewrite = false;  // records were left out and the original was set aside: write the kept ones

@@ -8,9 +8,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -61,6 +65,55 @@ TEST_F(BackgroundSave, SaveReturnsBeforeTheWriteAndChangesMeanwhileReachTheNextW
     store().save();
     const QList<Track> expected = store().tracks();
     EXPECT_EQ(reloaded().tracks(), expected) << "dropping the store waits for its last write";
+}
+
+// While a write runs, counted plays change the track list in place: the lists for the next write are taken only
+// when the running one has ended, so a burst of plays copies the list once rather than once per play, and the last
+// state still reaches the file.
+TEST_F(BackgroundSave, CountedPlaysDuringAWriteChangeTheListInPlaceAndReachTheNextWrite)
+{
+    store().setTracks(tracksWithArtwork(30, 4 * 1024));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false;
+    bool released = false;
+    LibrarySaver::writeStartingForTesting = [&] {
+        std::unique_lock lock(mutex);
+        writing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    };
+    const auto release = [&] {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    auto cleanup = qScopeGuard([&] {
+        release();
+        store().waitForSaves();
+        LibrarySaver::writeStartingForTesting = {};
+    });
+    store().save();
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return writing; }));
+    }
+
+    // The running write holds the list it had: the first play copies it, the others find it shared with nothing.
+    for (int i = 0; i < 10; ++i) {
+        store().recordPlay(store().tracks()[i < 5 ? i : 4].id);
+        EXPECT_TRUE(store().tracks().isDetached()) << "after play " << i << ", a waiting write shares the list: the "
+                                                      "next play copies it whole";
+    }
+    EXPECT_TRUE(store().isSaving()) << "a write is still due";
+    const QList<Track> expected = store().tracks();
+
+    release();
+    ASSERT_TRUE(store().waitForSaves().ok());
+    EXPECT_FALSE(store().isSaving());
+    const QList<Track> onDisk = reloaded().tracks();
+    EXPECT_EQ(onDisk, expected);
+    EXPECT_EQ(onDisk[4].playCount, 6);
 }
 
 TEST_F(BackgroundSave, FailedWriteIsReportedOnTheMainThreadAndKeepsTheOldFile)
