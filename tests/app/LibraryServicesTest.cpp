@@ -18,9 +18,6 @@
 #include "support/LocalHttpServer.h"
 #include "support/TagFixtures.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -31,6 +28,12 @@ namespace {
 
 class LibraryServicesTest : public LaunchedAppTest {
 protected:
+    // The library file a launch loads.
+    static bool storeLibrary(const QList<Track>& tracks)
+    {
+        const std::optional<QByteArray> file = encodeTrackList(tracks);
+        return file && writeFileAtomically(appSupportPath(LibraryManager::tracksFileName), *file);
+    }
     // Sync on, with passes put off long enough that one asked for stays pending.
     static CloudSyncManager& syncClient()
     {
@@ -105,12 +108,7 @@ TEST_F(LibraryServicesTest, SwitchingSyncOnKeepsTheSongListAndItsSelection)
         track.duration = 100 + i;
         tracks << track;
     }
-    const std::optional<QByteArray> file = encodeTrackList(tracks);
-    ASSERT_TRUE(file);
-    QDir().mkpath(dataHome() + QStringLiteral("/Sondrel"));
-    QFile out(dataHome() + QStringLiteral("/Sondrel/tracks.json"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(*file) == file->size());
-    out.close();
+    ASSERT_TRUE(storeLibrary(tracks));
 
     launch();
     InMemoryCloudStore cloud;
@@ -172,12 +170,7 @@ TEST_F(LibraryServicesTest, TheLaunchHoldsEqualArtworkOnce)
         tracks << track;
     }
     tracks[2].artworkData = tracks[0].artworkData;  // "Uno" and "Tres": one cover
-    const std::optional<QByteArray> file = encodeTrackList(tracks);
-    ASSERT_TRUE(file);
-    QDir().mkpath(dataHome() + QStringLiteral("/Sondrel"));
-    QFile out(dataHome() + QStringLiteral("/Sondrel/tracks.json"));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(*file) == file->size());
-    out.close();
+    ASSERT_TRUE(storeLibrary(tracks));
 
     launch();
     const QList<Track>& loaded = LibraryManager::shared().tracks();
