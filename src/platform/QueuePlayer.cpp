@@ -24,13 +24,16 @@ QueuePlayer::SinkFactory& sinkFactory()
 
 constexpr int kPlayFlagAudio = 1 << 1;
 constexpr double kPausedEndMargin = 0.05;  // how far before its end a seek of a paused player lands at most
-constexpr int kPlayFlagSoftVolume = 1 << 4;
-// Small buffers for an output without a volume of its own, so that what is heard follows the fader.
+// Small buffers, so that what is heard follows the fader soon after it is set.
 constexpr gint64 kSinkBufferTimeUs = 50000;
 constexpr gint64 kSinkLatencyTimeUs = 10000;
-// An output with its own volume gets a generous buffer: volume changes do not wait for it, and it
-// rides out a busy machine.
-constexpr gint64 kServerBufferTimeUs = 500000;
+// A sound server's stream keeps more: its server and our streaming threads share a busy machine with
+// everything else. Short enough that a fade set now is heard within a glance of the click.
+constexpr gint64 kServerBufferTimeUs = 150000;
+// A sound server reads its stream from the moment the pipeline plays, and drops what is written where
+// it has read already. The pipeline on a server's stream takes at least this latency, so that the first
+// samples after a start, a resume or a seek are written ahead of it rather than lost.
+constexpr GstClockTime kServerStartLatency = 40 * GST_MSECOND;
 // A ramp starts this far after the last sample already given its volume.
 constexpr double kVolumeMargin = 0.005;
 // A sound server's stream clock runs from the moment the stream opens, also while the stream waits
@@ -61,8 +64,8 @@ void setBufferTime(GstElement* sink, gint64 bufferUs, gint64 latencyUs)
     gst_iterator_free(it);
 }
 
-// Whether the sink (or an element inside it) applies a stream volume itself, as a sound server's does.
-bool hasOwnVolume(GstElement* sink)
+// Whether the sink (or an element inside it) is a sound server's stream, which has a volume of its own.
+bool isServerStream(GstElement* sink)
 {
     if (GST_IS_STREAM_VOLUME(sink))
         return true;
@@ -101,40 +104,6 @@ struct StreamOf {
     }
 };
 }  // namespace
-
-// The line an output with its own volume follows, shared with the clock thread that sets it.
-struct QueuePlayer::OutputVolume {
-    std::mutex mutex;
-    GstElement* pipeline = nullptr;  // a reference of its own
-    VolumeSchedule line;
-    bool following = false;
-    // Where the line's 0 was set: the output turns silent there, however late the tick that set it.
-    std::optional<double> silentFrom;
-
-    ~OutputVolume()
-    {
-        if (pipeline)
-            gst_object_unref(pipeline);
-    }
-    static gboolean onTick(GstClock*, GstClockTime, GstClockID, gpointer data)
-    {
-        auto& self = **static_cast<std::shared_ptr<OutputVolume>*>(data);
-        gint64 position = 0;
-        if (!gst_element_query_position(self.pipeline, GST_FORMAT_TIME, &position) || position < 0)
-            return TRUE;
-        std::lock_guard lock(self.mutex);
-        if (!self.following)
-            return TRUE;
-        const double seconds = nanosToSeconds(position);
-        const float value = self.line.valueAt(seconds);
-        g_object_set(self.pipeline, "volume", double(value), nullptr);
-        if (value == 0.0f && !self.silentFrom)
-            self.silentFrom = seconds;
-        if (seconds >= self.line.lastChange())
-            self.following = false;
-        return TRUE;
-    }
-};
 
 // Lives as long as the bus's sync handler; hands each message to the main thread, where the player
 // may be gone already.
@@ -207,18 +176,19 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
     if (GstElement* sink = makeAudioSink()) {
         gst_object_ref_sink(sink);
         watchOutput(sink);
-        m_outputHasVolume = hasOwnVolume(sink);
-        if (m_outputHasVolume) {
+        m_outputHasVolume = isServerStream(sink);
+        if (m_outputHasVolume)
             setBufferTime(sink, kServerBufferTimeUs, -1);
-            g_object_set(m_pipeline, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "audio-sink", sink, nullptr);
-        } else {
-            // The fader, right before the output (after playbin's queue), is the only volume.
+        else
             setBufferTime(sink, kSinkBufferTimeUs, kSinkLatencyTimeUs);
-            m_fader = std::make_unique<SoftwareFader>();
-            g_object_set(m_pipeline, "flags", kPlayFlagAudio, "audio-sink", m_fader->wrap(sink), nullptr);
-        }
+        // The fader, right before the output (after playbin's queue), is the only volume: a sound server's
+        // stream volume would take effect at a moment known only through the server's clock estimate.
+        m_fader = std::make_unique<SoftwareFader>();
+        g_object_set(m_pipeline, "flags", kPlayFlagAudio, "audio-sink", m_fader->wrap(sink), nullptr);
         gst_object_unref(sink);
     }
+    if (m_outputHasVolume)
+        handleLatency();
     g_signal_connect(m_pipeline, "deep-element-added", G_CALLBACK(onDeepElementAdded), this);
     g_signal_connect(m_pipeline, "source-setup", G_CALLBACK(onSourceSetup), &m_trimmer);
     g_signal_connect(m_pipeline, "about-to-finish", G_CALLBACK(aboutToFinishCallback), this);
@@ -264,7 +234,6 @@ void QueuePlayer::watchOutput(GstElement* sink)
 
 QueuePlayer::~QueuePlayer()
 {
-    stopVolumeFollower();
     if (!m_pipeline)
         return;
     // NULL joins the streaming threads, so about-to-finish no longer runs after this.
@@ -296,15 +265,20 @@ void QueuePlayer::playIn(double seconds)
 {
     if (!m_pipeline || m_failed || !currentItem())
         return;
-    if (!m_latencyHandled) {
-        g_signal_connect(m_pipeline, "do-latency", G_CALLBACK(onDoLatency), this);
-        m_latencyHandled = true;
-    }
+    handleLatency();
     m_startDueUs = g_get_monotonic_time() + qint64(std::llround(std::max(0.0, seconds) * 1e6));
     play();
     // Straight on from the preroll, in the pipeline's own thread: the output opens just before it plays.
     if (!m_prerolled && !m_pendingSeek && !m_seekInFlight)
         gst_element_set_state(m_pipeline, GST_STATE_PLAYING);
+}
+
+void QueuePlayer::handleLatency()
+{
+    if (m_latencyHandled)
+        return;
+    g_signal_connect(m_pipeline, "do-latency", G_CALLBACK(onDoLatency), this);
+    m_latencyHandled = true;
 }
 
 int QueuePlayer::onDoLatency(GstElement* pipeline, void* self)
@@ -333,9 +307,10 @@ int QueuePlayer::onDoLatency(GstElement* pipeline, void* self)
             }
             player->m_startLatencyNs = quint64(std::max<qint64>(0, lead));
         }
-    if (!known && player->m_startLatencyNs == 0)
+    const GstClockTime least = player->m_outputHasVolume ? kServerStartLatency : 0;
+    if (!known && player->m_startLatencyNs == 0 && least == 0)
         return TRUE;
-    latency = std::max<GstClockTime>(latency, player->m_startLatencyNs.load());
+    latency = std::max<GstClockTime>({latency, player->m_startLatencyNs.load(), least});
     return gst_element_send_event(pipeline, gst_event_new_latency(latency));
 }
 
@@ -373,7 +348,7 @@ void QueuePlayer::pause()
     // Faded out to silence: what was heard ends where the line reached 0 (or here, if earlier).
     if (m_wantPlaying && m_volumeFollowsPosition && !m_volume.isConstant() && m_volume.finalValue() == 0.0f &&
         m_prerolled && !m_seekInFlight && !m_pendingSeek)
-        m_resumeAt = std::min(currentTime(), silentFrom().value_or(currentTime()));
+        m_resumeAt = std::min(currentTime(), m_volume.lastChange());
     m_wantPlaying = false;
     m_startDueUs = 0;
     m_reopenedForPlay = false;
@@ -395,8 +370,6 @@ void QueuePlayer::pause()
 void QueuePlayer::onDeepElementAdded(GstElement*, GstElement*, GstElement* element, void* self)
 {
     auto* player = static_cast<QueuePlayer*>(self);
-    // Short output buffers only where the player applies the volume before them; a sound server
-    // applies its own volume as it plays, so its stream keeps a normal buffer (fewer dropouts).
     if (GST_IS_AUDIO_BASE_SINK(element)) {
         if (player->m_outputHasVolume)
             setBufferTime(element, kServerBufferTimeUs, -1);
@@ -422,7 +395,7 @@ void QueuePlayer::setVolume(float volume)
 
 void QueuePlayer::fadeVolume(float volume, double seconds)
 {
-    // Samples the fader has passed keep their volume; a sound server applies its volume as it plays.
+    // Samples the fader has passed keep their volume.
     const double from = m_fader ? std::max(currentTime(), m_fader->processedUpTo() + kVolumeMargin) : currentTime();
     const float now = m_volumeFollowsPosition ? m_volume.valueAt(from) : m_volume.finalValue();
     setVolumeLine(from, now, from + std::max(seconds, 1e-6), volume);
@@ -437,85 +410,18 @@ void QueuePlayer::setVolumeLine(double from, float fromVolume, double to, float 
     applyVolume();
 }
 
-std::optional<double> QueuePlayer::silentFrom() const
-{
-    // The fader reaches 0 on the line's own sample; an output's own volume at the tick that set it.
-    if (!m_outputVolume)
-        return m_volume.lastChange();
-    std::lock_guard lock(m_outputVolume->mutex);
-    if (!m_outputVolume->silentFrom)
-        return std::nullopt;
-    return std::max(m_volume.lastChange(), *m_outputVolume->silentFrom);
-}
-
 double QueuePlayer::volumeLatency() const
 {
     // A line holds its last value from its last change on; a constant reaches what the fader has not
     // passed yet.
     const double heardBy = !m_volume.isConstant() ? m_volume.lastChange() : m_fader ? m_fader->processedUpTo() : 0.0;
-    const double latency = std::max(0.0, heardBy - currentTime());
-    // A line down to 0 on an output's own volume is heard once the follower has set the 0.
-    if (m_outputVolume && m_volumeFollowsPosition && !m_volume.isConstant() && m_volume.finalValue() == 0.0f) {
-        std::lock_guard lock(m_outputVolume->mutex);
-        if (m_outputVolume->following && !m_outputVolume->silentFrom)
-            return std::max(latency, kVolumeMargin);
-    }
-    return latency;
+    return std::max(0.0, heardBy - currentTime());
 }
 
 void QueuePlayer::applyVolume()
 {
-    if (!m_pipeline || m_pauseTakingEffect)
-        return;
-    if (m_fader) {
+    if (m_pipeline && m_fader && !m_pauseTakingEffect)
         m_fader->apply(m_volume);
-        return;
-    }
-    if (!m_outputVolume) {
-        m_outputVolume = std::make_shared<OutputVolume>();
-        m_outputVolume->pipeline = GST_ELEMENT(gst_object_ref(m_pipeline));
-    }
-    const bool follow = m_volumeFollowsPosition && !m_volume.isConstant();
-    {
-        std::lock_guard lock(m_outputVolume->mutex);
-        const double position = currentTime();
-        m_outputVolume->line = m_volume;
-        m_outputVolume->following = follow && position < m_volume.lastChange();
-        const float value = m_volume.valueAt(position);
-        g_object_set(m_pipeline, "volume", double(value), nullptr);
-        m_outputVolume->silentFrom.reset();
-        if (value == 0.0f)
-            m_outputVolume->silentFrom = position;
-    }
-    if (follow)
-        startVolumeFollower();
-    else
-        stopVolumeFollower();
-}
-
-void QueuePlayer::startVolumeFollower()
-{
-    if (m_volumeClockId)
-        return;
-    GstClock* clock = gst_system_clock_obtain();
-    GstClockID id = gst_clock_new_periodic_id(clock, gst_clock_get_time(clock), 10 * GST_MSECOND);
-    gst_object_unref(clock);
-    if (gst_clock_id_wait_async(id, &OutputVolume::onTick, new std::shared_ptr<OutputVolume>(m_outputVolume),
-                                [](gpointer data) { delete static_cast<std::shared_ptr<OutputVolume>*>(data); })
-        != GST_CLOCK_OK) {
-        gst_clock_id_unref(id);
-        return;
-    }
-    m_volumeClockId = id;
-}
-
-void QueuePlayer::stopVolumeFollower()
-{
-    if (!m_volumeClockId)
-        return;
-    gst_clock_id_unschedule(m_volumeClockId);
-    gst_clock_id_unref(m_volumeClockId);
-    m_volumeClockId = nullptr;
 }
 
 void QueuePlayer::seek(double seconds)

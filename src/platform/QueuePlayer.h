@@ -53,9 +53,9 @@ public:
     void pause();
     TimeControlStatus timeControlStatus() const { return m_status; }
 
-    // Linear, 0…1. Where the output has a volume of its own (a sound server's stream volume) the player
-    // sets that and the output keeps its normal buffer; otherwise the player scales every sample before
-    // a short output buffer. A volume asked for while a pause is taking effect is applied once paused.
+    // Linear, 0…1. The player scales every sample before a short output buffer (the output's own volume,
+    // a sound server's stream volume, is left alone). A volume asked for while a pause is taking effect
+    // is applied once paused.
     float volume() const;
     void setVolume(float volume);
     // From the volume heard now to `volume` over the next `seconds` of playback: a line over positions
@@ -65,6 +65,7 @@ public:
     void setVolumeLine(double from, float fromVolume, double to, float toVolume);
     // Seconds until the volume last asked for is heard.
     double volumeLatency() const;
+    // The output is a sound server's stream (with a volume of its own the player leaves alone).
     bool outputHasVolume() const { return m_outputHasVolume; }
 
     // After a pause taken once a line to 0 was heard (a fade-out), play() goes on from where the line
@@ -113,17 +114,12 @@ private:
     void watchEndBeforeFailedNext();
     void setStatus(TimeControlStatus status);
     void applyVolume();
-    void startVolumeFollower();
-    void stopVolumeFollower();
     static void onDeepElementAdded(GstElement*, GstElement*, GstElement* element, void* self);
     void applyPendingSeekOrPlay();
     void setPipelinePlaying();
-    // Where a line down to 0 made the output silent (its last change, or later where the output's own
-    // volume got the 0 late).
-    // Nothing while an output's own volume has not had the 0 yet.
-    std::optional<double> silentFrom() const;
     bool hasStaleOutput() const;
     void reopenOutput();
+    void handleLatency();  // the pipeline's latency is set by onDoLatency from now on
     static int onDoLatency(GstElement* pipeline, void* self);  // a gboolean; on a streaming thread
     void startSeek(double seconds);
     void updateDuration();
@@ -135,7 +131,7 @@ private:
     static void aboutToFinishCallback(GstElement*, void* self);
 
     StreamTrimmer m_trimmer;  // used by the streaming threads until the pipeline is stopped
-    std::unique_ptr<SoftwareFader> m_fader;  // without a volume of the output's own
+    std::unique_ptr<SoftwareFader> m_fader;
     bool m_outputHasVolume = false;
     GstElement* m_pipeline = nullptr;
     TimeControlStatus m_status = TimeControlStatus::Paused;
@@ -143,11 +139,6 @@ private:
     bool m_volumeFollowsPosition = false;  // a line over positions, not a ramp in playback time
     double m_volumeLead = 0;  // a fade laid out past what the output holds: how far ahead volume() reads
     bool m_pauseTakingEffect = false;
-    // An output with its own volume follows a line from the system clock's thread, every 10 ms, so
-    // that a busy main thread does not hold the volume still.
-    struct OutputVolume;
-    std::shared_ptr<OutputVolume> m_outputVolume;
-    void* m_volumeClockId = nullptr;  // a GstClockID
     bool m_wantPlaying = false;
     bool m_prerolled = false;
     bool m_everPlaying = false;  // the output has played since it was opened
