@@ -28,8 +28,9 @@ constexpr double kPausedEndMargin = 0.05;  // how far before its end a seek of a
 constexpr gint64 kSinkBufferTimeUs = 50000;
 constexpr gint64 kSinkLatencyTimeUs = 10000;
 // A sound server's stream keeps more: its server and our streaming threads share a busy machine with
-// everything else. Short enough that a fade set now is heard within a glance of the click.
-constexpr gint64 kServerBufferTimeUs = 150000;
+// everything else (below about 250 ms its start was seen to slip by a second there). Short enough that
+// a fade set now is heard soon after the click.
+constexpr gint64 kServerBufferTimeUs = 250000;
 // A sound server reads its stream from the moment the pipeline plays, and drops what is written where
 // it has read already. The pipeline on a server's stream takes at least this latency, so that the first
 // samples after a start, a resume or a seek are written ahead of it rather than lost.

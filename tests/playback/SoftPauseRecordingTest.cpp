@@ -108,8 +108,7 @@ TEST_P(SoftPauseRecordingTest, FadesSmoothlyToSilenceThenResumesWhereTheListener
     EXPECT_GT(heardFade, 0.35);
     EXPECT_LT(heardFade, 0.45);
     // Each 10 ms near the line and no step between neighbours: a step of 1/15 held 27 ms is 0.067 off the
-    // line and a jump of 0.067, fifteen times. A volume set every 10 ms by a thread a busy machine keeps
-    // waiting may be off in a few blocks.
+    // line and a jump of 0.067, fifteen times.
     // The line's start lies somewhere in the block where the fade is first seen: the best of the starts
     // within that block is taken.
     double worstOffLine = 1, worstJump = 0;
@@ -137,15 +136,11 @@ TEST_P(SoftPauseRecordingTest, FadesSmoothlyToSilenceThenResumesWhereTheListener
     }
     RecordProperty("fade_off_line", QString::number(worstOffLine).toStdString());
     RecordProperty("fade_worst_jump", QString::number(worstJump).toStdString());
-    // Through a sound server the volume is set every 10 ms by a thread that a loaded machine keeps
-    // waiting: fewer blocks off, but not none.
-    const int allowed = GetParam().soundServer ? 10 : 3;
-    EXPECT_LE(offLine, allowed) << "the worst " << worstOffLine << " off the line";
-    EXPECT_LE(jumps, allowed) << "the largest jump " << worstJump;
+    EXPECT_LE(offLine, 3) << "the worst " << worstOffLine << " off the line";
+    EXPECT_LE(jumps, 3) << "the largest jump " << worstJump;
     EXPECT_LT(worstOffLine, 0.15);
-    // No step of more than twice the even one (1/40 per 10 ms) where the player scales the samples itself.
-    if (!GetParam().soundServer)
-        EXPECT_LE(worstJump, 0.05);
+    // No step of more than twice the even one (1/40 per 10 ms).
+    EXPECT_LE(worstJump, 0.05);
     // Silence after it until the resume.
     float loudest = 0;
     for (qint64 i = silentFrom + kBlock + *shift; i < recordedAtResume; ++i)
@@ -172,9 +167,7 @@ TEST_P(SoftPauseRecordingTest, FadesSmoothlyToSilenceThenResumesWhereTheListener
     RecordProperty("resume_offset_ms", QString::number(resumeOffsetMs).toStdString());
     std::printf("soft pause: resume offset %.2f ms, largest 10 ms step %.3f, %d steps over 0.045\n", resumeOffsetMs,
                 worstJump, jumps);
-    // Through a sound server the 0 is taken at a tick of the stream's clock, whose reading of what is heard
-    // is good to some milliseconds.
-    EXPECT_NEAR(resumeOffsetMs, 0.0, GetParam().soundServer ? 10.0 : 5.0)
+    EXPECT_NEAR(resumeOffsetMs, 0.0, 5.0)
         << "resumed " << resumedFrom - heardUntil << " samples from the one after the last heard";
     EXPECT_NEAR(gainAgainst(source, recorded, resumedFrom + 16, kBlock, *after), 1.0, 0.05);
     // No silence within the first half second after it.
