@@ -243,10 +243,10 @@ TEST(AchHistoryTally, DaysAndHoursAroundClockChangesAgreeWithPlainConversion)
             }
         }
         const Plain plainFew = plainTally(tracks, zone), plainMany = plainTally(many, zone);
-        // Four dates at a time where the processor can, and one at a time.
-        for (const bool vectors : {true, false}) {
-            DateRunTally::allowVectors(vectors);
-            const std::string what = std::string(c.zone) + (vectors ? " by four" : " one by one");
+        // Eight and four dates at a time where the processor can, and one at a time.
+        for (const int lanes : {8, 4, 1}) {
+            DateRunTally::limitLanes(lanes);
+            const std::string what = std::string(c.zone) + " by " + std::to_string(DateRunTally::lanes());
             AchHistoryTally small(zone);
             small.update(tracks);
             expectPlain(small, plainFew, what + ", few dates");
@@ -254,7 +254,7 @@ TEST(AchHistoryTally, DaysAndHoursAroundClockChangesAgreeWithPlainConversion)
             large.update(many);
             expectPlain(large, plainMany, what + ", many dates");
         }
-        DateRunTally::allowVectors(true);
+        DateRunTally::limitLanes(8);
     }
 }
 
