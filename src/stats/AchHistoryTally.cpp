@@ -58,7 +58,7 @@ AchHistoryTally::~AchHistoryTally()
 AchHistoryTally::Figures AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history,
                                                 int delta, EarlyHours& hours)
 {
-    DateRunTally dates(days, delta, history.constData());
+    DateRunTally dates(days, delta, history.constData(), &calendar);
     calendar.forEachRun(
         history,
         [&dates](const Date* p, const Date* end, double low, double high, double shift) {

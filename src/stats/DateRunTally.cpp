@@ -39,10 +39,11 @@ int widestLanes()
 
 }  // namespace
 
-DateRunTally::DateRunTally(DayCounts& days, int delta, const Date* first)
+DateRunTally::DateRunTally(DayCounts& days, int delta, const Date* first, LocalCalendar* calendar)
     : m_days(days)
     , m_delta(delta)
     , m_first(first)
+    , m_calendar(calendar)
     , m_lanes(lanes())
 {
     std::fill(std::begin(m_byLane.latest), std::end(m_byLane.latest), -std::numeric_limits<double>::infinity());
@@ -213,12 +214,12 @@ __attribute__((target("avx2"))) const Date* DateRunTally::runByFour(const Date* 
 // stretch, the counters' days or the end takes its lanes before the first that does not fit (masked lanes), so that
 // a run goes one by one nowhere. The figures stay in lanes across runs.
 __attribute__((target("avx512f,avx512vl,avx512dq,popcnt"))) const Date* DateRunTally::runByEight(
-    const Date* p, const Date* end, double low, double high, double shift)
+    const Date* p, const Date* end, double& low, double& high, double& shift)
 {
     const double* const from = &p->seconds;
     const double* s = from;
     const double* const stop = from + (end - p);
-    const __m512d lowest = _mm512_set1_pd(low), highest = _mm512_set1_pd(high), shifted = _mm512_set1_pd(shift);
+    __m512d lowest = _mm512_set1_pd(low), highest = _mm512_set1_pd(high), shifted = _mm512_set1_pd(shift);
     const __m512d perDay = _mm512_set1_pd(1.0 / 86400), day = _mm512_set1_pd(86400.0), half = _mm512_set1_pd(0.5);
     const __m512d five = _mm512_set1_pd(5 * 3600.0), eight = _mm512_set1_pd(8 * 3600.0);
     const __m256i base = _mm256_set1_epi32(int(m_base)), size = _mm256_set1_epi32(int(m_size));
@@ -243,9 +244,30 @@ __attribute__((target("avx512f,avx512vl,avx512dq,popcnt"))) const Date* DateRunT
         } else {
             break;
         }
-        const __mmask8 inside =
+        __mmask8 inside =
             _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(valid, v, lowest, _CMP_GE_OQ), v, highest, _CMP_LT_OQ);
-        const __m512d w = _mm512_roundscale_pd(_mm512_add_pd(v, shifted), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        __m512d shifts = shifted;
+        if (inside != valid) {
+            // The lanes before the first one out of the stretch; from that one on, the following stretch's run
+            // when the calendar starts one there (a sorted history crossing a clock change).
+            const unsigned first = unsigned(__builtin_ctz(~unsigned(inside) & valid));
+            const __mmask8 before = __mmask8((1u << first) - 1);
+            inside &= before;
+            LocalCalendar::Bounds next;
+            if (m_calendar && s[first] >= high && m_calendar->followingRun(s[first], next)) {
+                const __mmask8 later = valid & __mmask8(~before);
+                low = next.low;
+                high = next.high;
+                shift = next.shift;
+                lowest = _mm512_set1_pd(low);
+                highest = _mm512_set1_pd(high);
+                shifts = _mm512_mask_blend_pd(later, shifted, _mm512_set1_pd(shift));
+                shifted = _mm512_set1_pd(shift);
+                inside |= _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(later, v, lowest, _CMP_GE_OQ), v, highest,
+                                                  _CMP_LT_OQ);
+            }
+        }
+        const __m512d w = _mm512_roundscale_pd(_mm512_add_pd(v, shifts), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
         const __m512d q = _mm512_roundscale_pd(_mm512_mul_pd(_mm512_add_pd(w, half), perDay),
                                                _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
         const __m512d r = _mm512_fnmadd_pd(q, day, w);

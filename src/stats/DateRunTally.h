@@ -2,6 +2,7 @@
 
 #include "platform/Date.h"
 #include "stats/DayCounts.h"
+#include "stats/LocalCalendar.h"
 
 #include <cstdint>
 #include <limits>
@@ -14,7 +15,9 @@ namespace sondrel {
 // where the processor has them (the same whole-number results as one at a time).
 class DateRunTally {
 public:
-    DateRunTally(DayCounts& days, int delta, const Date* first);
+    // `calendar`, when given, is the one walking the history: a run then goes on into the following stretch
+    // without returning (see LocalCalendar::followingRun()).
+    DateRunTally(DayCounts& days, int delta, const Date* first, LocalCalendar* calendar = nullptr);
 
     // The dates from `p` on while low <= date < high (seconds since 2001), each as the local second
     // floor(date + shift) since 1970 (not negative); returns the first date not taken.
@@ -45,7 +48,7 @@ private:
     void count(Figures& figures, qint64 day, int secondOfDay, double seconds);
     const Date* runOneByOne(const Date* p, const Date* end, double low, double high, double shift);
     const Date* runByFour(const Date* p, const Date* end, double low, double high, double shift);
-    const Date* runByEight(const Date* p, const Date* end, double low, double high, double shift);
+    const Date* runByEight(const Date* p, const Date* end, double& low, double& high, double& shift);
     void refreshCounters();
 
     // What the eight-lane form has counted so far, lane by lane (added to the figures when read).
@@ -58,6 +61,7 @@ private:
     DayCounts& m_days;
     const int m_delta;
     const Date* const m_first;  // the history's first date: a date after it has one before it to compare with
+    LocalCalendar* const m_calendar;
     const int m_lanes;
     std::int32_t* m_counts;
     qint64 m_base;
