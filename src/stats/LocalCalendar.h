@@ -105,6 +105,22 @@ public:
     // it takes that date (false otherwise, and forEachRun() goes on from that date as usual).
     bool followingRun(double seconds, Bounds& run)
     {
+        // Mostly the next stretch known, which enterStretch() would take: checked here, without a call.
+        const size_t next = m_last + 1;
+        if (next < m_stretches.size()) {
+            const Stretch& following = m_stretches[next];
+            const double t = seconds + Date::kUnixOffset;
+            if (!(t >= m_current.start && t < m_current.end) && t >= following.start && t < following.end) {
+                const double whole = double(qint64(seconds));  // within the held range
+                const double fraction = seconds - (whole - double(whole > seconds));
+                if (fraction == 0 || (fraction >= 1e-6 && fraction <= 1 - 1e-6)) {
+                    m_last = next;
+                    m_current = following;
+                    run = currentRun();
+                    return seconds >= run.low && seconds < run.high;
+                }
+            }
+        }
         if (!enterStretch(seconds))
             return false;
         run = currentRun();
