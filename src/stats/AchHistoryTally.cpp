@@ -89,7 +89,7 @@ struct AchHistoryTally::Work {
         DayCounts days;
         EarlyHours hours;
         std::vector<size_t> chunks;                    // first jobs of the chunks it took
-        std::vector<std::pair<size_t, Figures>> slots;  // what its jobs with a slot gave, by job
+        std::vector<std::pair<size_t, Slot>> slots;  // what its jobs with a slot gave, with their lists, by job
     };
     std::vector<Job> jobs;
     std::atomic<size_t> next{0};  // first job of the next chunk
@@ -146,14 +146,25 @@ void AchHistoryTally::help(const std::shared_ptr<Work>& work, size_t index)
             return;
         }
         me.chunks.push_back(*from);
-        // Holds the chunk's lists: once working, the owner may stop waiting and their tracks may go.
-        for (size_t i = *from; i < work->chunkEnd(*from); ++i)
+        // Holds the chunk's lists: once working, the owner may stop waiting and their tracks may go. Their counts
+        // of users lie elsewhere in memory each: fetched together first.
+        const size_t end = work->chunkEnd(*from);
+        for (size_t i = *from; i < end; ++i)
+            __builtin_prefetch(work->jobs[i].list);
+        for (size_t i = *from; i < end; ++i) {
+            if (const Date* first = work->jobs[i].list->constData())
+                __builtin_prefetch(reinterpret_cast<const char*>(first) - sizeof(QArrayData), 1);
+        }
+        for (size_t i = *from; i < end; ++i)
             held[i - *from] = *work->jobs[i].list;
         me.state.store(kWorking, std::memory_order_release);
         if (tookChunkForTesting)
             tookChunkForTesting(true);
+        // The lists go with the figures, so that the owner takes them without touching their counts of users.
         convert(*work, *from, lists.data(), calendar, me.days, me.hours,
-                [&me](size_t job, const Figures& figures) { me.slots.emplace_back(job, figures); });
+                [&me, &held, chunk = *from](size_t job, const Figures& figures) {
+                    me.slots.emplace_back(job, Slot{figures, std::move(held[job - chunk])});
+                });
         held.fill(QList<Date>());
         expected = kWorking;
         if (!me.state.compare_exchange_strong(expected, kClaiming, std::memory_order_acq_rel))
@@ -216,11 +227,8 @@ void AchHistoryTally::run(std::vector<Job> jobs, qint64 dates, const std::functi
             if (state == kDone) {
                 m_days.addAll(helper.days);
                 addHours(helper.hours);
-                for (const auto& [job, figures] : helper.slots) {
-                    Slot& slot = *work->jobs[job].slot;
-                    static_cast<Figures&>(slot) = figures;
-                    slot.history = *work->jobs[job].list;
-                }
+                for (auto& [job, figures] : helper.slots)
+                    *work->jobs[job].slot = std::move(figures);
                 break;
             }
             if (state == kClaiming || (state == kWorking && grace.nsecsElapsed() < kGraceNs)) {
