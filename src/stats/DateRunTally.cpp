@@ -267,11 +267,13 @@ __attribute__((target("avx512f,avx512vl,avx512dq,popcnt"))) const Date* DateRunT
                                                   _CMP_LT_OQ);
             }
         }
-        const __m512d w = _mm512_roundscale_pd(_mm512_add_pd(v, shifts), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m512d q = _mm512_roundscale_pd(_mm512_mul_pd(_mm512_add_pd(w, half), perDay),
-                                               _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        // Zero-masked forms with every lane set: the same instructions as the plain ones, whose GCC 12 headers
+        // start from an undefined vector and warn.
+        constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+        const __m512d w = _mm512_maskz_roundscale_pd(0xFF, _mm512_add_pd(v, shifts), kFloor);
+        const __m512d q = _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(_mm512_add_pd(w, half), perDay), kFloor);
         const __m512d r = _mm512_fnmadd_pd(q, day, w);
-        const __m256i at = _mm256_sub_epi32(_mm512_cvttpd_epi32(q), base);
+        const __m256i at = _mm256_sub_epi32(_mm512_maskz_cvttpd_epi32(0xFF, q), base);
         const unsigned fit = _mm256_mask_cmplt_epu32_mask(inside, at, size);
         // The lanes before the first that does not fit.
         const unsigned misfits = ~fit & 0xFFu;
@@ -294,7 +296,7 @@ __attribute__((target("avx512f,avx512vl,avx512dq,popcnt"))) const Date* DateRunT
                 counts[index[__builtin_ctz(lanes)]] += delta;
         }
         const __m512d before =
-            _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(v), _mm512_castpd_si512(last), 7));
+            _mm512_castsi512_pd(_mm512_maskz_alignr_epi64(0xFF, _mm512_castpd_si512(v), _mm512_castpd_si512(last), 7));
         fives = _mm512_mask_add_epi64(fives, _mm512_mask_cmp_pd_mask(take, r, five, _CMP_LT_OQ), fives, one);
         eights = _mm512_mask_add_epi64(eights, _mm512_mask_cmp_pd_mask(take, r, eight, _CMP_LT_OQ), eights, one);
         descends |= _mm512_mask_cmp_pd_mask(take, v, before, _CMP_LT_OQ);
