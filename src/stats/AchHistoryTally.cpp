@@ -55,10 +55,10 @@ AchHistoryTally::~AchHistoryTally()
     });
 }
 
-void AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history, int delta,
-                            Slot& into)
+AchHistoryTally::Figures AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history,
+                                                int delta, EarlyHours& hours)
 {
-    DateRunTally dates(days, delta, history.constData());
+    DateRunTally dates(days, delta, history.constData(), &calendar);
     calendar.forEachRun(
         history,
         [&dates](const Date* p, const Date* end, double low, double high, double shift) {
@@ -67,10 +67,9 @@ void AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QLis
         [&dates](LocalCalendar::LocalTime exact, const Date& date) {
             dates.add(exact.day, exact.secondOfDay, date.seconds);
         });
-    into.beforeFive = dates.beforeFive();
-    into.beforeEight = dates.beforeEight();
-    into.latest = dates.latest();
-    into.sorted = dates.ascends();
+    hours.beforeFive += delta * dates.beforeFive();
+    hours.beforeEight += delta * dates.beforeEight();
+    return Figures{dates.latest(), dates.ascends()};
 }
 
 namespace {
@@ -88,8 +87,9 @@ struct AchHistoryTally::Work {
     struct Helper {
         std::atomic<int> state{kWaiting};
         DayCounts days;
-        std::vector<size_t> chunks;                        // first jobs of the chunks it took
-        std::vector<std::pair<size_t, Slot>> slots;        // what its jobs with a slot gave, by job
+        EarlyHours hours;
+        std::vector<size_t> chunks;                    // first jobs of the chunks it took
+        std::vector<std::pair<size_t, Slot>> slots;  // what its jobs with a slot gave, with their lists, by job
     };
     std::vector<Job> jobs;
     std::atomic<size_t> next{0};  // first job of the next chunk
@@ -105,8 +105,9 @@ struct AchHistoryTally::Work {
     size_t chunkEnd(size_t from) const { return std::min(from + kJobsPerTurn, jobs.size()); }
 };
 
+template <typename Keep>
 void AchHistoryTally::convert(const Work& work, size_t from, const QList<Date>* const* lists, LocalCalendar& calendar,
-                              DayCounts& days, const std::function<Slot*(size_t)>& slotFor)
+                              DayCounts& days, EarlyHours& hours, Keep&& keep)
 {
     const size_t count = work.chunkEnd(from) - from;
     for (size_t k = 0; k < count; ++k) {
@@ -119,12 +120,10 @@ void AchHistoryTally::convert(const Work& work, size_t from, const QList<Date>* 
             __builtin_prefetch(first - sizeof(QArrayData), 1);
             __builtin_prefetch(first + 64);
         }
-        if (Slot* slot = work.jobs[from + k].slot ? slotFor(from + k) : nullptr) {
-            tally(calendar, days, *lists[k], +1, *slot);
-        } else {
-            Slot gone;
-            tally(calendar, days, *lists[k], -1, gone);
-        }
+        if (work.jobs[from + k].slot)
+            keep(from + k, tally(calendar, days, *lists[k], +1, hours));
+        else
+            tally(calendar, days, *lists[k], -1, hours);
     }
 }
 
@@ -147,16 +146,25 @@ void AchHistoryTally::help(const std::shared_ptr<Work>& work, size_t index)
             return;
         }
         me.chunks.push_back(*from);
-        // Holds the chunk's lists: once working, the owner may stop waiting and their tracks may go.
-        for (size_t i = *from; i < work->chunkEnd(*from); ++i)
+        // Holds the chunk's lists: once working, the owner may stop waiting and their tracks may go. Their counts
+        // of users lie elsewhere in memory each: fetched together first.
+        const size_t end = work->chunkEnd(*from);
+        for (size_t i = *from; i < end; ++i)
+            __builtin_prefetch(work->jobs[i].list);
+        for (size_t i = *from; i < end; ++i) {
+            if (const Date* first = work->jobs[i].list->constData())
+                __builtin_prefetch(reinterpret_cast<const char*>(first) - sizeof(QArrayData), 1);
+        }
+        for (size_t i = *from; i < end; ++i)
             held[i - *from] = *work->jobs[i].list;
         me.state.store(kWorking, std::memory_order_release);
         if (tookChunkForTesting)
             tookChunkForTesting(true);
-        convert(*work, *from, lists.data(), calendar, me.days, [&me](size_t job) {
-            me.slots.emplace_back(job, Slot{});
-            return &me.slots.back().second;
-        });
+        // The lists go with the figures, so that the owner takes them without touching their counts of users.
+        convert(*work, *from, lists.data(), calendar, me.days, me.hours,
+                [&me, &held, chunk = *from](size_t job, const Figures& figures) {
+                    me.slots.emplace_back(job, Slot{figures, std::move(held[job - chunk])});
+                });
         held.fill(QList<Date>());
         expected = kWorking;
         if (!me.state.compare_exchange_strong(expected, kClaiming, std::memory_order_acq_rel))
@@ -164,31 +172,37 @@ void AchHistoryTally::help(const std::shared_ptr<Work>& work, size_t index)
     }
 }
 
-void AchHistoryTally::run(const std::vector<Job>& jobs, qint64 dates, const std::function<void()>& meanwhile)
+void AchHistoryTally::run(std::vector<Job> jobs, qint64 dates, const std::function<void()>& meanwhile)
 {
     QThreadPool& pool = helpers();
     const int threads = dates < kParallelDates
         ? 1
         : int(std::clamp<qint64>(dates / (kParallelDates / 2), 1, std::max(pool.maxThreadCount(), 0) + 1));
     auto work = std::make_shared<Work>();
-    work->jobs = jobs;
-    const auto own = [this, &work](size_t from) {
+    work->jobs = std::move(jobs);
+    EarlyHours hours;
+    const auto own = [this, &work, &hours](size_t from) {
         if (tookChunkForTesting)
             tookChunkForTesting(false);
         std::array<const QList<Date>*, kJobsPerTurn> lists;
         for (size_t i = from; i < work->chunkEnd(from); ++i)
             lists[i - from] = work->jobs[i].list;
-        convert(*work, from, lists.data(), m_calendar, m_days, [&work](size_t job) {
-            Slot* slot = work->jobs[job].slot;
-            slot->history = *work->jobs[job].list;
-            return slot;
+        convert(*work, from, lists.data(), m_calendar, m_days, hours, [&work](size_t job, const Figures& figures) {
+            Slot& slot = *work->jobs[job].slot;
+            static_cast<Figures&>(slot) = figures;
+            slot.history = *work->jobs[job].list;
         });
+    };
+    const auto addHours = [this](const EarlyHours& more) {
+        m_beforeFive += more.beforeFive;
+        m_beforeEight += more.beforeEight;
     };
     if (threads == 1) {
         if (meanwhile)
             meanwhile();
         while (const std::optional<size_t> from = work->take())
             own(*from);
+        addHours(hours);
         return;
     }
 
@@ -212,11 +226,9 @@ void AchHistoryTally::run(const std::vector<Job>& jobs, qint64 dates, const std:
             int state = helper.state.load(std::memory_order_acquire);
             if (state == kDone) {
                 m_days.addAll(helper.days);
-                for (auto& [job, figures] : helper.slots) {
-                    Slot& slot = *work->jobs[job].slot;
-                    figures.history = *work->jobs[job].list;
-                    slot = std::move(figures);
-                }
+                addHours(helper.hours);
+                for (auto& [job, figures] : helper.slots)
+                    *work->jobs[job].slot = std::move(figures);
                 break;
             }
             if (state == kClaiming || (state == kWorking && grace.nsecsElapsed() < kGraceNs)) {
@@ -230,6 +242,7 @@ void AchHistoryTally::run(const std::vector<Job>& jobs, qint64 dates, const std:
             }
         }
     }
+    addHours(hours);
 }
 
 void AchHistoryTally::release(std::vector<Slot>& slots)
@@ -252,6 +265,23 @@ void AchHistoryTally::update(const QList<Track>& tracks, const std::function<voi
     // left their place (tracks added, removed or moved); the rest are converted, and the remembered lists no
     // longer in the library are taken off the day counts.
     const size_t count = size_t(tracks.size());
+    if (m_slots.empty()) {
+        // The first update (or one after an empty library): every history is new.
+        m_slots.resize(count);
+        std::vector<Job> jobs;
+        jobs.reserve(count);
+        qint64 dates = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const QList<Date>& history = tracks[qsizetype(i)].playHistory;
+            if (!history.isEmpty()) {
+                jobs.push_back(Job{&m_slots[i], &history});
+                dates += history.size();
+            }
+        }
+        run(std::move(jobs), dates, meanwhile);
+        m_longestStreak = m_days.longestRun();
+        return;
+    }
     const size_t inPlace = std::min(count, m_slots.size());
     std::vector<Slot> loose;
     std::vector<size_t> missing;
@@ -314,14 +344,8 @@ void AchHistoryTally::update(const QList<Track>& tracks, const std::function<voi
         jobs.push_back(Job{nullptr, &gone.history});
         dates += gone.history.size();
     }
-    run(jobs, dates, meanwhile);
+    run(std::move(jobs), dates, meanwhile);
     release(loose);
-
-    m_beforeFive = m_beforeEight = 0;
-    for (const Slot& slot : m_slots) {
-        m_beforeFive += slot.beforeFive;
-        m_beforeEight += slot.beforeEight;
-    }
     m_longestStreak = m_days.longestRun();
 }
 

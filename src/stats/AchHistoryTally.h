@@ -56,17 +56,23 @@ public:
     static inline std::function<void(bool helper)> tookChunkForTesting;
 
 private:
-    // What one track's history gave, in the track's place.
-    struct Slot {
-        QList<Date> history;  // holds the buffer, so that its address is not reused while remembered
-        qint64 beforeFive = 0;
-        qint64 beforeEight = 0;
+    // What one history gave: its order and latest date (its early hours go into the totals).
+    struct Figures {
         double latest = -std::numeric_limits<double>::infinity();
         bool sorted = true;  // ascending
+    };
+    // One track's history, in the track's place.
+    struct Slot : Figures {
+        QList<Date> history;  // holds the buffer, so that its address is not reused while remembered
         bool holds(const QList<Date>& list) const
         {
             return history.constData() == list.constData() && history.size() == list.size();
         }
+    };
+    // Dates before 5:00 and before 8:00 local time that a thread's lists added (or took off, below zero).
+    struct EarlyHours {
+        qint64 beforeFive = 0;
+        qint64 beforeEight = 0;
     };
     // A list to convert: added to the day counts into `slot`, or taken off them (`slot` null).
     struct Job {
@@ -76,13 +82,17 @@ private:
 
     struct Work;
 
-    // Adds (+1) or removes (-1) the list's dates to `days`; notes its early hours, order and latest date in `into`.
-    static void tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history, int delta, Slot& into);
+    // Adds (+1) or removes (-1) the list's dates to `days` and their early hours to `hours`; returns its order and
+    // latest date.
+    static Figures tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history, int delta,
+                         EarlyHours& hours);
     // Runs the jobs, spread over several threads when there are many dates to convert; `meanwhile` on this one.
-    void run(const std::vector<Job>& jobs, qint64 dates, const std::function<void()>& meanwhile);
-    // Converts the chunk of jobs from `from` (their lists in `lists`), into the slot `slotFor` gives for each job with a slot.
+    void run(std::vector<Job> jobs, qint64 dates, const std::function<void()>& meanwhile);
+    // Converts the chunk of jobs from `from` (their lists in `lists`), giving what each list with a slot gave to
+    // `keep(job, figures)`.
+    template <typename Keep>
     static void convert(const Work& work, size_t from, const QList<Date>* const* lists, LocalCalendar& calendar,
-                        DayCounts& days, const std::function<Slot*(size_t)>& slotFor);
+                        DayCounts& days, EarlyHours& hours, Keep&& keep);
     // A helper thread's share of the work.
     static void help(const std::shared_ptr<Work>& work, size_t index);
     // Lets go of the slots' lists, many at a time.

@@ -85,18 +85,46 @@ public:
         while (p != end) {
             const Date* const from = p;
             if (enterStretch(p->seconds)) {
-                // Bounds and shift of the stretch in the dates' own scale (seconds since 2001); local seconds
-                // are not negative within the bounds, so truncating them is taking their floor.
-                const double shift = Date::kUnixOffset + m_current.offset;
-                const double low = std::max(m_current.start - Date::kUnixOffset, -shift);
-                const double high = m_current.end - Date::kUnixOffset;
-                p = run(p, end, low, high, shift);
+                const Bounds bounds = currentRun();
+                p = run(p, end, bounds.low, bounds.high, bounds.shift);
             }
             if (p == from) {
                 exact(local(p->toUnix()), *p);
                 ++p;
             }
         }
+    }
+
+    // A run's bounds and shift (see forEachRun()).
+    struct Bounds {
+        double low;
+        double high;
+        double shift;
+    };
+    // For a run that ended at `seconds`, the first date it did not take: the run forEachRun() starts there, when
+    // it takes that date (false otherwise, and forEachRun() goes on from that date as usual).
+    bool followingRun(double seconds, Bounds& run)
+    {
+        // Mostly the next stretch known, which enterStretch() would take: checked here, without a call.
+        const size_t next = m_last + 1;
+        if (next < m_stretches.size()) {
+            const Stretch& following = m_stretches[next];
+            const double t = seconds + Date::kUnixOffset;
+            if (!(t >= m_current.start && t < m_current.end) && t >= following.start && t < following.end) {
+                const double whole = double(qint64(seconds));  // within the held range
+                const double fraction = seconds - (whole - double(whole > seconds));
+                if (fraction == 0 || (fraction >= 1e-6 && fraction <= 1 - 1e-6)) {
+                    m_last = next;
+                    m_current = following;
+                    run = currentRun();
+                    return seconds >= run.low && seconds < run.high;
+                }
+            }
+        }
+        if (!enterStretch(seconds))
+            return false;
+        run = currentRun();
+        return seconds >= run.low && seconds < run.high;
     }
 
     // Seconds east of UTC in force at that instant.
@@ -111,6 +139,13 @@ private:
         int offset;
     };
     const Stretch& stretchAt(double unixSeconds);
+    // Bounds and shift of the current stretch in the dates' own scale (seconds since 2001); local seconds are not
+    // negative within the bounds, so truncating them is taking their floor.
+    Bounds currentRun() const
+    {
+        const double shift = Date::kUnixOffset + m_current.offset;
+        return Bounds{std::max(m_current.start - Date::kUnixOffset, -shift), m_current.end - Date::kUnixOffset, shift};
+    }
     bool enterStretch(double seconds);
     static double held(double unixSeconds);
 

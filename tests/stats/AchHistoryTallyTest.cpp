@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -243,10 +244,10 @@ TEST(AchHistoryTally, DaysAndHoursAroundClockChangesAgreeWithPlainConversion)
             }
         }
         const Plain plainFew = plainTally(tracks, zone), plainMany = plainTally(many, zone);
-        // Four dates at a time where the processor can, and one at a time.
-        for (const bool vectors : {true, false}) {
-            DateRunTally::allowVectors(vectors);
-            const std::string what = std::string(c.zone) + (vectors ? " by four" : " one by one");
+        // Eight and four dates at a time where the processor can, and one at a time.
+        for (const int lanes : {8, 4, 1}) {
+            DateRunTally::limitLanes(lanes);
+            const std::string what = std::string(c.zone) + " by " + std::to_string(DateRunTally::lanes());
             AchHistoryTally small(zone);
             small.update(tracks);
             expectPlain(small, plainFew, what + ", few dates");
@@ -254,7 +255,7 @@ TEST(AchHistoryTally, DaysAndHoursAroundClockChangesAgreeWithPlainConversion)
             large.update(many);
             expectPlain(large, plainMany, what + ", many dates");
         }
-        DateRunTally::allowVectors(true);
+        DateRunTally::limitLanes(8);
     }
 }
 
@@ -304,4 +305,134 @@ TEST(AchHistoryTally, AHelperHeldUpInItsShareHoldsNothingUp)
     AchHistoryTally::tookChunkForTesting = {};
     std::lock_guard lock(mutex);
     EXPECT_FALSE(gaveUp) << "the update waited for the held helper";
+}
+
+namespace {
+
+// What a history gave, walked as the tally walks it: by runs, with the calendar handing each run on.
+struct Walked {
+    std::map<qint64, qint64> days;
+    qint64 beforeFive = 0;
+    qint64 beforeEight = 0;
+    bool ascends = true;
+    double latest = -std::numeric_limits<double>::infinity();
+    bool operator==(const Walked&) const = default;
+};
+
+Walked walk(const QTimeZone& zone, const QList<Date>& history)
+{
+    LocalCalendar calendar(zone);
+    DayCounts days;
+    DateRunTally dates(days, +1, history.constData(), &calendar);
+    calendar.forEachRun(
+        history,
+        [&dates](const Date* p, const Date* end, double low, double high, double shift) {
+            return dates.run(p, end, low, high, shift);
+        },
+        [&dates](LocalCalendar::LocalTime exact, const Date& date) {
+            dates.add(exact.day, exact.secondOfDay, date.seconds);
+        });
+    Walked out{{}, dates.beforeFive(), dates.beforeEight(), dates.ascends(), dates.latest()};
+    days.forEachDay([&](qint64 day, qint64 count) { out.days[day] = count; });
+    return out;
+}
+
+// Each date on its own through LocalCalendar::local().
+Walked oneAtATime(const QTimeZone& zone, const QList<Date>& history)
+{
+    LocalCalendar calendar(zone);
+    Walked out;
+    double previous = -std::numeric_limits<double>::infinity();
+    for (const Date& d : history) {
+        const LocalCalendar::LocalTime t = calendar.local(d.toUnix());
+        ++out.days[t.day];
+        out.beforeFive += t.secondOfDay < 5 * 3600;
+        out.beforeEight += t.secondOfDay < 8 * 3600;
+        out.ascends = out.ascends && !(d.seconds < previous);
+        out.latest = d.seconds > out.latest ? d.seconds : out.latest;
+        previous = d.seconds;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Histories whose groups of eight or four dates straddle a clock change (or two), the end of the counted days or
+// the end of the list, with dates at local midnight, at a change's first second, NaN and out of order: every form
+// gives what each date converted on its own gives.
+TEST(DateRunTally, EveryFormAgreesWithEachDateOnItsOwn)
+{
+    const QTimeZone madrid("Europe/Madrid");
+    const double spring = 1774746000, autumn = 1792890000;  // 2026-03-29 and 2026-10-25, 01:00 UTC
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto dates = [](std::initializer_list<double> unix) {
+        QList<Date> out;
+        for (double t : unix)
+            out << Date::fromUnix(t);
+        return out;
+    };
+    const auto every = [](double from, double to, double step, double fraction) {
+        QList<Date> out;
+        for (double t = from; t < to; t += step)
+            out << Date::fromUnix(t + fraction);
+        return out;
+    };
+    QList<Date> midnights;  // local midnights and the seconds either side, around the spring change
+    for (int day = 20; day <= 31; ++day) {
+        const double midnight = double(QDate(2026, 3, day).startOfDay(madrid).toSecsSinceEpoch());
+        midnights << Date::fromUnix(midnight - 1) << Date::fromUnix(midnight) << Date::fromUnix(midnight + 0.5);
+    }
+    QList<Date> descending = every(spring - 3 * 3600, spring + 3 * 3600, 1020, 0.25);
+    std::reverse(descending.begin(), descending.end());
+    QList<Date> backAcross = every(spring - 3 * 3600, spring + 3 * 3600, 1020, 0.25);  // then back before the change
+    backAcross << Date::fromUnix(spring - 2 * 3600 + 0.25) << Date::fromUnix(spring - 3600);
+    QList<Date> withNan = every(spring - 86400, spring + 86400, 3000, 0.75);
+    withNan[3] = Date{nan};
+    withNan[12] = Date{nan};
+    QList<Date> farOff = every(spring - 5 * 86400, spring + 5 * 86400, 9000, 0);
+    farOff[9] = Date::fromUnix(-4e11);  // a day far beyond the counters, inside a group
+    farOff[10] = Date::fromUnix(spring + 40 * 365.0 * 86400);  // and one that widens them
+
+    struct Case {
+        const char* what;
+        QTimeZone zone;
+        QList<Date> history;
+    };
+    const Case cases[] = {
+        {"across the spring change", madrid, every(spring - 4 * 3600, spring + 4 * 3600, 1020, 0.25)},
+        {"across the autumn change", madrid, every(autumn - 4 * 3600, autumn + 4 * 3600, 780, 0.5)},
+        {"a change's first second", madrid,
+         dates({spring - 7, spring - 1, spring, spring + 1, spring + 2, spring + 3, spring + 4, spring + 5,
+                spring + 9})},
+        {"two changes in one group", madrid,
+         dates({spring - 86400, spring - 60, spring + 60, spring + 86400, autumn - 86400, autumn - 1, autumn,
+                autumn + 1, autumn + 86400})},
+        {"local midnights", madrid, midnights},
+        {"descending", madrid, descending},
+        {"back across a change", madrid, backAcross},
+        {"NaN among them", madrid, withNan},
+        {"far-off days", madrid, farOff},
+        {"fewer than four", madrid, dates({spring - 1, spring + 1, spring + 2})},
+        {"half-hour changes", QTimeZone("Australia/Lord_Howe"), every(1.712e9, 1.7125e9, 3571, 0.25)},
+        {"no changes", QTimeZone::utc(), every(1.7e9, 1.7e9 + 5 * 86400, 4999, 0.5)},
+    };
+    for (const Case& c : cases) {
+        const Walked expected = oneAtATime(c.zone, c.history);
+        for (const int lanes : {8, 4, 1}) {
+            DateRunTally::limitLanes(lanes);
+            EXPECT_EQ(walk(c.zone, c.history), expected) << c.what << ", by " << DateRunTally::lanes();
+        }
+    }
+    DateRunTally::limitLanes(8);
+
+    // A fraction within rounding of a whole second goes the exact way where a run would start with it; every form
+    // agrees there too.
+    const QList<Date> nearlyWhole = every(spring - 3600, spring + 3600, 577, 1e-7);
+    DateRunTally::limitLanes(1);
+    const Walked single = walk(madrid, nearlyWhole);
+    for (const int lanes : {8, 4}) {
+        DateRunTally::limitLanes(lanes);
+        EXPECT_EQ(walk(madrid, nearlyWhole), single) << "by " << DateRunTally::lanes();
+    }
+    DateRunTally::limitLanes(8);
 }
