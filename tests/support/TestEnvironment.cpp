@@ -18,13 +18,16 @@ void isolateXdg(const QString& root)
     const QString data = root + QStringLiteral("/data");
     const QString config = root + QStringLiteral("/config");
     const QString runtime = root + QStringLiteral("/runtime");
+    const QString cache = root + QStringLiteral("/cache");
     QDir().mkpath(data);
     QDir().mkpath(config);
+    QDir().mkpath(cache);
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_DATA_HOME", data.toUtf8());
     qputenv("XDG_CONFIG_HOME", config.toUtf8());
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qputenv("XDG_CACHE_HOME", cache.toUtf8());
     UserDefaults::reloadForTesting();
     Bookmark::clearCacheForTesting();
 }

@@ -10,7 +10,7 @@
 
 namespace sondrel::test {
 
-// A test with its own XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR under a fresh temporary
+// A test with its own XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_CACHE_HOME under a fresh temporary
 // folder; the user-defaults store is reloaded from there, so each test starts with nothing stored.
 class IsolatedTest : public ::testing::Test {
 protected:
