@@ -17,7 +17,6 @@
 #include "support/EncodedAudio.h"
 #include "support/LaunchedAppTest.h"
 #include "support/LocalHttpServer.h"
-#include "support/ProcessMappings.h"
 #include "support/TagFixtures.h"
 
 #include <gtest/gtest.h>

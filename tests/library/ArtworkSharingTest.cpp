@@ -10,7 +10,6 @@
 #include "trackedit/TrackEditForm.h"
 
 #include "support/FileSizeLimit.h"
-#include "support/ProcessMappings.h"
 
 #include <gtest/gtest.h>
 
