@@ -1,12 +1,12 @@
 #include "platform/SpillFile.h"
 
 #include "platform/Log.h"
+#include "platform/MappedFile.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -21,15 +21,11 @@ namespace {
 // Each mapping's length: address space only, the pages come as they are read.
 constexpr size_t kMappingBytes = 32 << 20;
 
-size_t pageSize()
+size_t roundUpToPage(size_t bytes)
 {
-    static const size_t size = size_t(sysconf(_SC_PAGESIZE));
-    return size;
+    const size_t page = MappedFile::pageSize();
+    return (bytes + page - 1) / page * page;
 }
-
-size_t roundUpToPage(size_t bytes) { return (bytes + pageSize() - 1) / pageSize() * pageSize(); }
-
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace
 
@@ -50,7 +46,7 @@ bool SpillFile::open()
     const QByteArray native = QFile::encodeName(m_folder);
     struct statfs volume {};
     if (m_folder.isEmpty() || ::statfs(native.constData(), &volume) != 0) {
-        fail(systemError(m_folder.isEmpty() ? ENOENT : errno));
+        fail(qt_error_string(m_folder.isEmpty() ? ENOENT : errno));
         return false;
     }
     // A file system in memory would hold the bytes in memory all the same.
@@ -67,7 +63,7 @@ bool SpillFile::open()
             ::unlink(name.constData());
     }
     if (m_fd < 0) {
-        fail(systemError(errno));
+        fail(qt_error_string(errno));
         return false;
     }
     return true;
@@ -91,7 +87,7 @@ std::optional<QByteArray> SpillFile::store(QByteArrayView bytes)
         const size_t length = std::max(kMappingBytes, roundUpToPage(size));
         void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, m_fd, offset);
         if (base == MAP_FAILED) {
-            fail(systemError(errno));
+            fail(qt_error_string(errno));
             return std::nullopt;
         }
         m_chunks.push_back({static_cast<char*>(base), length, 0, offset});
@@ -100,7 +96,7 @@ std::optional<QByteArray> SpillFile::store(QByteArrayView bytes)
     const off_t at = chunk.offset + off_t(chunk.used);
     // The room is taken first, so that a full disk shows here and not when the written pages go to disk.
     if (::fallocate(m_fd, 0, at, off_t(size)) != 0 && errno != EOPNOTSUPP) {
-        fail(systemError(errno));
+        fail(qt_error_string(errno));
         return std::nullopt;
     }
     for (size_t written = 0; written < size;) {
@@ -108,7 +104,7 @@ std::optional<QByteArray> SpillFile::store(QByteArrayView bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            fail(systemError(n < 0 ? errno : ENOSPC));
+            fail(qt_error_string(n < 0 ? errno : ENOSPC));
             return std::nullopt;
         }
         written += size_t(n);
