@@ -4,10 +4,11 @@
 // Then the longest gap between two passes of the event loop during the first 5 s after the window is shown.
 // The same start against the fastest plain read and parse of the library files (each mapped and parsed with
 // RapidJSON in place, nothing built from them), and the resident memory of a fresh process 5 s after its window was
-// filled, apart from the artwork bytes its library holds.
+// filled, apart from the artwork bytes its library holds in memory.
 // Then a library of 20,000 tracks in 2,000 albums, each album's ten tracks carrying the same cover of about 100 KB:
 // the start to the first painted song list, and the resident memory of a fresh process 5 s after its window was
-// filled.
+// filled (with the time that process took to paint its song list). The covers go to the spill file in the user's cache folder ($XDG_CACHE_HOME, left as it is: a folder in
+// memory there would keep them in memory, as the application would).
 
 #include "BenchTiming.h"
 #include "DemoLibrary.h"
@@ -17,6 +18,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "app/PanelRegistry.h"
+#include "library/ArtworkPool.h"
 #include "library/LibraryManager.h"
 #include "playback/HeadphoneWatcher.h"
 #include "playback/NowPlayingCache.h"
@@ -107,6 +109,18 @@ protected:
     }
 };
 
+// Serves the event loop until the launched application's song list is painted.
+void waitForSongList(AppDelegate& delegate)
+{
+    PaintWatcher watcher;
+    QWidget* songList = delegate.mainWindowController()->content().songList().widget();
+    songList->installEventFilter(&watcher);
+    songList->update();
+    while (!watcher.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    songList->removeEventFilter(&watcher);
+}
+
 // Starts the application and returns the milliseconds to the first painted song list. With `gapMs`,
 // then serves the event loop for 5 s and stores the longest gap between two of its passes.
 double startApplication(double* gapMs = nullptr)
@@ -116,15 +130,8 @@ double startApplication(double* gapMs = nullptr)
     clock.start();
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationDidFinishLaunching();
-    MainWindowController& main = *delegate->mainWindowController();
-    PaintWatcher watcher;
-    QWidget* songList = main.content().songList().widget();
-    songList->installEventFilter(&watcher);
-    songList->update();
-    while (!watcher.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitForSongList(*delegate);
     const double elapsed = double(clock.nsecsElapsed()) / 1e6;
-    songList->removeEventFilter(&watcher);
 
     if (gapMs) {
         QElapsedTimer span;
@@ -278,20 +285,27 @@ void StartWithAlbumCovers(benchmark::State& state)
 }
 BENCHMARK(StartWithAlbumCovers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// In a process of its own: starts with the library in `folder`, serves the event loop for 5 s and prints the
-// resident memory, the bytes of artwork the library's tracks hold and the bytes of their distinct buffers.
+// In a process of its own: starts with the library in `folder`, serves the event loop for 5 s after the song list was
+// painted and prints the resident memory, the bytes of artwork the library's tracks hold, the bytes of their distinct
+// buffers, how many of those lie in the cache folder's spill file rather than in memory, and the milliseconds from
+// the start to the painted song list.
 int measureSettledMemory(const QString& folder)
 {
     useFolders(folder);
     resetServices();
+    QElapsedTimer clock;
+    clock.start();
     auto delegate = std::make_unique<AppDelegate>();
     delegate->applicationDidFinishLaunching();
+    waitForSongList(*delegate);
+    const double filledMs = double(clock.nsecsElapsed()) / 1e6;
     QElapsedTimer span;
     span.start();
     while (span.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     qint64 artwork = 0;
     qint64 distinct = 0;
+    qint64 spilled = 0;
     QSet<const char*> buffers;
     for (const Track& track : LibraryManager::shared().tracks()) {
         if (!track.artworkData)
@@ -300,10 +314,12 @@ int measureSettledMemory(const QString& folder)
         if (!buffers.contains(track.artworkData->constData())) {
             buffers.insert(track.artworkData->constData());
             distinct += track.artworkData->size();
+            if (ArtworkPool::shared().isSpilled(*track.artworkData))
+                spilled += track.artworkData->size();
         }
     }
-    std::printf("memory %ld %lld %lld\n", statusKb("VmRSS"), static_cast<long long>(artwork),
-                static_cast<long long>(distinct));
+    std::printf("memory %ld %lld %lld %lld %.0f\n", statusKb("VmRSS"), static_cast<long long>(artwork),
+                static_cast<long long>(distinct), static_cast<long long>(spilled), filledMs);
     std::fflush(stdout);
     std::_Exit(0);  // the figure is out: no need to take the window down
 }
@@ -312,6 +328,9 @@ struct SettledMemory {
     long residentKb = -1;
     long long artworkBytes = 0;   // summed over the tracks
     long long distinctBytes = 0;  // summed over the buffers
+    long long spilledBytes = 0;   // of those, in the spill file
+    double filledMs = 0;          // from the start to the painted song list
+    double inMemoryMiB() const { return double(distinctBytes - spilledBytes) / (1 << 20); }
 };
 
 SettledMemory settledMemory(const QString& folder)
@@ -327,10 +346,12 @@ SettledMemory settledMemory(const QString& folder)
     child.waitForFinished(300000);
     const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
     SettledMemory memory;
-    if (words.size() == 4 && words[0] == "memory") {
+    if (words.size() == 6 && words[0] == "memory") {
         memory.residentKb = words[1].toLong();
         memory.artworkBytes = words[2].toLongLong();
         memory.distinctBytes = words[3].toLongLong();
+        memory.spilledBytes = words[4].toLongLong();
+        memory.filledMs = words[5].toDouble();
     }
     return memory;
 }
@@ -369,10 +390,11 @@ int main(int argc, char** argv)
     std::printf("plain read and parse of the library files: %.0f ms\n", plain);
     printGoal("start-up-20000_vs_plain_read_parse", plain > 0 ? full / plain : 0, kPlainGoalRatio);
     if (big.residentKb > 0) {
-        const double artworkMiB = double(big.distinctBytes) / (1 << 20);
+        const double artworkMiB = big.inMemoryMiB();
         const double otherMiB = double(big.residentKb) / 1024 - artworkMiB;
-        std::printf("settled resident memory: %.0f MiB = %.0f MiB of artwork bytes + %.0f MiB else\n",
-                    double(big.residentKb) / 1024, artworkMiB, otherMiB);
+        std::printf("settled resident memory: %.0f MiB = %.0f MiB of artwork bytes + %.0f MiB else (%.0f MiB of artwork "
+                    "in the spill file)\n",
+                    double(big.residentKb) / 1024, artworkMiB, otherMiB, double(big.spilledBytes) / (1 << 20));
         std::printf("goal settled-memory-beyond-artwork: %.2fx (target <= 1x of %.0f MiB)\n", otherMiB / kMemoryBudgetMiB,
                     kMemoryBudgetMiB);
     }
@@ -381,9 +403,10 @@ int main(int argc, char** argv)
     if (albums.residentKb > 0) {
         const double residentMiB = double(albums.residentKb) / 1024;
         std::printf("settled resident memory with %d album covers: %.0f MiB; the tracks' artwork %.0f MiB in %.0f MiB "
-                    "of buffers\n",
+                    "of buffers, %.0f MiB of them in the spill file; song list painted %.0f ms after a fresh "
+                    "process's start\n",
                     kTracks / kTracksPerAlbum, residentMiB, double(albums.artworkBytes) / (1 << 20),
-                    double(albums.distinctBytes) / (1 << 20));
+                    double(albums.distinctBytes) / (1 << 20), double(albums.spilledBytes) / (1 << 20), albums.filledMs);
         printGoal("settled_memory_20000_album_covers_vs_200MiB", residentMiB / kMemoryBudgetMiB, 1);
     }
     std::printf("goal longest-event-loop-gap: %.2fx (target <= 1x of %.0f ms; measured %.0f ms)\n",

@@ -1,6 +1,7 @@
 #include "library/ArtworkPool.h"
 
 #include "platform/Json.h"
+#include "platform/SpillFile.h"
 
 #include <QHashFunctions>
 
@@ -67,7 +68,7 @@ std::optional<QByteArray> ArtworkPool::intern(const std::optional<QByteArray>& b
     return intern(*bytes);
 }
 
-QByteArray ArtworkPool::internLocked(const QByteArray& bytes, size_t hash)
+QByteArray ArtworkPool::internLocked(const QByteArray& bytes, size_t hash, bool spill)
 {
     const auto [first, last] = m_buffers.equal_range(hash);
     for (auto it = first; it != last; ++it) {
@@ -76,9 +77,13 @@ QByteArray ArtworkPool::internLocked(const QByteArray& bytes, size_t hash)
                 || std::memcmp(it->second.constData(), bytes.constData(), size_t(bytes.size())) == 0))
             return it->second;
     }
-    // A buffer that does not own its bytes (raw data) must not outlive them.
-    QByteArray owned = bytes;
-    if (!owned.data_ptr()->isMutable())
+    // A buffer that does not own its bytes (raw data) must not outlive them: the pool's only such buffers are views
+    // into its spill files, which live until the process ends.
+    std::optional<QByteArray> spilled;
+    if (spill && !m_spills.empty())
+        spilled = m_spills.back()->store(bytes);
+    QByteArray owned = spilled ? *spilled : bytes;
+    if (!owned.data_ptr()->isMutable() && !spilled)
         owned = QByteArray(bytes.constData(), bytes.size());
     m_buffers.emplace(hash, owned);
     if (m_buffers.size() >= 2 * m_sizeAfterPurge + kPurgeSlack)
@@ -109,17 +114,36 @@ std::optional<QByteArray> ArtworkPool::decodeBase64(QByteArrayView text)
         return std::nullopt;
     const size_t hash = hashOf(*bytes);
     std::lock_guard lock(m_mutex);
-    const QByteArray pooled = internLocked(*bytes, hash);
+    const QByteArray pooled = internLocked(*bytes, hash, true);
     const auto [first, last] = m_texts.equal_range(textHash);
     if (std::none_of(first, last, [&](const auto& entry) { return entry.second == hash; }))
         m_texts.emplace(textHash, hash);
     return pooled;
 }
 
+void ArtworkPool::spillTo(const QString& folder)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_spills.empty() && m_spills.back()->folder() == folder)
+        return;
+    if (!m_spills.empty())
+        m_spills.back()->finish();
+    m_spills.push_back(std::make_unique<SpillFile>(folder));
+}
+
+bool ArtworkPool::isSpilled(const QByteArray& bytes)
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_spills.begin(), m_spills.end(),
+                       [&](const auto& spill) { return !bytes.isEmpty() && spill->holds(bytes.constData()); });
+}
+
 void ArtworkPool::purge()
 {
     std::lock_guard lock(m_mutex);
     purgeLocked();
+    for (const auto& spill : m_spills)
+        spill->releasePages();
 }
 
 qsizetype ArtworkPool::size()
@@ -130,7 +154,8 @@ qsizetype ArtworkPool::size()
 
 void ArtworkPool::purgeLocked()
 {
-    // Held by the pool alone: nobody can take another reference to it but through the pool, under the lock.
+    // Held by the pool alone: nobody can take another reference to it but through the pool, under the lock. A view
+    // into a spill file has no reference count and never counts as detached: it is kept.
     std::erase_if(m_buffers, [](const auto& entry) { return entry.second.isDetached(); });
     std::erase_if(m_texts, [this](const auto& entry) { return !m_buffers.contains(entry.second); });
     m_sizeAfterPurge = m_buffers.size();

@@ -4,16 +4,22 @@
 #include <QByteArrayView>
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace sondrel {
+
+class SpillFile;
 
 // One buffer for each distinct artwork: equal bytes are handed out as the same QByteArray (implicitly shared),
 // so a cover repeated on every track of an album is held once. A change to one holder's bytes detaches only
 // that holder. The pool keeps a buffer only while something else holds it too: buffers nobody else holds are
-// let go when the pool has doubled since its last purge and at every purge(). Thread-safe.
+// let go when the pool has doubled since its last purge and at every purge(). Once spillTo() was called, the
+// distinct bytes decodeBase64() adds are held in a file rather than in memory (see SpillFile): those buffers are
+// views without a reference count, kept by the pool until the process ends. Thread-safe.
 class ArtworkPool {
 public:
     static ArtworkPool& shared();
@@ -25,19 +31,27 @@ public:
     // not decoded again. Nothing when the text is not padded standard Base64.
     std::optional<QByteArray> decodeBase64(QByteArrayView text);
 
-    // Lets go of the buffers that only the pool holds.
+    // From now on, the bytes decodeBase64() adds are kept in a file without a name in `folder`, or in memory where
+    // that cannot be (see SpillFile). Bytes spilled before stay where they are.
+    void spillTo(const QString& folder);
+    // Whether `bytes` are held in the spill file rather than in memory.
+    bool isSpilled(const QByteArray& bytes);
+
+    // Lets go of the buffers that only the pool holds, and hands the pages of spilled bytes read since the last
+    // purge back to the system.
     void purge();
     // Distinct buffers held.
     qsizetype size();
 
 private:
-    QByteArray internLocked(const QByteArray& bytes, size_t hash);
+    QByteArray internLocked(const QByteArray& bytes, size_t hash, bool spill = false);
     void purgeLocked();
 
     std::mutex m_mutex;
     std::unordered_multimap<size_t, QByteArray> m_buffers;  // hash of the bytes → buffer
     std::unordered_multimap<size_t, size_t> m_texts;        // hash of a Base64 text → hash of its bytes
     size_t m_sizeAfterPurge = 0;
+    std::vector<std::unique_ptr<SpillFile>> m_spills;  // the last one takes new bytes
 };
 
 }  // namespace sondrel

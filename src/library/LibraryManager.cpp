@@ -1,5 +1,6 @@
 #include "library/LibraryManager.h"
 
+#include "library/ArtworkPool.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/MappedFile.h"
@@ -193,7 +194,9 @@ void LibraryManager::load()
 {
     removeInterruptedSaves(appSupportFolder(), {tracksFileName, playlistsFileName, smartPlaylistsFileName});
     // Each list from its file, keeping the records that decode; when the file is missing or undecodable, from the
-    // legacy user-defaults data, which must decode whole.
+    // legacy user-defaults data, which must decode whole. The covers go to a file in the cache folder rather than
+    // into memory, and the pages read while decoding are handed back after.
+    ArtworkPool::shared().spillTo(cacheFolder());
     const FileRead tracksRead = readLibraryFile(tracksFileName, [this](MappedFile& file) {
         return decodeTracksFile(file, m_tracks);
     });
@@ -212,6 +215,7 @@ void LibraryManager::load()
     };
     const bool tracksMigrated = !tracksRead.decoded && fromLegacy(tracksKey, decodeTrackList, m_tracks);
     const bool playlistsMigrated = !playlistsRead.decoded && fromLegacy(playlistsKey, decodePlaylistList, m_playlists);
+    ArtworkPool::shared().purge();
     Q_EMIT tracksChanged();
     Q_EMIT playlistsChanged();
     if (!tracksMigrated && !playlistsMigrated && !tracksRead.rewrite && !playlistsRead.rewrite)

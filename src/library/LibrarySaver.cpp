@@ -176,7 +176,8 @@ void LibrarySaver::run()
         lock.unlock();
         unused.reset();
         snapshot = {};  // the lists are let go on this thread, before the main thread learns the write ended
-        // Covers no track holds any more are let go, here rather than on the main thread.
+        // Covers no track holds any more are let go, and the pages of spilled covers the write read are handed back,
+        // here rather than on the main thread.
         ArtworkPool::shared().purge();
         lock.lock();
         m_last = result;

@@ -111,6 +111,14 @@ QString configFolder()
     return folder;
 }
 
+QString cacheFolder()
+{
+    const QString base = xdgFolder("XDG_CACHE_HOME", QDir::homePath() + QStringLiteral("/.cache"));
+    const QString folder = base + QStringLiteral("/Sondrel");
+    makePrivateFolder(folder);
+    return folder;
+}
+
 QString runtimeFolder()
 {
     const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");

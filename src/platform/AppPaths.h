@@ -14,6 +14,8 @@ QString appSupportFolder();
 QString appSupportPath(const QString& fileName);
 // $XDG_CONFIG_HOME/Sondrel, where the user-defaults file lives; private like the application-support folder.
 QString configFolder();
+// $XDG_CACHE_HOME/Sondrel (normally ~/.cache/Sondrel), for what can be made again; private like the others.
+QString cacheFolder();
 // A private folder under $XDG_RUNTIME_DIR. Without one (or when what lies there is not our own folder), a folder
 // made for this process with a name no one can foresee in the temp folder, removed at exit.
 QString runtimeFolder();

@@ -9,13 +9,11 @@
 
 namespace sondrel {
 
-namespace {
-size_t pageSize()
+size_t MappedFile::pageSize()
 {
     static const size_t size = size_t(sysconf(_SC_PAGESIZE));
     return size;
 }
-}  // namespace
 
 MappedFile::MappedFile(const QString& path)
 {

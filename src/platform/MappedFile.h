@@ -15,6 +15,9 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
+    // The system's memory page size.
+    static size_t pageSize();
+
     // False when the file could not be opened.
     bool isOpen() const { return m_open; }
     // The file's bytes; valid while this object lives. '\0'-terminated.

@@ -3,6 +3,7 @@
 // client's changes.
 
 #include "app/AppDelegate.h"
+#include "artwork/ArtworkCache.h"
 #include "library/LibraryManager.h"
 #include "platform/AppPaths.h"
 #include "platform/WebServices.h"
@@ -20,6 +21,9 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+
+#include <QBuffer>
+#include <QImage>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -179,6 +183,51 @@ TEST_F(LibraryServicesTest, TheLaunchHoldsEqualArtworkOnce)
     ASSERT_EQ(loaded[1].artworkData, tracks[1].artworkData);
     EXPECT_EQ(loaded[0].artworkData->constData(), loaded[2].artworkData->constData());
     EXPECT_NE(loaded[0].artworkData->constData(), loaded[1].artworkData->constData());
+}
+
+// The launch reads the covers of the library it loads from a file without a name in the cache folder; the window's
+// thumbnails get the images they hold.
+TEST_F(LibraryServicesTest, TheLaunchReadsCoversFromTheCacheFolder)
+{
+    QImage image(90, 60, QImage::Format_RGB32);
+    image.fill(QColor(12, 140, 201));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    QList<Track> tracks;
+    for (const char* title : {"Uno", "Dos"}) {
+        Track track;
+        track.id = QUuid::createUuid();
+        track.title = QLatin1String(title);
+        track.artist = QStringLiteral("Banda");
+        track.duration = 120;
+        track.artworkData = png;
+        tracks << track;
+    }
+    ASSERT_TRUE(storeLibrary(tracks));
+
+    launch();
+    const QList<Track>& loaded = LibraryManager::shared().tracks();
+    ASSERT_EQ(loaded.size(), 2);
+    ASSERT_EQ(loaded[1].artworkData, png);
+    EXPECT_EQ(loaded[0].artworkData->constData(), loaded[1].artworkData->constData());
+    const std::optional<FileMapping> mapping = fileMappingAt(loaded[1].artworkData->constData());
+    ASSERT_TRUE(mapping) << "in memory";
+    EXPECT_TRUE(mapping->file.contains(QStringLiteral("/cache/Sondrel/"))) << mapping->file.toStdString();
+    EXPECT_TRUE(mapping->file.endsWith(QStringLiteral(" (deleted)"))) << mapping->file.toStdString();
+
+    std::optional<QImage> thumbnail;
+    bool delivered = false;
+    QObject receiver;
+    ArtworkCache::shared().loadThumbnail(45, *loaded[1].artworkData, *ArtworkCache::cacheKey(loaded[1], 45), &receiver,
+                                         [&](const std::optional<QImage>& decoded) {
+                                             thumbnail = decoded;
+                                             delivered = true;
+                                         });
+    ASSERT_TRUE(waitUntil([&] { return delivered; }));
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), QSize(45, 30));
+    EXPECT_EQ(thumbnail->pixelColor(20, 15), QColor(12, 140, 201));
 }
 
 }  // namespace

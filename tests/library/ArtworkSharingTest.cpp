@@ -1,13 +1,24 @@
 // Equal artwork held once: tracks whose artwork bytes are equal share one buffer after a load, a restore and an
-// edit, and a change to one track's artwork leaves the others' as they were.
+// edit, and a change to one track's artwork leaves the others' as they were. The covers of a loaded library are read
+// from a file without a name in the cache folder, or kept in memory where that cannot be.
 
 #include "LibraryFixture.h"
 
 #include "library/ArtworkPool.h"
 #include "library/LibraryBackup.h"
+#include "platform/Log.h"
 #include "trackedit/TrackEditForm.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <numeric>
+
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -39,6 +50,13 @@ protected:
         const Track& t = trackNamed(title);
         return t.artworkData ? t.artworkData->constData() : nullptr;
     }
+    // Whether the track's artwork is read from a spill file: a mapped file without a name in a cache folder.
+    bool artworkSpilled(const QString& title)
+    {
+        const std::optional<test::FileMapping> mapping = test::fileMappingAt(artworkBuffer(title));
+        return mapping && mapping->file.contains(QStringLiteral("/cache/Sondrel/"))
+            && mapping->file.endsWith(QStringLiteral(" (deleted)"));
+    }
 };
 
 TEST_F(ArtworkSharingTest, EqualArtworkLoadsIntoOneBufferAndAnEditChangesOnlyItsTrack)
@@ -60,6 +78,8 @@ TEST_F(ArtworkSharingTest, EqualArtworkLoadsIntoOneBufferAndAnEditChangesOnlyIts
     EXPECT_FALSE(trackNamed(QStringLiteral("Sin tapa")).artworkData);
     EXPECT_EQ(artworkBuffer(QStringLiteral("A")), artworkBuffer(QStringLiteral("B")));
     EXPECT_NE(artworkBuffer(QStringLiteral("A")), artworkBuffer(QStringLiteral("C")));
+    EXPECT_TRUE(artworkSpilled(QStringLiteral("A")));
+    EXPECT_TRUE(artworkSpilled(QStringLiteral("C")));
 
     // An edit of A's artwork in place, and a replacement of C's by A's.
     store().modifyTracks([&](QList<Track>& tracks) {
@@ -107,10 +127,11 @@ TEST_F(ArtworkSharingTest, RestoredArtworkSharesTheBufferOfEqualArtwork)
 
 TEST_F(ArtworkSharingTest, ArtworkNoTrackHoldsIsLetGoAtTheNextSave)
 {
+    // Held in memory, as an import or an edit gives it.
     Track a = makeTrack(QStringLiteral("A"));
-    a.artworkData = cover('g');
-    ASSERT_TRUE(writeLibraryFile(LibraryManager::tracksFileName, *encodeTrackList({a})));
-    ASSERT_EQ(reloaded().tracks().size(), 1);
+    a.artworkData = ArtworkPool::shared().intern(cover('g'));
+    store().setTracks({a});
+    a = Track();
     ArtworkPool::shared().purge();
     const qsizetype held = ArtworkPool::shared().size();
     ASSERT_GE(held, 1);
@@ -118,6 +139,98 @@ TEST_F(ArtworkSharingTest, ArtworkNoTrackHoldsIsLetGoAtTheNextSave)
     store().save();
     LibraryManager::waitForPendingSaves();
     EXPECT_EQ(ArtworkPool::shared().size(), held - 1);
+}
+
+// A save after a load reads every cover from the spill file: it writes the file a store holding them in memory
+// writes, and the pages it read leave the process's memory once it is done.
+TEST_F(ArtworkSharingTest, ASaveAfterALoadWritesTheSameFileAndHandsTheSpilledPagesBack)
+{
+    Track a = makeTrack(QStringLiteral("A")), b = makeTrack(QStringLiteral("B")), c = makeTrack(QStringLiteral("C"));
+    a.artworkData = cover('s');
+    b.artworkData = cover('s');
+    c.artworkData = cover('t');
+    store().setTracks({a, b, c});
+    store().save();
+    const QByteArray inMemory = readLibraryFile(LibraryManager::tracksFileName);
+    ASSERT_FALSE(inMemory.isEmpty());
+
+    ASSERT_EQ(reloaded().tracks().size(), 3);
+    ASSERT_TRUE(artworkSpilled(QStringLiteral("A")));
+    EXPECT_EQ(artworkBuffer(QStringLiteral("A")), artworkBuffer(QStringLiteral("B")));
+    // Read whole, as a thumbnail or a backup reads them: their pages are in memory now.
+    qint64 sum = 0;
+    for (const Track& t : store().tracks())
+        sum += std::accumulate(t.artworkData->cbegin(), t.artworkData->cend(), qint64(0));
+    EXPECT_NE(sum, 0);
+    EXPECT_GT(test::fileMappingAt(artworkBuffer(QStringLiteral("A")))->residentKb, 0);
+
+    store().save();
+    EXPECT_EQ(readLibraryFile(LibraryManager::tracksFileName), inMemory);
+    EXPECT_EQ(test::fileMappingAt(artworkBuffer(QStringLiteral("A")))->residentKb, 0);
+    EXPECT_EQ(trackNamed(QStringLiteral("C")).artworkData, cover('t')) << "read again from the file";
+}
+
+// Where the cache folder cannot take the covers, they stay in memory, shared as before, and a full disk is told.
+TEST_F(ArtworkSharingTest, CoversStayInMemoryWhereTheCacheFolderCannotTakeThem)
+{
+    QTemporaryDir inMemoryFolder(QStringLiteral("/dev/shm/sondrel-test-XXXXXX"));
+    struct statfs volume {};
+    const bool memoryVolume = inMemoryFolder.isValid() && ::statfs(QFile::encodeName(inMemoryFolder.path()), &volume) == 0
+        && volume.f_type == TMPFS_MAGIC;
+    struct Case {
+        const char* name;
+        QString cacheHome;
+        std::function<void()> prepare;
+        bool limitFileSize;
+        bool told;
+    };
+    const QString notAFolder = tempPath(QStringLiteral("cache-file"));
+    const QString full = tempPath(QStringLiteral("cache-full"));
+    const Case cases[] = {
+        {"file system in memory", inMemoryFolder.path(), [] {}, false, false},
+        {"folder that is a file", notAFolder,
+         [&] {
+             QDir().mkpath(notAFolder);
+             QFile blocker(notAFolder + QStringLiteral("/Sondrel"));
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+         },
+         false, true},
+        {"disk full", full, [] {}, true, true},
+    };
+    Track a = makeTrack(QStringLiteral("A")), b = makeTrack(QStringLiteral("B")), c = makeTrack(QStringLiteral("C"));
+    a.artworkData = cover('m');
+    b.artworkData = cover('m');
+    c.artworkData = cover('n');
+    store().setTracks({a, b, c});
+    store().save();
+    const QByteArray inMemory = readLibraryFile(LibraryManager::tracksFileName);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        if (!memoryVolume && !each.told)
+            continue;  // no tmpfs here
+        LibraryManager::resetForTesting();
+        ArtworkPool::shared().purge();
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(each.cacheHome));
+        each.prepare();
+        QStringList console;
+        Log::setSinkForTesting([&console](const QString& line) { console << line; });
+        {
+            std::optional<test::FileSizeLimit> limit;
+            if (each.limitFileSize)
+                limit.emplace(4096);
+            ASSERT_EQ(store().tracks().size(), 3);
+        }
+        Log::setSinkForTesting({});
+        EXPECT_EQ(trackNamed(QStringLiteral("A")).artworkData, cover('m'));
+        EXPECT_EQ(trackNamed(QStringLiteral("C")).artworkData, cover('n'));
+        EXPECT_EQ(artworkBuffer(QStringLiteral("A")), artworkBuffer(QStringLiteral("B")));
+        EXPECT_FALSE(test::fileMappingAt(artworkBuffer(QStringLiteral("A"))));
+        EXPECT_FALSE(test::fileMappingAt(artworkBuffer(QStringLiteral("C"))));
+        const bool told = console.filter(QStringLiteral("los datos quedan en memoria")).size() == 1;
+        EXPECT_EQ(told, each.told) << console.join(QLatin1Char('\n')).toStdString();
+        store().save();
+        EXPECT_EQ(readLibraryFile(LibraryManager::tracksFileName), inMemory);
+    }
 }
 
 // Texts that must fail as they did before artwork was pooled, and equal texts that must give equal bytes.

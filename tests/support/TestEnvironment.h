@@ -7,10 +7,11 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <optional>
 
 namespace sondrel::test {
 
-// A test with its own XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR under a fresh temporary
+// A test with its own XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_CACHE_HOME under a fresh temporary
 // folder; the user-defaults store is reloaded from there, so each test starts with nothing stored.
 class IsolatedTest : public ::testing::Test {
 protected:
@@ -34,5 +35,14 @@ QProcessEnvironment childTestEnvironment();
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Processes events for the given time (for negative checks: "nothing happened meanwhile").
 void processEventsFor(int milliseconds);
+
+// A mapping of this process as /proc/self/smaps tells it.
+struct FileMapping {
+    QString file;         // the mapped file's path ("… (deleted)" once it has no name)
+    long residentKb = 0;  // of the whole mapping, in this process's memory now
+};
+
+// The file mapping that holds `data`; nothing when `data` lies in anonymous memory (the heap) or in no mapping.
+std::optional<FileMapping> fileMappingAt(const void* data);
 
 }  // namespace sondrel::test
