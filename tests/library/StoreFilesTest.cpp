@@ -105,6 +105,7 @@ TEST_F(StoreFiles, AFullDiskKeepsTheSettingsBackupsAndSyncStateAndTellsIt)
 {
     UserDefaults& defaults = UserDefaults::standard();
     defaults.set(QStringLiteral("userName"), QStringLiteral("Ana"));
+    defaults.waitForWrites();
     const QByteArray settingsBefore = read(defaults.filePath());
     ASSERT_FALSE(settingsBefore.isEmpty());
 
@@ -131,6 +132,7 @@ TEST_F(StoreFiles, AFullDiskKeepsTheSettingsBackupsAndSyncStateAndTellsIt)
         FileSizeLimit limit(16);
         defaults.set(QStringLiteral("userBio"), QString(500, u'x'));
         defaults.set(QStringLiteral("userBio"), QString(600, u'y'));  // told once, not on every change
+        defaults.waitForWrites();
         backupResult = BackupFiles::write(backup, backupPath);
         stateWriter.write(SyncState::fresh());
         stateWritten = stateWriter.wait();
