@@ -123,7 +123,8 @@ TEST_F(StoreFiles, AFullDiskKeepsTheSettingsBackupsAndSyncStateAndTellsIt)
     ASSERT_GT(stateBefore.size(), 16);
 
     QStringList told;
-    QObject::connect(&defaults, &UserDefaults::writeFailed, &defaults,
+    QObject listener;  // the store outlives the test: its failures are no longer heard once the test is over
+    QObject::connect(&defaults, &UserDefaults::writeFailed, &listener,
                      [&](const QString& name, const QString& reason) { told << name + QStringLiteral(": ") + reason; });
     m_console.clear();
     std::optional<QString> backupResult;

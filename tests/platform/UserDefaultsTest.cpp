@@ -151,7 +151,8 @@ TEST_F(UserDefaultsTest, ChangesAreWrittenAfterwardsAndAFailureIsToldOnce)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QStringList told;
-    QObject::connect(&defaults, &UserDefaults::writeFailed, &defaults,
+    QObject listener;  // the store outlives the test: its failures are no longer heard once the test is over
+    QObject::connect(&defaults, &UserDefaults::writeFailed, &listener,
                      [&](const QString& name, const QString&) { told << name; });
 
     defaults.set("userName", QStringLiteral("Ana"));
