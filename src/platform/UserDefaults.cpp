@@ -182,7 +182,13 @@ UserDefaults::UserDefaults()
     load();
 }
 
-UserDefaults::~UserDefaults() { waitForWrites(); }
+UserDefaults::~UserDefaults()
+{
+    // Gone at exit: the last write lands, with no one left to tell of a failure.
+    QMutexLocker lock(&m_writer->mutex);
+    while (m_writer->running)
+        m_writer->idle.wait(&m_writer->mutex);
+}
 
 namespace {
 std::unique_ptr<UserDefaults>& instance()
