@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -122,21 +123,28 @@ struct Figures {
 };
 Figures figures;
 
-// The longest time between two turns of a 5 ms timer while `done` is false (at most `limitMs`).
+// The longest time between two turns of a 5 ms timer while `done` is false (at most `limitMs`). The window's
+// thread sleeps in an event loop between turns, as the application's does: a loop polling for events would keep
+// it busy, and the scheduler would then treat it as a thread that has had its share.
 qint64 longestGap(const std::function<bool()>& done, int limitMs, QElapsedTimer* span = nullptr)
 {
+    QEventLoop loop;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(5);
     QElapsedTimer gap;
     qint64 longest = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
     QElapsedTimer elapsed;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, gap.restart());
+        if (done() || elapsed.elapsed() >= limitMs)
+            loop.quit();
+    });
     elapsed.start();
     gap.start();
     ticker.start();
-    while (!done() && elapsed.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!done())
+        loop.exec();
     longest = std::max(longest, gap.elapsed());
     if (span)
         *span = elapsed;

@@ -229,7 +229,7 @@ void AppDelegate::applicationWillTerminate()
     library.waitForSaves();
     // Settings whose last write failed are all still in memory: one more try, in case there is room again.
     UserDefaults& defaults = UserDefaults::standard();
-    if (!defaults.writeError().isEmpty())
+    if (!defaults.waitForWrites() || !defaults.writeError().isEmpty())
         defaults.synchronize();
 }
 

@@ -3,10 +3,14 @@
 #include "platform/AppPaths.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QThreadPool>
+#include <QWaitCondition>
 
 #include <cmath>
 
@@ -159,9 +163,31 @@ std::unique_ptr<UserDefaults>& instance();
 
 }  // namespace
 
+// The values waiting to be written, and the outcome of the last write.
+struct UserDefaults::Writer {
+    QMutex mutex;
+    QWaitCondition idle;
+    bool running = false;
+    quint64 waiting = 0;  // the write asked for last; 0: none waiting
+    QString path;
+    QVariantMap values;
+    quint64 done = 0;
+    bool written = true;
+    QString error;
+};
+
 UserDefaults::UserDefaults()
+    : m_writer(std::make_shared<Writer>())
 {
     load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    // Gone at exit: the last write lands, with no one left to tell of a failure.
+    QMutexLocker lock(&m_writer->mutex);
+    while (m_writer->running)
+        m_writer->idle.wait(&m_writer->mutex);
 }
 
 namespace {
@@ -191,6 +217,7 @@ void UserDefaults::reloadForTesting()
 
 void UserDefaults::load()
 {
+    waitForWrites();  // a write still on its way lands before the file is read, and in the folder it was meant for
     m_path = configFolder() + QStringLiteral("/Sondrel.json");
     m_values.clear();
     m_keepFile = false;
@@ -262,26 +289,108 @@ std::optional<QByteArray> UserDefaults::encodeFile(const QVariantMap& values)
 
 QString UserDefaults::fileName() const { return QFileInfo(m_path).fileName(); }
 
-bool UserDefaults::write()
+namespace {
+std::pair<bool, QString> writeValues(const QString& path, const QVariantMap& values)
+{
+    const std::optional<QByteArray> bytes = UserDefaults::encodeFile(values);
+    if (!bytes)
+        return {false, QString()};
+    configFolder();
+    QString error;
+    const bool written = writeFileAtomically(path, *bytes, &error);
+    return {written, error};
+}
+}  // namespace
+
+void UserDefaults::write()
+{
+    if (m_keepFile)
+        return;
+    const quint64 write = ++m_writes;
+    QMutexLocker lock(&m_writer->mutex);
+    m_writer->waiting = write;
+    m_writer->path = m_path;
+    m_writer->values = m_values;  // shared until the next change
+    if (m_writer->running)
+        return;
+    m_writer->running = true;
+    static QThreadPool& pool = WorkerPools::make(1);
+    pool.start([writer = m_writer, self = this] {
+        while (true) {
+            quint64 write = 0;
+            QString path;
+            QVariantMap values;
+            {
+                QMutexLocker lock(&writer->mutex);
+                if (!writer->waiting) {
+                    writer->running = false;
+                    writer->idle.wakeAll();
+                    return;
+                }
+                write = std::exchange(writer->waiting, 0);
+                path = std::move(writer->path);
+                values = std::exchange(writer->values, QVariantMap());
+            }
+            const auto [written, error] = writeValues(path, values);
+            values = QVariantMap();
+            {
+                QMutexLocker lock(&writer->mutex);
+                writer->done = write;
+                writer->written = written;
+                writer->error = error;
+            }
+            // The store waits for this thread before it goes, so it is still there to be told.
+            QMetaObject::invokeMethod(
+                self, [self, write, written, error] { self->told(write, written, error); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+bool UserDefaults::writeNow()
 {
     if (m_keepFile)
         return false;
-    const std::optional<QByteArray> bytes = encodeFile(m_values);
-    if (!bytes)
-        return false;
-    configFolder();
+    waitForWrites();
+    const quint64 write = ++m_writes;
+    const auto [written, error] = writeValues(m_path, m_values);
+    told(write, written, error);
+    return written;
+}
+
+bool UserDefaults::waitForWrites()
+{
+    quint64 write = 0;
+    bool written = true;
     QString error;
-    if (writeFileAtomically(m_path, *bytes, &error)) {
-        m_writeError.clear();
-        return true;
+    {
+        QMutexLocker lock(&m_writer->mutex);
+        while (m_writer->running)
+            m_writer->idle.wait(&m_writer->mutex);
+        write = m_writer->done;
+        written = m_writer->written;
+        error = m_writer->error;
     }
+    told(write, written, error);
+    return written;
+}
+
+void UserDefaults::told(quint64 write, bool written, const QString& error)
+{
+    if (write <= m_toldUpTo)
+        return;
+    m_toldUpTo = write;
+    if (written) {
+        m_writeError.clear();
+        return;
+    }
+    if (error.isEmpty())
+        return;  // a value that could not be encoded: the file keeps its content, as it always did
     // Told once per run of failures (every change writes the file), again when the reason changes.
     if (error != m_writeError) {
         m_writeError = error;
         Log::warning(QStringLiteral("No se pudo guardar ") + fileName() + QStringLiteral(": ") + error);
         Q_EMIT writeFailed(fileName(), error);
     }
-    return false;
 }
 
 void UserDefaults::set(const QString& key, const QVariant& value)
@@ -306,7 +415,7 @@ void UserDefaults::remove(const QString& key)
     Q_EMIT changed(key);
 }
 
-bool UserDefaults::synchronize() { return write(); }
+bool UserDefaults::synchronize() { return writeNow(); }
 
 bool UserDefaults::isBool(const QVariant& v) { return v.typeId() == QMetaType::Bool; }
 bool UserDefaults::isInteger(const QVariant& v) { return v.typeId() == QMetaType::LongLong; }

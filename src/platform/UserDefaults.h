@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 namespace sondrel {
@@ -16,11 +17,13 @@ namespace sondrel {
 // The per-user key-value store. Every value keeps its kind across a restart:
 //   bool, integer (qint64), double, text (QString), data (QByteArray), date (sondrel::Date),
 //   list (QVariantList) and dictionary (QVariantMap), nested freely.
-// Stored as one JSON file, $XDG_CONFIG_HOME/Sondrel/Sondrel.json, rewritten atomically on every change.
+// Stored as one JSON file, $XDG_CONFIG_HOME/Sondrel/Sondrel.json, rewritten atomically after every change by a
+// thread of its own, so that a slow disk never holds up the window: changes made meanwhile are written together.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
     static UserDefaults& standard();
+    ~UserDefaults() override;
     // Drops the in-memory state and reads the file again from the current XDG_CONFIG_HOME.
     static void reloadForTesting();
 
@@ -34,7 +37,10 @@ public:
     // floats become doubles, QStringList becomes a list of texts, QVariantHash a dictionary.
     void set(const QString& key, const QVariant& value);
     void remove(const QString& key);
-    bool synchronize();  // writes the file; true when it was written
+    bool synchronize();  // writes the file now, on this thread; true when it was written
+    // Waits until the values changed so far are written (or their write failed, which is then told); true when
+    // the last write succeeded.
+    bool waitForWrites();
 
     // Set when the file was there at load but could not be read or decoded (the store then started empty): the
     // alert for the user, naming the file, the reason and where the original was set aside.
@@ -72,15 +78,22 @@ Q_SIGNALS:
     void writeFailed(const QString& fileName, const QString& errorText);
 
 private:
+    struct Writer;
+
     UserDefaults();
     void load();
-    bool write();
+    void write();     // hands the values to the writer
+    bool writeNow();  // writes them on this thread
+    void told(quint64 write, bool written, const QString& error);
 
     QString m_path;
     QVariantMap m_values;
     bool m_keepFile = false;  // an unreadable file could not be moved aside: it is not written over
     std::optional<QString> m_loadProblem;
     QString m_writeError;     // the reason of the last write's failure; empty after a success
+    std::shared_ptr<Writer> m_writer;
+    quint64 m_writes = 0;     // writes asked for; each is told once, in order, later ones passing over earlier ones
+    quint64 m_toldUpTo = 0;
 };
 
 }  // namespace sondrel

@@ -31,6 +31,24 @@ constexpr qsizetype kParallelKeysFrom = 64;
 // A fetch that keeps finding its token expired or its zone gone gives up after this many restarts.
 constexpr int kFetchRestarts = 3;
 
+// What a track lacks of its sync identity, as found by a walk over the library.
+struct MissingIdentity {
+    qsizetype index;
+    std::optional<QUuid> syncID;
+    std::optional<QString> fingerprint;
+};
+
+void takeIdentities(QList<Track>& tracks, const QList<MissingIdentity>& missing)
+{
+    for (const MissingIdentity& m : missing) {
+        Track& t = tracks[m.index];
+        if (m.syncID)
+            t.syncID = *m.syncID;
+        if (m.fingerprint)
+            t.fingerprint = *m.fingerprint;
+    }
+}
+
 // Freeing a pass's fetched records one by one takes a while: a worker does it, not the main thread.
 template <typename... Values>
 void releaseOffMainThread(Values&&... values)
@@ -238,13 +256,11 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
         co_return true;
     // What each track lacks is read in slices as the library is now, and taken into it in one change once
     // the walk is over; a walk during which the library changed is made again, the last time in one go.
-    struct Missing {
-        qsizetype index;
-        std::optional<QUuid> syncID;
-        std::optional<QString> fingerprint;
-    };
-    QList<Missing> missing;
+    QList<MissingIdentity> missing;
+    std::optional<QList<Track>> prepared;
     for (int walk = 1;; ++walk) {
+        // A list held elsewhere too would be copied whole by the change.
+        const bool heldElsewhere = !m_env.library->tracks().isDetached();
         const QList<Track> tracks = m_env.library->tracks();
         decltype(m_identitiesSet) inputs;
         inputs.keep(tracks);
@@ -262,7 +278,7 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
             }
             const Track& t = tracks[i];
             const QString& key = m_keys.keysAt(tracks, i).matchKey;
-            Missing m{i, std::nullopt, std::nullopt};
+            MissingIdentity m{i, std::nullopt, std::nullopt};
             if (!t.syncID)
                 m.syncID = QUuid::createUuid();
             if (!t.fingerprint || *t.fingerprint != key)
@@ -270,23 +286,37 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
             if (m.syncID || m.fingerprint)
                 missing.append(std::move(m));
         }
-        if (!changedMeanwhile)
+        if (changedMeanwhile)
+            continue;
+        if (!heldElsewhere || missing.size() < kParallelKeysFrom || walk > kSlicedWalks)
             break;
+        // A worker makes the changed copy: copying a large library's tracks would hold up the window. It is
+        // taken only while the library still holds the very list it was made from.
+        QFuture<QList<Track>> making = SyncWorkers::run([tracks, missing] {
+            QList<Track> changed(tracks.cbegin(), tracks.cend());
+            takeIdentities(changed, missing);
+            return changed;
+        });
+        auto made = qCoro(making).waitForFinished();
+        co_await made;
+        if (!self)
+            co_return false;
+        const QList<Track>& now = m_env.library->tracks();
+        if (now.constData() == tracks.constData() && now.size() == tracks.size()) {
+            prepared = making.takeResult();
+            break;
+        }
+        releaseOffMainThread(making.takeResult());
     }
     if (missing.isEmpty() && !m_libraryUnsaved) {
         m_identitiesSet.keep(m_env.library->tracks());
         co_return true;
     }
-    if (!missing.isEmpty()) {
-        m_env.library->modifyTrackSyncIdentities([&](QList<Track>& tracks) {
-            for (const Missing& m : std::as_const(missing)) {
-                Track& t = tracks[m.index];
-                if (m.syncID)
-                    t.syncID = *m.syncID;
-                if (m.fingerprint)
-                    t.fingerprint = *m.fingerprint;
-            }
-        });
+    if (prepared) {
+        m_env.library->modifyTrackSyncIdentities([&](QList<Track>& tracks) { tracks.swap(*prepared); });
+        releaseOffMainThread(std::move(*prepared));  // the list as it was, when nothing else holds it
+    } else if (!missing.isEmpty()) {
+        m_env.library->modifyTrackSyncIdentities([&](QList<Track>& tracks) { takeIdentities(tracks, missing); });
     }
     m_identitiesSet.forget();
     auto saving = saveLibrary(m_libraryUnsaved);

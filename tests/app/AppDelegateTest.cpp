@@ -172,6 +172,7 @@ TEST_F(AppDelegateTest, UnreadableSettingsAndLibraryFilesAreToldInTheSameAlert)
     const QString tracksPath = appSupportPath(LibraryManager::tracksFileName);
     ASSERT_TRUE(QFile::remove(tracksPath));
     ASSERT_TRUE(QDir().mkpath(tracksPath + QStringLiteral("/dentro")));
+    UserDefaults::standard().waitForWrites();  // the launch data's settings are on disk before they are spoilt
     ASSERT_TRUE(writeFileAtomically(UserDefaults::standard().filePath(), "{\"userName\":"));
     UserDefaults::reloadForTesting();
 

@@ -36,6 +36,23 @@ namespace {
 
 class LaunchedWindowTest : public test::LaunchedAppTest {};
 
+// Settings are written by a thread of their own: what was changed just before quitting is on disk once the
+// application has terminated.
+TEST_F(LaunchedWindowTest, SettingsChangedJustBeforeQuittingAreOnDisk)
+{
+    launch();
+    UserDefaults& defaults = UserDefaults::standard();
+    for (int i = 0; i < 20; ++i)
+        defaults.set(QStringLiteral("userName"), QStringLiteral("Ana %1").arg(i));
+    m_delegate->applicationWillTerminate();
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto values = UserDefaults::decodeFile(file.readAll());
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->value(QStringLiteral("userName")), QStringLiteral("Ana 19"));
+    ShellViews::shared() = ShellViews();
+}
+
 TEST_F(LaunchedWindowTest, ASettingsWriteRefusedAtLaunchIsShownInTheWindow)
 {
     // The configuration folder is a file: nothing can be written under it, not even by root.
@@ -47,6 +64,7 @@ TEST_F(LaunchedWindowTest, ASettingsWriteRefusedAtLaunchIsShownInTheWindow)
     UserDefaults::reloadForTesting();
 
     launch();
+    UserDefaults::standard().waitForWrites();
     MainWindowController& main = mainWindow();
     const QString told = QStringLiteral("No se pudo guardar Sondrel.json: ");
     EXPECT_TRUE(main.subtitle().startsWith(told)) << main.subtitle().toStdString();

@@ -234,6 +234,7 @@ TEST_F(MainWindowControllerTest, StatusLineTellsASettingsWriteThatFailed)
     {
         test::FileSizeLimit full(16);
         defaults.set(QStringLiteral("userBio"), QString(400, u'x'));
+        defaults.waitForWrites();
     }
     EXPECT_TRUE(main.subtitle().startsWith(QStringLiteral("No se pudo guardar Sondrel.json: "))) << main.subtitle().toStdString();
 }

@@ -105,6 +105,7 @@ TEST_F(StoreFiles, AFullDiskKeepsTheSettingsBackupsAndSyncStateAndTellsIt)
 {
     UserDefaults& defaults = UserDefaults::standard();
     defaults.set(QStringLiteral("userName"), QStringLiteral("Ana"));
+    defaults.waitForWrites();
     const QByteArray settingsBefore = read(defaults.filePath());
     ASSERT_FALSE(settingsBefore.isEmpty());
 
@@ -122,7 +123,8 @@ TEST_F(StoreFiles, AFullDiskKeepsTheSettingsBackupsAndSyncStateAndTellsIt)
     ASSERT_GT(stateBefore.size(), 16);
 
     QStringList told;
-    QObject::connect(&defaults, &UserDefaults::writeFailed, &defaults,
+    QObject listener;  // the store outlives the test: its failures are no longer heard once the test is over
+    QObject::connect(&defaults, &UserDefaults::writeFailed, &listener,
                      [&](const QString& name, const QString& reason) { told << name + QStringLiteral(": ") + reason; });
     m_console.clear();
     std::optional<QString> backupResult;
@@ -131,6 +133,7 @@ TEST_F(StoreFiles, AFullDiskKeepsTheSettingsBackupsAndSyncStateAndTellsIt)
         FileSizeLimit limit(16);
         defaults.set(QStringLiteral("userBio"), QString(500, u'x'));
         defaults.set(QStringLiteral("userBio"), QString(600, u'y'));  // told once, not on every change
+        defaults.waitForWrites();
         backupResult = BackupFiles::write(backup, backupPath);
         stateWriter.write(SyncState::fresh());
         stateWritten = stateWriter.wait();

@@ -2,6 +2,7 @@
 #include "support/PermissionsEnforced.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -106,6 +107,7 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsMovedAsideNotReplaced)
     auto& defaults = UserDefaults::standard();
     EXPECT_TRUE(defaults.keys().isEmpty());
     defaults.set("flag", true);
+    defaults.waitForWrites();
     EXPECT_TRUE(QFileInfo(path).isFile());
 
     const QStringList aside = QDir(QFileInfo(path).path()).entryList({QStringLiteral("Sondrel.json.unreadable-*")}, QDir::Dirs);
@@ -118,6 +120,7 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsMovedAsideNotReplaced)
 TEST_F(UserDefaultsTest, AFileWithoutReadPermissionIsToldAndMovedAside)
 {
     UserDefaults::standard().set("flag", true);
+    ASSERT_TRUE(UserDefaults::standard().waitForWrites());
     const QString path = UserDefaults::standard().filePath();
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     {
@@ -134,4 +137,44 @@ TEST_F(UserDefaultsTest, AFileWithoutReadPermissionIsToldAndMovedAside)
                   .arg(aside[0]));
     UserDefaults::reloadForTesting();
     EXPECT_FALSE(UserDefaults::standard().loadProblem());
+}
+
+// A change returns before the file is written: the write, and a failure to write, come from the store's own
+// thread, and are told on a later turn of the event loop, or when asked to wait for them.
+TEST_F(UserDefaultsTest, ChangesAreWrittenAfterwardsAndAFailureIsToldOnce)
+{
+    auto& defaults = UserDefaults::standard();
+    const QString path = defaults.filePath();
+    const QString folder = QFileInfo(path).path();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);  // the configuration folder is a file: nothing can be written under it
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QStringList told;
+    QObject listener;  // the store outlives the test: its failures are no longer heard once the test is over
+    QObject::connect(&defaults, &UserDefaults::writeFailed, &listener,
+                     [&](const QString& name, const QString&) { told << name; });
+
+    defaults.set("userName", QStringLiteral("Ana"));
+    defaults.set("userBio", QStringLiteral("x"));
+    EXPECT_TRUE(told.isEmpty()) << "the write ran inside set()";
+    EXPECT_FALSE(defaults.waitForWrites());
+    EXPECT_EQ(told, QStringList{QStringLiteral("Sondrel.json")});
+    defaults.set("flag", true);
+    EXPECT_FALSE(defaults.waitForWrites());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 1) << "a run of failures is told once";
+
+    ASSERT_TRUE(QFile::remove(folder));
+    defaults.set("volume", 0.5);
+    EXPECT_TRUE(defaults.waitForWrites());
+    EXPECT_TRUE(defaults.writeError().isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto values = UserDefaults::decodeFile(file.readAll());
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->value("userName"), QStringLiteral("Ana"));
+    EXPECT_EQ(values->value("flag"), true);
+    EXPECT_EQ(values->value("volume"), 0.5);
+    EXPECT_EQ(told.size(), 1);
 }
