@@ -404,9 +404,10 @@ struct NewTrack {
     Track track;
 };
 
-// Files prepared (copied) and handed to the workers ahead of the one being added, per worker; preparing stops
-// for a pass of the event loop after kBatchMilliseconds.
-constexpr qsizetype kFilesAheadPerWorker = 4;
+// Files prepared (copied) and handed to the workers ahead of the one being added, per worker: enough that the
+// workers keep reading while a busy machine keeps this thread waiting for its turn; preparing stops for a pass
+// of the event loop after kBatchMilliseconds.
+constexpr qsizetype kFilesAheadPerWorker = 16;
 constexpr qint64 kBatchMilliseconds = 20;
 
 }  // namespace
