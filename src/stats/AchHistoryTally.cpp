@@ -58,15 +58,7 @@ AchHistoryTally::~AchHistoryTally()
 AchHistoryTally::Figures AchHistoryTally::tally(LocalCalendar& calendar, DayCounts& days, const QList<Date>& history,
                                                 int delta, EarlyHours& hours)
 {
-    DateRunTally dates(days, delta, history.constData(), &calendar);
-    calendar.forEachRun(
-        history,
-        [&dates](const Date* p, const Date* end, double low, double high, double shift) {
-            return dates.run(p, end, low, high, shift);
-        },
-        [&dates](LocalCalendar::LocalTime exact, const Date& date) {
-            dates.add(exact.day, exact.secondOfDay, date.seconds);
-        });
+    const DateRunTally dates = DateRunTally::ofHistory(days, delta, history, calendar);
     hours.beforeFive += delta * dates.beforeFive();
     hours.beforeEight += delta * dates.beforeEight();
     return Figures{dates.latest(), dates.ascends()};

@@ -50,6 +50,20 @@ DateRunTally::DateRunTally(DayCounts& days, int delta, const Date* first, LocalC
     refreshCounters();
 }
 
+DateRunTally DateRunTally::ofHistory(DayCounts& days, int delta, const QList<Date>& history, LocalCalendar& calendar)
+{
+    DateRunTally dates(days, delta, history.constData(), &calendar);
+    calendar.forEachRun(
+        history,
+        [&dates](const Date* p, const Date* end, double low, double high, double shift) {
+            return dates.run(p, end, low, high, shift);
+        },
+        [&dates](LocalCalendar::LocalTime exact, const Date& date) {
+            dates.add(exact.day, exact.secondOfDay, date.seconds);
+        });
+    return dates;
+}
+
 void DateRunTally::limitLanes(int lanes) { g_laneLimit.store(lanes, std::memory_order_relaxed); }
 
 int DateRunTally::lanes()

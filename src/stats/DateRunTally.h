@@ -18,6 +18,8 @@ public:
     // `calendar`, when given, is the one walking the history: a run then goes on into the following stretch
     // without returning (see LocalCalendar::followingRun()).
     DateRunTally(DayCounts& days, int delta, const Date* first, LocalCalendar* calendar = nullptr);
+    // The tally of all of `history`, walked by `calendar`.
+    static DateRunTally ofHistory(DayCounts& days, int delta, const QList<Date>& history, LocalCalendar& calendar);
 
     // The dates from `p` on while low <= date < high (seconds since 2001), each as the local second
     // floor(date + shift) since 1970 (not negative); returns the first date not taken.

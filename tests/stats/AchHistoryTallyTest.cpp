@@ -323,15 +323,7 @@ Walked walk(const QTimeZone& zone, const QList<Date>& history)
 {
     LocalCalendar calendar(zone);
     DayCounts days;
-    DateRunTally dates(days, +1, history.constData(), &calendar);
-    calendar.forEachRun(
-        history,
-        [&dates](const Date* p, const Date* end, double low, double high, double shift) {
-            return dates.run(p, end, low, high, shift);
-        },
-        [&dates](LocalCalendar::LocalTime exact, const Date& date) {
-            dates.add(exact.day, exact.secondOfDay, date.seconds);
-        });
+    const DateRunTally dates = DateRunTally::ofHistory(days, +1, history, calendar);
     Walked out{{}, dates.beforeFive(), dates.beforeEight(), dates.ascends(), dates.latest()};
     days.forEachDay([&](qint64 day, qint64 count) { out.days[day] = count; });
     return out;
