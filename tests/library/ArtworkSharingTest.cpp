@@ -57,6 +57,17 @@ protected:
         return mapping && mapping->file.contains(QStringLiteral("/cache/Sondrel/"))
             && mapping->file.endsWith(QStringLiteral(" (deleted)"));
     }
+    // Stores tracks A and B with one cover and C with another, saves them from memory and gives the file written.
+    QByteArray saveTwoSharingACover(char shared, char own)
+    {
+        Track a = makeTrack(QStringLiteral("A")), b = makeTrack(QStringLiteral("B")), c = makeTrack(QStringLiteral("C"));
+        a.artworkData = cover(shared);
+        b.artworkData = cover(shared);
+        c.artworkData = cover(own);
+        store().setTracks({a, b, c});
+        store().save();
+        return readLibraryFile(LibraryManager::tracksFileName);
+    }
 };
 
 TEST_F(ArtworkSharingTest, EqualArtworkLoadsIntoOneBufferAndAnEditChangesOnlyItsTrack)
@@ -145,13 +156,7 @@ TEST_F(ArtworkSharingTest, ArtworkNoTrackHoldsIsLetGoAtTheNextSave)
 // writes, and the pages it read leave the process's memory once it is done.
 TEST_F(ArtworkSharingTest, ASaveAfterALoadWritesTheSameFileAndHandsTheSpilledPagesBack)
 {
-    Track a = makeTrack(QStringLiteral("A")), b = makeTrack(QStringLiteral("B")), c = makeTrack(QStringLiteral("C"));
-    a.artworkData = cover('s');
-    b.artworkData = cover('s');
-    c.artworkData = cover('t');
-    store().setTracks({a, b, c});
-    store().save();
-    const QByteArray inMemory = readLibraryFile(LibraryManager::tracksFileName);
+    const QByteArray inMemory = saveTwoSharingACover('s', 't');
     ASSERT_FALSE(inMemory.isEmpty());
 
     ASSERT_EQ(reloaded().tracks().size(), 3);
@@ -197,13 +202,7 @@ TEST_F(ArtworkSharingTest, CoversStayInMemoryWhereTheCacheFolderCannotTakeThem)
          false, true},
         {"disk full", full, [] {}, true, true},
     };
-    Track a = makeTrack(QStringLiteral("A")), b = makeTrack(QStringLiteral("B")), c = makeTrack(QStringLiteral("C"));
-    a.artworkData = cover('m');
-    b.artworkData = cover('m');
-    c.artworkData = cover('n');
-    store().setTracks({a, b, c});
-    store().save();
-    const QByteArray inMemory = readLibraryFile(LibraryManager::tracksFileName);
+    const QByteArray inMemory = saveTwoSharingACover('m', 'n');
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         if (!memoryVolume && !each.told)
