@@ -102,6 +102,7 @@ Q_SIGNALS:
     void seekCompleted(double seconds);
 
 private:
+    static double nanosToSeconds(qint64 ns) { return double(ns) / 1e9; }  // GStreamer times to seconds
     friend struct QueuePlayerRelay;
     // streamUri/streamBin: for an error, the item's decoding bin it comes from, if any.
     void handleMessage(GstMessage* message, const QByteArray& streamUri = {}, GstElement* streamBin = nullptr);
