@@ -62,17 +62,23 @@ QString musicStorageFolder()
 
 std::optional<QUrl> Track::fileURL() const
 {
+    const std::optional<QString> path = filePath();
+    return path ? std::optional<QUrl>(QUrl::fromLocalFile(*path)) : std::nullopt;
+}
+
+std::optional<QString> Track::filePath() const
+{
     if (localPath && isPlainFileName(*localPath)) {
-        const QString path = musicStorageFolder() + QLatin1Char('/') + *localPath;
+        QString path = musicStorageFolder() + QLatin1Char('/') + *localPath;
         if (QFileInfo(path).isFile())
-            return QUrl::fromLocalFile(path);
+            return path;
     }
     if (bookmarkData.isEmpty())
         return std::nullopt;
-    const std::optional<QString> resolved = Bookmark::resolve(bookmarkData);
+    std::optional<QString> resolved = Bookmark::resolve(bookmarkData);
     if (!resolved || !QFileInfo(*resolved).isFile())
         return std::nullopt;
-    return QUrl::fromLocalFile(*resolved);
+    return resolved;
 }
 
 QString Track::formattedDuration() const

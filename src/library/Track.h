@@ -47,6 +47,8 @@ struct Track {
 
     // The playable file: the stored copy when it exists, else the resolved bookmark when that file exists.
     std::optional<QUrl> fileURL() const;
+    // The same file as a local path.
+    std::optional<QString> filePath() const;
     bool isAvailable() const { return fileURL().has_value(); }
     // "m:ss" with whole minutes not wrapped at an hour; "0:00" for a non-finite or negative duration.
     QString formattedDuration() const;

@@ -6,7 +6,6 @@
 
 #include <QCollator>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -91,8 +90,8 @@ public:
     explicit TrackIndex(const QList<Track>& tracks) : m_tracks(tracks)
     {
         for (qsizetype i = 0; i < tracks.size(); ++i) {
-            if (const std::optional<QUrl> url = tracks[i].fileURL()) {
-                const QString key = foldedText(withoutExtension(QFileInfo(url->toLocalFile()).fileName()));
+            if (const std::optional<QString> path = tracks[i].filePath()) {
+                const QString key = foldedText(withoutExtension(path->mid(path->lastIndexOf(QLatin1Char('/')) + 1)));
                 if (!m_byName.contains(key))
                     m_byName.insert(key, i);
             }
@@ -241,9 +240,8 @@ QString m3uText(const Playlist& playlist, const QList<Track>& tracks)
         const double d = track.duration;
         const qint64 seconds = std::isfinite(d) && std::abs(d) < 0x1p63 ? qint64(std::trunc(d)) : -1;
         out.append(QStringLiteral("#EXTINF:%1,%2 - %3").arg(seconds).arg(oneLine(track.artist), oneLine(track.title)));
-        if (const std::optional<QUrl> url = track.fileURL()) {
-            const QString path = url->toLocalFile();
-            out.append(hasLineBreak(path) ? QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) : path);
+        if (const std::optional<QString> path = track.filePath()) {
+            out.append(hasLineBreak(*path) ? QUrl::fromLocalFile(*path).toString(QUrl::FullyEncoded) : *path);
         } else {
             out.append(oneLine(track.artist + QStringLiteral(" - ") + track.title));
         }
