@@ -1,5 +1,6 @@
 #include "platform/Json.h"
 #include "platform/JsonInPlace.h"
+#include "platform/SpillFile.h"
 
 #include <array>
 
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace sondrel::json {
 
@@ -655,9 +657,19 @@ Writer& Writer::value(const QByteArray& bytes)
     m_stream->Put('"');
     constexpr qsizetype kChunk = 3 * 16384;  // a multiple of 3: only the last chunk can be padded
     char out[kChunk / 3 * 4];
+    // Bytes kept in a spill file (covers) are read from the file: through their mapping, their pages would come
+    // into memory. Small values are not looked for there.
+    std::unique_ptr<char[]> fileBytes;
+    if (bytes.size() >= 4096)
+        fileBytes = std::make_unique_for_overwrite<char[]>(size_t(kChunk));
     for (qsizetype done = 0; done < bytes.size(); done += kChunk) {
         const qsizetype size = std::min(kChunk, bytes.size() - done);
-        m_stream->write(out, encodeBase64(QByteArrayView(bytes.constData() + done, size), out));
+        const char* from = bytes.constData() + done;
+        if (fileBytes && SpillFile::copyOut(from, size_t(size), fileBytes.get()))
+            from = fileBytes.get();
+        else
+            fileBytes.reset();
+        m_stream->write(out, encodeBase64(QByteArrayView(from, size), out));
     }
     m_stream->Put('"');
     return *this;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -27,18 +28,60 @@ size_t roundUpToPage(size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
+// The live spill files, for copyOut(). The lock also guards each file's list of mappings and its descriptor.
+std::mutex& registryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<const SpillFile*>& registry()
+{
+    static std::vector<const SpillFile*> files;
+    return files;
+}
+
 }  // namespace
 
-SpillFile::SpillFile(QString folder) : m_folder(std::move(folder)) {}
-
-SpillFile::~SpillFile() { finish(); }
-
-void SpillFile::finish()
+SpillFile::SpillFile(QString folder) : m_folder(std::move(folder))
 {
+    const std::lock_guard lock(registryLock());
+    registry().push_back(this);
+}
+
+SpillFile::~SpillFile()
+{
+    const std::lock_guard lock(registryLock());
+    std::erase(registry(), this);
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    m_failed = true;
+}
+
+void SpillFile::finish() { m_failed = true; }
+
+bool SpillFile::copyOut(const char* data, size_t size, char* out)
+{
+    const std::lock_guard lock(registryLock());
+    for (const SpillFile* file : registry()) {
+        for (const Chunk& chunk : file->m_chunks) {
+            if (data < chunk.base || data >= chunk.base + chunk.used)
+                continue;
+            const size_t from = size_t(data - chunk.base);
+            if (file->m_fd < 0 || size > chunk.used - from)
+                return false;
+            for (size_t done = 0; done < size;) {
+                const ssize_t n = ::pread(file->m_fd, out + done, size - done, chunk.offset + off_t(from + done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                done += size_t(n);
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 bool SpillFile::open()
@@ -90,6 +133,7 @@ std::optional<QByteArray> SpillFile::store(QByteArrayView bytes)
             fail(qt_error_string(errno));
             return std::nullopt;
         }
+        const std::lock_guard lock(registryLock());
         m_chunks.push_back({static_cast<char*>(base), length, 0, offset});
     }
     Chunk& chunk = m_chunks.back();
@@ -110,7 +154,10 @@ std::optional<QByteArray> SpillFile::store(QByteArrayView bytes)
         written += size_t(n);
     }
     const char* data = chunk.base + chunk.used;
-    chunk.used += size;
+    {
+        const std::lock_guard lock(registryLock());
+        chunk.used += size;
+    }
     m_stored += qint64(size);
     return QByteArray::fromRawData(data, qsizetype(size));
 }

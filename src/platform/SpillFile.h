@@ -12,7 +12,8 @@ namespace sondrel {
 // Bytes kept on disk rather than in the process's memory: appended to a file without a name in `folder` (gone with
 // the process, also after a crash) and read back through read-only mappings. The pages read count in the process's
 // memory until releasePages(); the bytes stay in the file. The mappings are never taken down, so the views handed
-// out stay valid until the process ends, also after this object is gone. Not thread-safe.
+// out stay valid until the process ends, also after this object is gone. One thread stores; copyOut() may be called
+// from any thread.
 class SpillFile {
 public:
     explicit SpillFile(QString folder);
@@ -27,8 +28,13 @@ public:
     std::optional<QByteArray> store(QByteArrayView bytes);
     // Whether `data` points into bytes this file holds.
     bool holds(const char* data) const;
-    // Closes the file: nothing more is stored, the bytes stored stay readable.
+    // Nothing more is stored; the bytes stored stay readable.
     void finish();
+    // Copies the `size` bytes at `data` into `out` when they lie within bytes a live spill file holds: read from
+    // the file, so that the process's memory does not grow by the pages read (a save reading every cover would
+    // otherwise map them all in, and mapping pages in and handing them back is slow on some virtual machines).
+    // False when they lie in no spill file or the read failed: read them through `data` then.
+    static bool copyOut(const char* data, size_t size, char* out);
     // Hands the pages read so far back to the system: they are read from the file again when touched.
     void releasePages();
     // The bytes stored.

@@ -6,6 +6,7 @@
 
 #include "library/ArtworkPool.h"
 #include "library/LibraryBackup.h"
+#include "library/LibrarySaver.h"
 #include "platform/Log.h"
 #include "trackedit/TrackEditForm.h"
 
@@ -173,6 +174,26 @@ TEST_F(ArtworkSharingTest, ASaveAfterALoadWritesTheSameFileAndHandsTheSpilledPag
     EXPECT_EQ(readLibraryFile(LibraryManager::tracksFileName), inMemory);
     EXPECT_EQ(test::fileMappingAt(artworkBuffer(QStringLiteral("A")))->residentKb, 0);
     EXPECT_EQ(trackNamed(QStringLiteral("C")).artworkData, cover('t')) << "read again from the file";
+}
+
+// A save reads spilled covers from the file itself: writing the library leaves their pages out of memory.
+TEST_F(ArtworkSharingTest, ASaveReadsSpilledCoversWithoutMappingTheirPagesIn)
+{
+    const QByteArray inMemory = saveTwoSharingACover('u', 'v');
+    ASSERT_EQ(reloaded().tracks().size(), 3);
+    ASSERT_TRUE(artworkSpilled(QStringLiteral("C")));
+    ASSERT_EQ(test::fileMappingAt(artworkBuffer(QStringLiteral("C")))->residentKb, 0);
+
+    QTemporaryDir other;
+    const LibrarySaver::Result written = LibrarySaver::write(
+        {other.path(), store().tracks(), store().playlists()},
+        [](const QString& name, const QString& reason) { ADD_FAILURE() << name.toStdString() << reason.toStdString(); });
+    ASSERT_TRUE(written.ok());
+    QFile file(other.filePath(LibraryManager::tracksFileName));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), inMemory);
+    EXPECT_EQ(test::fileMappingAt(artworkBuffer(QStringLiteral("A")))->residentKb, 0);
+    EXPECT_EQ(test::fileMappingAt(artworkBuffer(QStringLiteral("C")))->residentKb, 0);
 }
 
 // Where the cache folder cannot take the covers, they stay in memory, shared as before, and a full disk is told.
