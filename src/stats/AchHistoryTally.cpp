@@ -28,10 +28,12 @@ constexpr size_t kJobsPerTurn = 8;
 constexpr size_t kReleaseAside = 2'000;
 
 // Threads kept for conversions, apart from the application's pool, which runs the computations themselves. Once
-// started they stay: a first computation after a pause does not wait for threads to start.
+// started they stay: a first computation after a pause does not wait for threads to start. Twice as many as there are
+// cores: beside other busy programs the conversion keeps a fair share of the machine, and the helpers the system
+// leaves waiting are let go (see run()).
 QThreadPool& helpers()
 {
-    static QThreadPool& pool = WorkerPools::make(std::clamp(QThread::idealThreadCount(), 1, 8) - 1, true);
+    static QThreadPool& pool = WorkerPools::make(2 * std::clamp(QThread::idealThreadCount(), 1, 8) - 1, true);
     return pool;
 }
 }  // namespace
@@ -70,8 +72,11 @@ namespace {
 // a short grace has passed, and converts that helper's chunks again itself: a helper the system has put aside for
 // a while holds nothing up. What a helper converted counts only when it reached `done`.
 enum HelperState : int { kWaiting, kClaiming, kWorking, kDone, kLetGo };
-// How long the owner waits for a helper in the middle of a chunk before taking the helper's share back.
+// How long the owner waits at least for a helper in the middle of a chunk before taking the helper's share back; it
+// waits longer for a helper with much done, about as long as converting that again would take.
 constexpr qint64 kGraceNs = 300'000;
+// The time a chunk takes, for that estimate when the owner converted none itself.
+constexpr qint64 kChunkNs = 10'000;
 }  // namespace
 
 // What the owner and its helpers share; helpers hold it, so that one let go may end after run() returned.
@@ -81,6 +86,7 @@ struct AchHistoryTally::Work {
         DayCounts days;
         EarlyHours hours;
         std::vector<size_t> chunks;                    // first jobs of the chunks it took
+        std::atomic<size_t> taken{0};                  // their number, for the owner to read
         std::vector<std::pair<size_t, Slot>> slots;  // what its jobs with a slot gave, with their lists, by job
     };
     std::vector<Job> jobs;
@@ -138,6 +144,7 @@ void AchHistoryTally::help(const std::shared_ptr<Work>& work, size_t index)
             return;
         }
         me.chunks.push_back(*from);
+        me.taken.store(me.chunks.size(), std::memory_order_relaxed);
         // Holds the chunk's lists: once working, the owner may stop waiting and their tracks may go. Their counts
         // of users lie elsewhere in memory each: fetched together first.
         const size_t end = work->chunkEnd(*from);
@@ -207,11 +214,16 @@ void AchHistoryTally::run(std::vector<Job> jobs, qint64 dates, const std::functi
         pool.start([work, h] { help(work, h); });
     if (meanwhile)
         meanwhile();
-    while (const std::optional<size_t> from = work->take())
-        own(*from);
-
     QElapsedTimer grace;
     grace.start();
+    qint64 ownChunks = 0;
+    while (const std::optional<size_t> from = work->take()) {
+        own(*from);
+        ++ownChunks;
+    }
+    const qint64 chunkNs = ownChunks > 0 ? grace.nsecsElapsed() / ownChunks : kChunkNs;
+
+    grace.restart();
     for (size_t h = 0; h < helperCount; ++h) {
         Work::Helper& helper = work->helpers[h];
         for (;;) {
@@ -223,7 +235,8 @@ void AchHistoryTally::run(std::vector<Job> jobs, qint64 dates, const std::functi
                     *work->jobs[job].slot = std::move(figures);
                 break;
             }
-            if (state == kClaiming || (state == kWorking && grace.nsecsElapsed() < kGraceNs)) {
+            const qint64 patience = std::max(kGraceNs, qint64(helper.taken.load(std::memory_order_relaxed)) * chunkNs);
+            if (state == kClaiming || (state == kWorking && grace.nsecsElapsed() < patience)) {
                 QThread::yieldCurrentThread();
                 continue;
             }
