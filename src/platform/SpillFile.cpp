@@ -28,17 +28,18 @@ size_t roundUpToPage(size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
-// The live spill files, for copyOut(). The lock also guards each file's list of mappings and its descriptor.
+// The live spill files, for copyOut(). The lock also guards each file's list of mappings and its descriptor. Never
+// destroyed: spill files held by other statics end after them.
 std::mutex& registryLock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::vector<const SpillFile*>& registry()
 {
-    static std::vector<const SpillFile*> files;
-    return files;
+    static auto* files = new std::vector<const SpillFile*>;
+    return *files;
 }
 
 }  // namespace
