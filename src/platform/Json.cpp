@@ -658,17 +658,15 @@ Writer& Writer::value(const QByteArray& bytes)
     constexpr qsizetype kChunk = 3 * 16384;  // a multiple of 3: only the last chunk can be padded
     char out[kChunk / 3 * 4];
     // Bytes kept in a spill file (covers) are read from the file: through their mapping, their pages would come
-    // into memory. Small values are not looked for there.
-    std::unique_ptr<char[]> fileBytes;
-    if (bytes.size() >= 4096)
-        fileBytes = std::make_unique_for_overwrite<char[]>(size_t(kChunk));
+    // into memory. Small values are not looked for there. One buffer a thread, kept: a save reads thousands of covers.
+    thread_local const std::unique_ptr<char[]> fileBuffer = std::make_unique_for_overwrite<char[]>(size_t(kChunk));
+    bool fromFile = bytes.size() >= 4096;
     for (qsizetype done = 0; done < bytes.size(); done += kChunk) {
         const qsizetype size = std::min(kChunk, bytes.size() - done);
         const char* from = bytes.constData() + done;
-        if (fileBytes && SpillFile::copyOut(from, size_t(size), fileBytes.get()))
-            from = fileBytes.get();
-        else
-            fileBytes.reset();
+        fromFile = fromFile && SpillFile::copyOut(from, size_t(size), fileBuffer.get());
+        if (fromFile)
+            from = fileBuffer.get();
         m_stream->write(out, encodeBase64(QByteArrayView(from, size), out));
     }
     m_stream->Put('"');
