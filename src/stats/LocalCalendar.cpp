@@ -85,8 +85,7 @@ const LocalCalendar::Stretch& LocalCalendar::stretchAt(double t)
 // its fraction is far enough from a whole second that no rounding of the sums moves it across one.
 bool LocalCalendar::enterStretch(double seconds)
 {
-    const double fraction = seconds - std::floor(seconds);
-    if (!(fraction == 0 || (fraction >= 1e-6 && fraction <= 1 - 1e-6)))
+    if (!runsTake(seconds - std::floor(seconds)))
         return false;
     const double t = seconds + Date::kUnixOffset;
     if (t >= m_current.start && t < m_current.end)

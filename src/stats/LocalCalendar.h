@@ -112,8 +112,7 @@ public:
             const double t = seconds + Date::kUnixOffset;
             if (!(t >= m_current.start && t < m_current.end) && t >= following.start && t < following.end) {
                 const double whole = double(qint64(seconds));  // within the held range
-                const double fraction = seconds - (whole - double(whole > seconds));
-                if (fraction == 0 || (fraction >= 1e-6 && fraction <= 1 - 1e-6)) {
+                if (runsTake(seconds - (whole - double(whole > seconds)))) {
                     m_last = next;
                     m_current = following;
                     run = currentRun();
@@ -147,6 +146,9 @@ private:
         return Bounds{std::max(m_current.start - Date::kUnixOffset, -shift), m_current.end - Date::kUnixOffset, shift};
     }
     bool enterStretch(double seconds);
+    // Whether runs take a date with this fractional part of a second: whole seconds, and fractions clear of a whole
+    // second by far more than a double's error; the others are converted the exact way.
+    static bool runsTake(double fraction) { return fraction == 0 || (fraction >= 1e-6 && fraction <= 1 - 1e-6); }
     static double held(double unixSeconds);
 
     QTimeZone m_zone;
