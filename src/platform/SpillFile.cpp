@@ -65,22 +65,21 @@ bool SpillFile::copyOut(const char* data, size_t size, char* out)
 {
     const std::lock_guard lock(registryLock());
     for (const SpillFile* file : registry()) {
-        for (const Chunk& chunk : file->m_chunks) {
-            if (data < chunk.base || data >= chunk.base + chunk.used)
+        const Chunk* chunk = file->chunkHolding(data);
+        if (!chunk)
+            continue;
+        const size_t from = size_t(data - chunk->base);
+        if (file->m_fd < 0 || size > chunk->used - from)
+            return false;
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::pread(file->m_fd, out + done, size - done, chunk->offset + off_t(from + done));
+            if (n < 0 && errno == EINTR)
                 continue;
-            const size_t from = size_t(data - chunk.base);
-            if (file->m_fd < 0 || size > chunk.used - from)
+            if (n <= 0)
                 return false;
-            for (size_t done = 0; done < size;) {
-                const ssize_t n = ::pread(file->m_fd, out + done, size - done, chunk.offset + off_t(from + done));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return false;
-                done += size_t(n);
-            }
-            return true;
+            done += size_t(n);
         }
+        return true;
     }
     return false;
 }
@@ -163,14 +162,16 @@ std::optional<QByteArray> SpillFile::store(QByteArrayView bytes)
     return QByteArray::fromRawData(data, qsizetype(size));
 }
 
-bool SpillFile::holds(const char* data) const
+const SpillFile::Chunk* SpillFile::chunkHolding(const char* data) const
 {
     for (const Chunk& chunk : m_chunks) {
         if (data >= chunk.base && data < chunk.base + chunk.used)
-            return true;
+            return &chunk;
     }
-    return false;
+    return nullptr;
 }
+
+bool SpillFile::holds(const char* data) const { return chunkHolding(data) != nullptr; }
 
 void SpillFile::releasePages()
 {

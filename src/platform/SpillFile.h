@@ -43,13 +43,15 @@ public:
 private:
     bool open();
     void fail(const QString& reason);
-
     struct Chunk {
         char* base = nullptr;
         size_t size = 0;  // mapped
         size_t used = 0;  // written
         off_t offset = 0;
     };
+    // The mapping whose stored bytes `data` points into; null for none.
+    const Chunk* chunkHolding(const char* data) const;
+
     QString m_folder;
     int m_fd = -1;
     bool m_failed = false;
