@@ -66,7 +66,13 @@ private:
     struct CompiledRule;
     class PositionSet;
     struct NestedResult;
-    struct Graph;
+    // The reference graph of the smart playlists outside the base: the group (strongly connected component) of
+    // each list, and per group a bound on the number of reference steps a chain can still take below any of its
+    // lists.
+    struct Graph {
+        QHash<QUuid, int> group;
+        std::vector<int> height;  // per group
+    };
     class TrackIDSet;
     using Positions = std::vector<qsizetype>;  // into the evaluated track list
     // Where a list's rules are compiled: its chain depth (0 at the top), its id, and the entry of its group.
