@@ -3,6 +3,7 @@
 #include "platform/EncoderDelay.h"
 #include "platform/GStreamer.h"
 #include "platform/MediaFileCheck.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/tiostream.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
@@ -392,7 +394,96 @@ std::vector<MetadataItem> itemsOf(TagLib::File* file)
     return items;
 }
 
+// TagLib's reads of a file opened read-only, served from a few cached blocks: TagLib reads headers in many
+// small pieces, seeking before each, and each would be a system call of its own.
+class CachedFileStream final : public TagLib::IOStream {
+public:
+    explicit CachedFileStream(const QString& path) : m_name(QFile::encodeName(path)), m_file(path) {}
+
+    TagLib::FileName name() const override { return m_name.constData(); }
+    bool readOnly() const override { return true; }
+    bool isOpen() const override { return m_file.isOpen(); }
+    long tell() const override { return long(m_position); }
+    long length() override { return m_file.isOpen() ? long(m_file.size()) : 0; }
+    void writeBlock(const TagLib::ByteVector&) override {}
+    void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override {}
+    void removeBlock(unsigned long, unsigned long) override {}
+    void truncate(long) override {}
+
+    void seek(long offset, Position from) override
+    {
+        const qint64 base = from == Beginning ? 0 : from == Current ? m_position : qint64(length());
+        if (base + offset >= 0)
+            m_position = base + offset;
+    }
+
+    TagLib::ByteVector readBlock(unsigned long length) override
+    {
+        const qint64 size = m_file.isOpen() ? m_file.size() : 0;
+        const qint64 count = std::min<qint64>(qint64(length), std::max<qint64>(0, size - m_position));
+        if (count <= 0)
+            return {};
+        TagLib::ByteVector bytes(static_cast<unsigned int>(count), 0);
+        char* out = bytes.data();
+        qint64 done = 0;
+        if (count > kBlock) {
+            // A picture or another large item: read past the cache.
+            while (done < count) {
+                const ssize_t got = m_file.readAt(out + done, size_t(count - done), m_position + done);
+                if (got <= 0)
+                    break;
+                done += got;
+            }
+        } else {
+            while (done < count) {
+                const Block* block = blockAt(m_position + done);
+                const qint64 within = m_position + done - block->start;
+                const qint64 take = std::min<qint64>(count - done, block->bytes.size() - within);
+                if (take <= 0)
+                    break;
+                std::memcpy(out + done, block->bytes.constData() + within, size_t(take));
+                done += take;
+            }
+        }
+        if (done < count)
+            bytes.resize(static_cast<unsigned int>(done));
+        m_position += done;
+        return bytes;
+    }
+
+private:
+    static constexpr qint64 kBlock = 64 * 1024;
+    static constexpr size_t kBlocksKept = 8;
+
+    struct Block {
+        qint64 start = 0;
+        QByteArray bytes;  // shorter than kBlock at the file's end or after a failed read
+    };
+
+    // The block holding `offset`, read when not cached (the oldest cached block makes room).
+    const Block* blockAt(qint64 offset)
+    {
+        const qint64 start = offset - offset % kBlock;
+        for (const Block& block : m_blocks)
+            if (block.start == start)
+                return &block;
+        if (m_blocks.size() == kBlocksKept)
+            m_blocks.erase(m_blocks.begin());
+        Block block{start, QByteArray(kBlock, Qt::Uninitialized)};
+        const ssize_t got = m_file.readAt(block.bytes.data(), size_t(kBlock), start);
+        block.bytes.resize(std::max<ssize_t>(got, 0));
+        m_blocks.push_back(std::move(block));
+        return &m_blocks.back();
+    }
+
+    QByteArray m_name;
+    RegularFile m_file;
+    qint64 m_position = 0;
+    std::vector<Block> m_blocks;
+};
+
 struct OpenFile {
+    std::unique_ptr<CachedFileStream> stream;  // outlives the TagLib objects reading from it
     std::unique_ptr<TagLib::FileRef> ref;
     std::unique_ptr<TagLib::MPEG::File> mpeg;  // MPEG files are reopened with the raw-genre factory
     TagLib::File* file() const { return mpeg ? static_cast<TagLib::File*>(mpeg.get()) : ref->file(); }
@@ -401,10 +492,12 @@ struct OpenFile {
 
 std::optional<OpenFile> openUnchecked(const QString& path, bool readProperties)
 {
-    const QByteArray name = QFile::encodeName(path);
     const auto openMpeg = [&]() -> std::optional<OpenFile> {
         OpenFile opened;
-        opened.mpeg = std::make_unique<TagLib::MPEG::File>(name.constData(), RawGenreFrameFactory::instance(),
+        opened.stream = std::make_unique<CachedFileStream>(path);
+        if (!opened.stream->isOpen())
+            return std::nullopt;
+        opened.mpeg = std::make_unique<TagLib::MPEG::File>(opened.stream.get(), RawGenreFrameFactory::instance(),
                                                            readProperties, TagLib::AudioProperties::Accurate);
         if (!opened.mpeg->isValid())
             return std::nullopt;
@@ -416,7 +509,11 @@ std::optional<OpenFile> openUnchecked(const QString& path, bool readProperties)
         return openMpeg();
 
     OpenFile opened;
-    opened.ref = std::make_unique<TagLib::FileRef>(name.constData(), readProperties, TagLib::AudioProperties::Accurate);
+    opened.stream = std::make_unique<CachedFileStream>(path);
+    if (!opened.stream->isOpen())
+        return std::nullopt;
+    opened.ref =
+        std::make_unique<TagLib::FileRef>(opened.stream.get(), readProperties, TagLib::AudioProperties::Accurate);
     if (opened.ref->isNull() || !opened.ref->file()->isValid())
         return std::nullopt;
     if (dynamic_cast<TagLib::MPEG::File*>(opened.ref->file()))

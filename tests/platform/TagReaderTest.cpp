@@ -143,3 +143,46 @@ TEST_F(TagReaderTest, RawAacDurationCountsItsFrames)
     ASSERT_TRUE(info.duration);
     EXPECT_DOUBLE_EQ(*info.duration, 306 * 1024 / 44100.0);
 }
+
+// Pictures smaller than, across and far beyond the reader's 64 KB blocks, before the audio and (Ogg, WAV, AIFF)
+// after it: every byte, the tags after them and the duration come out as written.
+TEST_F(TagReaderTest, PicturesOfEverySizeReadWholeInEveryFormat)
+{
+    const QByteArray small = fakeJpeg('s');
+    // Two 40 KB pictures: the second lies across the first block's end.
+    const QByteArray first = fakeJpeg('a') + QByteArray(40 * 1024, 'a');
+    const QByteArray across = fakeJpeg('b') + QByteArray(40 * 1024, 'b');
+    QByteArray large = fakeJpeg('l');
+    for (int i = 0; large.size() < 300 * 1024; ++i)
+        large.append(char(i * 131 % 251));
+    for (const AudioFormat format :
+         {AudioFormat::Mp3, AudioFormat::M4a, AudioFormat::Flac, AudioFormat::Ogg, AudioFormat::Wav, AudioFormat::Aiff}) {
+        SCOPED_TRACE(extensionOf(format).toStdString());
+        const QString path = tempPath("cuadros." + extensionOf(format));
+        ASSERT_TRUE(encodeSine(path, format, 1.0));
+        FixtureTags tags;
+        tags.title = "Después de las fotos";
+        tags.pictures = {small, first, across, large};
+        ASSERT_TRUE(writeTags(path, format, tags));
+
+        const MediaInfo info = TagReader::read(path);
+        ASSERT_TRUE(info.metadataLoaded);
+        ASSERT_TRUE(info.duration);
+        EXPECT_NEAR(*info.duration, 1.0, 0.1);
+        QList<QByteArray> pictures;
+        bool titled = false;
+        for (const MetadataItem& item : info.items) {
+            if (item.commonKey == MetadataCommonKey::Artwork && item.dataValue)
+                pictures.append(*item.dataValue);
+            titled = titled || (item.commonKey == MetadataCommonKey::Title &&
+                                item.stringValue == QStringLiteral("Después de las fotos"));
+        }
+        EXPECT_TRUE(titled);
+        // MP4 and Xiph keep pictures as stored; the count and the bytes are what matter.
+        ASSERT_EQ(pictures.size(), 4);
+        EXPECT_TRUE(pictures.contains(small));
+        EXPECT_TRUE(pictures.contains(first));
+        EXPECT_TRUE(pictures.contains(across));
+        EXPECT_TRUE(pictures.contains(large));
+    }
+}
