@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -131,56 +132,131 @@ QString lowerSuffix(const QString& name)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
+// One folder's entries as listed, hidden ones left out. An entry whose name is not valid UTF-8 keeps its raw
+// name's lower-case extension (Latin-1) to tell whether it would have been imported.
+struct FolderEntry {
+    QString name;
+    unsigned char type = DT_UNKNOWN;
+    bool validName = true;
+    QString invalidNameExtension;
+};
+struct FolderListing {
+    bool listed = false;  // false: the folder could not be opened
+    std::vector<FolderEntry> entries;
+};
+
+FolderListing listFolder(const QString& folder)
+{
+    FolderListing listing;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return listing;
+    listing.listed = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        if (raw.startsWith('.'))
+            continue;  // hidden, and the "." and ".." entries
+        FolderEntry listed{QString::fromUtf8(raw), entry->d_type};
+        if (listed.name.toUtf8() != raw) {
+            listed.validName = false;
+            const qsizetype dot = raw.lastIndexOf('.');
+            listed.invalidNameExtension = dot > 0 ? QString::fromLatin1(raw.mid(dot + 1)).toLower() : QString();
+        }
+        listing.entries.push_back(std::move(listed));
+    }
+    ::closedir(dir);
+    return listing;
+}
+
+QThreadPool& readingPool();
+
+// The listings of `root` and of every folder under it that the listings give as a folder (links are not
+// followed), keyed by path as root + "/" + names. Each depth's folders are listed on the reading workers at once:
+// listing a folder is a few system calls, and a library has thousands of folders.
+QHash<QString, FolderListing> listFolderTree(const QString& root)
+{
+    QHash<QString, FolderListing> listings;
+    QStringList depth{root};
+    while (!depth.isEmpty()) {
+        QList<FolderListing> listed;
+        if (depth.size() < 4) {
+            for (const QString& folder : std::as_const(depth))
+                listed.append(listFolder(folder));
+        } else {
+            listed = QtConcurrent::blockingMapped(&readingPool(), depth, listFolder);
+        }
+        QStringList next;
+        for (qsizetype i = 0; i < depth.size(); ++i) {
+            for (const FolderEntry& entry : listed[i].entries)
+                if (entry.type == DT_DIR && entry.validName)
+                    next.append(depth[i] + QLatin1Char('/') + entry.name);
+            listings.insert(depth[i], std::move(listed[i]));
+        }
+        depth = std::move(next);
+    }
+    return listings;
+}
+
 // Appends the audio files under `folder` depth first, in listing order, skipping hidden entries.
 // Folders already visited (by canonical path) are not entered again, so links cannot loop. A folder that
 // cannot be listed, and an audio file or folder whose name is not valid UTF-8 (no path can name it here),
 // add a warning and a console line. Entries whose type the listing gives (a folder, a regular file) need
-// no look at the file itself; links and entries of unknown type are looked at.
+// no look at the file itself; links and entries of unknown type are looked at. Folders found in `listed` are
+// not listed again.
 void collectAudioFiles(const QString& folder, const QString& canonicalFolder, QSet<QString>& visited,
-                       Collected& collected, QStringList& warnings)
+                       Collected& collected, QStringList& warnings, const QHash<QString, FolderListing>& listed)
 {
     const QString canonical = canonicalFolder.isEmpty() ? QFileInfo(folder).canonicalFilePath() : canonicalFolder;
     if (canonical.isEmpty() || visited.contains(canonical))
         return;
     visited.insert(canonical);
     const QString canonicalPrefix = canonical.endsWith(QLatin1Char('/')) ? canonical : canonical + QLatin1Char('/');
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
+    FolderListing listedNow;
+    const auto found = listed.constFind(folder);
+    const FolderListing& listing = found != listed.cend() ? *found : (listedNow = listFolder(folder));
+    if (!listing.listed) {
         Log::line(QStringLiteral("⚠️ Folder cannot be read: ") + shown(fileName(folder)));
         warnings.append(fileName(folder) + kUnreadableFolderWarning);
         return;
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray raw(entry->d_name);
-        if (raw.startsWith('.'))
-            continue;  // hidden, and the "." and ".." entries
-        const QString name = QString::fromUtf8(raw);
+    for (const FolderEntry& entry : listing.entries) {
+        const QString& name = entry.name;
         const QString path = folder + QLatin1Char('/') + name;
-        if (name.toUtf8() != raw) {
-            const qsizetype dot = raw.lastIndexOf('.');
-            const QString extension = dot > 0 ? QString::fromLatin1(raw.mid(dot + 1)).toLower() : QString();
-            if (entry->d_type == DT_DIR || isSupported(extension)) {
+        if (!entry.validName) {
+            if (entry.type == DT_DIR || isSupported(entry.invalidNameExtension)) {
                 Log::line(QStringLiteral("⚠️ Name is not valid UTF-8: ") + shown(name));
                 warnings.append(name + kInvalidNameWarning);
             }
             continue;
         }
-        if (entry->d_type == DT_DIR) {
-            collectAudioFiles(path, canonicalPrefix + name, visited, collected, warnings);
+        if (entry.type == DT_DIR) {
+            collectAudioFiles(path, canonicalPrefix + name, visited, collected, warnings, listed);
             continue;
         }
-        if (entry->d_type == DT_REG) {
+        if (entry.type == DT_REG) {
             if (isSupported(lowerSuffix(name)))
                 collected.append(path, canonicalPrefix + name);
             continue;
         }
         const QFileInfo info(path);
         if (info.isDir())
-            collectAudioFiles(path, {}, visited, collected, warnings);
+            collectAudioFiles(path, {}, visited, collected, warnings, listed);
         else if (isSupported(info.suffix().toLower()))
             admitFile(path, collected, warnings);
     }
-    ::closedir(dir);
+}
+
+// The audio files under `folder` (see collectAudioFiles) and the warnings of the scan. Blocking; any thread.
+struct FolderScan {
+    Collected collected;
+    QStringList warnings;
+};
+FolderScan scanFolder(const QString& folder)
+{
+    FolderScan scan;
+    QSet<QString> visited;
+    collectAudioFiles(folder, {}, visited, scan.collected, scan.warnings, listFolderTree(folder));
+    return scan;
 }
 
 // What the import takes as already in the library: the paths of the tracks' own playable files and, for
@@ -392,6 +468,13 @@ QThreadPool& readingPool()
     return pool;
 }
 
+// The worker that scans imported folders; it waits on the reading workers for their listings.
+QThreadPool& scanningPool()
+{
+    static QThreadPool& pool = WorkerPools::make(1);
+    return pool;
+}
+
 // A prepared file with its reading under way.
 struct PendingFile {
     PreparedFile file;
@@ -459,11 +542,15 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
                   (startAccess(path) ? QStringLiteral("true") : QStringLiteral("false")));
         if (QFileInfo(path).isDir()) {
             Log::line(QStringLiteral("📁 Directory — scanning recursively…"));
-            QSet<QString> visited;
-            QStringList warnings;
-            collectAudioFiles(path, {}, visited, found, warnings);
-            if (!warnings.isEmpty())
-                setImportWarnings(m_importWarnings + warnings);
+            // Scanned on a worker (its listings on the reading workers) while the window goes on.
+            QFuture<FolderScan> scanning = QtConcurrent::run(&scanningPool(), scanFolder, path);
+            FolderScan scan = co_await scanning;
+            if (!self)
+                co_return {};
+            found.paths.append(scan.collected.paths);
+            found.identities.append(scan.collected.identities);
+            if (!scan.warnings.isEmpty())
+                setImportWarnings(m_importWarnings + scan.warnings);
             Log::line(QStringLiteral("   → ") + QString::number(found.paths.size()) +
                       QStringLiteral(" audio file(s) found"));
             continue;

@@ -97,6 +97,36 @@ TEST_F(ImportTest, SubfoldersComeBeforeTheEntriesThatFollowThem)
     EXPECT_TRUE(found.value(y + 1) == QStringLiteral("y2") || found.value(y - 1) == QStringLiteral("y2"));
 }
 
+// A tree wide enough that each depth's folders are listed at once: still depth first, every file once (a link
+// to a folder found elsewhere in the tree adds nothing).
+TEST_F(ImportTest, WideTreesAreScannedDepthFirstEachFileOnce)
+{
+    const QString root = folder(QStringLiteral("ancho"));
+    QSet<QString> written;
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 3; ++b)
+            for (int c = 0; c < 2; ++c) {
+                const QString title = QStringLiteral("a%1-b%2-c%3").arg(a).arg(b).arg(c);
+                audio(QStringLiteral("ancho/a%1/b%2/%3.wav").arg(a).arg(b).arg(title));
+                written.insert(title);
+            }
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/a2/b1"), root + QStringLiteral("/a4/atajo")));
+    import({root});
+    const QStringList found = titles();
+    EXPECT_EQ(QSet<QString>(found.cbegin(), found.cend()), written);
+    EXPECT_EQ(found.size(), written.size());
+    // Each folder's files, and each top folder's subfolders, come together, by the path they were found at.
+    for (const int depth : {1, 2}) {
+        QStringList groups;
+        for (const Track& t : library().tracks()) {
+            const QString place = t.fileURL()->toLocalFile().mid(root.size() + 1).section(QLatin1Char('/'), 0, depth - 1);
+            if (groups.isEmpty() || groups.last() != place)
+                groups.append(place);
+        }
+        EXPECT_EQ(QSet<QString>(groups.cbegin(), groups.cend()).size(), groups.size()) << groups.join(' ').toStdString();
+    }
+}
+
 TEST_F(ImportTest, SymbolicLinkLoopsEnd)
 {
     const QString root = folder(QStringLiteral("loop"));

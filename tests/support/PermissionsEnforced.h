@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WorkerPools.h"
+
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -9,11 +11,14 @@
 namespace sondrel::test {
 
 // While it lives, the calling thread is refused what file permissions refuse, also when it runs as root
-// (the permission-override capabilities leave its effective set).
+// (the permission-override capabilities leave its effective set). A thread's capabilities are its own and a
+// new thread starts with those of the thread that starts it: the worker pools' threads are ended first, so
+// that those the work starts meanwhile are refused the same, and ended again at the end.
 class PermissionsEnforced {
 public:
     PermissionsEnforced()
     {
+        WorkerPools::waitForAll();
         if (syscall(SYS_capget, &m_header, m_saved) != 0)
             return;
         __user_cap_data_struct reduced[2];
@@ -27,6 +32,7 @@ public:
         if (m_dropped) {
             m_header = {_LINUX_CAPABILITY_VERSION_3, 0};
             syscall(SYS_capset, &m_header, m_saved);
+            WorkerPools::waitForAll();
         }
     }
     PermissionsEnforced(const PermissionsEnforced&) = delete;
