@@ -279,6 +279,13 @@ public:
         for (const Track& track : tracks)
             add(track);
     }
+    // Another's files after these.
+    void add(const KnownFiles& other)
+    {
+        m_paths.unite(other.m_paths);
+        for (auto copies = other.m_copiesByName.cbegin(); copies != other.m_copiesByName.cend(); ++copies)
+            m_copiesByName[copies.key()].append(copies.value());
+    }
     bool containsPath(const QString& path) const { return m_paths.contains(path); }
     // A file kept by this import (its stored copy, else the file itself): a byte-identical file of the same
     // name later in the same import is a copy of it, as it would be in a later import.
@@ -468,11 +475,40 @@ QThreadPool& readingPool()
     return pool;
 }
 
-// The worker that scans imported folders; it waits on the reading workers for their listings.
+// The workers that scan imported folders and look for the library's files; they wait on the reading workers,
+// which do the listing and looking.
 QThreadPool& scanningPool()
 {
-    static QThreadPool& pool = WorkerPools::make(1);
+    static QThreadPool& pool = WorkerPools::make(2);
     return pool;
+}
+
+// What the library held when an import started: its files (see KnownFiles) and its tracks' ids.
+struct KnownAtStart {
+    KnownFiles files;
+    QSet<QUuid> ids;
+};
+
+// The files of `tracks`, looked for in slices on the reading workers. Blocking.
+KnownAtStart knownAtStart(const QList<Track>& tracks)
+{
+    constexpr qsizetype kSlice = 256;
+    QList<qsizetype> slices;
+    for (qsizetype first = 0; first < tracks.size(); first += kSlice)
+        slices.append(first);
+    const QList<KnownFiles> parts = QtConcurrent::blockingMapped(&readingPool(), slices, [&tracks](qsizetype first) {
+        KnownFiles part;
+        for (qsizetype i = first; i < std::min(first + kSlice, tracks.size()); ++i)
+            part.add(tracks[i]);
+        return part;
+    });
+    KnownAtStart known;
+    for (const KnownFiles& part : parts)
+        known.files.add(part);
+    known.ids.reserve(tracks.size());
+    for (const Track& track : tracks)
+        known.ids.insert(track.id);
+    return known;
 }
 
 // A prepared file with its reading under way.
@@ -533,6 +569,14 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
     const ImportStorageMode mode = ImportStorage::current();
     Log::line(QStringLiteral("📂 importURLs called with ") + QString::number(urls.size()) + QStringLiteral(" URL(s)"));
 
+    // Every library track's file is looked for on disk (a file-system call or more each, a while in a large library):
+    // on the workers, with a copy of the list, while the given folders are scanned and the window goes on.
+    QFuture<KnownAtStart> resolving = QtConcurrent::run(&scanningPool(), knownAtStart, m_tracks);
+    // Whether the library changes from this copy on (another import, an edit, a sync).
+    bool libraryChanged = false;
+    QObject watcher;
+    connect(this, &LibraryManager::tracksChanged, &watcher, [&libraryChanged]() { libraryChanged = true; });
+
     // Collect.
     Collected found;
     for (const QUrl& url : urls) {
@@ -581,30 +625,11 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         co_return {};
     }
 
-    // Every library track's file is looked for on disk (a file-system call or more each, a while in a large library):
-    // on a worker, with a copy of the list, while the window goes on.
-    struct KnownAtStart {
-        KnownFiles files;
-        QSet<QUuid> ids;
-    };
-    QFuture<KnownAtStart> resolving = QtConcurrent::run(&readingPool(), [atStart = m_tracks] {
-        KnownAtStart known;
-        known.ids.reserve(atStart.size());
-        for (const Track& track : atStart) {
-            known.files.add(track);
-            known.ids.insert(track.id);
-        }
-        return known;
-    });
     KnownAtStart atStart = co_await resolving;
     if (!self)
         co_return {};
     KnownFiles known = std::move(atStart.files);
     const QSet<QUuid> tracksAtStart = std::move(atStart.ids);
-    // Whether the library changed while this import waited (another import, an edit, a sync).
-    bool libraryChanged = false;
-    QObject watcher;
-    connect(this, &LibraryManager::tracksChanged, &watcher, [&libraryChanged]() { libraryChanged = true; });
     const qsizetype total = collected.size();
     setImportTotal(total);
 
