@@ -93,6 +93,7 @@ struct AchHistoryTally::Work {
     std::atomic<size_t> next{0};  // first job of the next chunk
     QByteArray zoneId;
     std::unique_ptr<Helper[]> helpers;
+    size_t helperCount = 0;
 
     // Takes the next chunk: its first job, or none when every chunk is taken.
     std::optional<size_t> take()
@@ -128,9 +129,15 @@ void AchHistoryTally::convert(const Work& work, size_t from, const QList<Date>* 
 void AchHistoryTally::help(const std::shared_ptr<Work>& work, size_t index)
 {
     Work::Helper& me = work->helpers[index];
+    if (me.state.load(std::memory_order_acquire) != kWaiting)
+        return;  // let go before it started
+    // Helper n starts helpers 2n + 2 and 2n + 3: the owner starts the first two only. Waking a pool's thread takes
+    // the pool's lock, which the woken threads want too: on a busy machine each start could keep the owner a while.
+    for (size_t next = 2 * index + 2; next < std::min(2 * index + 4, work->helperCount); ++next)
+        helpers().start([work, next] { help(work, next); });
     int expected = kWaiting;
     if (!me.state.compare_exchange_strong(expected, kClaiming, std::memory_order_acq_rel))
-        return;  // let go before it started
+        return;  // let go meanwhile
     // A calendar (a zone built anew, so that no zone data is shared between threads) of its own.
     LocalCalendar calendar{QTimeZone(work->zoneId)};
     std::array<QList<Date>, kJobsPerTurn> held;
@@ -210,7 +217,8 @@ void AchHistoryTally::run(std::vector<Job> jobs, qint64 dates, const std::functi
     const size_t helperCount = size_t(threads - 1);
     work->zoneId = zone().id();
     work->helpers.reset(new Work::Helper[helperCount]);
-    for (size_t h = 0; h < helperCount; ++h)
+    work->helperCount = helperCount;
+    for (size_t h = 0; h < std::min<size_t>(2, helperCount); ++h)
         pool.start([work, h] { help(work, h); });
     if (meanwhile)
         meanwhile();

@@ -68,7 +68,8 @@ AchStats AchStats::compute(const QList<Track>& tracks, AchHistoryTally& historie
                 album.allPlayed = album.allPlayed && plays >= 1;
             }
 
-            if (plays >= 1 && t.genre && !t.genre->isEmpty())
+            // Looked up first: an insert copies the text, a reference-count write on text many tracks share.
+            if (plays >= 1 && t.genre && !t.genre->isEmpty() && !genres.contains(*t.genre))
                 genres.insert(*t.genre);
 
             cappedSum += std::min<qint64>(plays, 10);
