@@ -172,12 +172,16 @@ QThreadPool& readingPool();
 
 // The listings of `root` and of every folder under it that the listings give as a folder (links are not
 // followed), keyed by path as root + "/" + names. Each depth's folders are listed on the reading workers at once:
-// listing a folder is a few system calls, and a library has thousands of folders.
+// listing a folder is a few system calls, and a library has thousands of folders. Once the listings hold
+// kListedEntries entries no deeper folder is listed here (a scan of a whole disk would hold them all at once):
+// the scan lists those as it reaches them.
+constexpr qsizetype kListedEntries = 200'000;
 QHash<QString, FolderListing> listFolderTree(const QString& root)
 {
     QHash<QString, FolderListing> listings;
     QStringList depth{root};
-    while (!depth.isEmpty()) {
+    qsizetype entries = 0;
+    while (!depth.isEmpty() && entries < kListedEntries) {
         QList<FolderListing> listed;
         if (depth.size() < 4) {
             for (const QString& folder : std::as_const(depth))
@@ -190,6 +194,7 @@ QHash<QString, FolderListing> listFolderTree(const QString& root)
             for (const FolderEntry& entry : listed[i].entries)
                 if (entry.type == DT_DIR && entry.validName)
                     next.append(depth[i] + QLatin1Char('/') + entry.name);
+            entries += qsizetype(listed[i].entries.size());
             listings.insert(depth[i], std::move(listed[i]));
         }
         depth = std::move(next);
