@@ -22,7 +22,8 @@ namespace {
 // A regular file, read through a small window so that hopping from header to header costs few system calls.
 class Source {
 public:
-    explicit Source(const QString& path) : m_file(path) {}
+    explicit Source(const QString& path) : m_owned(std::in_place, path), m_file(*m_owned) {}
+    explicit Source(const RegularFile& file) : m_file(file) {}
 
     bool isRegular() const { return m_file.isOpen(); }
     qint64 size() const { return m_file.size(); }
@@ -64,7 +65,8 @@ public:
 
 private:
     static constexpr qint64 kWindow = 64 * 1024;
-    RegularFile m_file;
+    std::optional<RegularFile> m_owned;
+    const RegularFile& m_file;
     QByteArray m_window;
     qint64 m_windowStart = 0;
 };
@@ -682,10 +684,10 @@ int adtsFrameLength(const unsigned char* p)
     return length >= 7 ? length : 0;
 }
 
-Screening screen(const QString& path)
+Screening screen(const RegularFile& file, const QString& path)
 {
     Screening screening;
-    Source source(path);
+    Source source(file);
     if (!source.isRegular())
         return screening;
     screening.regular = true;

@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+namespace sondrel {
+class RegularFile;
+}
+
 namespace sondrel::MediaFileCheck {
 
 // Deeper nesting than this of MP4 container atoms, or of ID3v2 chapter and table-of-contents frames
@@ -21,7 +25,7 @@ bool isRegularFile(const QString& path);
 // deep. Structures that do not parse are left to the reader; only their depth is judged here.
 bool nestingWithinLimits(const QString& path);
 
-// Both checks and the first bytes, from one opening of the file.
+// Both checks and the first bytes of `file`, opened from `path` (whose name tells some formats apart).
 struct Screening {
     bool regular = false;              // the other fields are false and empty when not
     bool nestingWithinLimits = false;
@@ -32,7 +36,7 @@ struct Screening {
     bool holdsAudio = false;
     QByteArray head;                   // the first 12 bytes, fewer for a shorter file
 };
-Screening screen(const QString& path);
+Screening screen(const RegularFile& file, const QString& path);
 
 // The length of the ADTS (raw AAC) frame whose 7-byte header is at `header` (sampling rates 0–12 only),
 // or 0 when it is no valid header.

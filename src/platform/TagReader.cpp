@@ -398,7 +398,8 @@ std::vector<MetadataItem> itemsOf(TagLib::File* file)
 // small pieces, seeking before each, and each would be a system call of its own.
 class CachedFileStream final : public TagLib::IOStream {
 public:
-    explicit CachedFileStream(const QString& path) : m_name(QFile::encodeName(path)), m_file(path) {}
+    // Reads `file`, opened from `path`; the file outlives the stream.
+    CachedFileStream(const RegularFile& file, const QString& path) : m_name(QFile::encodeName(path)), m_file(file) {}
 
     TagLib::FileName name() const override { return m_name.constData(); }
     bool readOnly() const override { return true; }
@@ -477,12 +478,13 @@ private:
     }
 
     QByteArray m_name;
-    RegularFile m_file;
+    const RegularFile& m_file;
     qint64 m_position = 0;
     std::vector<Block> m_blocks;
 };
 
 struct OpenFile {
+    std::unique_ptr<RegularFile> owned;        // the file, when opened for this; outlives the stream
     std::unique_ptr<CachedFileStream> stream;  // outlives the TagLib objects reading from it
     std::unique_ptr<TagLib::FileRef> ref;
     std::unique_ptr<TagLib::MPEG::File> mpeg;  // MPEG files are reopened with the raw-genre factory
@@ -490,13 +492,14 @@ struct OpenFile {
     TagLib::AudioProperties* audioProperties() const { return file()->audioProperties(); }
 };
 
-std::optional<OpenFile> openUnchecked(const QString& path, bool readProperties)
+// Opens `file` (opened from `path`) with TagLib; the file outlives what this gives.
+std::optional<OpenFile> openUnchecked(const RegularFile& file, const QString& path, bool readProperties)
 {
+    if (!file.isOpen())
+        return std::nullopt;
     const auto openMpeg = [&]() -> std::optional<OpenFile> {
         OpenFile opened;
-        opened.stream = std::make_unique<CachedFileStream>(path);
-        if (!opened.stream->isOpen())
-            return std::nullopt;
+        opened.stream = std::make_unique<CachedFileStream>(file, path);
         opened.mpeg = std::make_unique<TagLib::MPEG::File>(opened.stream.get(), RawGenreFrameFactory::instance(),
                                                            readProperties, TagLib::AudioProperties::Accurate);
         if (!opened.mpeg->isValid())
@@ -509,9 +512,7 @@ std::optional<OpenFile> openUnchecked(const QString& path, bool readProperties)
         return openMpeg();
 
     OpenFile opened;
-    opened.stream = std::make_unique<CachedFileStream>(path);
-    if (!opened.stream->isOpen())
-        return std::nullopt;
+    opened.stream = std::make_unique<CachedFileStream>(file, path);
     opened.ref =
         std::make_unique<TagLib::FileRef>(opened.stream.get(), readProperties, TagLib::AudioProperties::Accurate);
     if (opened.ref->isNull() || !opened.ref->file()->isValid())
@@ -526,7 +527,11 @@ std::optional<OpenFile> open(const QString& path, bool readProperties)
 {
     if (!MediaFileCheck::nestingWithinLimits(path))
         return std::nullopt;
-    return openUnchecked(path, readProperties);
+    auto file = std::make_unique<RegularFile>(path);
+    std::optional<OpenFile> opened = openUnchecked(*file, path, readProperties);
+    if (opened)
+        opened->owned = std::move(file);
+    return opened;
 }
 
 // A text value longer than kMaxTextBytes is cut: a tag is no place for megabytes of text.
@@ -607,12 +612,13 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
 {
     MediaInfo info;
     noAudio = false;
-    const MediaFileCheck::Screening screening = MediaFileCheck::screen(path);
+    const RegularFile file(path);  // one opening for the checks and TagLib
+    const MediaFileCheck::Screening screening = MediaFileCheck::screen(file, path);
     if (!screening.regular || !screening.nestingWithinLimits) {
         noAudio = true;
         return info;
     }
-    if (auto ref = openUnchecked(path, true)) {
+    if (auto ref = openUnchecked(file, path, true)) {
         info.metadataLoaded = true;
         info.items = itemsOf(ref->file());
         limitTextValues(info.items);
