@@ -2,10 +2,11 @@
 // loudness is measured), through the application's import path in reference mode, against the loudness
 // measurement alone of the same files on as many threads as the import reads with: the decoding the import cannot
 // avoid. Each round times the measurement and then the import, one right after the other, so that both get the
-// same share of the machine; the goal is the median of the rounds' ratios. Reading the same files' tags with
-// TagLib alone on one thread is shown beside them. Two files in three are MP3, one in ten carries a 100 KB cover.
-// Each import starts from an empty library and is timed until it returns with every track in the library, gain
-// included.
+// same share of the machine; the goal is the median of the rounds' ratios, over five rounds (beside busy programs
+// one round's ratio can stray by a fifth either way, with the share of the machine each phase happened to get).
+// Reading the same files' tags with TagLib alone on one thread is shown beside them. Two files in three are MP3,
+// one in ten carries a 100 KB cover. Each import starts from an empty library and is timed until it returns with
+// every track in the library, gain included.
 
 #include "BenchAudio.h"
 #include "BenchTiming.h"
@@ -47,7 +48,7 @@ namespace {
 int g_fileCount = 3000;
 double g_seconds = 1;  // length of each file
 constexpr double kTarget = 1.3;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 const Corpus& corpus()
 {
