@@ -4,19 +4,30 @@
 #include "stats/DayCounts.h"
 #include "stats/LocalCalendar.h"
 #include "stats/TrackNames.h"
+#include "platform/WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <numeric>
 #include <vector>
 
 namespace sondrel {
 
 namespace {
+
+// The worker that reads a first snapshot's weeks beside the thread computing it.
+QThreadPool& sidePool()
+{
+    static QThreadPool& pool = WorkerPools::make(1, true);
+    return pool;
+}
 
 constexpr qint64 kJulianDayOf1970 = 2440588;
 
@@ -124,38 +135,68 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
 
     // The weeks by plain comparisons (dates after now count as this week); an ascending history is read from
     // its end back to the first date before the two weeks.
-    qint64 thisWeek = 0, lastWeek = 0;
-    const auto readWeeks = [&](const QList<Date>& history, bool ascending, qint64 sign) {
+    struct Weeks {
+        qint64 thisWeek = 0, lastWeek = 0;
+    };
+    Weeks weeks;
+    const auto readWeeks = [weekStart, previousWeekStart](Weeks& into, const QList<Date>& history, bool ascending,
+                                                           qint64 sign) {
         for (qsizetype i = history.size() - 1; i >= 0; --i) {
             const double d = history[i].seconds;
             if (ascending && d < previousWeekStart)
                 break;
             const bool inThisWeek = d >= weekStart;
-            thisWeek += sign * inThisWeek;
-            lastWeek += sign * (!inThisWeek & (d >= previousWeekStart));
+            into.thisWeek += sign * inThisWeek;
+            into.lastWeek += sign * (!inThisWeek & (d >= previousWeekStart));
         }
     };
     constexpr qsizetype kAhead = 8;  // the end of a history lies elsewhere in memory: fetched a few tracks ahead
-    const auto prefetchEnd = [&](const QList<Date>& history) {
+    const auto prefetchEnd = [](const QList<Date>& history) {
         if (!history.isEmpty())
             __builtin_prefetch(history.constData() + history.size() - 1);
     };
-    // A first computation reads every history alongside the conversion as if it ascended, and those that do
+    // A first computation reads every history as if it ascended, alongside the conversion, and those that do
     // not again afterwards; later ones know each history's order and latest date and read only those that
     // reach into the two weeks.
     const bool first = histories.isEmpty();
-
-    // The counters, names, track lists (and weeks) are taken while other threads convert the play histories.
-    const auto readTracks = [&] {
-        if (first) {
-            for (qsizetype index = 0; index < tracks.size(); ++index) {
-                if (index + kAhead < tracks.size())
-                    prefetchEnd(tracks[index + kAhead].playHistory);
-                readWeeks(tracks[index].playHistory, true, +1);
+    // Two jobs go to a worker beside this thread, which takes back the ones the worker has not begun once its
+    // own reading is done: the albums' plays and, for a first computation, that reading of the weeks.
+    struct Aside {
+        int jobs = 1;
+        std::atomic<int> next{0};      // the next job to take
+        std::atomic<int> finished{0};  // jobs done
+        QHash<QString, qint64> albums;
+        Weeks weeks;
+    };
+    const auto aside = std::make_shared<Aside>();
+    aside->jobs = first ? 2 : 1;
+    // The tracks outlive every job begun: this thread waits for them.
+    const auto runAside = [&tracks, readWeeks, prefetchEnd](Aside& work) {
+        for (int job; (job = work.next.fetch_add(1, std::memory_order_acq_rel)) < work.jobs;) {
+            if (job == 0) {
+                for (qsizetype i = 0; i < tracks.size(); ++i) {
+                    if (i + kAhead < tracks.size())
+                        __builtin_prefetch(tracks[i + kAhead].album.constData());
+                    work.albums[tracks[i].album] += tracks[i].playCount;
+                }
+            } else {
+                for (qsizetype index = 0; index < tracks.size(); ++index) {
+                    if (index + kAhead < tracks.size())
+                        prefetchEnd(tracks[index + kAhead].playHistory);
+                    readWeeks(work.weeks, tracks[index].playHistory, true, +1);
+                }
             }
+            work.finished.fetch_add(1, std::memory_order_acq_rel);
+            work.finished.notify_all();
         }
+    };
+    if (!tracks.isEmpty())
+        QtConcurrent::run(&sidePool(), [aside, runAside] { runAside(*aside); });
+
+    // The counters, names and track lists are taken while other threads convert the play histories.
+    const auto readTracks = [&] {
         const QString noGenre = QCoreApplication::translate("Stats", "Sin género");
-        QHash<QString, qint64> artists, albums, genres;
+        QHash<QString, qint64> artists, genres;
         qint64 stars[6] = {};  // tracks rated exactly 1 … 5
         qint64 rated = 0, unrated = 0;
         for (qsizetype i = 0; i < tracks.size(); ++i) {
@@ -167,7 +208,6 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
             if (t.playCount == 0)
                 ++s.neverPlayedCount;
             artists[t.artist] += t.playCount;
-            albums[t.album] += t.playCount;
             if (t.genre && !t.genre->isEmpty() && *t.genre != noGenre)
                 genres[*t.genre] += t.playCount;
             const qint64 rating = t.rating.value_or(0);
@@ -211,16 +251,20 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
         artistEntries.removeIf([](const NamedCount& entry) { return entry.name.trimmed().isEmpty(); });
         s.topArtists = topFive(std::move(artistEntries), false);
         s.topGenres = topFive(entries(genres), true);
-        s.topAlbums = topFive(entries(albums), true);
     };
     histories.update(tracks, readTracks);
     const DayCounts& days = histories.days();
 
+    runAside(*aside);
+    for (int done; (done = aside->finished.load(std::memory_order_acquire)) < aside->jobs;)
+        aside->finished.wait(done, std::memory_order_acquire);
+    s.topAlbums = topFive(entries(aside->albums), true);
     if (first) {
+        weeks = aside->weeks;
         for (qsizetype index = 0; index < tracks.size(); ++index) {
             if (!histories.isSorted(index)) {
-                readWeeks(tracks[index].playHistory, true, -1);
-                readWeeks(tracks[index].playHistory, false, +1);
+                readWeeks(weeks, tracks[index].playHistory, true, -1);
+                readWeeks(weeks, tracks[index].playHistory, false, +1);
             }
         }
     } else {
@@ -228,11 +272,11 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
             if (index + kAhead < tracks.size() && histories.latest(index + kAhead) >= previousWeekStart)
                 prefetchEnd(tracks[index + kAhead].playHistory);
             if (histories.latest(index) >= previousWeekStart)
-                readWeeks(tracks[index].playHistory, histories.isSorted(index), +1);
+                readWeeks(weeks, tracks[index].playHistory, histories.isSorted(index), +1);
         }
     }
-    s.playsThisWeek = thisWeek;
-    s.playsLastWeek = lastWeek;
+    s.playsThisWeek = weeks.thisWeek;
+    s.playsLastWeek = weeks.lastWeek;
 
     // Weekdays (Monday first) and streaks over the listening days.
     qint64 weekdays[7] = {};
