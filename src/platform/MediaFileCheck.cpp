@@ -22,7 +22,6 @@ namespace {
 // A regular file, read through a small window so that hopping from header to header costs few system calls.
 class Source {
 public:
-    explicit Source(const QString& path) : m_owned(std::in_place, path), m_file(*m_owned) {}
     explicit Source(const RegularFile& file) : m_file(file) {}
 
     bool isRegular() const { return m_file.isOpen(); }
@@ -65,7 +64,6 @@ public:
 
 private:
     static constexpr qint64 kWindow = 64 * 1024;
-    std::optional<RegularFile> m_owned;
     const RegularFile& m_file;
     QByteArray m_window;
     qint64 m_windowStart = 0;
@@ -412,9 +410,9 @@ bool isRegularFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool nestingWithinLimits(const QString& path)
+bool nestingWithinLimits(const RegularFile& file, const QString& path)
 {
-    Source source(path);
+    Source source(file);
     return source.isRegular() && nestingWithinLimits(source, path);
 }
 

@@ -21,9 +21,9 @@ constexpr int kMaxNesting = 64;
 // Whether `path`, its links resolved, is a regular file.
 bool isRegularFile(const QString& path);
 
-// Whether `path` is a regular file whose MP4 atoms and ID3v2 embedded frames nest at most kMaxNesting
-// deep. Structures that do not parse are left to the reader; only their depth is judged here.
-bool nestingWithinLimits(const QString& path);
+// Whether `file` (opened from `path`) is a regular file whose MP4 atoms and ID3v2 embedded frames nest at most
+// kMaxNesting deep. Structures that do not parse are left to the reader; only their depth is judged here.
+bool nestingWithinLimits(const RegularFile& file, const QString& path);
 
 // Both checks and the first bytes of `file`, opened from `path` (whose name tells some formats apart).
 struct Screening {

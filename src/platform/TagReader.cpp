@@ -525,9 +525,9 @@ std::optional<OpenFile> openUnchecked(const RegularFile& file, const QString& pa
 // Opens `path` with TagLib; nothing for a file refused by the nesting check (see MediaFileCheck).
 std::optional<OpenFile> open(const QString& path, bool readProperties)
 {
-    if (!MediaFileCheck::nestingWithinLimits(path))
+    auto file = std::make_unique<RegularFile>(path);  // one opening for the check and TagLib
+    if (!MediaFileCheck::nestingWithinLimits(*file, path))
         return std::nullopt;
-    auto file = std::make_unique<RegularFile>(path);
     std::optional<OpenFile> opened = openUnchecked(*file, path, readProperties);
     if (opened)
         opened->owned = std::move(file);

@@ -22,7 +22,7 @@ namespace sondrel {
 
 namespace {
 
-// The worker that reads a first snapshot's weeks beside the thread computing it.
+// The worker that takes jobs of a snapshot beside the thread computing it (see compute()).
 QThreadPool& sidePool()
 {
     static QThreadPool& pool = WorkerPools::make(1, true);
