@@ -4,6 +4,7 @@
 #include "library/ArtworkPool.h"
 #include "library/AudioPanelFilter.h"
 
+#include "library/ImportScan.h"
 #include "library/ImportStorageMode.h"
 #include "library/ImportTags.h"
 #include "library/VolumeNormalizer.h"
@@ -16,7 +17,6 @@
 #include "platform/WorkerPools.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,8 +33,6 @@
 #include <cmath>
 #include <deque>
 
-#include <dirent.h>
-
 namespace sondrel {
 
 namespace {
@@ -43,12 +41,12 @@ const QString kNoAudioFound = QStringLiteral("No se encontraron archivos de audi
 const QString kAllKnown = QStringLiteral("Todos los archivos ya estaban en la biblioteca.");
 const QString kNothingImported = QStringLiteral("No se pudo importar ningún archivo. Verificá los permisos.");
 const QString kNoReferenceWarning = QStringLiteral(": no se pudo crear la referencia al archivo");
-const QString kUnreadableWarning = QStringLiteral(": no se pudo leer");
-const QString kUnreadableFolderWarning = QStringLiteral(": no se pudo leer la carpeta");
-const QString kInvalidNameWarning = QStringLiteral(": el nombre no es UTF-8 válido y no se pudo importar");
 const QString kNoCopyWarning = QStringLiteral(": se importó sin copia local (podría no estar disponible offline)");
 
 constexpr double kCompletionPause = 0.2;
+
+using ImportScan::fileName;
+using ImportScan::kUnreadableWarning;
 
 QString shown(const QString& text) { return Log::escapeControl(text); }
 
@@ -57,211 +55,11 @@ QString localPath(const QUrl& url)
     return url.isLocalFile() ? url.toLocalFile() : url.path();
 }
 
-QString fileName(const QString& path) { return QFileInfo(QDir::cleanPath(path)).fileName(); }
-
-bool isSupported(const QString& lowerExtension)
-{
-    return LibraryManager::supportedImportExtensions().contains(lowerExtension);
-}
-
 // Whether the file can be read now; files need no grant of access on this system.
 bool startAccess(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() && info.isReadable();
-}
-
-// The collected audio files, each with the canonical path that tells it apart when the scan knew it at once
-// (a regular file listed in a folder whose canonical path is known); empty otherwise.
-struct Collected {
-    QStringList paths;
-    QStringList identities;
-
-    void append(const QString& path, const QString& identity = {})
-    {
-        paths.append(path);
-        identities.append(identity);
-    }
-};
-
-// Appends `path`, a file with a supported extension, when it is a regular file once its links are
-// resolved. A FIFO, socket or device would block or never end, and a link that leads nowhere (or in a
-// loop) cannot be read: each adds a warning and a console line. A path that is gone is passed over.
-void admitFile(const QString& path, Collected& collected, QStringList& warnings)
-{
-    if (MediaFileCheck::isRegularFile(path)) {
-        collected.append(path);
-        return;
-    }
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return;
-    Log::line(QStringLiteral("⚠️ Not a regular file, not imported: ") + shown(fileName(path)));
-    warnings.append(fileName(path) + kUnreadableWarning);
-}
-
-// The collected files without repeats: a file named twice (directly and inside a folder, through a link,
-// or by another spelling of its path) is kept at its first place only.
-QStringList withoutRepeats(const Collected& collected)
-{
-    QStringList unique;
-    unique.reserve(collected.paths.size());
-    QSet<QString> seen;
-    seen.reserve(collected.paths.size());
-    for (qsizetype i = 0; i < collected.paths.size(); ++i) {
-        const QString& path = collected.paths[i];
-        QString identity = collected.identities[i];
-        if (identity.isEmpty()) {
-            const QFileInfo info(path);
-            identity = info.canonicalFilePath();
-            if (identity.isEmpty())
-                identity = QDir::cleanPath(info.absoluteFilePath());
-        }
-        if (seen.contains(identity))
-            continue;
-        seen.insert(identity);
-        unique.append(path);
-    }
-    return unique;
-}
-
-// The lower-case extension of a file name: what follows its last dot.
-QString lowerSuffix(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
-}
-
-// One folder's entries as listed, hidden ones left out. An entry whose name is not valid UTF-8 keeps its raw
-// name's lower-case extension (Latin-1) to tell whether it would have been imported.
-struct FolderEntry {
-    QString name;
-    unsigned char type = DT_UNKNOWN;
-    bool validName = true;
-    QString invalidNameExtension;
-};
-struct FolderListing {
-    bool listed = false;  // false: the folder could not be opened
-    std::vector<FolderEntry> entries;
-};
-
-FolderListing listFolder(const QString& folder)
-{
-    FolderListing listing;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return listing;
-    listing.listed = true;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray raw(entry->d_name);
-        if (raw.startsWith('.'))
-            continue;  // hidden, and the "." and ".." entries
-        FolderEntry listed{QString::fromUtf8(raw), entry->d_type};
-        if (listed.name.toUtf8() != raw) {
-            listed.validName = false;
-            const qsizetype dot = raw.lastIndexOf('.');
-            listed.invalidNameExtension = dot > 0 ? QString::fromLatin1(raw.mid(dot + 1)).toLower() : QString();
-        }
-        listing.entries.push_back(std::move(listed));
-    }
-    ::closedir(dir);
-    return listing;
-}
-
-QThreadPool& readingPool();
-
-// The listings of `root` and of every folder under it that the listings give as a folder (links are not
-// followed), keyed by path as root + "/" + names. Each depth's folders are listed on the reading workers at once:
-// listing a folder is a few system calls, and a library has thousands of folders. Once the listings hold
-// kListedEntries entries no deeper folder is listed here (a scan of a whole disk would hold them all at once):
-// the scan lists those as it reaches them.
-constexpr qsizetype kListedEntries = 200'000;
-QHash<QString, FolderListing> listFolderTree(const QString& root)
-{
-    QHash<QString, FolderListing> listings;
-    QStringList depth{root};
-    qsizetype entries = 0;
-    while (!depth.isEmpty() && entries < kListedEntries) {
-        QList<FolderListing> listed;
-        if (depth.size() < 4) {
-            for (const QString& folder : std::as_const(depth))
-                listed.append(listFolder(folder));
-        } else {
-            listed = QtConcurrent::blockingMapped(&readingPool(), depth, listFolder);
-        }
-        QStringList next;
-        for (qsizetype i = 0; i < depth.size(); ++i) {
-            for (const FolderEntry& entry : listed[i].entries)
-                if (entry.type == DT_DIR && entry.validName)
-                    next.append(depth[i] + QLatin1Char('/') + entry.name);
-            entries += qsizetype(listed[i].entries.size());
-            listings.insert(depth[i], std::move(listed[i]));
-        }
-        depth = std::move(next);
-    }
-    return listings;
-}
-
-// Appends the audio files under `folder` depth first, in listing order, skipping hidden entries.
-// Folders already visited (by canonical path) are not entered again, so links cannot loop. A folder that
-// cannot be listed, and an audio file or folder whose name is not valid UTF-8 (no path can name it here),
-// add a warning and a console line. Entries whose type the listing gives (a folder, a regular file) need
-// no look at the file itself; links and entries of unknown type are looked at. Folders found in `listed` are
-// not listed again.
-void collectAudioFiles(const QString& folder, const QString& canonicalFolder, QSet<QString>& visited,
-                       Collected& collected, QStringList& warnings, const QHash<QString, FolderListing>& listed)
-{
-    const QString canonical = canonicalFolder.isEmpty() ? QFileInfo(folder).canonicalFilePath() : canonicalFolder;
-    if (canonical.isEmpty() || visited.contains(canonical))
-        return;
-    visited.insert(canonical);
-    const QString canonicalPrefix = canonical.endsWith(QLatin1Char('/')) ? canonical : canonical + QLatin1Char('/');
-    FolderListing listedNow;
-    const auto found = listed.constFind(folder);
-    const FolderListing& listing = found != listed.cend() ? *found : (listedNow = listFolder(folder));
-    if (!listing.listed) {
-        Log::line(QStringLiteral("⚠️ Folder cannot be read: ") + shown(fileName(folder)));
-        warnings.append(fileName(folder) + kUnreadableFolderWarning);
-        return;
-    }
-    for (const FolderEntry& entry : listing.entries) {
-        const QString& name = entry.name;
-        const QString path = folder + QLatin1Char('/') + name;
-        if (!entry.validName) {
-            if (entry.type == DT_DIR || isSupported(entry.invalidNameExtension)) {
-                Log::line(QStringLiteral("⚠️ Name is not valid UTF-8: ") + shown(name));
-                warnings.append(name + kInvalidNameWarning);
-            }
-            continue;
-        }
-        if (entry.type == DT_DIR) {
-            collectAudioFiles(path, canonicalPrefix + name, visited, collected, warnings, listed);
-            continue;
-        }
-        if (entry.type == DT_REG) {
-            if (isSupported(lowerSuffix(name)))
-                collected.append(path, canonicalPrefix + name);
-            continue;
-        }
-        const QFileInfo info(path);
-        if (info.isDir())
-            collectAudioFiles(path, {}, visited, collected, warnings, listed);
-        else if (isSupported(info.suffix().toLower()))
-            admitFile(path, collected, warnings);
-    }
-}
-
-// The audio files under `folder` (see collectAudioFiles) and the warnings of the scan. Blocking; any thread.
-struct FolderScan {
-    Collected collected;
-    QStringList warnings;
-};
-FolderScan scanFolder(const QString& folder)
-{
-    FolderScan scan;
-    QSet<QString> visited;
-    collectAudioFiles(folder, {}, visited, scan.collected, scan.warnings, listFolderTree(folder));
-    return scan;
 }
 
 // What the import takes as already in the library: the paths of the tracks' own playable files and, for
@@ -583,7 +381,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
     connect(this, &LibraryManager::tracksChanged, &watcher, [&libraryChanged]() { libraryChanged = true; });
 
     // Collect.
-    Collected found;
+    ImportScan::Collected found;
     for (const QUrl& url : urls) {
         const QString path = localPath(url);
         const QString name = fileName(path);
@@ -592,8 +390,9 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         if (QFileInfo(path).isDir()) {
             Log::line(QStringLiteral("📁 Directory — scanning recursively…"));
             // Scanned on a worker (its listings on the reading workers) while the window goes on.
-            QFuture<FolderScan> scanning = QtConcurrent::run(&scanningPool(), scanFolder, path);
-            FolderScan scan = co_await scanning;
+            QFuture<ImportScan::FolderScan> scanning =
+                QtConcurrent::run(&scanningPool(), ImportScan::scanFolder, path, &readingPool());
+            ImportScan::FolderScan scan = co_await scanning;
             if (!self)
                 co_return {};
             found.paths.append(scan.collected.paths);
@@ -605,7 +404,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
             continue;
         }
         const QString extension = QFileInfo(name).suffix().toLower();
-        if (isSupported(extension)) {
+        if (ImportScan::isSupported(extension)) {
             Log::line(QStringLiteral("🎵 Audio file: ") + shown(name));
             // A path that does not exist is taken like a file and fails later.
             const QFileInfo info(path);
@@ -613,7 +412,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
                 found.append(path);
             } else {
                 QStringList warnings;
-                admitFile(path, found, warnings);
+                ImportScan::admitFile(path, found, warnings);
                 if (!warnings.isEmpty())
                     setImportWarnings(m_importWarnings + warnings);
             }
@@ -621,7 +420,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
             Log::line(QStringLiteral("⏭️ Not audio (") + shown(extension) + QStringLiteral("): ") + shown(name));
         }
     }
-    const QStringList collected = withoutRepeats(found);
+    const QStringList collected = ImportScan::withoutRepeats(found);
     Log::line(QStringLiteral("🎵 Total audio URLs: ") + QString::number(collected.size()));
 
     if (collected.isEmpty()) {
