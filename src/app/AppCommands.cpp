@@ -24,8 +24,6 @@
 namespace sondrel {
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("AppCommands", text); }
-
 const std::function<void()>* shellCommand(const QString& name)
 {
     const auto& commands = ShellViews::shared().commands;

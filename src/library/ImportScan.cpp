@@ -36,7 +36,7 @@ struct FolderEntry {
     QString name;
     unsigned char type = DT_UNKNOWN;
     bool validName = true;
-    QString invalidNameExtension;
+    QString invalidNameExtension{};
 };
 struct FolderListing {
     bool listed = false;  // false: the folder could not be opened

@@ -23,7 +23,7 @@ struct AlertRequest {
     AlertStyle style = AlertStyle::warning;
     // A widget shown below the texts, made when the alert is shown and owned by it; presenters without
     // windows never call it.
-    std::function<QWidget*()> accessory;
+    std::function<QWidget*()> accessory{};
     // The first button destroys something: the last one is the default instead, so Return does not confirm.
     bool destructive = false;
 };

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -85,8 +86,15 @@ SystemAppearance::SystemAppearance(const QDBusConnection& bus, QObject* parent) 
                                           QStringLiteral("SettingChanged"), this,
                                           SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     if (qGuiApp)
-        connect(qGuiApp, &QGuiApplication::paletteChanged, this, [this] { refresh(); });
+        qGuiApp->installEventFilter(this);
     m_scheme = read();
+}
+
+bool SystemAppearance::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+        refresh();
+    return QObject::eventFilter(watched, event);
 }
 
 ColorScheme SystemAppearance::read() const

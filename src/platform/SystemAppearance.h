@@ -37,6 +37,10 @@ public:
 Q_SIGNALS:
     void colorSchemeChanged(sondrel::ColorScheme scheme);
 
+protected:
+    // Reads again when the application's palette changes (the palette decides without a portal).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private Q_SLOTS:
     void portalSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 

@@ -339,9 +339,11 @@ void UserDefaults::write()
                 writer->written = written;
                 writer->error = error;
             }
-            // The store waits for this thread before it goes, so it is still there to be told.
+            // The store waits for this thread before it goes, so it is still there to be told. Structured bindings
+            // are copied by init-captures (clang 14 cannot capture them by name).
             QMetaObject::invokeMethod(
-                self, [self, write, written, error] { self->told(write, written, error); }, Qt::QueuedConnection);
+                self, [self, write, written = written, error = error] { self->told(write, written, error); },
+                Qt::QueuedConnection);
         }
     });
 }

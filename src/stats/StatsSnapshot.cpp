@@ -10,7 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -191,7 +191,7 @@ StatsSnapshot StatsSnapshot::compute(const QList<Track>& tracks, Date now, AchHi
         }
     };
     if (!tracks.isEmpty())
-        QtConcurrent::run(&sidePool(), [aside, runAside] { runAside(*aside); });
+        sidePool().start([aside, runAside] { runAside(*aside); });
 
     // The counters, names and track lists are taken while other threads convert the play histories.
     const auto readTracks = [&] {

@@ -29,10 +29,10 @@ struct TrackEditTexts {
 
 // What the user did in one editor session.
 struct TrackEditChanges {
-    TrackEditTexts opened;  // the texts when the editor opened
-    TrackEditTexts now;     // the texts when saving
-    std::optional<std::optional<QByteArray>> artwork;  // set when replaced or removed (inner: the new artwork)
-    std::optional<std::optional<qint64>> rating;       // set when a star was clicked (inner: the new rating)
+    TrackEditTexts opened{};  // the texts when the editor opened
+    TrackEditTexts now{};     // the texts when saving
+    std::optional<std::optional<QByteArray>> artwork{};  // set when replaced or removed (inner: the new artwork)
+    std::optional<std::optional<qint64>> rating{};       // set when a star was clicked (inner: the new rating)
 };
 
 // `current` (the library's copy now) with the edits applied. Only fields whose text changed since the

@@ -286,8 +286,9 @@ TEST_F(MainMenuTest, EveryCommandOfTheMenusHasAHandler)
             if (item.kind == MenuSpec::Kind::submenu)
                 check(item.children);
             else if (item.kind == MenuSpec::Kind::item && !item.command.startsWith("toggleSetting") && !item.command.startsWith("choose")
-                     && item.command != "toggleMiniPlayerFloats")
+                     && item.command != "toggleMiniPlayerFloats") {
                 EXPECT_TRUE(app.commands().handles(item.command)) << item.command.toStdString();
+            }
         }
     };
     check(MainMenu::build({&app.theme(), true}));

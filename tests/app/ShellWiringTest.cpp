@@ -275,7 +275,7 @@ TEST_F(ShellWiringTest, ListsAndTheirScrollBarsTakeTheWindowsColoursOnEveryTheme
     for (const auto& show : shows) {
         show();
         test::processEventsFor(20);
-        for (const QString themeID : {QStringLiteral("carbon"), QStringLiteral("sage_light")}) {
+        for (const QString& themeID : {QStringLiteral("carbon"), QStringLiteral("sage_light")}) {
             theme.setSelectedThemeID(themeID);
             test::processEventsFor(20);
             const QPalette window = main.window()->palette();

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 #include "library/LibraryManager.h"
 #include "platform/AppPaths.h"
+#include "platform/Mpris.h"
 
 #include "support/ApplicationServices.h"
 #include "support/AudioFixtures.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -163,11 +165,19 @@ TEST_F(SecondCopyTest, ASecondCopyNeverOpensTheLibraryTheFirstHolds)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     // The first copy starts with a file: it asks its import question, a modal dialog, and leaves it open.
+    // Its start is judged by its own signal, its player's name appearing on the bus, however long a busy machine
+    // makes that take (the limit only keeps a hung start from hanging the test).
+    QDBusConnection watching = bus.connect(QStringLiteral("watcher"));
+    QDBusServiceWatcher watcher(Mpris::serviceName, watching, QDBusServiceWatcher::WatchForRegistration);
+    bool named = false;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, [&] { named = true; });
     m_first.setProcessEnvironment(environment);
     m_first.start(QStringLiteral(SONDREL_EXECUTABLE), {songs[0]});
-    ASSERT_TRUE(m_first.waitForStarted(5000));
+    ASSERT_TRUE(m_first.waitForStarted(60000));
+    ASSERT_TRUE(test::waitUntil([&] { return named || m_first.state() == QProcess::NotRunning; }, 600000));
+    ASSERT_TRUE(named) << "the first copy left: " << m_first.readAllStandardError().toStdString();
     // Its session is back, paused, once it answers on the bus; the question was asked from the same turn.
-    ASSERT_TRUE(test::waitUntil([&] { return playerStatus() == QStringLiteral("Paused"); }, 30000))
+    ASSERT_TRUE(test::waitUntil([&] { return playerStatus() == QStringLiteral("Paused"); }, 60000))
         << m_first.readAllStandardError().toStdString();
 
     // A second copy hands its file over and leaves at once.

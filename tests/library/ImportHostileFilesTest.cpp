@@ -147,8 +147,9 @@ TEST_F(ImportHostileFiles, AFileNamedSeveralTimesInOneImportIsAddedOnce)
         EXPECT_EQ(library().tracks().size(), before + 1);
         EXPECT_EQ(library().importTotal(), 1);
         EXPECT_TRUE(library().importWarnings().isEmpty());
-        if (copy)
+        if (copy) {
             EXPECT_EQ(QDir(storageFolder()).entryList(QDir::Files), QStringList{QStringLiteral("a.wav")});
+        }
     }
 }
 

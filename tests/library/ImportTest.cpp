@@ -237,8 +237,9 @@ TEST_F(ImportTest, ManyFilesJoinInOrderEachWithItsOwnGain)
         ASSERT_TRUE(t);
         EXPECT_EQ(library().tracks()[k].id, ids[k]);
         ASSERT_TRUE(t->replayGain);
-        if (!std::isnan(expected[k]))
+        if (!std::isnan(expected[k])) {
             EXPECT_NEAR(*t->replayGain, expected[k], 0.05);
+        }
     }
     EXPECT_EQ(track(ids[7])->title, QStringLiteral("07"));
     EXPECT_EQ(track(ids[38])->title, QStringLiteral("40"));

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDBusMessage>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QThread>
 
 #include <atomic>
+#include <vector>
 
 using namespace sondrel;
 
@@ -94,6 +98,20 @@ TEST_F(SystemAppearanceTest, NoPreferenceFallsBackToThePalette)
     SystemAppearance appearance(bus.connect(QStringLiteral("client")));
     // The offscreen platform's palette has a light window colour.
     EXPECT_EQ(appearance.colorScheme(), ColorScheme::light);
+
+    // A dark application palette is followed at once, and a light one again.
+    std::vector<ColorScheme> changes;
+    QObject::connect(&appearance, &SystemAppearance::colorSchemeChanged,
+                     [&](ColorScheme scheme) { changes.push_back(scheme); });
+    const QPalette original = QGuiApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    QGuiApplication::setPalette(dark);
+    EXPECT_EQ(appearance.colorScheme(), ColorScheme::dark);
+    QGuiApplication::setPalette(original);
+    EXPECT_EQ(appearance.colorScheme(), ColorScheme::light);
+    EXPECT_EQ(changes, (std::vector<ColorScheme>{ColorScheme::dark, ColorScheme::light}));
 }
 
 TEST(SystemAppearanceValues, PortalValues)

@@ -274,8 +274,9 @@ TEST_F(TransitionsTest, CrossfadeAtTheEndOfTheQueueStopsOnceAndCountsThePlayOnce
         EXPECT_EQ(engine().player(), nullptr);
         EXPECT_TRUE(engine().queue().isEmpty());
         EXPECT_EQ(stored(last).playCount, 1);
-        if (c.twoTracks)
+        if (c.twoTracks) {
             EXPECT_LE(stored(queue.first()).playCount, 1);
+        }
     }
 }
 

@@ -107,10 +107,12 @@ TEST(Catalogue, DarkClassification)
         dark += theme.isDark();
         const bool lightVibrant = theme.id.startsWith("vibrant_") && !theme.id.endsWith("_dark");
         for (const ThemeVariant& v : *theme.variants) {
-            if (lightVibrant)
+            if (lightVibrant) {
                 EXPECT_FALSE(theme.applying(v).isDark()) << v.id.toStdString();
-            if (theme.id.endsWith("_dark"))
+            }
+            if (theme.id.endsWith("_dark")) {
                 EXPECT_TRUE(theme.applying(v).isDark()) << v.id.toStdString();
+            }
         }
     }
     EXPECT_EQ(dark, 27);

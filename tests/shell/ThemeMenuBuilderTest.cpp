@@ -116,8 +116,9 @@ TEST_F(ThemeMenuBuilderTest, SelectedThemeCheckedInEveryPlaceItAppears)
 
     // Without a store nothing is checked.
     for (const MenuSpec& item : ThemeMenuBuilder::items(nullptr))
-        if (item.checked)
+        if (item.checked) {
             EXPECT_FALSE(*item.checked) << item.title.toStdString();
+        }
 }
 
 }  // namespace

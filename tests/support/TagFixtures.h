@@ -12,10 +12,11 @@
 
 namespace sondrel::test {
 
+// Every member has an initializer, so that designated initializers may leave any out.
 struct FixtureTags {
-    QString title, artist, albumArtist, album, genre, year, track;
-    QList<QByteArray> pictures;                  // embedded in this order
-    QList<QPair<QString, QString>> replayGain;   // e.g. {"REPLAYGAIN_TRACK_GAIN", "-6.5 dB"}
+    QString title{}, artist{}, albumArtist{}, album{}, genre{}, year{}, track{};
+    QList<QByteArray> pictures{};                 // embedded in this order
+    QList<QPair<QString, QString>> replayGain{};  // e.g. {"REPLAYGAIN_TRACK_GAIN", "-6.5 dB"}
     int id3Version = 4;                          // 3 or 4, for ID3v2 tags
 };
 

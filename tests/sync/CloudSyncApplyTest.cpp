@@ -233,8 +233,9 @@ TEST_F(CloudSyncApply, ALargeLibraryPairsAsASmallOneDoes)
         for (int i = 0; i < size; ++i)
             cloud.insert(a.identityOf(i));
         for (int i = 0; i < size - 1; ++i) {
-            if (i != 1)
+            if (i != 1) {
                 EXPECT_EQ(b.identityOf(i), a.identityOf(i)) << size << " tracks, track " << i;
+            }
         }
         for (const int apart : {1, size - 1, size})
             EXPECT_FALSE(cloud.contains(b.identityOf(apart))) << size << " tracks, track " << apart;

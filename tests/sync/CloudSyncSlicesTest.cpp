@@ -80,8 +80,9 @@ TEST_F(CloudSyncSlices, PlaysAndEditsMadeWhileAPassRunsAreKeptAndSent)
     EXPECT_EQ(a.library->trackList[1].title, renamed);
     EXPECT_EQ(titleIn(store, b.identityOf(kTracks + 1)), QStringLiteral("Nueva renombrada %1").arg(turns));
     for (int i = 0; i < 2 * kTracks; ++i) {
-        if (i != 1 && i != kTracks + 1)
+        if (i != 1 && i != kTracks + 1) {
             ASSERT_EQ(titleIn(store, b.identityOf(i)), b.library->trackList[i].title) << i;
+        }
     }
     EXPECT_EQ(b.sync().diagnostics().matched, 2 * kTracks);
 }
@@ -110,8 +111,9 @@ TEST_F(CloudSyncSlices, AFirstUploadInSlicesSendsWhatOneWalkSends)
             ASSERT_NE(record, nullptr) << slice << " " << i;
             const Track& t = device.library->trackList[i];
             EXPECT_EQ(titleIn(cloud, device.identityOf(i)), t.title);
-            if (t.rating)
+            if (t.rating) {
                 EXPECT_EQ(std::get<qint64>(record->fields.value(QStringLiteral("rating"))), *t.rating) << i;
+            }
         }
         EXPECT_EQ(device.library->trackList[0].playCount, 3) << slice;
     }
