@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <cmath>
+#include <utility>
 
 namespace sondrel {
 
@@ -43,9 +44,12 @@ void QueuePlayer::handleMessage(GstMessage* message, const QByteArray& streamUri
             }
         }
         break;
-    case GST_MESSAGE_STREAM_START:
-        handleStreamStart();
+    case GST_MESSAGE_STREAM_START: {
+        guint group = 0;
+        gst_message_parse_group_id(message, &group);
+        handleStreamStart(group);
         break;
+    }
     case GST_MESSAGE_DURATION_CHANGED:
         updateDuration();
         break;
@@ -112,12 +116,13 @@ void QueuePlayer::updateDuration()
         item->setDuration(nanosToSeconds(duration));
 }
 
-void QueuePlayer::handleStreamStart()
+void QueuePlayer::handleStreamStart(unsigned groupID)
 {
     // The first stream start after a URI was set belongs to that item; a short file may already have
     // asked for the next URI by then.
     if (!m_currentStreamStarted) {
         m_currentStreamStarted = true;
+        m_currentGroup = groupID;
         return;
     }
     PlayerItemPtr oldItem, newItem;
@@ -132,6 +137,8 @@ void QueuePlayer::handleStreamStart()
             m_items.prepend(newItem);
         m_current = newItem;
     }
+    m_previousItem = oldItem;
+    m_previousGroup = std::exchange(m_currentGroup, groupID);
     m_staleFloor = oldItem && oldItem->hasKnownDuration() ? oldItem->duration() : m_lastPosition;
     m_lastPosition = 0;
     m_positionStale = true;

@@ -175,6 +175,7 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
     if (GstElement* sink = makeAudioSink()) {
         gst_object_ref_sink(sink);
         watchOutput(sink);
+        m_output.watch(sink);
         m_outputHasVolume = isServerStream(sink);
         if (m_outputHasVolume)
             setBufferTime(sink, kServerBufferTimeUs, -1);
@@ -481,8 +482,11 @@ double QueuePlayer::currentTime() const
     if (gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) && position >= 0) {
         const double seconds = nanosToSeconds(position);
         // Just after a gapless switch the query may still answer for the stream that ended: until the
-        // position drops below where that stream stopped, the new item is at its start.
+        // output plays the new stream, or else until the position drops below where that stream stopped,
+        // the new item is at its start.
         if (m_positionStale) {
+            if (const auto running = OutputSegments::heardRunningTime(m_pipeline); running && m_output.joinAhead(*running))
+                return 0;
             if (seconds > m_staleFloor - 0.2 && m_sinceSwitch.elapsed() < 1000)
                 return 0;
             m_positionStale = false;
@@ -490,6 +494,35 @@ double QueuePlayer::currentTime() const
         m_lastPosition = seconds;
     }
     return m_lastPosition;
+}
+
+QueuePlayer::Place QueuePlayer::heardPlace() const
+{
+    Place place{currentItem(), currentTime()};
+    if (!place.item || !m_pipeline || m_failed || !m_prerolled || m_seekInFlight || m_pendingSeek || m_resumeAt ||
+        m_currentGroup == 0)
+        return place;
+    const auto running = OutputSegments::heardRunningTime(m_pipeline);
+    const auto heard = running ? m_output.placeAt(*running) : std::nullopt;
+    if (!heard || heard->groupID == 0)
+        return place;
+    PlayerItemPtr item;
+    if (heard->groupID == m_currentGroup) {
+        item = place.item;
+    } else if (m_previousItem && heard->groupID == m_previousGroup) {
+        item = m_previousItem;
+    } else {
+        // The output plays the next item already; its start is still on its way to this thread.
+        std::lock_guard lock(m_mutex);
+        if (!m_handed.isEmpty() && m_handed.first() != place.item)
+            item = m_handed.first();
+    }
+    if (!item)
+        return place;
+    double seconds = std::max(0.0, heard->seconds);
+    if (item->hasKnownDuration())
+        seconds = std::min(seconds, item->duration());
+    return {item, seconds};
 }
 
 PlayerItemPtr QueuePlayer::currentItem() const
@@ -516,6 +549,10 @@ void QueuePlayer::loadCurrent(const PlayerItemPtr& item)
     m_lastPosition = 0;
     m_positionStale = false;
     m_currentStreamStarted = false;
+    m_output.reset();
+    m_currentGroup = 0;
+    m_previousItem.reset();
+    m_previousGroup = 0;
     m_endWatch.stop();
     {
         std::lock_guard lock(m_mutex);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OutputSegments.h"
 #include "platform/PlayerItem.h"
 #include "platform/SoftwareFader.h"
 #include "platform/StreamTrimmer.h"
@@ -76,6 +77,15 @@ public:
     // The position in the current item; the target of a seek that has not completed yet.
     double currentTime() const;
 
+    // The item heard now with the position in it, taken together. An output with a buffer takes the next
+    // item's start while the end of the one before is still to be heard: until the join is heard, the place
+    // is in that end, though currentItem() is the next item already (or not yet, until its start is told).
+    struct Place {
+        PlayerItemPtr item;
+        double seconds = 0;
+    };
+    Place heardPlace() const;
+
     PlayerItemPtr currentItem() const;
     QList<PlayerItemPtr> items() const;
     // Inserts after `after` (at the end when null or not in the list). Items behind the current one can
@@ -107,7 +117,7 @@ private:
     // streamUri/streamBin: for an error, the item's decoding bin it comes from, if any.
     void handleMessage(GstMessage* message, const QByteArray& streamUri = {}, GstElement* streamBin = nullptr);
     void handleAsyncDone();
-    void handleStreamStart();
+    void handleStreamStart(unsigned groupID);
     void handleEndOfStream();
     void handleError(const QString& text, const QByteArray& streamUri, GstElement* streamBin);
     void holdFailedNext(const PlayerItemPtr& next, GstElement* streamBin);
@@ -163,6 +173,10 @@ private:
     double m_staleFloor = 0;
     QElapsedTimer m_sinceSwitch;
     bool m_currentStreamStarted = false;
+    OutputSegments m_output;
+    unsigned m_currentGroup = 0;    // the stream group of the current item, once its start was told
+    PlayerItemPtr m_previousItem;   // the item before a gapless switch, and its group
+    unsigned m_previousGroup = 0;
     bool m_inEndEmission = false;
     bool m_restartedAtEnd = false;
     bool m_ticksEnabled = true;

@@ -219,6 +219,18 @@ void PlayerManager::handleItemEnd()
 
 // ---- gapless advance ----
 
+std::optional<qint64> PlayerManager::entryOf(const PlayerItemPtr& item) const
+{
+    // The entry the item was built for, while it still holds that file; else the first entry with it.
+    const qint64 built = item->queuePosition();
+    if (built >= 0 && built < m_queue.size() && m_queue[qsizetype(built)].fileURL() == std::optional<QUrl>(item->url()))
+        return built;
+    for (qsizetype i = 0; i < m_queue.size(); ++i)
+        if (m_queue[i].fileURL() == std::optional<QUrl>(item->url()))
+            return i;
+    return std::nullopt;
+}
+
 void PlayerManager::handleCurrentItemChange()
 {
     if (!isGaplessMode())
@@ -230,14 +242,7 @@ void PlayerManager::handleCurrentItemChange()
         setPlaying(false);
         return;
     }
-    // The entry the item was built for, while it still holds that file; else the first entry with it.
-    qint64 position = -1;
-    const qint64 built = item->queuePosition();
-    if (built >= 0 && built < m_queue.size() && m_queue[qsizetype(built)].fileURL() == std::optional<QUrl>(item->url()))
-        position = built;
-    for (qsizetype i = 0; position < 0 && i < m_queue.size(); ++i)
-        if (m_queue[i].fileURL() == std::optional<QUrl>(item->url()))
-            position = i;
+    const qint64 position = entryOf(item).value_or(-1);
     // The same entry again (a repeated one-entry queue) is a new playback when the item is a new one.
     if (position < 0 || (position == m_currentIndex && item == m_shownItem.lock()))
         return;

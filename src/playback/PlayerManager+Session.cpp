@@ -69,10 +69,28 @@ void PlayerManager::saveSession()
 {
     if (!m_currentTrack)
         return;
+    // The track heard and the position in it, from the player at one moment: around a gapless join the
+    // output may still play the end of the track before the one shown, or the start of the next one.
+    Track track = *m_currentTrack;
+    qint64 index = m_currentIndex;
+    double time = PlayerProgress::shared().currentTime();
+    if (m_player) {
+        const QueuePlayer::Place heard = m_player->heardPlace();
+        const PlayerItemPtr shown = m_shownItem.lock();
+        if (heard.item && (heard.item != shown || heard.item != m_player->currentItem())) {
+            if (heard.item == shown) {
+                time = heard.seconds;
+            } else if (const auto entry = entryOf(heard.item)) {
+                index = *entry;
+                track = m_queue[qsizetype(index)];
+                time = heard.seconds;
+            }
+        }
+    }
     auto& defaults = UserDefaults::standard();
-    defaults.set(kTrackID, json::uuidString(m_currentTrack->id));
-    defaults.set(kTime, PlayerProgress::shared().currentTime());
-    defaults.set(kIndex, m_currentIndex);
+    defaults.set(kTrackID, json::uuidString(track.id));
+    defaults.set(kTime, time);
+    defaults.set(kIndex, index);
     defaults.set(kQueueIDs, idsOf(m_queue));
     defaults.set(kOriginalQueueIDs, idsOf(m_originalQueue));
     defaults.set(kRepeatMode, repeatModeName(m_repeatMode));

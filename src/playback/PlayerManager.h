@@ -87,6 +87,9 @@ public:
     void observeItemEnd();
     void handleItemEnd();
     void handleCurrentItemChange();
+    // The queue entry a player item plays: the one it was built for while that holds its file, else the
+    // first entry with its file.
+    std::optional<qint64> entryOf(const PlayerItemPtr& item) const;
     static bool isGaplessMode();
     static bool isCrossfadeMode();
     static double crossfadeDuration();

@@ -1,0 +1,110 @@
+#include "playback/EngineFixture.h"
+#include "platform/Json.h"
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+
+using namespace sondrel;
+
+namespace {
+
+// A clocked fake output that tells which stream and which position of it was heard last. A negative lead
+// makes it take each buffer that much before it is due, as a sound server's stream buffer does: the next
+// stream's start then reaches the output while the end of the one before is still to be heard.
+struct HeardOutput {
+    std::atomic<int> streams{0};       // stream starts seen by the output
+    std::atomic<int> heardStream{-1};  // the stream of the last buffer taken, from 0
+    std::atomic<qint64> heardEndNs{0}; // where that buffer ends in its stream
+    qint64 leadNs = 0;
+
+    GstElement* make()
+    {
+        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(sink, "sync", TRUE, "signal-handoffs", TRUE, "ts-offset", gint64(-leadNs), nullptr);
+        g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer* buffer, GstPad*, gpointer self) {
+                             auto* out = static_cast<HeardOutput*>(self);
+                             if (!GST_BUFFER_PTS_IS_VALID(buffer))
+                                 return;
+                             const qint64 duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
+                             out->heardEndNs = qint64(GST_BUFFER_PTS(buffer)) + duration;
+                             out->heardStream = out->streams - 1;
+                         }),
+                         this);
+        GstPad* pad = gst_element_get_static_pad(sink, "sink");
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+            [](GstPad*, GstPadProbeInfo* info, gpointer self) {
+                if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_STREAM_START)
+                    ++static_cast<HeardOutput*>(self)->streams;
+                return GST_PAD_PROBE_OK;
+            },
+            this, nullptr);
+        gst_object_unref(pad);
+        return sink;
+    }
+    // Seconds from the start of the first stream to what is heard now (the streams follow each other
+    // without a gap, the first one `firstLength` long).
+    double heardSinceStart(double firstLength) const
+    {
+        const int stream = heardStream;
+        if (stream < 0)
+            return 0;
+        return (stream > 0 ? firstLength : 0.0) + double(heardEndNs) / 1e9 - double(leadNs) / 1e9;
+    }
+};
+
+struct PauseCase {
+    const char* name;
+    double lead;        // seconds the output takes its buffers early
+    double fromJoin;    // where the pause falls, in seconds from the join (negative: before it)
+};
+
+class GaplessPauseSessionTest : public test::EngineTest, public ::testing::WithParamInterface<PauseCase> {};
+
+}  // namespace
+
+// Paused anywhere around a gapless join, the stored session names the track that is heard, with a position
+// in that track that matches what was heard.
+TEST_P(GaplessPauseSessionTest, TheStoredSessionIsTheTrackHeardAtItsPosition)
+{
+    const PauseCase c = GetParam();
+    HeardOutput output;
+    output.leadNs = qint64(std::llround(c.lead * 1e9));
+    QueuePlayer::setSinkFactory([&output] { return output.make(); });
+    setGapless(true);
+    constexpr double kLength = 2.0;
+    const Track a = addTrack(QStringLiteral("Primero"), kLength);
+    const Track b = addTrack(QStringLiteral("Horizonte"), kLength);
+
+    engine().playFromList(a, {a, b}, 0, QStringLiteral("lista"));
+    ASSERT_TRUE(waitForPlaying());
+    const double target = kLength + c.fromJoin;
+    ASSERT_TRUE(test::waitUntil([&] { return output.heardSinceStart(kLength) >= target; }, 10000));
+    engine().pause();
+    const double heard = output.heardSinceStart(kLength);
+
+    const auto& defaults = UserDefaults::standard();
+    const QUuid stored = json::parseUuid(defaults.stringValue(QStringLiteral("session.trackID")).value_or(QString()));
+    const double time = defaults.numberValue(QStringLiteral("session.time")).value_or(-1);
+    ASSERT_TRUE(stored == a.id || stored == b.id);
+    const bool second = stored == b.id;
+    std::cout << c.name << ": heard " << heard << " s; stored " << (second ? "second" : "first") << " at " << time
+              << " s\n";
+    EXPECT_GE(time, 0.0);
+    EXPECT_LE(time, kLength);
+    EXPECT_NEAR((second ? kLength : 0.0) + time, heard, 0.1)
+        << "stored the " << (second ? "second" : "first") << " track at " << time << " s; heard " << heard
+        << " s from the first one's start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AroundTheJoin, GaplessPauseSessionTest,
+    ::testing::Values(PauseCase{"before_0_3", 0, -0.3}, PauseCase{"before_0_1", 0, -0.1}, PauseCase{"at", 0, -0.02},
+                      PauseCase{"after_0_05", 0, 0.05}, PauseCase{"after_0_2", 0, 0.2},
+                      PauseCase{"buffered_before_0_5", 0.4, -0.5}, PauseCase{"buffered_before_0_3", 0.4, -0.3},
+                      PauseCase{"buffered_before_0_15", 0.4, -0.15}, PauseCase{"buffered_at", 0.4, -0.02},
+                      PauseCase{"buffered_after_0_05", 0.4, 0.05}, PauseCase{"buffered_after_0_2", 0.4, 0.2}),
+    [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
