@@ -2,7 +2,10 @@
 #include "app/SingleInstance.h"
 #include "platform/AppPaths.h"
 #include "platform/DataFolderLock.h"
+#include "library/LibraryManager.h"
 #include "platform/Log.h"
+#include "platform/TerminationSignals.h"
+#include "platform/UserDefaults.h"
 #include "platform/WorkerPools.h"
 #include "platform/widgets/QtDialogs.h"
 
@@ -15,6 +18,9 @@ int main(int argc, char* argv[])
 {
     using namespace sondrel;
     QApplication app(argc, argv);
+    // SIGTERM (the session's logout) and SIGINT quit as "Salir de Sondrel" does, through the same path.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [] { QCoreApplication::quit(); });
     AppDelegate::configureApplication();
 
     // One instance per session: a later launch hands its files over and leaves.
@@ -48,14 +54,21 @@ int main(int argc, char* argv[])
         instance.becomePrimary();
 
     QtDialogs::installShared();
-    AppDelegate delegate;
-    delegate.acceptSecondLaunches(instance);
-    delegate.applicationDidFinishLaunching();
-    // Asked from the event loop, like the files of a later launch, so the launch is not held up by the question.
-    if (!files.isEmpty())
-        QTimer::singleShot(0, &delegate, [&delegate, files] { delegate.openFiles(files); });
-    const int code = app.exec();
-    // Jobs under way finish before the process leaves (a stuck one is not waited for long).
-    WorkerPools::waitForAll(5000);
+    int code = 0;
+    {
+        AppDelegate delegate;
+        delegate.acceptSecondLaunches(instance);
+        delegate.applicationDidFinishLaunching();
+        // Asked from the event loop, like the files of a later launch, so the launch is not held up by the question.
+        if (!files.isEmpty())
+            QTimer::singleShot(0, &delegate, [&delegate, files] { delegate.openFiles(files); });
+        code = app.exec();
+        // Jobs under way finish before the process leaves (a stuck one is not waited for long).
+        WorkerPools::waitForAll(5000);
+    }
+    // Writes asked for while the windows went land before the statics they use are destroyed: the library's
+    // first, which may change settings, then the settings'.
+    LibraryManager::waitForPendingSaves();
+    UserDefaults::standard().waitForWrites();
     return code;
 }

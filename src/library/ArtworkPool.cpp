@@ -48,8 +48,10 @@ qsizetype decodedSize(QByteArrayView text)
 
 ArtworkPool& ArtworkPool::shared()
 {
-    static ArtworkPool pool;
-    return pool;
+    // Never destroyed: the library's writer and the tracks of statics destroyed at exit, in whatever order,
+    // still read the covers and purge the pool. The spill file goes with the process.
+    static ArtworkPool* const pool = new ArtworkPool;
+    return *pool;
 }
 
 QByteArray ArtworkPool::intern(const QByteArray& bytes)

@@ -116,7 +116,8 @@ bool LibraryManager::saveSmartPlaylists()
         Log::warning(LibrarySaver::failureLine(smartPlaylistsFileName, error));
         Q_EMIT saveFailed(smartPlaylistsFileName, error);
     }
-    UserDefaults::standard().synchronize();
+    // The settings go to their file with the lists, on the settings' own writer thread.
+    UserDefaults::standard().writeSoon();
     Q_EMIT saved();
     return written;
 }

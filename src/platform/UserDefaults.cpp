@@ -292,6 +292,8 @@ QString UserDefaults::fileName() const { return QFileInfo(m_path).fileName(); }
 namespace {
 std::pair<bool, QString> writeValues(const QString& path, const QVariantMap& values)
 {
+    if (UserDefaults::writeStartingForTesting)
+        UserDefaults::writeStartingForTesting();
     const std::optional<QByteArray> bytes = UserDefaults::encodeFile(values);
     if (!bytes)
         return {false, QString()};
@@ -418,6 +420,8 @@ void UserDefaults::remove(const QString& key)
 }
 
 bool UserDefaults::synchronize() { return writeNow(); }
+
+void UserDefaults::writeSoon() { write(); }
 
 bool UserDefaults::isBool(const QVariant& v) { return v.typeId() == QMetaType::Bool; }
 bool UserDefaults::isInteger(const QVariant& v) { return v.typeId() == QMetaType::LongLong; }

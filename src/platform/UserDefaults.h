@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,8 @@ public:
     void set(const QString& key, const QVariant& value);
     void remove(const QString& key);
     bool synchronize();  // writes the file now, on this thread; true when it was written
+    // Hands the values to the writer thread, as a change does, without waiting for the file.
+    void writeSoon();
     // Waits until the values changed so far are written (or their write failed, which is then told); true when
     // the last write succeeded.
     bool waitForWrites();
@@ -70,6 +73,9 @@ public:
     static bool isBool(const QVariant& v);
     static bool isInteger(const QVariant& v);
     static bool isNumber(const QVariant& v);  // integer or double
+
+    // Runs before every write of the file, on the thread that writes it.
+    static inline std::function<void()> writeStartingForTesting;
 
 Q_SIGNALS:
     void changed(const QString& key);

@@ -15,6 +15,7 @@
 
 #include "support/AudioFixtures.h"
 #include "support/LaunchedAppTest.h"
+#include "support/SettingsWriterHold.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,9 @@ TEST_F(LaunchedWindowTest, SettingsChangedJustBeforeQuittingAreOnDisk)
 {
     launch();
     UserDefaults& defaults = UserDefaults::standard();
+    defaults.waitForWrites();
+    // The disk is slow: each write of the file takes its writer a second.
+    test::SettingsWriterHold slowDisk(1000);
     for (int i = 0; i < 20; ++i)
         defaults.set(QStringLiteral("userName"), QStringLiteral("Ana %1").arg(i));
     m_delegate->applicationWillTerminate();
@@ -49,7 +53,7 @@ TEST_F(LaunchedWindowTest, SettingsChangedJustBeforeQuittingAreOnDisk)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const auto values = UserDefaults::decodeFile(file.readAll());
     ASSERT_TRUE(values);
-    EXPECT_EQ(values->value(QStringLiteral("userName")), QStringLiteral("Ana 19"));
+    EXPECT_EQ(values->value(QStringLiteral("userName")).toString().toStdString(), "Ana 19");
     ShellViews::shared() = ShellViews();
 }
 

@@ -133,19 +133,6 @@ protected:
         }
         SingleInstanceTest::TearDown();
     }
-    // The play count of the track in the library file; -1 when the file or the track is not there.
-    static int playCountOnDisk(const QUuid& id)
-    {
-        QFile file(appSupportPath(LibraryManager::tracksFileName));
-        if (!file.open(QIODevice::ReadOnly))
-            return -1;
-        const auto tracks = decodeTrackList(file.readAll());
-        if (tracks)
-            for (const Track& track : *tracks)
-                if (track.id == id)
-                    return track.playCount;
-        return -1;
-    }
     QString playerStatus() { return bus.run(QStringLiteral("playerctl"), {QStringLiteral("--player=sondrel"), QStringLiteral("status")}, 5000).output; }
 
     QProcess m_first;
@@ -207,11 +194,11 @@ TEST_F(SecondCopyTest, ASecondCopyNeverOpensTheLibraryTheFirstHolds)
 
     // The first goes on with its question open: a play counted over MPRIS is stored, and stays so.
     EXPECT_EQ(bus.run(QStringLiteral("playerctl"), {QStringLiteral("--player=sondrel"), QStringLiteral("play")}).exitCode, 0);
-    EXPECT_TRUE(test::waitUntil([&] { return playCountOnDisk(track.id) == 1; }, 15000));
+    EXPECT_TRUE(test::waitUntil([&] { return test::playCountOnDisk(track.id) == 1; }, 15000));
     EXPECT_EQ(m_first.state(), QProcess::Running);
     m_first.terminate();
     EXPECT_TRUE(m_first.waitForFinished(5000));
-    EXPECT_EQ(playCountOnDisk(track.id), 1);
+    EXPECT_EQ(test::playCountOnDisk(track.id), 1);
 }
 
 }  // namespace

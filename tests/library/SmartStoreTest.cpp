@@ -4,6 +4,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "support/SettingsWriterHold.h"
 #include "support/TestEnvironment.h"
 #include "sync/CloudSyncManager.h"
 
@@ -318,6 +319,23 @@ TEST_F(SmartStore, AddUpdateAndDelete)
     QFile::remove(filePath());
     store.deleteSmartPlaylist(QUuid::createUuid());  // saves also when nothing was removed
     EXPECT_EQ(readFile(), store.smartPlaylists());
+}
+
+// Saving the lists leaves the settings file to the settings' writer thread: the window never waits for it.
+TEST_F(SmartStore, SavingTheListsWritesTheSettingsOnTheirWriterThread)
+{
+    LibraryManager& library = LibraryManager::shared();
+    UserDefaults::standard().waitForWrites();
+    test::SettingsWriterHold watch;
+    SmartPlaylist list = smartList(QStringLiteral("Nueva"));
+    library.addSmartPlaylist(list);
+    list.name = QStringLiteral("Renombrada");
+    library.updateSmartPlaylist(list);
+    library.deleteSmartPlaylist(list.id);
+    UserDefaults::standard().waitForWrites();
+    const QList<QThread*> threads = watch.writeThreads();
+    EXPECT_FALSE(threads.isEmpty());
+    EXPECT_EQ(threads.count(QThread::currentThread()), 0) << "settings written on the window's thread";
 }
 
 TEST_F(SmartStore, EverySaveCallsTheSyncHook)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 namespace sondrel::test {
 
@@ -55,6 +56,18 @@ Track writeLibraryWithSession(double seconds, double position)
     defaults.set(QStringLiteral("session.queueIDs"), QStringList{json::uuidString(track.id)});
     defaults.set(QStringLiteral("session.originalQueueIDs"), QStringList{json::uuidString(track.id)});
     return track;
+}
+
+int playCountOnDisk(const QUuid& id)
+{
+    QFile file(appSupportPath(LibraryManager::tracksFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    if (const auto tracks = decodeTrackList(file.readAll()))
+        for (const Track& track : *tracks)
+            if (track.id == id)
+                return track.playCount;
+    return -1;
 }
 
 }  // namespace sondrel::test

@@ -14,4 +14,7 @@ void resetApplicationServices();
 // to the stores.
 Track writeLibraryWithSession(double seconds = 2.0, double position = 0.5);
 
+// The play count of the track in the library's file; -1 when the file or the track is not there.
+int playCountOnDisk(const QUuid& id);
+
 }  // namespace sondrel::test
