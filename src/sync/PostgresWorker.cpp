@@ -2,6 +2,7 @@
 
 #include "sync/CloudChangeToken.h"
 #include "sync/CloudFieldJson.h"
+#include "sync/PostgresFailure.h"
 #include "sync/PostgresService.h"
 
 #include <QSqlDatabase>
@@ -52,41 +53,7 @@ void PostgresWorker::shutdown()
 
 CloudError PostgresWorker::failure(const QSqlError& error, bool opening)
 {
-    const QString state = error.nativeErrorCode();
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.driverText().trimmed();
-    const QString lower = text.toLower();
-    if (opening && lower.contains(QLatin1String("no password supplied"))) {
-        const auto parameters = PostgresService::find(m_settings.service);
-        const QString passwords = PostgresService::passwordFile(parameters.value_or(QHash<QString, QString>()));
-        if (PostgresService::passwordFileIgnored(passwords))
-            return CloudError::make(CloudError::notAuthenticated,
-                                    QStringLiteral("El servidor de sincronización pide una contraseña y no se usó la de "
-                                                   "%1: otros usuarios pueden leer ese archivo, y así PostgreSQL lo "
-                                                   "ignora. Dejalo solo para vos (chmod 600 %1) y volvé a intentar.")
-                                        .arg(passwords));
-    }
-    if (state == QLatin1String("28P01") || state == QLatin1String("28000")
-        || lower.contains(QLatin1String("password authentication failed"))
-        || lower.contains(QLatin1String("no password supplied")))
-        return CloudError::make(CloudError::notAuthenticated,
-                                QStringLiteral("El servidor de sincronización rechazó el inicio de sesión: %1").arg(text));
-    if (state == QLatin1String("53100") || state == QLatin1String("53200"))
-        return CloudError::make(CloudError::quotaExceeded, QStringLiteral("El servidor de sincronización se quedó sin espacio."));
-    if (opening) {
-        if (lower.contains(QLatin1String("certificate")) || lower.contains(QLatin1String("ssl")))
-            return CloudError::make(CloudError::serverRejectedRequest,
-                                    QStringLiteral("No se pudo verificar la conexión segura con el servidor de sincronización: %1").arg(text));
-        return CloudError::make(CloudError::networkUnavailable,
-                                QStringLiteral("No se pudo conectar con el servidor de sincronización: %1").arg(text));
-    }
-    if (state.isEmpty() || state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P"))
-        || state == QLatin1String("57014"))
-        return CloudError::make(CloudError::networkFailure,
-                                QStringLiteral("Se cortó la conexión con el servidor de sincronización: %1").arg(text));
-    return CloudError::make(CloudError::serverRejectedRequest,
-                            QStringLiteral("El servidor de sincronización rechazó la operación: %1").arg(text));
+    return PostgresFailure::describe(error, opening, m_settings.service);
 }
 
 std::optional<CloudError> PostgresWorker::openConnection(const QString& name, const QString& applicationName)

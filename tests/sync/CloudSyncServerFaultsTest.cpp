@@ -319,3 +319,48 @@ TYPED_TEST(CloudSyncServerFaults, ResettingWithoutAServerResetsThisDeviceAndSays
     a.enable();
     EXPECT_TRUE(isSynced(a)) << a.sync().status().reason.toStdString();
 }
+
+namespace {
+using FutureDatesOnTheServer = CloudSyncServerFaults<PostgresBackend>;
+}  // namespace
+
+TEST_F(FutureDatesOnTheServer, AnEditMadeAfterARecordFromTheFutureWasWrittenWinsOnEveryDevice)
+{
+    SyncDevice p(this->connect, QStringLiteral("P"));
+    SyncDevice q(this->connect, QStringLiteral("Q"));
+    this->pairUp(p, q);
+    q.sync().disable();
+
+    // A device whose clock says 2100, and one that says year 99,999,999, write both tracks.
+    const Date year2100{3'124'137'600.0};
+    const Date farFuture{(99'999'999.0 - 2001.0) * 365.2425 * 86400.0};
+    const QString first = p.identityOf(0);
+    const QString second = p.identityOf(1);
+    this->writeRecord(CloudRecordTypes::track, first, {{"title", QStringLiteral("Del servidor 1")}, {"modified", year2100}});
+    this->writeRecord(CloudRecordTypes::track, second, {{"title", QStringLiteral("Del servidor 2")}, {"modified", farFuture}});
+    const Date afterTheWrites = Date::now();
+    for (const QString& name : {first, second}) {
+        const auto stored = this->cloudRecord(name);
+        ASSERT_TRUE(stored);
+        const auto modified = stored->date("modified");
+        ASSERT_TRUE(modified);
+        EXPECT_LE(modified->seconds, afterTheWrites.seconds) << "the server keeps a date later than its own clock";
+    }
+    this->passOn(p);
+    ASSERT_TRUE(isSynced(p)) << p.sync().status().reason.toStdString();
+    ASSERT_EQ(p.library->trackList[0].title, QStringLiteral("Del servidor 1"));
+    ASSERT_EQ(p.library->trackList[1].title, QStringLiteral("Del servidor 2"));
+
+    // Later, Q (which saw neither record) renames both and switches sync on again.
+    q.library->trackList[0].title = QStringLiteral("Renombrado en Q 1");
+    q.library->trackList[1].title = QStringLiteral("Renombrado en Q 2");
+    q.enable();
+    ASSERT_TRUE(isSynced(q)) << q.sync().status().reason.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return this->idle(q); }, 15000));
+    this->passOn(p);
+    ASSERT_TRUE(isSynced(p)) << p.sync().status().reason.toStdString();
+    for (SyncDevice* d : {&q, &p}) {
+        EXPECT_EQ(d->library->trackList[0].title, QStringLiteral("Renombrado en Q 1")) << d->client->computerName().toStdString();
+        EXPECT_EQ(d->library->trackList[1].title, QStringLiteral("Renombrado en Q 2")) << d->client->computerName().toStdString();
+    }
+}

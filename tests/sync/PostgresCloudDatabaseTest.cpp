@@ -4,10 +4,15 @@
 #include "CloudBackends.h"
 #include "SyncDevice.h"
 
+#include "prefs/CloudSyncSettingsController.h"
+#include "prefs/widgets/CloudSyncSettingsView.h"
 #include "support/TestEnvironment.h"
 #include "sync/PostgresService.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
@@ -169,6 +174,82 @@ TEST_F(PostgresCloud, TheSetupScriptCreatesRoleDatabaseAndSchemaAndPrintsTheServ
                                                               QStringLiteral("--no-password")});
     EXPECT_NE(hostile.exitCode, 0);
     EXPECT_EQ(m_backend->server()->psql(QStringLiteral("music_db"), "SELECT 1;").exitCode, 0);
+}
+
+TEST_F(PostgresCloud, DatesLaterThanTheServersClockAreStoredAsTheTimeOfTheWriteAlsoInADatabaseMadeBefore)
+{
+    const auto clean = m_backend->server()->psql(QStringLiteral("postgres"),
+                                                 "DROP DATABASE IF EXISTS clock_db WITH (FORCE);\nDROP ROLE IF EXISTS clock_user;\n");
+    ASSERT_EQ(clean.exitCode, 0) << clean.err.constData();
+    const QStringList arguments{QStringLiteral("--role"), QStringLiteral("clock_user"), QStringLiteral("--database"),
+                                QStringLiteral("clock_db"), QStringLiteral("--no-password"), QStringLiteral("--service-host"),
+                                QStringLiteral("nas.local")};
+    const auto made = m_backend->server()->runSetupScript(arguments);
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    // A database set up by an earlier version of the script: the same tables, nothing beside them.
+    const auto older = m_backend->server()->psql(
+        QStringLiteral("clock_db"),
+        "DROP TRIGGER IF EXISTS records_dates_not_after_now ON records;\nDROP FUNCTION IF EXISTS records_dates_not_after_now();\n"
+        "INSERT INTO zones (zone_name, generation) VALUES ('Z', gen_random_uuid());\n");
+    ASSERT_EQ(older.exitCode, 0) << older.err.constData();
+
+    // Each row: a record written with these fields, and whether its "modified" must be the server's time.
+    const QByteArray exact = "{\"t\": 757382400.123456789}";
+    const struct {
+        const char* name;
+        QByteArray fields;
+        bool limited;
+    } rows[] = {
+        {"year-2100", "{\"modified\": {\"t\": 3124137600}, \"title\": {\"s\": \"x\"}}", true},
+        {"year-99999999", "{\"modified\": {\"t\": 3155632022982096}, \"dateAdded\": " + exact + "}", true},
+        {"past", "{\"modified\": " + exact + "}", false},
+        {"text-not-date", "{\"modified\": {\"s\": \"3124137600\"}}", false},
+    };
+    const auto write = [&](const char* name, const QByteArray& fields) {
+        const QByteArray sql = "INSERT INTO records (zone_name, record_name, record_type, fields, change_number) "
+                               "VALUES ('Z', '" + QByteArray(name) + "', 'Track', '" + fields +
+                               "', 1) ON CONFLICT (zone_name, record_name) DO UPDATE SET fields = EXCLUDED.fields;";
+        const auto run = m_backend->server()->psql(QStringLiteral("clock_db"), sql);
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    };
+    const auto stored = [&](const char* name, const char* path) {
+        return m_backend->server()
+            ->psql(QStringLiteral("clock_db"), "SELECT fields #>> '" + QByteArray(path) + "' FROM records WHERE record_name = '" +
+                                                   QByteArray(name) + "';")
+            .out.trimmed();
+    };
+    write("year-2100", rows[0].fields);
+    ASSERT_EQ(stored("year-2100", "{modified,t}"), QByteArray("3124137600")) << "the older database keeps any date";
+
+    // Running the script again (twice: it may be run any number of times) adds the limit.
+    for (int run = 0; run < 2; ++run) {
+        const auto again = m_backend->server()->runSetupScript(arguments);
+        ASSERT_EQ(again.exitCode, 0) << again.err.constData();
+    }
+    const auto triggers = m_backend->server()->psql(
+        QStringLiteral("clock_db"), "SELECT count(*) FROM pg_trigger WHERE tgrelid = 'records'::regclass AND NOT tgisinternal;");
+    EXPECT_EQ(triggers.out.trimmed(), QByteArray("1"));
+
+    const double before = Date::now().seconds;
+    for (const auto& row : rows)
+        write(row.name, row.fields);
+    const double after = Date::now().seconds;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray modified = stored(row.name, row.limited ? "{modified,t}" : "{modified}");
+        if (row.limited) {
+            bool number = false;
+            const double seconds = modified.toDouble(&number);
+            ASSERT_TRUE(number) << modified.constData();
+            EXPECT_GE(seconds, before - 5.0);
+            EXPECT_LE(seconds, after);
+        } else {
+            EXPECT_EQ(modified, row.name == QByteArray("past") ? QByteArray("{\"t\": 757382400.123456789}")
+                                                                : QByteArray("{\"s\": \"3124137600\"}"));
+        }
+    }
+    EXPECT_EQ(stored("year-99999999", "{dateAdded,t}"), QByteArray("757382400.123456789")) << "dates in the past stay exact";
+    EXPECT_EQ(stored("year-2100", "{title,s}"), QByteArray("x"));
 }
 
 TEST_F(PostgresCloud, ANewerSchemaIsRefusedWithAClearMessage)
@@ -397,31 +478,37 @@ bool makeAuthority(const QString& folder, const QString& name, QString* error)
                     QStringLiteral("-out"), folder + QLatin1Char('/') + name + QStringLiteral(".crt")},
                    error);
 }
+
+// In `dir` (ending in "/"): two authorities (ca, other-ca) and a certificate for 127.0.0.1 signed by the first
+// (server.crt, server.key).
+bool makeCertificates(const QString& dir, QString* error)
+{
+    if (!makeAuthority(dir, QStringLiteral("ca"), error) || !makeAuthority(dir, QStringLiteral("other-ca"), error))
+        return false;
+    {
+        QFile extensions(dir + QStringLiteral("san.cnf"));
+        if (!extensions.open(QIODevice::WriteOnly))
+            return false;
+        extensions.write("subjectAltName=IP:127.0.0.1\n");
+    }
+    return openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                    QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir + QStringLiteral("server.key"),
+                    QStringLiteral("-out"), dir + QStringLiteral("server.csr")},
+                   error) &&
+           openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), dir + QStringLiteral("server.csr"),
+                    QStringLiteral("-CA"), dir + QStringLiteral("ca.crt"), QStringLiteral("-CAkey"), dir + QStringLiteral("ca.key"),
+                    QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+                    dir + QStringLiteral("san.cnf"), QStringLiteral("-out"), dir + QStringLiteral("server.crt")},
+                   error);
+}
 }  // namespace
 
 TEST_F(PostgresCloud, TlsIsVerifiedAgainstTheConfiguredAuthorityByDefault)
 {
     QTemporaryDir folder;
     QString error;
-    ASSERT_TRUE(makeAuthority(folder.path(), QStringLiteral("ca"), &error)) << error.toStdString();
-    ASSERT_TRUE(makeAuthority(folder.path(), QStringLiteral("other-ca"), &error)) << error.toStdString();
     const QString dir = folder.path() + QLatin1Char('/');
-    {
-        QFile extensions(dir + QStringLiteral("san.cnf"));
-        ASSERT_TRUE(extensions.open(QIODevice::WriteOnly));
-        extensions.write("subjectAltName=IP:127.0.0.1\n");
-    }
-    ASSERT_TRUE(openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-                         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir + QStringLiteral("server.key"),
-                         QStringLiteral("-out"), dir + QStringLiteral("server.csr")},
-                        &error))
-        << error.toStdString();
-    ASSERT_TRUE(openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), dir + QStringLiteral("server.csr"),
-                         QStringLiteral("-CA"), dir + QStringLiteral("ca.crt"), QStringLiteral("-CAkey"), dir + QStringLiteral("ca.key"),
-                         QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
-                         dir + QStringLiteral("san.cnf"), QStringLiteral("-out"), dir + QStringLiteral("server.crt")},
-                        &error))
-        << error.toStdString();
+    ASSERT_TRUE(makeCertificates(dir, &error)) << error.toStdString();
     ASSERT_TRUE(m_backend->server()->enableTls(dir + QStringLiteral("server.crt"), dir + QStringLiteral("server.key"), &error))
         << error.toStdString();
 
@@ -457,4 +544,106 @@ TEST_F(PostgresCloud, TlsIsVerifiedAgainstTheConfiguredAuthorityByDefault)
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().code, CloudError::notAuthenticated);
     EXPECT_TRUE(bad.error().description.contains(QStringLiteral("conexión segura"))) << bad.error().description.toStdString();
+}
+
+TEST_F(PostgresCloud, RefusedPasswordsAndUntrustedCertificatesSayUnderTheSwitchWhatToFix)
+{
+    const auto clean = m_backend->server()->psql(QStringLiteral("postgres"),
+                                                 "DROP DATABASE IF EXISTS err_db WITH (FORCE);\nDROP ROLE IF EXISTS err_user;\n");
+    ASSERT_EQ(clean.exitCode, 0) << clean.err.constData();
+    QTemporaryDir folder;
+    const QString dir = folder.path() + QLatin1Char('/');
+    {
+        QFile file(dir + QStringLiteral("secret"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("clave:buena\n");
+    }
+    const auto setup = m_backend->server()->runSetupScript(
+        {QStringLiteral("--role"), QStringLiteral("err_user"), QStringLiteral("--database"), QStringLiteral("err_db"),
+         QStringLiteral("--password-file"), dir + QStringLiteral("secret"), QStringLiteral("--service-host"), QStringLiteral("nas.local")});
+    ASSERT_EQ(setup.exitCode, 0) << setup.err.constData();
+    QString error;
+    ASSERT_TRUE(m_backend->server()->requirePassword(QStringLiteral("err_user"), &error)) << error.toStdString();
+    ASSERT_TRUE(makeCertificates(dir, &error)) << error.toStdString();
+    ASSERT_TRUE(m_backend->server()->enableTls(dir + QStringLiteral("server.crt"), dir + QStringLiteral("server.key"), &error))
+        << error.toStdString();
+    // The authorities' file the client reads by default, as libpq finds it (it does not read $HOME).
+    const QString defaultRoot = QDir::homePath() + QStringLiteral("/.postgresql/root.crt");
+
+    const QString services = dir + QStringLiteral("services.conf");
+    const QString passwords = dir + QStringLiteral("pgpass");
+    const QByteArray previousServices = qgetenv("PGSERVICEFILE");
+    const QByteArray previousPasswords = qgetenv("PGPASSFILE");
+    const QByteArray previousRoot = qgetenv("PGSSLROOTCERT");
+    qputenv("PGSERVICEFILE", QFile::encodeName(services));
+    qputenv("PGPASSFILE", QFile::encodeName(passwords));
+    qunsetenv("PGSSLROOTCERT");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PGSERVICEFILE", previousServices);
+        qputenv("PGPASSFILE", previousPasswords);
+        qputenv("PGSSLROOTCERT", previousRoot);
+    });
+
+    const struct {
+        const char* what;
+        QByteArray tls;       // the service's lines about TLS
+        QByteArray password;  // as written in the password file
+        QStringList says;     // in the text under the switch
+    } cases[] = {
+        {"wrong password", "sslmode=disable\n", "otra",
+         {QStringLiteral("rechazó la contraseña del rol «err_user»"), QStringLiteral("Corregí la contraseña en ") + passwords,
+          QStringLiteral("Detalle: "), QStringLiteral("password authentication failed")}},
+        {"unescaped colon", "sslmode=disable\n", "clave:buena",
+         {QStringLiteral("rechazó la contraseña"), QStringLiteral("«:» sin escapar"), QStringLiteral("como \\: y cada «\\» como \\\\"),
+          QStringLiteral("Detalle: ")}},
+        {"another authority", "sslmode=verify-full\nsslrootcert=" + (dir + QStringLiteral("other-ca.crt")).toUtf8() + "\n",
+         "clave\\:buena",
+         {QStringLiteral("ninguna autoridad"), QStringLiteral("Poné en ") + dir + QStringLiteral("other-ca.crt el certificado de la autoridad"),
+          QStringLiteral("Detalle: "), QStringLiteral("certificate verify failed")}},
+        {"no authorities' file", "sslmode=verify-full\n", "clave\\:buena",
+         {QStringLiteral("Falta "), QStringLiteral(".postgresql/root.crt, el certificado de la autoridad"),
+          QStringLiteral("Copiá ahí el certificado de esa autoridad"), QStringLiteral("Detalle: "), QStringLiteral("root certificate file")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (QByteArray(c.what) == "no authorities' file" && QFile::exists(defaultRoot)) {
+            ADD_FAILURE() << defaultRoot.toStdString() << " exists on this machine: the case cannot be made";
+            continue;
+        }
+        {
+            QFile file(services);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[sondrel]\nhost=127.0.0.1\nport=" + QByteArray::number(m_backend->server()->port()) +
+                       "\ndbname=err_db\nuser=err_user\n" + c.tls);
+        }
+        {
+            QFile file(passwords);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("127.0.0.1:" + QByteArray::number(m_backend->server()->port()) + ":err_db:err_user:" + c.password + "\n");
+            file.close();
+            ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        }
+        PostgresWorker::Settings settings = PostgresBackend::settings(QStringLiteral("device-A"));
+        settings.service = QStringLiteral("sondrel");
+        SyncDevice device([settings](const QString&) { return std::make_shared<PostgresCloudDatabase>(settings); });
+        device.library->trackList = {makeTrack("Tema", "Artista", "Disco", 200)};
+        CloudSyncSettingsView view(new CloudSyncSettingsController(&device.sync()));
+        view.resize(580, 600);
+        view.show();
+        view.syncSwitch()->click();
+        ASSERT_TRUE(waitUntil([&] { return device.sync().status().kind == CloudSyncStatus::Kind::failed; }, 30000))
+            << device.sync().status().reason.toStdString();
+        processEventsFor(50);
+        const QString reason = device.sync().status().reason;
+        std::printf("[%s] %s\n", c.what, qPrintable(reason));
+        for (const QString& part : c.says)
+            EXPECT_TRUE(reason.contains(part)) << "missing: " << part.toStdString() << "\nin: " << reason.toStdString();
+        // Never the client's advice to turn verification off.
+        EXPECT_FALSE(reason.contains(QStringLiteral("sslmode")) || reason.contains(QStringLiteral("disable")))
+            << reason.toStdString();
+        const QList<QLabel*> labels = view.content()->findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
+                                [&](const QLabel* l) { return l->isVisible() && l->text() == reason; }))
+            << "not shown under the switch";
+    }
 }
