@@ -1,9 +1,10 @@
 // Cloud sync on a 20,000-track library:
 //  - the application launched as main launches it, its preferences' "Nube" tab, and the switch "Sincronizar con
 //    la nube" clicked, with the real client against a private PostgreSQL server started by the benchmark: a 5 ms
-//    timer records the longest gap between the window's turns from the click to the end of the first pass (the
-//    first upload of all tracks), against 100 ms. It runs first, so that the process meets the database client's
-//    libraries for the first time at the click, as the application does;
+//    timer records the longest gap between the window's turns from the click to the end of the first pass, against
+//    100 ms: once on an empty server (the first upload of all tracks), then as a new device whose library holds
+//    the same songs (the pairing of all its tracks with the server's). It runs first, so that the process meets
+//    the database client's libraries for the first time at the click, as the application does;
 //  - two devices over the in-memory cloud database: a second device switching sync on pairs all its tracks with
 //    the cloud's, against one pass over both libraries that computes every track's keys and builds the hash
 //    indexes the pairing needs;
@@ -111,10 +112,18 @@ struct Device {
     }
 };
 
+// The application's switch clicked: the longest gap between the window's turns until the first pass ended.
+struct SwitchOn {
+    qint64 blockMs = -1;
+    double seconds = 0;
+    QString outcome = QStringLiteral("not run");
+    int tracksOnServer = 0;
+    int paired = 0;
+};
+
 struct Figures {
-    qint64 appSwitchOnBlockMs = -1;
-    double appSwitchOnSeconds = 0;
-    QString appSwitchOnOutcome;
+    SwitchOn upload;
+    SwitchOn pairing;
     int stateWrites = 0;
     int uploadBatches = 0;
     int paired = 0;
@@ -152,8 +161,10 @@ qint64 longestGap(const std::function<bool()>& done, int limitMs, QElapsedTimer*
 }
 
 // The application with a 20,000-track library in folders of its own, sync switched on from its preferences
-// window against a private PostgreSQL server (the service "sondrel" that the setup script made there).
-void SwitchedOnInTheApplication(benchmark::State& state)
+// window against a private PostgreSQL server (the service "sondrel" that the setup script made there). On an
+// empty server the switch makes the first upload; on the server that upload filled, the switch pairs a new
+// device's library (the same songs, imported there on their own) with the server's tracks.
+void switchOnInTheApplication(benchmark::State& state, bool emptyServer, SwitchOn& figures)
 {
     QString error;
     test::PostgresTestServer* server = test::PostgresTestServer::shared(&error);
@@ -178,7 +189,11 @@ void SwitchedOnInTheApplication(benchmark::State& state)
             state.SkipWithError("the library was not written");
             return;
         }
-        server->psql(QStringLiteral("sondrel"), "DELETE FROM zones;");
+        if (emptyServer)
+            server->psql(QStringLiteral("sondrel"), "DELETE FROM zones;");
+        const QByteArray onServer =
+            server->psql(QStringLiteral("sondrel"), "SELECT count(*) FROM records WHERE record_type = 'Track' AND NOT deleted;")
+                .out.trimmed();
         test::resetApplicationServices();
         test::ScriptedDialogs dialogs;
         ScopedDialogs scope(dialogs);
@@ -194,17 +209,22 @@ void SwitchedOnInTheApplication(benchmark::State& state)
 
         QTimer::singleShot(0, preferences, [preferences] { preferences->cloudView()->syncSwitch()->click(); });
         QElapsedTimer span;
-        figures.appSwitchOnBlockMs = longestGap(
+        figures.blockMs = longestGap(
             [&] { return cloud.isEnabled() && !cloud.isSyncing() && !cloud.status().isSyncing(); }, 300000, &span);
-        figures.appSwitchOnSeconds = double(span.elapsed()) / 1000.0;
-        figures.appSwitchOnOutcome = cloud.status().kind == CloudSyncStatus::Kind::synced
-                                         ? QStringLiteral("synced")
-                                         : QStringLiteral("not synced: ") + cloud.status().reason;
-        state.SetIterationTime(figures.appSwitchOnSeconds);
+        figures.seconds = double(span.elapsed()) / 1000.0;
+        figures.outcome = cloud.status().kind == CloudSyncStatus::Kind::synced
+                              ? QStringLiteral("synced")
+                              : QStringLiteral("not synced: ") + cloud.status().reason;
+        figures.tracksOnServer = onServer.toInt();
+        figures.paired = int(cloud.diagnostics().matched);
+        state.SetIterationTime(figures.seconds);
         delegate.reset();
         test::resetApplicationServices();
     }
 }
+
+void SwitchedOnInTheApplication(benchmark::State& state) { switchOnInTheApplication(state, true, figures.upload); }
+void PairedInTheApplication(benchmark::State& state) { switchOnInTheApplication(state, false, figures.pairing); }
 
 void BothLibrariesIndexed(benchmark::State& state)
 {
@@ -299,6 +319,10 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1);
+    benchmark::RegisterBenchmark("PairedInTheApplication", PairedInTheApplication)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
     benchmark::RegisterBenchmark("BothLibrariesIndexed", BothLibrariesIndexed)->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark("OneLibraryKeys", OneLibraryKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("SecondDeviceEnables", SecondDeviceEnables)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -316,11 +340,17 @@ int main(int argc, char** argv)
                 double(figures.stateWrites) / double(std::max(1, figures.uploadBatches)));
     std::printf("first upload in memory: longest block %lld ms, %d of %d tracks shown as paired with the cloud\n",
                 static_cast<long long>(figures.longestEnableBlockMs), figures.matchedAfterUpload, kTracks);
-    std::printf("switched on in the application (PostgreSQL): %s after %.1f s, longest block %lld ms\n",
-                qPrintable(figures.appSwitchOnOutcome), figures.appSwitchOnSeconds,
-                static_cast<long long>(figures.appSwitchOnBlockMs));
-    std::printf("goal enable_sync_longest_block_vs_100ms: %.2fx (target <= 1x)\n",
-                double(figures.appSwitchOnBlockMs) / 100.0);
+    std::printf("switched on in the application (PostgreSQL), first upload: %s after %.1f s, longest block %lld ms\n",
+                qPrintable(figures.upload.outcome), figures.upload.seconds, static_cast<long long>(figures.upload.blockMs));
+    std::printf("switched on in the application (PostgreSQL), new device paired with %d tracks on the server: %s after "
+                "%.1f s, %d tracks shown as paired, longest block %lld ms\n",
+                figures.pairing.tracksOnServer, qPrintable(figures.pairing.outcome), figures.pairing.seconds,
+                figures.pairing.paired, static_cast<long long>(figures.pairing.blockMs));
+    // Both the first upload and a new device's pairing.
+    const qint64 worst = figures.upload.blockMs < 0 || figures.pairing.blockMs < 0
+                             ? -100
+                             : std::max(figures.upload.blockMs, figures.pairing.blockMs);
+    std::printf("goal enable_sync_longest_block_vs_100ms: %.2fx (target <= 1x)\n", double(worst) / 100.0);
     second.reset();
     first.reset();
     store.reset();

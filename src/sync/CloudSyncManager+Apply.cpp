@@ -6,10 +6,15 @@
 #include "sync/CloudSyncParts.h"
 #include "sync/SyncKeys.h"
 #include "sync/SyncLibrary.h"
+#include "sync/SyncWorkers.h"
+#include "sync/TimeSlice.h"
 
 #include "platform/Json.h"
 
+#include <QPointer>
 #include <QVarLengthArray>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -170,13 +175,21 @@ private:
 };
 }  // namespace
 
-QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records, FetchedTracks& trackRecords,
-                                           const QList<CloudDeletion>& deletions,
-                                           const QSet<QString>& deletedPlaylistIDs, const QSet<QString>& deletedSmartIDs)
+QCoro::Task<QStringList> CloudSyncManager::applyRecords(const QList<CloudRecord>& records, FetchedTracks& trackRecords,
+                                                        const QList<CloudDeletion>& deletions,
+                                                        const QSet<QString>& deletedPlaylistIDs,
+                                                        const QSet<QString>& deletedSmartIDs)
 {
+    QPointer<CloudSyncManager> self(this);
     QStringList retired;
-    applyTrackRecords(trackRecords, retired);
-    applyPlaysAndDevices(records);
+    auto tracks = applyTrackRecords(trackRecords, retired);
+    co_await tracks;
+    if (!self)
+        co_return retired;
+    auto plays = applyPlaysAndDevices(records);
+    co_await plays;
+    if (!self)
+        co_return retired;
     bool anyPlaylist = false;
     for (const CloudRecord& r : records)
         anyPlaylist = anyPlaylist || r.type == CloudRecordTypes::playlist;
@@ -193,14 +206,15 @@ QStringList CloudSyncManager::applyRecords(const QList<CloudRecord>& records, Fe
     }
     for (const CloudDeletion& d : deletions)
         applyDeletion(d);
-    return retired;
+    co_return retired;
 }
 
-void CloudSyncManager::applyTrackRecords(FetchedTracks& fetched, QStringList& retired)
+QCoro::Task<> CloudSyncManager::applyTrackRecords(FetchedTracks& fetched, QStringList& retired)
 {
+    QPointer<CloudSyncManager> self(this);
     const QList<const FetchedTrack*>& trackRecords = fetched.ordered;
     if (trackRecords.isEmpty())
-        return;
+        co_return;
     // Records of tracks paired here already that would change nothing leave the library alone.
     const Date latest = latestPlausible();
     const auto changesNothing = [this, latest](const FetchedTrack* f) {
@@ -221,14 +235,57 @@ void CloudSyncManager::applyTrackRecords(FetchedTracks& fetched, QStringList& re
     if (!anyWork) {
         for (const FetchedTrack* f : trackRecords)
             m_state.remoteTrackInfo.insert(f->record->name, f->remoteInfo);
-        return;
+        co_return;
     }
-    // Pairing and applying change the library's list in place, as one change.
+    // Pairing and applying change a copy of the library's list, walked in slices, which then replaces the
+    // list as one change. A walk during which the library changed is made again from the state as it was
+    // before, the last time in one go.
     forgetKeptInputs();
-    bool changed = false;
-    m_env.library->modifyTracks([&](QList<Track>& tracks) { changed = pairAndApplyTracks(fetched, tracks, retired); });
-    if (changed)
-        m_mutated = true;
+    m_settledState = m_state;
+    const QSet<QString> holdBackBefore = m_holdBack;
+    for (int walk = 1;; ++walk) {
+        const bool sliced = walk <= kSlicedWalks;
+        QList<Track> watched = m_env.library->tracks();
+        QList<Track> tracks;
+        if (sliced) {
+            // A worker copies the list: copying a large library's tracks would hold up the window.
+            QFuture<QList<Track>> copying =
+                SyncWorkers::run([watched] { return QList<Track>(watched.cbegin(), watched.cend()); });
+            auto copied = qCoro(copying).waitForFinished();
+            co_await copied;
+            if (!self)
+                co_return;
+            tracks = copying.takeResult();
+        } else {
+            tracks = QList<Track>(watched.cbegin(), watched.cend());
+        }
+        QStringList taken;
+        std::optional<bool> changed;
+        if (m_env.library->tracks().constData() == watched.constData()) {
+            TimeSlice slice(sliceMilliseconds, sliced);
+            auto pairing = pairAndApplyTracks(fetched, tracks, taken, slice, watched);
+            changed = co_await pairing;
+            if (!self)
+                co_return;
+        }
+        if (!changed) {
+            m_state = *m_settledState;
+            m_holdBack = holdBackBefore;
+            // The library tracks' keys the workers read are of the list as it was.
+            fetched.local.clear();
+            fetched.localPart = 0;
+            SyncWorkers::release(std::move(tracks));
+            continue;
+        }
+        m_settledState.reset();
+        retired.append(taken);
+        if (*changed) {
+            m_env.library->modifyTracks([&](QList<Track>& list) { list.swap(tracks); });
+            m_mutated = true;
+        }
+        SyncWorkers::release(std::move(tracks), std::move(watched));
+        co_return;
+    }
 }
 
 void CloudSyncManager::forgetKeptInputs()
@@ -245,8 +302,13 @@ void CloudSyncManager::forgetKeptInputs()
     m_matchInputs.forget();
 }
 
-bool CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& tracks, QStringList& retired)
+QCoro::Task<std::optional<bool>> CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& tracks,
+                                                                      QStringList& retired, TimeSlice& slice,
+                                                                      const QList<Track>& watched)
 {
+    QPointer<CloudSyncManager> self(this);
+    // After a turn of the event loop: whether the walk is to end there.
+    const auto stopped = [&] { return !self || m_env.library->tracks().constData() != watched.constData(); };
     const QList<const FetchedTrack*>& fields = fetched.ordered;
     const QList<Track>& current = std::as_const(tracks);
     bool changed = false;
@@ -344,6 +406,9 @@ bool CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& 
     QHash<QString, int> cloudTitleArtist;
     QHash<const CloudRecord*, std::optional<QString>> recordTitleArtist;
     for (qsizetype k = 0; k < fields.size(); ++k) {
+        auto turn = slice.turn();
+        if (co_await turn && stopped())
+            co_return std::nullopt;
         if (k + 8 < fields.size())
             __builtin_prefetch(fields[k + 8]);
         const FetchedTrack* f = fields[k];
@@ -370,6 +435,9 @@ bool CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& 
     const auto anyKey = [](qsizetype) { return true; };
     QList<std::optional<QString>> titleArtistKeys(anyWithoutAlbum ? tracks.size() : 0);
     for (qsizetype i = 0; i < current.size(); ++i) {
+        auto turn = slice.turn();
+        if (co_await turn && stopped())
+            co_return std::nullopt;
         LocalTrackKeys& keys = keysOf(i);
         if (!keys.hasLocalPath) {
             keys.fileKey = fileKeyOf(current[i]);
@@ -449,6 +517,10 @@ bool CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& 
     };
 
     for (qsizetype k = 0; k < ordered.size(); ++k) {
+        // Pairing and applying a record is worth a few light steps.
+        auto turn = slice.turn(4);
+        if (co_await turn && stopped())
+            co_return std::nullopt;
         prefetchAhead(k);
         const FetchedTrack* f = ordered[k];
         const CloudRecord* record = f->record;
@@ -574,7 +646,7 @@ bool CloudSyncManager::pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& 
             changed = applyTrackRecord(*f, tracks, found, name, maps) || changed;
         }
     }
-    return changed;
+    co_return changed;
 }
 
 bool CloudSyncManager::applyTrackRecord(const FetchedTrack& fetched, QList<Track>& tracks, qsizetype position,

@@ -49,13 +49,6 @@ void takeIdentities(QList<Track>& tracks, const QList<MissingIdentity>& missing)
     }
 }
 
-// Freeing a pass's fetched records one by one takes a while: a worker does it, not the main thread.
-template <typename... Values>
-void releaseOffMainThread(Values&&... values)
-{
-    auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::forward<Values>(values)...);
-    SyncWorkers::run([held = std::move(held)]() mutable { held.reset(); });
-}
 }  // namespace
 
 QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
@@ -63,7 +56,6 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     QPointer<CloudSyncManager> self(this);
     std::shared_ptr<SyncLibrary> library = m_env.library;
     m_holdBack.clear();
-
     auto zone = ensureZone();
     Failure failure = co_await zone;
     if (!self)
@@ -135,8 +127,10 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     noteFetchFailures(fetched);
 
     m_mutated = false;
-    const QStringList retired =
-        applyRecords(fetched.records, trackRecords, fetched.deletions, deletedPlaylists, deletedSmart);
+    auto applying = applyRecords(fetched.records, trackRecords, fetched.deletions, deletedPlaylists, deletedSmart);
+    const QStringList retired = co_await applying;
+    if (!self)
+        co_return clientGone();
     if (unseen) {
         auto sightings = noteFirstSightings();
         co_await sightings;
@@ -187,7 +181,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
             break;
         }
     }
-    releaseOffMainThread(std::move(fetched), std::move(trackRecords));
+    SyncWorkers::release(std::move(fetched), std::move(trackRecords));
     co_return outcome;
 }
 
@@ -306,7 +300,7 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
             prepared = making.takeResult();
             break;
         }
-        releaseOffMainThread(making.takeResult());
+        SyncWorkers::release(making.takeResult());
     }
     if (missing.isEmpty() && !m_libraryUnsaved) {
         m_identitiesSet.keep(m_env.library->tracks());
@@ -314,7 +308,7 @@ QCoro::Task<bool> CloudSyncManager::ensureSyncIdentities()
     }
     if (prepared) {
         m_env.library->modifyTrackSyncIdentities([&](QList<Track>& tracks) { tracks.swap(*prepared); });
-        releaseOffMainThread(std::move(*prepared));  // the list as it was, when nothing else holds it
+        SyncWorkers::release(std::move(*prepared));  // the list as it was, when nothing else holds it
     } else if (!missing.isEmpty()) {
         m_env.library->modifyTrackSyncIdentities([&](QList<Track>& tracks) { takeIdentities(tracks, missing); });
     }

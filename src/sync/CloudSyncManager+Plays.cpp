@@ -25,9 +25,14 @@ qint64 saturatingAdd(qint64 a, qint64 b)
 
 }  // namespace
 
-void CloudSyncManager::applyPlaysAndDevices(const QList<CloudRecord>& records)
+QCoro::Task<> CloudSyncManager::applyPlaysAndDevices(const QList<CloudRecord>& records)
 {
+    QPointer<CloudSyncManager> self(this);
+    TimeSlice slice(sliceMilliseconds);
     for (const CloudRecord& r : records) {
+        auto turn = slice.turn();
+        if (co_await turn && !self)
+            co_return;
         if (r.type == CloudRecordTypes::trackPlays) {
             const auto plays = CloudRecordTypes::readTrackPlays(r);
             if (!plays)

@@ -250,11 +250,12 @@ void CloudSyncManager::writeState()
         return;
     m_lastStateWrite = now();
     m_statePending = false;
+    const SyncState& state = m_settledState ? *m_settledState : m_state;
     // Comparing shares most of the work: maps not touched since the last write are the same maps.
-    if (m_written && *m_written == m_state && !m_writer->lastWriteFailed())
+    if (m_written && *m_written == state && !m_writer->lastWriteFailed())
         return;
-    m_written = m_state;
-    m_writer->write(m_state);
+    m_written = state;
+    m_writer->write(state);
     ++m_stateWrites;
 }
 

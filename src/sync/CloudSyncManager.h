@@ -27,6 +27,7 @@ namespace sondrel {
 
 class SyncLibrary;
 class SyncStateWriter;
+class TimeSlice;
 
 // The one sync client: keeps the library's tracks, artwork, play counts, playlists and smart playlists in
 // step with the other devices through the cloud database. Main thread only; every operation that waits for
@@ -287,21 +288,25 @@ private:
     static ReadPart readTracks(const QList<const CloudRecord*>& records);
     // The keys of `count` tracks from `tracks`.
     static QList<LocalTrackKeys> readLocalKeys(const Track* tracks, qsizetype count);
-    QStringList applyRecords(const QList<CloudRecord>& records, FetchedTracks& trackRecords,
-                             const QList<CloudDeletion>& deletions, const QSet<QString>& deletedPlaylistIDs,
-                             const QSet<QString>& deletedSmartIDs);
-    void applyTrackRecords(FetchedTracks& trackRecords, QStringList& retired);
+    QCoro::Task<QStringList> applyRecords(const QList<CloudRecord>& records, FetchedTracks& trackRecords,
+                                          const QList<CloudDeletion>& deletions,
+                                          const QSet<QString>& deletedPlaylistIDs, const QSet<QString>& deletedSmartIDs);
+    QCoro::Task<> applyTrackRecords(FetchedTracks& trackRecords, QStringList& retired);
     // Drops the kept inputs of the whole-library steps before the library and state change wholesale, so
     // that the change does not first copy the list and maps those still share.
     void forgetKeptInputs();
-    // Pairs the records with the tracks of `tracks` and applies them; whether a track changed. The library
-    // tracks' keys in `fetched` are completed for the tracks the workers left out.
-    bool pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& tracks, QStringList& retired);
+    // Pairs the records with the tracks of `tracks`, a copy of the library's list `watched`, and applies them,
+    // giving the event loop a turn whenever `slice` runs out; whether a track changed, or nothing when the
+    // library changed during a turn or the client closed. The library tracks' keys in `fetched` are completed
+    // for the tracks the workers left out.
+    QCoro::Task<std::optional<bool>> pairAndApplyTracks(FetchedTracks& fetched, QList<Track>& tracks,
+                                                        QStringList& retired, TimeSlice& slice,
+                                                        const QList<Track>& watched);
     // Takes the record's metadata and artwork into the track at `position` when the record wins; whether it
     // did. `maps`: those of TrackMap that may hold `identity`.
     bool applyTrackRecord(const FetchedTrack& fetched, QList<Track>& tracks, qsizetype position,
                           const QString& identity, unsigned maps = everyTrackMap);
-    void applyPlaysAndDevices(const QList<CloudRecord>& records);
+    QCoro::Task<> applyPlaysAndDevices(const QList<CloudRecord>& records);
     void applyPlaylistRecord(const CloudRecord& record, const QSet<QString>& deletedPlaylistIDs,
                              const QHash<QString, QUuid>& memberIndex);
     void applySmartPlaylistRecord(const CloudRecord& record, const QSet<QString>& deletedSmartIDs);
@@ -341,6 +346,9 @@ private:
 
     SyncState m_state;
     std::optional<SyncState> m_written;  // the state last handed to the writer
+    // While a pairing walks the library in slices: the state as it was before, which is what the state file
+    // gets meanwhile (the library's file holds the tracks as they were too).
+    std::optional<SyncState> m_settledState;
     std::unique_ptr<SyncStateWriter> m_writer;
     std::optional<QString> m_stateProblem;  // the state file could not be read: no pass until a reset
     bool m_isSyncing = false;

@@ -3,6 +3,9 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace sondrel {
@@ -19,6 +22,14 @@ public:
     static auto run(F work)
     {
         return QtConcurrent::run(&pool(), std::move(work));
+    }
+    // Lets go of the values on one of the threads: freeing a large list or a pass's fetched records one by
+    // one takes a while.
+    template <typename... Values>
+    static void release(Values&&... values)
+    {
+        auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::forward<Values>(values)...);
+        run([held = std::move(held)]() mutable { held.reset(); });
     }
 };
 

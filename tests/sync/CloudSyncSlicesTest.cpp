@@ -118,3 +118,53 @@ TEST_F(CloudSyncSlices, AFirstUploadInSlicesSendsWhatOneWalkSends)
         EXPECT_EQ(device.library->trackList[0].playCount, 3) << slice;
     }
 }
+
+TEST_F(CloudSyncSlices, ANewDevicesPairingGivesTheWindowTurnsAndKeepsWhatChangesMeanwhile)
+{
+    // Fewer songs than the records read on workers: between the fetch's answer and the pairing's end, only
+    // the pairing's own slices give the window turns.
+    constexpr int kSongs = 200;
+    SyncDevice a(connect, QStringLiteral("A"));
+    a.library->trackList = library(4).mid(0, kSongs);
+    a.enable();
+    ASSERT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::synced);
+    SyncDevice b(connect, QStringLiteral("B"));
+    b.library->trackList = library(1).mid(0, kSongs);
+    b.sync().sliceMilliseconds = 0;
+
+    int pairingTurns = 0;
+    bool edited = false;
+    QTimer window;
+    window.setInterval(0);
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (!b.database || !b.sync().isSyncing() || db(b).callsOf(InMemoryCloudDatabase::Operation::fetchChanges).isEmpty() ||
+            !db(b).callsOf(InMemoryCloudDatabase::Operation::modifyRecords).isEmpty() || b.identityOf(0) == a.identityOf(0))
+            return;
+        // Fetched, nothing sent yet, the library not yet paired.
+        if (++pairingTurns == 3) {
+            b.library->modifyTracks([&](QList<Track>& tracks) {
+                tracks[9].playCount += 1;
+                tracks.append(makeTrack("Importada durante el emparejamiento", "Otro", "Otro disco", 321));
+            });
+            edited = true;
+        }
+    });
+    window.start();
+    b.enable();
+    window.stop();
+    ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced) << b.sync().status().reason.toStdString();
+    EXPECT_GT(pairingTurns, 3) << "the pairing gave the window no turns";
+    ASSERT_TRUE(edited);
+
+    // Every track paired with the cloud's; the play and the import made during the pairing kept and sent.
+    ASSERT_EQ(b.library->trackList.size(), kSongs + 1);
+    for (int i = 0; i < kSongs; ++i)
+        ASSERT_EQ(b.identityOf(i), a.identityOf(i)) << i;
+    EXPECT_EQ(b.library->trackList[0].playCount, 5);
+    EXPECT_EQ(b.library->trackList[9].playCount, 1);
+    b.pass();
+    a.pass();
+    EXPECT_EQ(titleIn(store, b.identityOf(kSongs)), QStringLiteral("Importada durante el emparejamiento"));
+    EXPECT_EQ(a.library->trackList[0].playCount, 5);
+    EXPECT_EQ(a.library->trackList[9].playCount, 1);
+}
