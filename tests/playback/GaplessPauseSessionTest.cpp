@@ -17,7 +17,7 @@ namespace {
 struct HeardOutput {
     std::atomic<int> streams{0};       // stream starts seen by the output
     std::atomic<int> heardStream{-1};  // the stream of the last buffer taken, from 0
-    std::atomic<qint64> heardEndNs{0}; // where that buffer ends in its stream
+    std::atomic<qint64> heardNs{0};    // the middle of that buffer, in its stream
     qint64 leadNs = 0;
 
     GstElement* make()
@@ -29,7 +29,7 @@ struct HeardOutput {
                              if (!GST_BUFFER_PTS_IS_VALID(buffer))
                                  return;
                              const qint64 duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
-                             out->heardEndNs = qint64(GST_BUFFER_PTS(buffer)) + duration;
+                             out->heardNs = qint64(GST_BUFFER_PTS(buffer)) + duration / 2;
                              out->heardStream = out->streams - 1;
                          }),
                          this);
@@ -45,14 +45,14 @@ struct HeardOutput {
         gst_object_unref(pad);
         return sink;
     }
-    // Seconds from the start of the first stream to what is heard now (the streams follow each other
-    // without a gap, the first one `firstLength` long).
+    // Seconds from the start of the first stream to what is heard now, within half a buffer (the streams
+    // follow each other without a gap, the first one `firstLength` long).
     double heardSinceStart(double firstLength) const
     {
         const int stream = heardStream;
         if (stream < 0)
             return 0;
-        return (stream > 0 ? firstLength : 0.0) + double(heardEndNs) / 1e9 - double(leadNs) / 1e9;
+        return (stream > 0 ? firstLength : 0.0) + double(heardNs) / 1e9 - double(leadNs) / 1e9;
     }
 };
 
@@ -84,6 +84,7 @@ TEST_P(GaplessPauseSessionTest, TheStoredSessionIsTheTrackHeardAtItsPosition)
     const double target = kLength + c.fromJoin;
     ASSERT_TRUE(test::waitUntil([&] { return output.heardSinceStart(kLength) >= target; }, 10000));
     engine().pause();
+    test::processEventsFor(300);  // the output stops at the pause
     const double heard = output.heardSinceStart(kLength);
 
     const auto& defaults = UserDefaults::standard();
@@ -104,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
     AroundTheJoin, GaplessPauseSessionTest,
     ::testing::Values(PauseCase{"before_0_3", 0, -0.3}, PauseCase{"before_0_1", 0, -0.1}, PauseCase{"at", 0, -0.02},
                       PauseCase{"after_0_05", 0, 0.05}, PauseCase{"after_0_2", 0, 0.2},
-                      PauseCase{"buffered_before_0_5", 0.4, -0.5}, PauseCase{"buffered_before_0_3", 0.4, -0.3},
-                      PauseCase{"buffered_before_0_15", 0.4, -0.15}, PauseCase{"buffered_at", 0.4, -0.02},
-                      PauseCase{"buffered_after_0_05", 0.4, 0.05}, PauseCase{"buffered_after_0_2", 0.4, 0.2}),
+                      PauseCase{"buffered_before_0_5", 0.4, -0.5}, PauseCase{"buffered_before_0_35", 0.4, -0.35},
+                      PauseCase{"buffered_before_0_25", 0.4, -0.25}, PauseCase{"buffered_before_0_15", 0.4, -0.15},
+                      PauseCase{"buffered_at", 0.4, -0.02}, PauseCase{"buffered_after_0_05", 0.4, 0.05},
+                      PauseCase{"buffered_after_0_2", 0.4, 0.2}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
