@@ -14,14 +14,20 @@ QString BackupFiles::proposedName(const QDateTime& now)
 
 QString BackupFiles::encodeFailedText() { return tr("Error al generar el backup."); }
 QString BackupFiles::writeFailedText() { return tr("No se pudo guardar el backup."); }
+QString BackupFiles::unreadableCoversText()
+{
+    return tr("No se pudo exportar el backup: no se pudieron leer las portadas guardadas en la caché. Las portadas se "
+              "vuelven a leer de la biblioteca guardada; probá exportar de nuevo en un momento.");
+}
 QString BackupFiles::invalidText() { return tr("El archivo no es un backup válido."); }
 QString BackupFiles::savedText(const QString& fileName) { return tr("Backup guardado: %1").arg(fileName); }
 
 std::optional<QString> BackupFiles::write(const LibraryBackup& backup, const QString& path)
 {
-    const std::optional<QByteArray> bytes = encodeLibraryBackup(backup);
+    bool unreadableCovers = false;
+    const std::optional<QByteArray> bytes = encodeLibraryBackup(backup, &unreadableCovers);
     if (!bytes)
-        return encodeFailedText();
+        return unreadableCovers ? unreadableCoversText() : encodeFailedText();
     if (!writeFileAtomically(path, *bytes))
         return writeFailedText();
     return std::nullopt;

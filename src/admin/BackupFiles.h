@@ -24,6 +24,7 @@ public:
 
     static QString encodeFailedText();
     static QString writeFailedText();
+    static QString unreadableCoversText();
     static QString invalidText();
     // "Backup guardado: " and the file's name.
     static QString savedText(const QString& fileName);

@@ -441,6 +441,7 @@ void MainWindowController::observeSaveFailures()
         setSubtitle(tr("No se pudo guardar %1: %2").arg(fileName, errorText));
     };
     connect(&LibraryManager::shared(), &LibraryManager::saveFailed, this, tell);
+    connect(&LibraryManager::shared(), &LibraryManager::coversRecovered, this, &MainWindowController::setSubtitle);
     UserDefaults& defaults = UserDefaults::standard();
     connect(&defaults, &UserDefaults::writeFailed, this, tell);
     if (!defaults.writeError().isEmpty())

@@ -1,6 +1,7 @@
 #include "artwork/ArtworkCache.h"
 
 #include "library/Track.h"
+#include "platform/SpillFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -43,9 +44,11 @@ std::optional<QString> ArtworkCache::cacheKey(const Track& track, int maxPixel)
     if (!track.artworkData)
         return std::nullopt;
     const QByteArray& data = *track.artworkData;
+    // Covers in a cache file have their checksum kept: their pages are not read for it.
+    const std::optional<size_t> stored = SpillFile::storedChecksum(data.constData(), size_t(data.size()));
+    const size_t hash = stored ? *stored : qHash(QByteArrayView(data), 0);
     return track.id.toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-') + QString::number(maxPixel)
-           + QLatin1Char('-') + QString::number(data.size()) + QLatin1Char('-')
-           + QString::number(qHash(QByteArrayView(data), 0), 16);
+           + QLatin1Char('-') + QString::number(data.size()) + QLatin1Char('-') + QString::number(hash, 16);
 }
 
 std::optional<QImage> ArtworkCache::cached(const QString& key)
@@ -91,7 +94,9 @@ void ArtworkCache::loadThumbnail(int maxPixel, const QByteArray& data, const QSt
     m_pool.start([self, data, maxPixel, key, hook] {
         if (hook)
             hook(key);
-        const std::optional<QImage> image = decodeThumbnail(data, maxPixel);
+        // Bytes that no longer read back as they were put into their cache file show no picture.
+        const std::optional<QByteArray> stored = SpillFile::readBack(data);
+        const std::optional<QImage> image = stored ? decodeThumbnail(*stored, maxPixel) : std::nullopt;
         QObject* target = self.data();
         if (!target)
             return;

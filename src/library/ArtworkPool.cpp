@@ -3,8 +3,6 @@
 #include "platform/Json.h"
 #include "platform/SpillFile.h"
 
-#include <QHashFunctions>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -15,7 +13,8 @@ namespace {
 
 constexpr size_t kPurgeSlack = 64;
 
-size_t hashOf(QByteArrayView bytes) { return qHash(bytes, QHashSeed::globalSeed()); }
+// The spill file's checksum: the pooled buffers' keys are the checksums the spill file keeps.
+size_t hashOf(QByteArrayView bytes) { return SpillFile::checksum(bytes); }
 
 // Whether `text` is the padded standard Base64 form of `bytes`: encoded a stretch at a time and compared, so
 // nothing is allocated.
@@ -31,17 +30,6 @@ bool isBase64Of(QByteArrayView text, QByteArrayView bytes)
         at += written;
     }
     return at == text.size();
-}
-
-// The size of the bytes a padded Base64 text stands for, or -1 when its length cannot be one.
-qsizetype decodedSize(QByteArrayView text)
-{
-    if (text.size() % 4 != 0)
-        return -1;
-    if (text.isEmpty())
-        return 0;
-    const qsizetype padding = text.endsWith("==") ? 2 : text.endsWith('=') ? 1 : 0;
-    return text.size() / 4 * 3 - padding;
 }
 
 }  // namespace
@@ -60,7 +48,7 @@ QByteArray ArtworkPool::intern(const QByteArray& bytes)
         return bytes;
     const size_t hash = hashOf(bytes);
     std::lock_guard lock(m_mutex);
-    return internLocked(bytes, hash);
+    return internLocked(bytes, hash, true);
 }
 
 std::optional<QByteArray> ArtworkPool::intern(const std::optional<QByteArray>& bytes)
@@ -83,7 +71,7 @@ QByteArray ArtworkPool::internLocked(const QByteArray& bytes, size_t hash, bool 
     // into its spill files, which live until the process ends.
     std::optional<QByteArray> spilled;
     if (spill && !m_spills.empty())
-        spilled = m_spills.back()->store(bytes);
+        spilled = m_spills.back()->store(bytes, hash);
     QByteArray owned = spilled ? *spilled : bytes;
     if (!owned.data_ptr()->isMutable() && !spilled)
         owned = QByteArray(bytes.constData(), bytes.size());
@@ -95,7 +83,7 @@ QByteArray ArtworkPool::internLocked(const QByteArray& bytes, size_t hash, bool 
 
 std::optional<QByteArray> ArtworkPool::decodeBase64(QByteArrayView text)
 {
-    const qsizetype size = decodedSize(text);
+    const qsizetype size = json::decodedBase64Size(text);
     if (size <= 0)
         return size == 0 ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
     const size_t textHash = hashOf(text);
@@ -131,6 +119,36 @@ void ArtworkPool::spillTo(const QString& folder)
     if (!m_spills.empty())
         m_spills.back()->finish();
     m_spills.push_back(std::make_unique<SpillFile>(folder));
+}
+
+void ArtworkPool::stopSpilling()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_spills.empty())
+        m_spills.back()->finish();
+}
+
+bool ArtworkPool::spillDamaged()
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_spills.begin(), m_spills.end(), [](const auto& spill) { return spill->damaged(); });
+}
+
+void ArtworkPool::forget(const std::vector<const char*>& spilled)
+{
+    std::vector<const char*> sorted = spilled;
+    std::sort(sorted.begin(), sorted.end());
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_buffers, [&](const auto& entry) {
+        return std::binary_search(sorted.begin(), sorted.end(), entry.second.constData());
+    });
+    std::erase_if(m_texts, [this](const auto& entry) { return !m_buffers.contains(entry.second); });
+}
+
+SpillFile* ArtworkPool::spillFileForTesting()
+{
+    std::lock_guard lock(m_mutex);
+    return m_spills.empty() ? nullptr : m_spills.back().get();
 }
 
 bool ArtworkPool::isSpilled(const QByteArray& bytes)

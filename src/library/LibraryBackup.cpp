@@ -271,7 +271,7 @@ void writeList(json::Writer& w, const char* key, const QList<T>& items, F writeO
 
 }  // namespace
 
-std::optional<QByteArray> encodeLibraryBackup(const LibraryBackup& backup)
+std::optional<QByteArray> encodeLibraryBackup(const LibraryBackup& backup, bool* unreadableCovers)
 {
     const json::DateFormScope isoDates(json::DateForm::iso8601);
     QByteArray bytes;
@@ -286,6 +286,8 @@ std::optional<QByteArray> encodeLibraryBackup(const LibraryBackup& backup)
             writeUserSettings(w, *backup.userSettings);
         }
         w.endObject();
+        if (unreadableCovers)
+            *unreadableCovers = w.unreadableBytes();
         if (!w.ok())
             return std::nullopt;
     }

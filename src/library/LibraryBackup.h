@@ -129,7 +129,9 @@ void writeUserSettings(json::Writer& writer, const UserSettings& settings);
 
 // The backup file's bytes; nothing when a number cannot be written (not finite) or a date lies outside
 // the years 0000-9999.
-std::optional<QByteArray> encodeLibraryBackup(const LibraryBackup& backup);
+// Nothing when a value cannot be encoded; `unreadableCovers`, when given, tells whether that was because covers could
+// not be read back from their cache.
+std::optional<QByteArray> encodeLibraryBackup(const LibraryBackup& backup, bool* unreadableCovers = nullptr);
 // Nothing when the bytes are not a valid backup file. The result gets a new `id`.
 std::optional<LibraryBackup> decodeLibraryBackup(const QByteArray& bytes);
 

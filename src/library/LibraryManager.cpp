@@ -3,11 +3,13 @@
 #include "library/ArtworkPool.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
+#include "platform/SpillFile.h"
 #include "platform/MappedFile.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -106,13 +108,28 @@ LibraryManager::LibraryManager()
             ++m_shownTracksRevision;
     });
     connect(m_saver.get(), &LibrarySaver::writeFailed, this, &LibraryManager::saveFailed);
+    m_coverDamageHandled = SpillFile::damageCount();
+    // A cover that could not be read back from its cache, wherever it was read, is read again from the library file.
+    SpillFile::setDamageObserver([self = QPointer<LibraryManager>(this)] {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [self] {
+                    if (self)
+                        self->recoverCovers();
+                },
+                Qt::QueuedConnection);
+    });
     // Quitting waits for the write in progress and the one requested last.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { waitForSaves(); });
 }
 
 // The saver is stopped first: its last write ends before the lists go.
-LibraryManager::~LibraryManager() { m_saver.reset(); }
+LibraryManager::~LibraryManager()
+{
+    SpillFile::setDamageObserver({});
+    m_saver.reset();
+}
 
 // ---- persistence ----
 
@@ -237,7 +254,18 @@ QFuture<LibraryManager::SaveResult> LibraryManager::save()
     return written;
 }
 
-LibraryManager::SaveResult LibraryManager::waitForSaves() { return m_saver->waitForIdle(); }
+LibraryManager::SaveResult LibraryManager::waitForSaves()
+{
+    SaveResult result = m_saver->waitForIdle();
+    // A write refused because covers could not be read back: they are read again and the library written with
+    // them, so that quitting loses nothing. Each round takes the failing covers off the cache file.
+    for (int round = 0; round < 3 && result.coversUnreadable; ++round) {
+        if (!recoverCoversNow())
+            break;
+        result = m_saver->waitForIdle();
+    }
+    return result;
+}
 
 void LibraryManager::takeUnsharedTracks()
 {

@@ -20,6 +20,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+template <typename T>
+class QFutureWatcher;
 
 namespace sondrel {
 
@@ -216,6 +220,15 @@ public:
     // waitForSaves() on the shared store, when it exists.
     static void waitForPendingSaves();
 
+    // ---- covers whose cache failed (LibraryManager+Covers.cpp) ----
+    // Reads again, from the last "tracks.json" written, the covers that can no longer be read back as they were put
+    // into their cache file (see ArtworkPool), holds them in memory, and saves. A cover that file does not hold is
+    // taken off its tracks. Runs on a worker; asked for on its own whenever such a read fails, and waited for by
+    // waitForSaves().
+    void recoverCovers();
+    // What coversRecovered tells.
+    static QString coversRecoveredText(qsizetype recovered, qsizetype lost);
+
     // ---- backup restore ----
     // Merges the chosen parts of a backup into the library (nothing is removed, no track is created), then
     // saves the library and the smart playlists. Returns the number of playlists and smart playlists added;
@@ -329,6 +342,8 @@ Q_SIGNALS:
     void damagedFilesChanged();
     // A library file could not be written; it keeps its old content. On the main thread.
     void saveFailed(const QString& fileName, const QString& errorText);
+    // Covers were read again after their cache failed (see recoverCovers()); `text` says how many.
+    void coversRecovered(const QString& text);
 
 private:
     LibraryManager();
@@ -353,6 +368,14 @@ private:
         field = std::move(value);
         Q_EMIT(this->*signal)();
     }
+
+    struct CoverRecovery;
+    // Checks `spilled` against their checksums and looks for the failing ones in the library file at `path`.
+    static CoverRecovery findLostCovers(const std::vector<QByteArray>& spilled, const QString& path);
+    // Puts the covers found in place of the failing ones and saves; false when none failed.
+    bool applyCoverRecovery(const CoverRecovery& recovery);
+    // The recovery that runs, or one made here; false when there was nothing to recover.
+    bool recoverCoversNow();
 
     qint64 restoreTrackMeta(const QList<TrackMeta>& entries, bool includeArtwork);  // tracks matched
     qint64 restorePlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs);
@@ -389,6 +412,10 @@ private:
     MetadataLookupFunction m_metadataLookup;
     QList<DamagedFile> m_damagedFiles;
     QSet<QString> m_incompleteFiles;
+
+    QFutureWatcher<CoverRecovery>* m_coverRecovery = nullptr;  // running
+    bool m_coverRecoveryAgain = false;  // a read failed while it ran
+    size_t m_coverDamageHandled = 0;    // SpillFile::damageCount() that a recovery has answered
 
     std::unique_ptr<LibrarySaver> m_saver;
 };

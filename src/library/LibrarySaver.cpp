@@ -12,9 +12,9 @@ namespace sondrel {
 namespace {
 
 // Streams the records into `path` as one JSON array and replaces the file with it. Nothing when it was
-// written; the reason otherwise (the old file stays).
+// written; the reason otherwise (the old file stays). `unreadable` tells whether bytes could not be read back.
 template <typename T, typename WriteOne>
-std::optional<QString> writeArrayFile(const QString& path, const QList<T>& items, WriteOne writeOne)
+std::optional<QString> writeArrayFile(const QString& path, const QList<T>& items, WriteOne writeOne, bool* unreadable = nullptr)
 {
     AtomicFile file(path);
     if (!file.open())
@@ -23,14 +23,21 @@ std::optional<QString> writeArrayFile(const QString& path, const QList<T>& items
     {
         json::Writer writer(&file);
         writer.startArray();
-        for (const T& item : items)
+        for (const T& item : items) {
             writeOne(writer, item);
+            if (!writer.ok())
+                break;  // the file is not kept: nothing more to write
+        }
         writer.endArray();
         writer.flush();
         ok = writer.ok();
+        if (unreadable)
+            *unreadable = writer.unreadableBytes();
     }
     if (!ok) {
-        const QString reason = file.failed() ? file.errorString() : LibrarySaver::unencodableText;
+        const QString reason = file.failed()                              ? file.errorString()
+                               : unreadable && *unreadable                 ? LibrarySaver::unreadableCoversText()
+                                                                          : LibrarySaver::unencodableText;
         file.cancel();
         return reason;
     }
@@ -40,6 +47,12 @@ std::optional<QString> writeArrayFile(const QString& path, const QList<T>& items
 }
 
 }  // namespace
+
+QString LibrarySaver::unreadableCoversText()
+{
+    return tr("no se pudieron leer las portadas guardadas en la caché; se conserva la última copia guardada y las "
+              "portadas se vuelven a leer de ella");
+}
 
 QString LibrarySaver::failureLine(const QString& fileName, const QString& reason)
 {
@@ -128,7 +141,8 @@ LibrarySaver::Result LibrarySaver::write(const Snapshot& snapshot, const std::fu
     Result result;
     const QString tracksName = LibraryManager::tracksFileName;
     const QString playlistsName = LibraryManager::playlistsFileName;
-    const auto tracksError = writeArrayFile(snapshot.folder + QLatin1Char('/') + tracksName, snapshot.tracks, writeTrack);
+    const auto tracksError = writeArrayFile(snapshot.folder + QLatin1Char('/') + tracksName, snapshot.tracks, writeTrack,
+                                            &result.coversUnreadable);
     result.tracksWritten = !tracksError;
     if (tracksError)
         failed(tracksName, *tracksError);

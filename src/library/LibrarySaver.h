@@ -29,6 +29,7 @@ public:
     struct Result {
         bool tracksWritten = false;
         bool playlistsWritten = false;
+        bool coversUnreadable = false;  // the tracks were not written: covers could not be read back from their cache
         bool ok() const { return tracksWritten && playlistsWritten; }
     };
     struct Snapshot {
@@ -56,6 +57,8 @@ public:
 
     // The reason given for a list that holds a value JSON cannot carry.
     static inline const QString unencodableText = QStringLiteral("contiene un valor que no se puede guardar");
+    // The reason given for tracks whose covers could not be read back as they were put into their cache.
+    static QString unreadableCoversText();
     // The console line for a file that could not be written.
     static QString failureLine(const QString& fileName, const QString& reason);
 

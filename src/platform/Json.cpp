@@ -648,28 +648,58 @@ Writer& Writer::value(Date date)
 
 Writer& Writer::value(const QUuid& uuid) { return value(uuidString(uuid)); }
 
+qsizetype decodedBase64Size(QByteArrayView text)
+{
+    if (text.size() % 4 != 0)
+        return -1;
+    if (text.isEmpty())
+        return 0;
+    const qsizetype padding = text.endsWith("==") ? 2 : text.endsWith('=') ? 1 : 0;
+    return text.size() / 4 * 3 - padding;
+}
+
 // Base64 text and raw fragments need no escaping: the writer only places the separator (an empty raw value)
 // and the bytes go to the stream in one run.
 // Artwork makes these texts large: they are encoded chunk by chunk straight into the stream.
 Writer& Writer::value(const QByteArray& bytes)
 {
+    if (m_unreadable)
+        return *this;
+    // Bytes kept in a spill file (covers) are read from the file and checked, whole, before any goes out: through
+    // their mapping, their pages would come into memory, and a file that no longer holds them would end the process
+    // or give other bytes. One buffer a thread, kept while it is small: a save reads thousands of covers.
+    constexpr size_t kKeptBuffer = 4 << 20;
+    thread_local std::unique_ptr<char[]> fileBuffer;
+    thread_local size_t fileBufferSize = 0;
+    const char* from = bytes.constData();
+    if (SpillFile::isView(bytes)) {
+        if (fileBufferSize < size_t(bytes.size())) {
+            fileBufferSize = size_t(bytes.size());
+            fileBuffer = std::make_unique_for_overwrite<char[]>(fileBufferSize);
+        }
+        const SpillFile::Read read = SpillFile::copyOut(from, size_t(bytes.size()), fileBuffer.get());
+        if (read == SpillFile::Read::failed) {
+            m_valid = false;
+            m_unreadable = true;
+            m_writer->Null();  // keeps the document well formed; the result is discarded anyway
+            return *this;
+        }
+        if (read == SpillFile::Read::done)
+            from = fileBuffer.get();
+    }
     m_writer->RawValue("", 0, rapidjson::kStringType);
     m_stream->Put('"');
     constexpr qsizetype kChunk = 3 * 16384;  // a multiple of 3: only the last chunk can be padded
     char out[kChunk / 3 * 4];
-    // Bytes kept in a spill file (covers) are read from the file: through their mapping, their pages would come
-    // into memory. Small values are not looked for there. One buffer a thread, kept: a save reads thousands of covers.
-    thread_local const std::unique_ptr<char[]> fileBuffer = std::make_unique_for_overwrite<char[]>(size_t(kChunk));
-    bool fromFile = bytes.size() >= 4096;
     for (qsizetype done = 0; done < bytes.size(); done += kChunk) {
         const qsizetype size = std::min(kChunk, bytes.size() - done);
-        const char* from = bytes.constData() + done;
-        fromFile = fromFile && SpillFile::copyOut(from, size_t(size), fileBuffer.get());
-        if (fromFile)
-            from = fileBuffer.get();
-        m_stream->write(out, encodeBase64(QByteArrayView(from, size), out));
+        m_stream->write(out, encodeBase64(QByteArrayView(from + done, size), out));
     }
     m_stream->Put('"');
+    if (fileBufferSize > kKeptBuffer) {
+        fileBuffer.reset();
+        fileBufferSize = 0;
+    }
     return *this;
 }
 

@@ -73,6 +73,8 @@ std::optional<QByteArray> isoDateString(Date date);
 qsizetype encodeBase64(QByteArrayView bytes, char* out);
 // Padded standard Base64; any other character or a missing pad fails.
 std::optional<QByteArray> decodeBase64(QByteArrayView text);
+// The size of the bytes a padded Base64 text stands for, or -1 when its length cannot be one.
+qsizetype decodedBase64Size(QByteArrayView text);
 
 // ---- decoding single values: false when the JSON value has another type ----
 bool decode(const Value& v, QString& out);
@@ -202,7 +204,8 @@ private:
     bool m_failed = false;
 };
 
-// A compact JSON writer. ok() is false after a non-finite number or a failed device write.
+// A compact JSON writer. ok() is false after a non-finite number, a failed device write or bytes that could not be
+// read back (unreadableBytes()).
 class Writer {
 public:
     explicit Writer(QByteArray* target);
@@ -212,6 +215,8 @@ public:
     Writer& operator=(const Writer&) = delete;
 
     bool ok() const;
+    // Whether a byte string held in a spill file could not be read back as it was stored: nothing more was written.
+    bool unreadableBytes() const { return m_unreadable; }
     void flush();
 
     Writer& startObject();
@@ -269,6 +274,7 @@ private:
     std::unique_ptr<OutputStream> m_stream;
     std::unique_ptr<rapidjson::Writer<OutputStream>> m_writer;
     bool m_valid = true;
+    bool m_unreadable = false;
 };
 
 // ---- whole files that hold one JSON array of records ----

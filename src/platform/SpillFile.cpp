@@ -4,9 +4,14 @@
 #include "platform/MappedFile.h"
 
 #include <QFile>
+#include <QHashFunctions>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
 #include <mutex>
 
 #include <fcntl.h>
@@ -28,8 +33,8 @@ size_t roundUpToPage(size_t bytes)
     return (bytes + page - 1) / page * page;
 }
 
-// The live spill files, for copyOut(). The lock also guards each file's list of mappings and its descriptor. Never
-// destroyed: spill files held by other statics end after them.
+// The live spill files, for the static readers. The lock also guards each file's mappings, their values, its
+// descriptor and its damage. Never destroyed: spill files held by other statics end after them.
 std::mutex& registryLock()
 {
     static auto* lock = new std::mutex;
@@ -42,7 +47,87 @@ std::vector<const SpillFile*>& registry()
     return *files;
 }
 
+std::atomic<size_t> g_damage{0};
+
+// Under the registry lock.
+std::function<void()>& damageObserver()
+{
+    static auto* observer = new std::function<void()>;
+    return *observer;
+}
+
+// ---- mapped pages that cannot be read ----
+// A page of a mapping whose file cannot give it (an I/O error, a file cut short) raises SIGBUS when touched. Within a
+// spill mapping the page is replaced by one of zeros and the access goes on: nothing read through a mapping is trusted
+// (see copyOut()). Any other SIGBUS goes where it went before. The handler reads only this lock-free table.
+
+constexpr size_t kGuardedRanges = 4096;  // 128 GiB of mappings
+struct GuardedRange {
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<uintptr_t> end{0};
+};
+GuardedRange g_guarded[kGuardedRanges];
+std::atomic<size_t> g_guardedCount{0};
+std::atomic<size_t> g_mappingFaults{0};
+uintptr_t g_pageSize = 0;
+struct sigaction g_previousBusAction {};
+
+void onBusError(int signal, siginfo_t* info, void* context)
+{
+    if (info && info->si_code > 0) {  // raised by a memory access, not sent
+        const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+        const size_t count = g_guardedCount.load(std::memory_order_acquire);
+        for (size_t i = 0; i < count; ++i) {
+            if (address < g_guarded[i].begin.load(std::memory_order_relaxed)
+                || address >= g_guarded[i].end.load(std::memory_order_relaxed))
+                continue;
+            void* page = reinterpret_cast<void*>(address & ~(g_pageSize - 1));
+            if (::mmap(page, size_t(g_pageSize), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
+                != MAP_FAILED) {
+                g_mappingFaults.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+            break;
+        }
+    }
+    if ((g_previousBusAction.sa_flags & SA_SIGINFO) && g_previousBusAction.sa_sigaction) {
+        g_previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (g_previousBusAction.sa_handler == SIG_DFL || g_previousBusAction.sa_handler == SIG_IGN) {
+        // The default action, delivered as this handler returns.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        ::sigaction(SIGBUS, &fallback, nullptr);
+        ::raise(SIGBUS);
+        return;
+    }
+    g_previousBusAction.sa_handler(signal);
+}
+
+// Called with the registry lock held: one writer.
+void guardMapping(const char* base, size_t length)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        g_pageSize = uintptr_t(MappedFile::pageSize());
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &g_previousBusAction);
+    });
+    const size_t index = g_guardedCount.load(std::memory_order_relaxed);
+    if (index == kGuardedRanges)
+        return;
+    g_guarded[index].begin.store(reinterpret_cast<uintptr_t>(base), std::memory_order_relaxed);
+    g_guarded[index].end.store(reinterpret_cast<uintptr_t>(base) + length, std::memory_order_relaxed);
+    g_guardedCount.store(index + 1, std::memory_order_release);
+}
+
 }  // namespace
+
+size_t SpillFile::checksum(QByteArrayView bytes) { return qHash(bytes, QHashSeed::globalSeed()); }
 
 SpillFile::SpillFile(QString folder) : m_folder(std::move(folder))
 {
@@ -61,27 +146,113 @@ SpillFile::~SpillFile()
 
 void SpillFile::finish() { m_failed = true; }
 
-bool SpillFile::copyOut(const char* data, size_t size, char* out)
+bool SpillFile::damaged() const
+{
+    const std::lock_guard lock(registryLock());
+    return m_damaged;
+}
+
+size_t SpillFile::mappingFaults() { return g_mappingFaults.load(std::memory_order_relaxed); }
+
+size_t SpillFile::damageCount() { return g_damage.load(); }
+
+void SpillFile::setDamageObserver(std::function<void()> observer)
+{
+    const std::lock_guard lock(registryLock());
+    damageObserver() = std::move(observer);
+}
+
+bool SpillFile::readAt(off_t at, size_t size, char* out) const
+{
+    if (m_fd < 0)
+        return false;
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::pread(m_fd, out + done, size - done, at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+SpillFile::Read SpillFile::copyOut(const char* data, size_t size, char* out)
+{
+    std::function<void()> observer;
+    {
+        const std::lock_guard lock(registryLock());
+        const Read read = copyOutLocked(data, size, out);
+        if (read != Read::failed)
+            return read;
+        g_damage.fetch_add(1);
+        observer = damageObserver();
+    }
+    if (observer)
+        observer();
+    return Read::failed;
+}
+
+SpillFile::Read SpillFile::copyOutLocked(const char* data, size_t size, char* out)
+{
+    for (const SpillFile* file : registry()) {
+        const Chunk* chunk = file->chunkHolding(data);
+        if (!chunk)
+            continue;
+        const Value* value = valueHolding(*chunk, data);
+        if (!value)
+            return Read::failed;
+        const size_t from = size_t(data - chunk->base) - value->from;
+        if (size > value->size - from)
+            return Read::failed;
+        const off_t at = chunk->offset + off_t(value->from);
+        bool ok = false;
+        if (from == 0 && size == value->size) {
+            ok = file->readAt(at, size, out) && checksum(QByteArrayView(out, qsizetype(size))) == value->sum;
+        } else {
+            // A part of a value: the whole value is read, to be checked.
+            const auto whole = std::make_unique_for_overwrite<char[]>(value->size);
+            ok = file->readAt(at, value->size, whole.get())
+                && checksum(QByteArrayView(whole.get(), qsizetype(value->size))) == value->sum;
+            if (ok)
+                std::memcpy(out, whole.get() + from, size);
+        }
+        if (!ok)
+            file->m_damaged = true;
+        return ok ? Read::done : Read::failed;
+    }
+    return Read::notHeld;
+}
+
+std::optional<QByteArray> SpillFile::readBack(const QByteArray& bytes)
+{
+    if (!isView(bytes))
+        return bytes;
+    QByteArray copy(bytes.size(), Qt::Uninitialized);
+    switch (copyOut(bytes.constData(), size_t(bytes.size()), copy.data())) {
+    case Read::notHeld:
+        return bytes;
+    case Read::done:
+        return copy;
+    case Read::failed:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> SpillFile::storedChecksum(const char* data, size_t size)
 {
     const std::lock_guard lock(registryLock());
     for (const SpillFile* file : registry()) {
         const Chunk* chunk = file->chunkHolding(data);
         if (!chunk)
             continue;
-        const size_t from = size_t(data - chunk->base);
-        if (file->m_fd < 0 || size > chunk->used - from)
-            return false;
-        for (size_t done = 0; done < size;) {
-            const ssize_t n = ::pread(file->m_fd, out + done, size - done, chunk->offset + off_t(from + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
+        const Value* value = valueHolding(*chunk, data);
+        if (value && chunk->base + value->from == data && value->size == size)
+            return value->sum;
+        return std::nullopt;
     }
-    return false;
+    return std::nullopt;
 }
 
 bool SpillFile::open()
@@ -119,7 +290,7 @@ void SpillFile::fail(const QString& reason)
                      .arg(Log::escapeControl(m_folder), reason));
 }
 
-std::optional<QByteArray> SpillFile::store(QByteArrayView bytes)
+std::optional<QByteArray> SpillFile::store(QByteArrayView bytes, size_t sum)
 {
     if (m_failed || bytes.isEmpty() || (m_fd < 0 && !open()))
         return std::nullopt;
@@ -134,7 +305,8 @@ std::optional<QByteArray> SpillFile::store(QByteArrayView bytes)
             return std::nullopt;
         }
         const std::lock_guard lock(registryLock());
-        m_chunks.push_back({static_cast<char*>(base), length, 0, offset});
+        guardMapping(static_cast<const char*>(base), length);
+        m_chunks.push_back({static_cast<char*>(base), length, 0, offset, {}});
     }
     Chunk& chunk = m_chunks.back();
     const off_t at = chunk.offset + off_t(chunk.used);
@@ -156,6 +328,7 @@ std::optional<QByteArray> SpillFile::store(QByteArrayView bytes)
     const char* data = chunk.base + chunk.used;
     {
         const std::lock_guard lock(registryLock());
+        chunk.values.push_back({chunk.used, size, sum});
         chunk.used += size;
     }
     m_stored += qint64(size);
@@ -169,6 +342,18 @@ const SpillFile::Chunk* SpillFile::chunkHolding(const char* data) const
             return &chunk;
     }
     return nullptr;
+}
+
+const SpillFile::Value* SpillFile::valueHolding(const Chunk& chunk, const char* data)
+{
+    const size_t at = size_t(data - chunk.base);
+    // The last value that begins at or before `at`.
+    const auto after = std::upper_bound(chunk.values.begin(), chunk.values.end(), at,
+                                        [](size_t position, const Value& value) { return position < value.from; });
+    if (after == chunk.values.begin())
+        return nullptr;
+    const Value& value = *std::prev(after);
+    return at < value.from + value.size ? &value : nullptr;
 }
 
 bool SpillFile::holds(const char* data) const { return chunkHolding(data) != nullptr; }

@@ -2,6 +2,7 @@
 
 #include "playback/SharedInstance.h"
 #include "platform/Mpris.h"
+#include "platform/SpillFile.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -62,7 +63,8 @@ QString NowPlayingCache::artworkURL(const Track& track)
         return m_artURL;
 
     m_artKey = key;
-    m_image = bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+    const std::optional<QByteArray> stored = SpillFile::readBack(bytes);  // nothing when its cache failed
+    m_image = !stored || stored->isEmpty() ? QImage() : QImage::fromData(*stored);
     if (m_image.isNull())
         m_image = applicationIconImage();
     m_artURL = Mpris::shared().storeArtwork(m_image);

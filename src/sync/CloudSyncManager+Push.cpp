@@ -9,6 +9,7 @@
 #include "sync/TimeSlice.h"
 
 #include "platform/Json.h"
+#include "platform/SpillFile.h"
 
 #include <QFile>
 #include <QPointer>
@@ -91,8 +92,11 @@ QList<std::optional<QString>> writeArtworkFiles(const QList<ArtworkJob>& jobs, c
 {
     QList<std::optional<QString>> files;
     files.reserve(jobs.size());
-    for (const ArtworkJob& job : jobs)
-        files.append(CloudRecordTypes::makeArtworkFile(job.bytes, folder));
+    for (const ArtworkJob& job : jobs) {
+        // Covers kept in a cache file are read back and checked: one that no longer reads as it was is not sent.
+        const std::optional<QByteArray> bytes = SpillFile::readBack(job.bytes);
+        files.append(bytes ? CloudRecordTypes::makeArtworkFile(*bytes, folder) : std::nullopt);
+    }
     return files;
 }
 

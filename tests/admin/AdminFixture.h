@@ -37,6 +37,13 @@ protected:
         }
         return *m_controller;
     }
+    // Exports a backup through the controller into `path` and waits for the write.
+    void exportTo(const QString& path)
+    {
+        dialogs.saveAnswers.enqueue(path);
+        admin().exportBackup();
+        ASSERT_TRUE(waitUntil([&] { return !admin().isWorking(); }));
+    }
     // Waits for the figures to follow the library (150 ms debounce) and the space figure.
     void settle()
     {

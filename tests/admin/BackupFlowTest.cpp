@@ -38,13 +38,6 @@ protected:
         UserDefaults::standard().set(QStringLiteral("userName"), QStringLiteral("Ana"));
     }
 
-    // Exports through the controller into `path` and waits for the write.
-    void exportTo(const QString& path)
-    {
-        dialogs.saveAnswers.enqueue(path);
-        admin().exportBackup();
-        ASSERT_TRUE(waitUntil([&] { return !admin().isWorking(); }));
-    }
     // Imports `path` through the controller; the backup the sheet would show.
     std::optional<LibraryBackup> importFrom(const QString& path)
     {

@@ -139,9 +139,13 @@ TEST_F(ArtworkSharingTest, RestoredArtworkSharesTheBufferOfEqualArtwork)
 
 TEST_F(ArtworkSharingTest, ArtworkNoTrackHoldsIsLetGoAtTheNextSave)
 {
-    // Held in memory, as an import or an edit gives it.
+    // Held in memory, as an import or an edit gives it where the cache folder cannot take it (a cover in the cache
+    // file is a view the pool keeps: it holds no memory).
+    store();
+    ArtworkPool::shared().stopSpilling();
     Track a = makeTrack(QStringLiteral("A"));
     a.artworkData = ArtworkPool::shared().intern(cover('g'));
+    ASSERT_FALSE(ArtworkPool::shared().isSpilled(*a.artworkData));
     store().setTracks({a});
     a = Track();
     ArtworkPool::shared().purge();

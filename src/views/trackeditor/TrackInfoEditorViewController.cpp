@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileReveal.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SpillFile.h"
 #include "platform/WebServices.h"
 #include "platform/widgets/Icons.h"
 #include "platform/widgets/TransparentScroll.h"
@@ -346,8 +347,10 @@ void TrackInfoEditorViewController::refreshHeader()
 void TrackInfoEditorViewController::refreshArtwork()
 {
     QImage image;
-    if (m_artworkData)
-        image = QImage::fromData(*m_artworkData);
+    if (m_artworkData) {
+        if (const std::optional<QByteArray> stored = SpillFile::readBack(*m_artworkData))
+            image = QImage::fromData(*stored);
+    }
     if (!image.isNull()) {
         const qreal ratio = devicePixelRatioF();
         QPixmap pixmap = QPixmap::fromImage(
