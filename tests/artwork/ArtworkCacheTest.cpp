@@ -1,17 +1,22 @@
 #include "artwork/ArtworkCache.h"
 #include "artwork/ThumbnailSlot.h"
 #include "library/Track.h"
+#include "platform/SpillFile.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QMutex>
 #include <QSemaphore>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+
+#include <unistd.h>
 
 using namespace sondrel;
 
@@ -207,4 +212,28 @@ TEST(ThumbnailSlot, NothingIsShownAfterTheOwnerIsGone)
     ASSERT_TRUE(test::waitUntil([&] { return cache.cached(*ArtworkCache::cacheKey(a, 160)).has_value(); }, 20000));
     test::processEventsFor(30);
     EXPECT_EQ(shown, 1);  // only the placeholder
+}
+
+// A cover in a cache file that now gives other bytes (here another picture of the same size, written over it) shows
+// no picture rather than the other one.
+TEST(ArtworkCache, ACoverThatNoLongerReadsBackAsStoredShowsNothing)
+{
+    // The test's working folder, on disk (a folder in memory takes no spill file).
+    QTemporaryDir folder(QDir::currentPath() + QStringLiteral("/spill-XXXXXX"));
+    ASSERT_TRUE(folder.isValid());
+    SpillFile spill(folder.path());
+    const QByteArray red = encoded(QSize(40, 40), Qt::red, "PNG"), blue = encoded(QSize(40, 40), Qt::blue, "PNG");
+    ASSERT_EQ(red.size(), blue.size());
+    const std::optional<QByteArray> stored = spill.store(red, SpillFile::checksum(red));
+    if (!stored)
+        GTEST_SKIP() << "the working folder takes no spill file";
+    ArtworkCache cache;
+    const Track before = trackWith(*stored);
+    const std::optional<QImage> shown = loadAndWait(cache, before, 40);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->pixelColor(5, 5), QColor(Qt::red));
+
+    ASSERT_EQ(::pwrite(spill.descriptorForTesting(), blue.constData(), size_t(blue.size()), 0), blue.size());
+    Track after = trackWith(*stored);
+    EXPECT_FALSE(loadAndWait(cache, after, 40));
 }

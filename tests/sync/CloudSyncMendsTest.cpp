@@ -2,13 +2,17 @@
 
 #include "SyncDevice.h"
 
+#include "platform/SpillFile.h"
 #include "sync/CloudRecordTypes.h"
 #include "sync/InMemoryCloudDatabase.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
 #include <limits>
+
+#include <unistd.h>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -62,6 +66,16 @@ protected:
         f.close();
         return file + QStringLiteral("/inside");
     }
+    // Enables `device` with one track carrying artwork; the track's identity.
+    QString enableWithArtwork(SyncDevice& device)
+    {
+        device.library->trackList = {makeTrack("Uno", "A", "B", 100)};
+        device.library->trackList[0].artworkData = QByteArray(500, 'a');
+        device.enable();
+        return device.identityOf(0);
+    }
+    // The artwork the cloud holds for the track `id`.
+    CloudAsset artworkOf(const QString& id) { return std::get<CloudAsset>(liveRecord(store, id)->fields.value("artwork")); }
 };
 
 QByteArray bytesOfLength(int n, char fill) { return QByteArray(n, fill); }
@@ -163,22 +177,41 @@ TEST_F(CloudSyncMends, ListsAreNotDeletedAfterTheirFileFailedToLoad)
 TEST_F(CloudSyncMends, ArtworkFileThatCannotBeWrittenLeavesTheCloudsArtworkAndIsRetried)
 {
     SyncDevice a(connect);
-    a.library->trackList = {makeTrack("Uno", "A", "B", 100)};
-    a.library->trackList[0].artworkData = bytesOfLength(500, 'a');
-    a.enable();
-    const QString id = a.identityOf(0);
-    const auto firstArt = std::get<CloudAsset>(liveRecord(store, id)->fields.value("artwork"));
+    const QString id = enableWithArtwork(a);
+    const auto firstArt = artworkOf(id);
 
     a.library->trackList[0].artworkData = bytesOfLength(600, 'b');
     a.sync().artworkFolder = unwritableFolder();
     a.pass();
-    EXPECT_EQ(std::get<CloudAsset>(liveRecord(store, id)->fields.value("artwork")), firstArt);
+    EXPECT_EQ(artworkOf(id), firstArt);
     EXPECT_NE(a.sync().state().pushedArt.value(id), a.sync().state().seenSig.value(id));
 
     a.sync().artworkFolder.clear();
     a.pass();
     const auto asset = std::get<CloudAsset>(liveRecord(store, id)->fields.value("artwork"));
     EXPECT_EQ(asset.size, 600);
+}
+
+// A cover kept in a cache file that now gives other bytes is not sent: the cloud keeps its artwork and the upload is
+// tried again.
+TEST_F(CloudSyncMends, ArtworkThatNoLongerReadsBackFromItsCacheIsNotSentAndIsRetried)
+{
+    SyncDevice a(connect);
+    const QString id = enableWithArtwork(a);
+    const auto firstArt = artworkOf(id);
+
+    const QString folder = tempPath(QStringLiteral("cache"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SpillFile spill(folder);
+    const QByteArray changed = bytesOfLength(600, 'b');
+    const std::optional<QByteArray> cached = spill.store(changed, SpillFile::checksum(changed));
+    ASSERT_TRUE(cached);
+    a.library->trackList[0].artworkData = *cached;
+    const QByteArray zeros(600, '\0');
+    ASSERT_EQ(::pwrite(spill.descriptorForTesting(), zeros.constData(), size_t(zeros.size()), 0), zeros.size());
+    a.pass();
+    EXPECT_EQ(artworkOf(id), firstArt);
+    EXPECT_NE(a.sync().state().pushedArt.value(id), a.sync().state().seenSig.value(id));
 }
 
 TEST_F(CloudSyncMends, UnreadableDownloadedArtworkKeepsTheLocalArtwork)
