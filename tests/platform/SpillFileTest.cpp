@@ -91,8 +91,9 @@ TEST_F(SpillFileTest, BytesThatNoLongerReadBackAsStoredAreRefusedAndTheirMapping
         // Read through the mapping, as code that only compares or hashes them does: the process goes on.
         const qint64 sum = std::accumulate(a->cbegin(), a->cend(), qint64(0));
         EXPECT_NE(sum, std::accumulate(first.cbegin(), first.cend(), qint64(0)));
-        if (std::string_view(fault.name) == "file cut short")
+        if (std::string_view(fault.name) == "file cut short") {
             EXPECT_GT(SpillFile::mappingFaults(), faultsBefore);
+        }
 
         // Bytes in memory are not looked for in spill files.
         EXPECT_EQ(SpillFile::copyOut(first.constData(), out.size(), out.data()), SpillFile::Read::notHeld);
