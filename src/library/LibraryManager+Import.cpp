@@ -31,7 +31,9 @@
 #include <qcoro/qcorofuture.h>
 
 #include <cmath>
+#include <coroutine>
 #include <deque>
+#include <memory>
 
 namespace sondrel {
 
@@ -181,6 +183,7 @@ private:
 };
 
 // Copies `path` into the storage folder, under its own name or, when that is taken, a fresh UUID and "-".
+// Runs on the preparing worker, one copy at a time for every import.
 std::optional<QString> copyIntoStorage(const QString& path, const QString& name)
 {
     const QString folder = musicStorageFolder();
@@ -199,6 +202,7 @@ struct PreparedFile {
     QStringList lines;
     std::optional<QString> warning;
     bool keep = false;       // false: a duplicate, or a file that could not be kept
+    bool known = false;      // a duplicate: the library holds it already
     QByteArray bookmark;
     QString fileToRead;
     std::optional<QString> storedName;
@@ -211,6 +215,7 @@ PreparedFile prepareFile(const QString& path, ImportStorageMode mode, KnownFiles
     const QString name = fileName(path);
     if (known.contains(path, mode)) {
         file.lines.append(QStringLiteral("⏭️ Already imported: ") + shown(name));
+        file.known = true;
         return file;
     }
     file.bookmark = Bookmark::make(path);
@@ -242,12 +247,22 @@ PreparedFile prepareFile(const QString& path, ImportStorageMode mode, KnownFiles
     return file;
 }
 
+// Prepares `paths` in their order. The contents comparisons of copy mode and the copies read whole files: this
+// runs on the preparing worker, which alone uses `known` meanwhile.
+std::vector<PreparedFile> prepareFiles(QStringList paths, ImportStorageMode mode, std::shared_ptr<KnownFiles> known)
+{
+    std::vector<PreparedFile> files;
+    files.reserve(size_t(paths.size()));
+    for (const QString& path : std::as_const(paths))
+        files.push_back(prepareFile(path, mode, *known));
+    return files;
+}
+
 // What one read of a file gives: its tags when the duration came on the first load, and its gain: the replay
 // gain its items carry, else (for a file with a duration) its measured loudness.
 struct FirstRead {
     std::optional<ImportTags> tags;
     std::optional<float> gain;
-    bool gainAsked = false;  // both steps of the normaliser ran; `gain` is their answer
 };
 
 FirstRead readFirst(const PreparedFile& file)
@@ -264,10 +279,8 @@ FirstRead readFirst(const PreparedFile& file)
     }
     if (info.metadataLoaded)
         read.gain = VolumeNormalizer::replayGainFromItems(info.items);
-    if (read.tags && !read.gain) {
+    if (read.tags && !read.gain)
         read.gain = VolumeNormalizer::analyzeLoudnessNow(file.fileToRead);
-        read.gainAsked = true;
-    }
     return read;
 }
 
@@ -283,6 +296,14 @@ QThreadPool& readingPool()
 QThreadPool& scanningPool()
 {
     static QThreadPool& pool = WorkerPools::make(2);
+    return pool;
+}
+
+// The worker that prepares collected files (duplicate test, bookmark, copy): one for every import, so that the
+// copies into the storage folder never race for a name.
+QThreadPool& preparingPool()
+{
+    static QThreadPool& pool = WorkerPools::make(1);
     return pool;
 }
 
@@ -314,11 +335,73 @@ KnownAtStart knownAtStart(const QList<Track>& tracks)
     return known;
 }
 
-// A prepared file with its reading under way.
-struct PendingFile {
-    PreparedFile file;
-    QFuture<FirstRead> read;
+// The files of one import being read, and the import waiting for them, on the window's thread. A reading that
+// moves on (a file read, a file waiting for its retries, a batch prepared) wakes the import.
+class ImportReading {
+public:
+    void moved()
+    {
+        if (!m_waiting)
+            return;
+        // Resumed from the event loop, not from inside the reading that moved.
+        postToMain(QCoreApplication::instance(), [handle = std::exchange(m_waiting, {})]() { handle.resume(); });
+    }
+    struct NextMove {
+        ImportReading* reading;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) noexcept { reading->m_waiting = handle; }
+        void await_resume() const noexcept {}
+    };
+    NextMove nextMove() { return NextMove{this}; }
+
+    qsizetype retrying = 0;  // files waiting for their next duration load
+
+private:
+    std::coroutine_handle<> m_waiting;
 };
+
+// A prepared file and its reading.
+struct FileInFlight {
+    PreparedFile file;
+    bool done = false;
+    std::optional<ImportTags> tags;  // none when nothing could be decoded (or the file is not kept)
+    std::optional<float> gain;
+};
+
+// Reads a kept file: a first read on a worker, then, when that gave no duration, the remaining attempts of the
+// full reading. Their pauses are timers: any number of such files wait at once while the others are read.
+QCoro::Task<> readInFlight(std::shared_ptr<FileInFlight> entry, std::shared_ptr<ImportReading> reading)
+{
+    QFuture<FirstRead> first = QtConcurrent::run(&readingPool(), readFirst, entry->file);
+    FirstRead read = co_await first;
+    entry->tags = std::move(read.tags);
+    entry->gain = read.gain;
+    if (!entry->tags) {
+        ++reading->retrying;
+        reading->moved();
+        auto slowTags = readImportTags(entry->file.fileToRead, QUrl::fromLocalFile(entry->file.path), 1);
+        ImportTags tags = co_await slowTags;
+        if (tags.decodable) {
+            auto slowGain = VolumeNormalizer::shared().readReplayGain(entry->file.fileToRead);
+            entry->gain = co_await slowGain;
+            if (!entry->gain) {
+                auto measuring = VolumeNormalizer::shared().analyzeLoudness(entry->file.fileToRead);
+                entry->gain = co_await measuring;
+            }
+            entry->tags = std::move(tags);
+        }
+        --reading->retrying;
+    }
+    entry->done = true;
+    reading->moved();
+}
+
+// Tells `reading` when a batch of prepared files is there.
+QCoro::Task<> tellWhenPrepared(QFuture<void> batch, std::shared_ptr<ImportReading> reading)
+{
+    co_await batch;
+    reading->moved();
+}
 
 // A new track being built, with the file it came from.
 struct NewTrack {
@@ -326,10 +409,13 @@ struct NewTrack {
     Track track;
 };
 
-// Files prepared (copied) and handed to the workers ahead of the one being added, per worker: enough that the
-// workers keep reading while a busy machine keeps this thread waiting for its turn; preparing stops for a pass
-// of the event loop after kBatchMilliseconds.
+// Files prepared and handed to the workers ahead of the one being added, per worker: enough that the workers
+// keep reading while a busy machine keeps this thread waiting for its turn. Files waiting for their duration
+// retries do not count; at most kRetryingAtOnce of them wait at once. Files are prepared in batches of at most
+// kPreparedBatch; adding finished files stops for a pass of the event loop after kBatchMilliseconds.
 constexpr qsizetype kFilesAheadPerWorker = 16;
+constexpr qsizetype kRetryingAtOnce = 4096;
+constexpr qsizetype kPreparedBatch = 64;
 constexpr qint64 kBatchMilliseconds = 20;
 
 }  // namespace
@@ -390,15 +476,18 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         if (QFileInfo(path).isDir()) {
             Log::line(QStringLiteral("📁 Directory — scanning recursively…"));
             // Scanned on a worker (its listings on the reading workers) while the window goes on.
-            QFuture<ImportScan::FolderScan> scanning =
-                QtConcurrent::run(&scanningPool(), ImportScan::scanFolder, path, &readingPool());
-            ImportScan::FolderScan scan = co_await scanning;
+            const auto scan = [path]() {
+                if (folderScanStartingForTesting)
+                    folderScanStartingForTesting(path);
+                return ImportScan::scanFolder(path, &readingPool());
+            };
+            QFuture<ImportScan::FolderScan> scanning = QtConcurrent::run(&scanningPool(), scan);
+            ImportScan::FolderScan scanned = co_await scanning;
             if (!self)
                 co_return {};
-            found.paths.append(scan.collected.paths);
-            found.identities.append(scan.collected.identities);
-            if (!scan.warnings.isEmpty())
-                setImportWarnings(m_importWarnings + scan.warnings);
+            found.paths.append(scanned.collected.paths);
+            found.identities.append(scanned.collected.identities);
+            addImportWarnings(scanned.warnings);
             Log::line(QStringLiteral("   → ") + QString::number(found.paths.size()) +
                       QStringLiteral(" audio file(s) found"));
             continue;
@@ -413,8 +502,7 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
             } else {
                 QStringList warnings;
                 ImportScan::admitFile(path, found, warnings);
-                if (!warnings.isEmpty())
-                    setImportWarnings(m_importWarnings + warnings);
+                addImportWarnings(warnings);
             }
         } else {
             Log::line(QStringLiteral("⏭️ Not audio (") + shown(extension) + QStringLiteral("): ") + shown(name));
@@ -432,81 +520,89 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
     KnownAtStart atStart = co_await resolving;
     if (!self)
         co_return {};
-    KnownFiles known = std::move(atStart.files);
+    // Used by the preparing worker while a batch is prepared, and here between batches.
+    const auto known = std::make_shared<KnownFiles>(std::move(atStart.files));
     const QSet<QUuid> tracksAtStart = std::move(atStart.ids);
     const qsizetype total = collected.size();
     setImportTotal(total);
 
-    // Files are read and measured on the workers, many at once, while they are taken here one by one in their order.
+    // Files are prepared on a worker and read and measured on others, many at once, while they are taken here
+    // one by one in their order.
     std::vector<NewTrack> newTracks;
     newTracks.reserve(size_t(total));
-    std::deque<PendingFile> ahead;
+    qsizetype alreadyKnown = 0;  // files the library held already
+    const auto reading = std::make_shared<ImportReading>();
+    std::deque<std::shared_ptr<FileInFlight>> ahead;
+    std::optional<QFuture<std::vector<PreparedFile>>> preparing;
     qsizetype prepared = 0;
+    qsizetype taken = 0;
     const qsizetype aheadLimit = kFilesAheadPerWorker * readingPool().maxThreadCount();
-    for (qsizetype i = 0; i < total; ++i) {
-        QElapsedTimer preparing;
-        preparing.start();
-        while (prepared < total && qsizetype(ahead.size()) < aheadLimit &&
-               (ahead.empty() || preparing.elapsed() < kBatchMilliseconds)) {
-            PreparedFile file = prepareFile(collected[prepared++], mode, known);
-            QFuture<FirstRead> read = file.keep ? QtConcurrent::run(&readingPool(), readFirst, file)
-                                                : QtFuture::makeReadyFuture(FirstRead{});
-            ahead.push_back(PendingFile{std::move(file), std::move(read)});
+    QElapsedTimer sincePass;
+    sincePass.start();
+    while (taken < total) {
+        if (preparing && preparing->isFinished()) {
+            for (PreparedFile& file : preparing->result()) {
+                auto entry = std::make_shared<FileInFlight>();
+                entry->file = std::move(file);
+                if (entry->file.keep)
+                    readInFlight(entry, reading);  // runs on by itself
+                else
+                    entry->done = true;
+                ahead.push_back(std::move(entry));
+            }
+            preparing.reset();
         }
-        const PendingFile pending = std::move(ahead.front());
-        ahead.pop_front();
-        QFuture<FirstRead> reading = pending.read;
-        const FirstRead read = co_await reading;
-        if (!self)
-            co_return {};
-
-        const PreparedFile& file = pending.file;
-        setImportProgress(double(i + 1) / double(total));
-        setImportedCount(i + 1);
-        for (const QString& line : file.lines)
-            Log::line(line);
-        if (!file.keep) {
-            if (file.warning)
-                setImportWarnings(m_importWarnings + QStringList{*file.warning});
+        const qsizetype room = aheadLimit - (qsizetype(ahead.size()) - reading->retrying);
+        if (!preparing && prepared < total && room > 0 && reading->retrying < kRetryingAtOnce) {
+            const qsizetype count = std::min({room, kPreparedBatch, total - prepared});
+            preparing = QtConcurrent::run(&preparingPool(), prepareFiles, collected.mid(prepared, count), mode, known);
+            prepared += count;
+            tellWhenPrepared(QFuture<void>(*preparing), reading);
+        }
+        const bool headReady = !ahead.empty() && ahead.front()->done;
+        if (!headReady && preparing && preparing->isFinished())
+            continue;  // a batch that ended before anything could tell
+        if (!headReady || sincePass.elapsed() >= kBatchMilliseconds) {
+            if (!headReady) {
+                co_await reading->nextMove();
+            } else {
+                co_await nextLoopPass();
+            }
+            if (!self)
+                co_return {};
+            sincePass.restart();
             continue;
         }
 
-        ImportTags tags;
-        std::optional<float> gain = read.gain;
-        bool gainAsked = read.gainAsked;
-        if (read.tags) {
-            tags = *read.tags;
-        } else {
-            // No duration on the first load: the remaining attempts of the full reading.
-            auto slowTags = readImportTags(file.fileToRead, QUrl::fromLocalFile(file.path), 1);
-            tags = co_await slowTags;
-            if (!self)
-                co_return {};
-            if (!tags.decodable) {
-                // The only warning such a file gets: a missing copy does not matter for a file not imported.
-                Log::line(QStringLiteral("⚠️ Unreadable, not imported: ") + shown(fileName(file.path)));
-                setImportWarnings(m_importWarnings + QStringList{fileName(file.path) + kUnreadableWarning});
-                if (file.storedName)
-                    QFile::remove(musicStorageFolder() + QLatin1Char('/') + *file.storedName);
-                continue;
-            }
-            auto slowGain = VolumeNormalizer::shared().readReplayGain(file.fileToRead);
-            gain = co_await slowGain;
-            if (!self)
-                co_return {};
-            gainAsked = false;
+        const std::shared_ptr<FileInFlight> entry = std::move(ahead.front());
+        ahead.pop_front();
+        ++taken;
+        const PreparedFile& file = entry->file;
+        setImportProgress(double(taken) / double(total));
+        setImportedCount(taken);
+        for (const QString& line : file.lines)
+            Log::line(line);
+        if (file.known)
+            ++alreadyKnown;
+        if (!file.keep) {
+            if (file.warning)
+                addImportWarnings({*file.warning});
+            continue;
+        }
+        if (!entry->tags) {
+            // The only warning such a file gets: a missing copy does not matter for a file not imported.
+            Log::line(QStringLiteral("⚠️ Unreadable, not imported: ") + shown(fileName(file.path)));
+            addImportWarnings({fileName(file.path) + kUnreadableWarning});
+            if (file.storedName)
+                QFile::remove(musicStorageFolder() + QLatin1Char('/') + *file.storedName);
+            continue;
         }
         if (file.warning)
-            setImportWarnings(m_importWarnings + QStringList{*file.warning});
+            addImportWarnings({*file.warning});
+        const ImportTags& tags = *entry->tags;
         const double duration = std::isfinite(tags.duration) ? tags.duration : 0.0;
         Log::line(QStringLiteral("✅ '") + shown(tags.title) + QStringLiteral("' — ") + shown(tags.artist) +
                   QStringLiteral(" (") + QString::asprintf("%.1f", duration) + QStringLiteral("s)"));
-        if (!gain && !gainAsked) {
-            auto measuring = VolumeNormalizer::shared().analyzeLoudness(file.fileToRead);
-            gain = co_await measuring;
-            if (!self)
-                co_return {};
-        }
 
         Track track;
         track.id = QUuid::createUuid();
@@ -521,31 +617,45 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         track.year = tags.year;
         track.trackNumber = tags.trackNumber;
         track.rating = rating;
-        if (gain && std::isfinite(*gain))
-            track.replayGain = *gain;
+        if (entry->gain && std::isfinite(*entry->gain))
+            track.replayGain = *entry->gain;
         track.dateAdded = Clock::now();
         newTracks.push_back(NewTrack{file.path, std::move(track)});
     }
 
     // Another import may have added some of these files meanwhile: only the tracks that came since the start
-    // need looking at.
+    // need looking at (on the preparing worker: in copy mode that compares contents).
     if (!newTracks.empty() && libraryChanged) {
         QList<Track> arrived;
         for (const Track& track : std::as_const(m_tracks)) {
             if (!tracksAtStart.contains(track.id))
                 arrived.append(track);
         }
-        KnownFiles nowKnown;
-        nowKnown.add(arrived);
+        QStringList sources;
+        for (const NewTrack& added : newTracks)
+            sources.append(added.sourcePath);
+        const auto arrivedKnown = [arrived, sources, mode]() {
+            KnownFiles nowKnown;
+            nowKnown.add(arrived);
+            QList<bool> isKnown;
+            for (const QString& source : sources)
+                isKnown.append(nowKnown.contains(source, mode));
+            return isKnown;
+        };
+        QFuture<QList<bool>> comparing = QtConcurrent::run(&preparingPool(), arrivedKnown);
+        const QList<bool> isKnown = co_await comparing;
+        if (!self)
+            co_return {};
+        qsizetype index = 0;
         std::erase_if(newTracks, [&](const NewTrack& added) {
-            if (!nowKnown.contains(added.sourcePath, mode))
+            if (!isKnown[index++])
                 return false;
             Log::line(QStringLiteral("⏭️ Already imported: ") + shown(fileName(added.sourcePath)));
             if (added.track.localPath)
                 QFile::remove(musicStorageFolder() + QLatin1Char('/') + *added.track.localPath);
+            ++alreadyKnown;
             return true;
         });
-        known.add(arrived);
     }
 
     Log::line(QStringLiteral("🏁 Done: ") + QString::number(newTracks.size()) + QStringLiteral(" new track(s)"));
@@ -574,16 +684,23 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
                     co_await self->completeAlbumsAndYears(candidates);
             });
         }
+        // Files passed over as already there are told as when all of them were.
+        if (alreadyKnown > 0)
+            setImportError(alreadyKnownText(alreadyKnown));
     } else {
-        const bool allKnown = std::all_of(collected.cbegin(), collected.cend(),
-                                          [&](const QString& path) { return known.contains(path, mode); });
-        setImportError(allKnown ? kAllKnown : kNothingImported);
+        setImportError(alreadyKnown == total ? kAllKnown : kNothingImported);
     }
     if (!m_importWarnings.isEmpty())
         setImportError(importWarningsSummary(m_importWarnings));
     setImportProgress(1);
     setIsImporting(false);
     co_return ids;
+}
+
+QString LibraryManager::alreadyKnownText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 archivo ya estaba en la biblioteca.")
+                      : QString::number(count) + QStringLiteral(" archivos ya estaban en la biblioteca.");
 }
 
 QCoro::Task<> LibraryManager::completeAlbumsAndYears(QList<Track> candidates)

@@ -309,6 +309,14 @@ SONDREL_LIBRARY_SETTER(qint64, metadataFetchDone, setMetadataFetchDone)
 SONDREL_LIBRARY_SETTER(QString, metadataFetchStatus, setMetadataFetchStatus)
 #undef SONDREL_LIBRARY_SETTER
 
+void LibraryManager::addImportWarnings(const QStringList& warnings)
+{
+    if (warnings.isEmpty())
+        return;
+    m_importWarnings.append(warnings);
+    Q_EMIT importWarningsChanged();
+}
+
 qsizetype LibraryManager::indexOfTrack(const QUuid& id) const
 {
     for (qsizetype i = 0; i < m_tracks.size(); ++i) {

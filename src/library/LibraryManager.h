@@ -115,6 +115,8 @@ public:
     void setImportError(std::optional<QString> value);
     const QStringList& importWarnings() const { return m_importWarnings; }
     void setImportWarnings(QStringList value);
+    // Appends to the warnings in place (an import adds them one by one: no copy of the list each time).
+    void addImportWarnings(const QStringList& warnings);
 
     // ---- volume analysis progress ----
     bool isAnalyzingVolumes() const { return m_isAnalyzingVolumes; }
@@ -185,6 +187,8 @@ public:
     // Called, when set, right after a damaged library file was set aside and before its readable records are
     // written back (to stop the process at that moment).
     static inline std::function<void()> afterSetAsideForTesting;
+    // Called, when set, on the worker that scans a folder given to an import, before it scans (to hold the scan).
+    static inline std::function<void(const QString& folder)> folderScanStartingForTesting;
     // The files this launch's load found damaged, in load order. Known once shared() returns.
     const QList<DamagedFile>& damagedFiles() const { return m_damagedFiles; }
     // Whether the library file existed at load and did not load whole (unreadable, undecodable or with records
@@ -281,6 +285,8 @@ public:
     static const QStringList& supportedImportExtensions();
     // The outcome text for a list of import warnings.
     static QString importWarningsSummary(const QStringList& warnings);
+    // The outcome told when an import passed over `count` files the library held already and imported others.
+    static QString alreadyKnownText(qsizetype count);
 
     // ---- smart playlists ----
     const QList<SmartPlaylist>& smartPlaylists() const { return m_smartPlaylists; }
