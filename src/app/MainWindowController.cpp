@@ -13,6 +13,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/MenuRealizer.h"
+#include "prefs/widgets/PreferencesWindow.h"
 #include "settings/ThemeManager.h"
 #include "shell/ShellStyle.h"
 #include "shell/ShellViews.h"
@@ -30,7 +31,17 @@ namespace G = MainWindowGeometry;
 
 namespace {
 constexpr int kAutosaveDelayMs = 400;
+
+// Whether `window` is `top` or a dialog over it.
+bool isWithin(const QWidget* window, const QWidget* top)
+{
+    for (const QWidget* w = window; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (w == top)
+            return true;
+    }
+    return false;
 }
+}  // namespace
 
 MainWindowController::MainWindowController(QObject* parent)
     : QObject(parent), m_lastNowPlayingWidth(G::kInitialPaneWidth)
@@ -437,15 +448,38 @@ void MainWindowController::observeSaveFailures()
 {
     // The stores have already written the console line; the window says it too. The settings may have failed
     // before the window was there to listen (they are written during launch), and are told once per reason.
-    const auto tell = [this](const QString& fileName, const QString& errorText) {
-        setSubtitle(tr("No se pudo guardar %1: %2").arg(fileName, errorText));
+    const auto text = [](const QString& fileName, const QString& errorText) {
+        return tr("No se pudo guardar %1: %2").arg(fileName, errorText);
     };
-    connect(&LibraryManager::shared(), &LibraryManager::saveFailed, this, tell);
+    connect(&LibraryManager::shared(), &LibraryManager::saveFailed, this,
+            [this, text](const QString& fileName, const QString& errorText) { setSubtitle(text(fileName, errorText)); });
+    // A settings write is told where the user is: in Preferencias while it is the active window (most changes are
+    // made there), else here; a write that succeeds afterwards takes the text away.
+    const auto tellSettings = [this, text](const QString& fileName, const QString& errorText) {
+        const QString earlier = std::exchange(m_settingsProblem, text(fileName, errorText));
+        PreferencesWindow* preferences = PreferencesWindow::shared();
+        if (preferences && preferences->isVisible() && isWithin(QApplication::activeWindow(), preferences)) {
+            preferences->showProblem(m_settingsProblem);
+            if (!earlier.isEmpty() && m_subtitle == earlier)
+                setSubtitle(QString());
+        } else {
+            if (preferences)
+                preferences->showProblem(QString());
+            setSubtitle(m_settingsProblem);
+        }
+    };
     connect(&LibraryManager::shared(), &LibraryManager::coversRecovered, this, &MainWindowController::setSubtitle);
     UserDefaults& defaults = UserDefaults::standard();
-    connect(&defaults, &UserDefaults::writeFailed, this, tell);
+    connect(&defaults, &UserDefaults::writeFailed, this, tellSettings);
+    connect(&defaults, &UserDefaults::writeRecovered, this, [this]() {
+        if (!m_settingsProblem.isEmpty() && m_subtitle == m_settingsProblem)
+            setSubtitle(QString());
+        if (PreferencesWindow* preferences = PreferencesWindow::shared())
+            preferences->showProblem(QString());
+        m_settingsProblem.clear();
+    });
     if (!defaults.writeError().isEmpty())
-        tell(defaults.fileName(), defaults.writeError());
+        tellSettings(defaults.fileName(), defaults.writeError());
 }
 
 // ---- theme and autosave ----

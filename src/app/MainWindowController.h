@@ -115,6 +115,7 @@ private:
     double m_lastNowPlayingWidth;
     double m_heightAdded = 0;
     QString m_subtitle;
+    QString m_settingsProblem;  // the failed settings write being told, wherever it is shown
     bool m_restoring = false;
 };
 

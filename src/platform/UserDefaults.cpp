@@ -384,7 +384,10 @@ void UserDefaults::told(quint64 write, bool written, const QString& error)
         return;
     m_toldUpTo = write;
     if (written) {
-        m_writeError.clear();
+        if (!m_writeError.isEmpty()) {
+            m_writeError.clear();
+            Q_EMIT writeRecovered();
+        }
         return;
     }
     if (error.isEmpty())

@@ -82,6 +82,8 @@ Q_SIGNALS:
     // The file could not be written (it keeps its old content; the values stay in memory for the next write).
     // Sent, with a console line, when writes start failing or fail for another reason.
     void writeFailed(const QString& fileName, const QString& errorText);
+    // A write succeeded after writes had failed: what writeFailed told no longer holds.
+    void writeRecovered();
 
 private:
     struct Writer;

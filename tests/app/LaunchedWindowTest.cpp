@@ -10,15 +10,20 @@
 #include "platform/Mpris.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/QtDialogs.h"
+#include "prefs/widgets/PreferencesWindow.h"
+#include "shell/ShellViews.h"
 #include "views/miniplayer/MiniPlayerView.h"
 #include "views/miniplayer/MiniPlayerWindowController.h"
 
 #include "support/AudioFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/LaunchedAppTest.h"
 #include "support/SettingsWriterHold.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -80,6 +85,49 @@ TEST_F(LaunchedWindowTest, ASettingsWriteRefusedAtLaunchIsShownInTheWindow)
     m_delegate->applicationWillTerminate();
     UserDefaults::reloadForTesting();
     EXPECT_EQ(UserDefaults::standard().stringValue(QStringLiteral("userName")), QStringLiteral("Ana"));
+}
+
+TEST_F(LaunchedWindowTest, AFailedSettingsWriteIsToldWhereTheUserIsUntilAWriteSucceeds)
+{
+    launch();
+    MainWindowController& main = mainWindow();
+    UserDefaults& defaults = UserDefaults::standard();
+    const QString told = QStringLiteral("No se pudo guardar Sondrel.json: ");
+    const auto write = [&](const QString& value, bool fail) {
+        std::optional<test::FileSizeLimit> full;
+        if (fail)
+            full.emplace(16);
+        defaults.set(QStringLiteral("userBio"), value);
+        defaults.waitForWrites();
+    };
+    const auto activate = [](QWidget* window) {
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return test::waitUntil([window] { return QApplication::activeWindow() == window; });
+    };
+
+    // A change made in Preferencias is told there, not behind it.
+    action({"Sondrel"}, "Preferencias…")->trigger();
+    PreferencesWindow* preferences = PreferencesWindow::shared();
+    ASSERT_TRUE(preferences);
+    ASSERT_TRUE(activate(preferences));
+    write(QString(400, u'x'), true);
+    EXPECT_TRUE(preferences->problem().startsWith(told)) << preferences->problem().toStdString();
+    EXPECT_FALSE(main.subtitle().startsWith(told)) << main.subtitle().toStdString();
+    // The next write that succeeds takes it away.
+    write(QStringLiteral("corta"), false);
+    EXPECT_TRUE(preferences->problem().isEmpty()) << preferences->problem().toStdString();
+
+    // With the main window in front, its title tells it, until a write succeeds.
+    preferences->close();
+    ASSERT_TRUE(activate(main.window()));
+    write(QString(400, u'y'), true);
+    EXPECT_TRUE(main.subtitle().startsWith(told)) << main.subtitle().toStdString();
+    EXPECT_TRUE(main.window()->windowTitle().startsWith(told));
+    write(QStringLiteral("otra"), false);
+    EXPECT_TRUE(main.subtitle().isEmpty()) << main.subtitle().toStdString();
+    EXPECT_EQ(main.window()->windowTitle(), QStringLiteral("Sondrel"));
+    ShellViews::shared() = ShellViews();
 }
 
 TEST_F(LaunchedWindowTest, ShowingTheWindowAfterHideRestoresItAndTheMiniPlayer)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -33,6 +34,7 @@ PreferencesWindow::PreferencesWindow(QWidget* parent)
     , m_buttons(new QButtonGroup(this))
     , m_toolbar(new QWidget(this))
     , m_stack(new QStackedWidget(this))
+    , m_problem(new QLabel(this))
 {
     setWindowTitle(tr("Preferencias"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
@@ -52,6 +54,11 @@ PreferencesWindow::PreferencesWindow(QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
+    m_problem->setWordWrap(true);
+    m_problem->setContentsMargins(12, 6, 12, 6);
+    m_problem->setStyleSheet(QStringLiteral("color: #c0392b;"));
+    m_problem->hide();
+    layout->addWidget(m_problem);
     layout->addWidget(m_stack, 1);
     m_buttons->setExclusive(true);
     connect(m_buttons, &QButtonGroup::idClicked, this, &PreferencesWindow::selectTab);
@@ -127,6 +134,14 @@ CloudSyncSettingsView* PreferencesWindow::cloudView() const
             return view;
     return nullptr;
 }
+
+void PreferencesWindow::showProblem(const QString& text)
+{
+    m_problem->setText(text);
+    m_problem->setVisible(!text.isEmpty());
+}
+
+QString PreferencesWindow::problem() const { return m_problem->text(); }
 
 PreferencesWindow* PreferencesWindow::shared() { return sharedWindow(); }
 

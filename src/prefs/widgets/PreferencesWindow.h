@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QButtonGroup;
+class QLabel;
 class QStackedWidget;
 class QToolButton;
 
@@ -39,6 +40,9 @@ public:
     PrefPaneView* paneView(int index) const;
     AppearancePrefsViewController* themesPane() const { return m_themes; }
     CloudSyncSettingsView* cloudView() const;
+    // A line under the tabs telling a problem (a settings write that failed); an empty text hides it.
+    void showProblem(const QString& text);
+    QString problem() const;
 
 private:
     struct Tab {
@@ -54,6 +58,7 @@ private:
     QButtonGroup* m_buttons;
     QWidget* m_toolbar;
     QStackedWidget* m_stack;
+    QLabel* m_problem;
     AppearancePrefsViewController* m_themes = nullptr;
 };
 
