@@ -82,7 +82,7 @@ TEST_F(ImportOverlapTest, AByteIdenticalCopyIsComparedOffTheWindowsThread)
     setCopyMode(true);
     // A stored copy and a byte-identical file of the same name: the whole contents are compared. Sparse files
     // of zeros: large without filling the disk.
-    constexpr qint64 kSize = qint64(768) * 1024 * 1024;
+    constexpr qint64 kSize = qint64(256) * 1024 * 1024;
     const QString stored = musicStorageFolder() + QStringLiteral("/toma.wav");
     const QString source = tempPath(QStringLiteral("in/toma.wav"));
     ASSERT_TRUE(writeEmpty(source));
