@@ -44,6 +44,7 @@ const QString kAllKnown = QStringLiteral("Todos los archivos ya estaban en la bi
 const QString kNothingImported = QStringLiteral("No se pudo importar ningún archivo. Verificá los permisos.");
 const QString kNoReferenceWarning = QStringLiteral(": no se pudo crear la referencia al archivo");
 const QString kNoCopyWarning = QStringLiteral(": se importó sin copia local (podría no estar disponible offline)");
+const QString kIncompleteFormat = QStringLiteral("%1: el archivo está incompleto; se importó lo que se puede reproducir (%2 de %3)");
 
 constexpr double kCompletionPause = 0.2;
 
@@ -263,7 +264,12 @@ std::vector<PreparedFile> prepareFiles(QStringList paths, ImportStorageMode mode
 struct FirstRead {
     std::optional<ImportTags> tags;
     std::optional<float> gain;
+    std::optional<QString> incompleteWarning;  // the file holds less than its header declares
 };
+
+// A decoded length this far from the one the file's structures give is the truth (they agree within the
+// encoder's priming and padding).
+constexpr double kDecodedLengthMargin = 0.1;
 
 FirstRead readFirst(const PreparedFile& file)
 {
@@ -271,6 +277,7 @@ FirstRead readFirst(const PreparedFile& file)
     if (!file.keep)
         return read;
     const MediaInfo info = TagReader::read(file.fileToRead);
+    const std::optional<double> declared = info.declaredDuration;
     if (info.duration && *info.duration > 0) {
         ImportTags tags = importTagsFromItems(info.metadataLoaded ? info.items : std::vector<MetadataItem>{},
                                               defaultImportTitle(QUrl::fromLocalFile(file.path)));
@@ -279,8 +286,17 @@ FirstRead readFirst(const PreparedFile& file)
     }
     if (info.metadataLoaded)
         read.gain = VolumeNormalizer::replayGainFromItems(info.items);
-    if (read.tags && !read.gain)
-        read.gain = VolumeNormalizer::analyzeLoudnessNow(file.fileToRead);
+    if (read.tags && !read.gain) {
+        // Decoded for its loudness: where that reached the end, its length is what plays.
+        const VolumeNormalizer::Loudness loudness = VolumeNormalizer::measureLoudnessNow(file.fileToRead);
+        read.gain = loudness.gain;
+        const std::optional<double> decoded = loudness.decodedSeconds;
+        if (decoded && *decoded > 0 && std::abs(*decoded - read.tags->duration) > kDecodedLengthMargin)
+            read.tags->duration = *decoded;
+    }
+    if (read.tags && declared && *declared > read.tags->duration)
+        read.incompleteWarning = kIncompleteFormat.arg(fileName(file.path), LibraryManager::lengthText(read.tags->duration),
+                                                       LibraryManager::lengthText(*declared));
     return read;
 }
 
@@ -366,6 +382,7 @@ struct FileInFlight {
     bool done = false;
     std::optional<ImportTags> tags;  // none when nothing could be decoded (or the file is not kept)
     std::optional<float> gain;
+    std::optional<QString> incompleteWarning;
 };
 
 // Reads a kept file: a first read on a worker, then, when that gave no duration, the remaining attempts of the
@@ -376,6 +393,7 @@ QCoro::Task<> readInFlight(std::shared_ptr<FileInFlight> entry, std::shared_ptr<
     FirstRead read = co_await first;
     entry->tags = std::move(read.tags);
     entry->gain = read.gain;
+    entry->incompleteWarning = std::move(read.incompleteWarning);
     if (!entry->tags) {
         ++reading->retrying;
         reading->moved();
@@ -599,6 +617,10 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         }
         if (file.warning)
             addImportWarnings({*file.warning});
+        if (entry->incompleteWarning) {
+            Log::line(QStringLiteral("⚠️ Incomplete, imported as it plays: ") + shown(fileName(file.path)));
+            addImportWarnings({*entry->incompleteWarning});
+        }
         const ImportTags& tags = *entry->tags;
         const double duration = std::isfinite(tags.duration) ? tags.duration : 0.0;
         Log::line(QStringLiteral("✅ '") + shown(tags.title) + QStringLiteral("' — ") + shown(tags.artist) +

@@ -1,5 +1,7 @@
 #include "library/LibraryManager.h"
 
+#include <cmath>
+
 namespace sondrel {
 
 void LibraryManager::setRating(const Track& track, std::optional<qint64> rating)
@@ -58,5 +60,21 @@ void countFor(LibraryManager& library, const QUuid& trackID, qint64 Track::*coun
 void LibraryManager::recordSkip(const QUuid& trackID) { countFor(*this, trackID, &Track::skipCount); }
 
 void LibraryManager::recordBack(const QUuid& trackID) { countFor(*this, trackID, &Track::backCount); }
+
+void LibraryManager::setPlayedLength(const QUuid& trackID, double seconds)
+{
+    const qsizetype index = indexOfTrack(trackID);
+    if (index < 0 || !std::isfinite(seconds) || seconds <= 0)
+        return;
+    modifyTracks([&](QList<Track>& tracks) { tracks[index].duration = seconds; });
+    save();
+    playerUpdateTrack(std::as_const(m_tracks)[index]);
+}
+
+QString LibraryManager::lengthText(double seconds)
+{
+    const qint64 whole = std::isfinite(seconds) ? qint64(std::floor(std::max(0.0, seconds))) : 0;
+    return QString::number(whole / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
 
 }  // namespace sondrel

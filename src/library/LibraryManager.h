@@ -261,6 +261,11 @@ public:
     void recordPlay(const QUuid& trackID);
     void recordSkip(const QUuid& trackID);
     void recordBack(const QUuid& trackID);
+    // A track whose file plays shorter than its stored length (cut after its import) takes the length that
+    // plays; saved, and handed to the player's copies.
+    void setPlayedLength(const QUuid& trackID, double seconds);
+    // A length as the lists show it: "3:07".
+    static QString lengthText(double seconds);
     static constexpr qsizetype kPlayHistoryLimit = 500;
 
     // ---- the player, reached through hooks it installs ----

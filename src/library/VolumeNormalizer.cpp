@@ -94,17 +94,29 @@ std::optional<float> VolumeNormalizer::readReplayGainNow(const QString& path)
     return replayGainFromItems(*items);
 }
 
-std::optional<float> VolumeNormalizer::analyzeLoudnessNow(const QString& path)
+VolumeNormalizer::Loudness VolumeNormalizer::measureLoudnessNow(const QString& path)
 {
     const std::optional<PcmPower> power = PcmReader::measure(path, kMeasuredSeconds);
+    Loudness loudness;
     if (!power)
-        return std::nullopt;
-    if (power->channels <= 0 || power->frames <= 0)
-        return 0.0f;
+        return loudness;
+    if (power->channels <= 0 || power->frames <= 0) {
+        loudness.gain = 0.0f;
+        return loudness;
+    }
     double sum = 0;
     for (double channelSum : power->sumOfSquares)
         sum += channelSum / static_cast<double>(power->frames);
-    return gainForMeanSquare(sum / power->channels);
+    loudness.gain = gainForMeanSquare(sum / power->channels);
+    // Fewer frames than were asked for: the decoding reached the end.
+    if (power->sampleRate > 0 && power->frames < qint64(std::floor(power->sampleRate * kMeasuredSeconds)))
+        loudness.decodedSeconds = double(power->frames) / power->sampleRate;
+    return loudness;
+}
+
+std::optional<float> VolumeNormalizer::analyzeLoudnessNow(const QString& path)
+{
+    return measureLoudnessNow(path).gain;
 }
 
 QCoro::Task<std::optional<float>> VolumeNormalizer::readReplayGain(QString path)

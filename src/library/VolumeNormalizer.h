@@ -37,6 +37,13 @@ public:
     static std::optional<float> readReplayGainNow(const QString& path);
     static std::optional<float> analyzeLoudnessNow(const QString& path);
 
+    // The measured gain, and the length the decoding found where it reached the file's end.
+    struct Loudness {
+        std::optional<float> gain;
+        std::optional<double> decodedSeconds;
+    };
+    static Loudness measureLoudnessNow(const QString& path);
+
 private:
     VolumeNormalizer();
     QThreadPool m_executor;

@@ -1,5 +1,6 @@
 #include "platform/MediaFileCheck.h"
 
+#include "platform/FileWindow.h"
 #include "platform/Mp4Boxes.h"
 #include "platform/RegularFile.h"
 
@@ -19,58 +20,11 @@ namespace sondrel::MediaFileCheck {
 
 namespace {
 
-// A regular file, read through a small window so that hopping from header to header costs few system calls.
-class Source {
-public:
-    explicit Source(const RegularFile& file) : m_file(file) {}
+using Source = FileWindow;
+using FileBytes::bigEndian32;
+using FileBytes::littleEndian32;
+using FileBytes::walkChunks;
 
-    bool isRegular() const { return m_file.isOpen(); }
-    qint64 size() const { return m_file.size(); }
-
-    // `count` bytes at `offset`, or false when the file ends before.
-    bool read(qint64 offset, void* out, qint64 count)
-    {
-        if (offset < 0 || count < 0 || offset > size() || count > size() - offset)
-            return false;
-        if (count > kWindow) {
-            auto* bytes = static_cast<char*>(out);
-            for (qint64 done = 0; done < count;) {
-                const ssize_t got = m_file.readAt(bytes + done, size_t(count - done), offset + done);
-                if (got <= 0)
-                    return false;
-                done += got;
-            }
-            return true;
-        }
-        if (offset < m_windowStart || offset + count > m_windowStart + m_window.size()) {
-            m_window.resize(kWindow);
-            const ssize_t got = m_file.readAt(m_window.data(), size_t(kWindow), offset);
-            if (got < count) {
-                m_window.clear();
-                return false;
-            }
-            m_window.resize(got);
-            m_windowStart = offset;
-        }
-        std::memcpy(out, m_window.constData() + (offset - m_windowStart), size_t(count));
-        return true;
-    }
-    QByteArray bytes(qint64 offset, qint64 count)
-    {
-        count = std::clamp<qint64>(count, 0, std::max<qint64>(0, size() - offset));
-        QByteArray out(count, Qt::Uninitialized);
-        return read(offset, out.data(), count) ? out : QByteArray();
-    }
-
-private:
-    static constexpr qint64 kWindow = 64 * 1024;
-    const RegularFile& m_file;
-    QByteArray m_window;
-    qint64 m_windowStart = 0;
-};
-
-quint32 bigEndian32(const unsigned char* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
-quint32 littleEndian32(const unsigned char* p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
 quint32 synchsafe(const unsigned char* p) { return quint32(p[0]) << 21 | quint32(p[1]) << 14 | quint32(p[2]) << 7 | p[3]; }
 
 // ---- ID3v2 --------------------------------------------------------------------------------------
@@ -296,23 +250,6 @@ bool mp4WithinLimits(Source& source)
 
 // ---- RIFF, AIFF ---------------------------------------------------------------------------------
 
-// Walks the top-level chunks of a WAV or AIFF file (an identifier, a size in the file's byte order, the body padded
-// to an even length): `visit(header, pos)` is called with each chunk's 8-byte header and where it starts, and ends
-// the walk with its verdict, or returns nothing to go on. `atEnd` is the verdict when the chunks run out.
-template <typename Visit>
-bool walkChunks(Source& source, bool bigEndian, bool atEnd, Visit visit)
-{
-    qint64 pos = 12;
-    unsigned char header[8];
-    while (source.read(pos, header, 8)) {
-        if (const std::optional<bool> verdict = visit(header, pos))
-            return *verdict;
-        const qint64 size = bigEndian ? bigEndian32(header + 4) : littleEndian32(header + 4);
-        pos += 8 + size + (size & 1);
-    }
-    return atEnd;
-}
-
 // The ID3v2 chunks of a WAV or AIFF file ("ID3 " or "id3 "), among the top-level chunks.
 bool riffWithinLimits(Source& source, bool bigEndian)
 {
@@ -326,35 +263,7 @@ bool riffWithinLimits(Source& source, bool bigEndian)
 
 // ---- MPEG ---------------------------------------------------------------------------------------
 
-// The length of the MPEG audio frame whose header is at `p`, or 0 when it is no valid header.
-int mpegFrameLength(const unsigned char* p)
-{
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
-        return 0;
-    const int version = (p[1] >> 3) & 0x03;  // 0: 2.5, 2: 2, 3: 1
-    const int layer = (p[1] >> 1) & 0x03;    // 1: III, 2: II, 3: I
-    const int bitrateIndex = p[2] >> 4;
-    const int rateIndex = (p[2] >> 2) & 0x03;
-    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
-        return 0;
-    static constexpr int kBitrates[2][3][15] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-    static constexpr int kRates[3] = {44100, 48000, 32000};
-    const bool mpeg1 = version == 3;
-    const int layerIndex = 3 - layer;  // 0: I, 1: II, 2: III
-    const int bitrate = kBitrates[mpeg1 ? 0 : 1][layerIndex][bitrateIndex] * 1000;
-    const int rate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
-    const int padding = (p[2] >> 1) & 0x01;
-    if (layerIndex == 0)
-        return (12 * bitrate / rate + padding) * 4;
-    const int factor = (layerIndex == 2 && !mpeg1) ? 72 : 144;
-    return factor * bitrate / rate + padding;
-}
+int mpegFrameLength(const unsigned char* p) { return mpegFrame(p).length; }
 
 // An MPEG reader takes the first ID3v2 tag before the first audio frame, wherever it lies.
 bool mpegWithinLimits(Source& source)
@@ -673,6 +582,41 @@ bool holdsAudio(Source& source, const QString& path)
 }
 
 }  // namespace
+
+MpegFrame mpegFrame(const unsigned char* p)
+{
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
+        return {};
+    const int version = (p[1] >> 3) & 0x03;  // 0: 2.5, 2: 2, 3: 1
+    const int layer = (p[1] >> 1) & 0x03;    // 1: III, 2: II, 3: I
+    const int bitrateIndex = p[2] >> 4;
+    const int rateIndex = (p[2] >> 2) & 0x03;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return {};
+    static constexpr int kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static constexpr int kRates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int layerIndex = 3 - layer;  // 0: I, 1: II, 2: III
+    MpegFrame frame;
+    frame.bitrate = kBitrates[mpeg1 ? 0 : 1][layerIndex][bitrateIndex] * 1000;
+    frame.rate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    const int padding = (p[2] >> 1) & 0x01;
+    if (layerIndex == 0) {
+        frame.length = (12 * frame.bitrate / frame.rate + padding) * 4;
+        frame.samples = 384;
+    } else {
+        const int factor = (layerIndex == 2 && !mpeg1) ? 72 : 144;
+        frame.length = factor * frame.bitrate / frame.rate + padding;
+        frame.samples = (layerIndex == 2 && !mpeg1) ? 576 : 1152;
+    }
+    return frame;
+}
 
 int adtsFrameLength(const unsigned char* p)
 {

@@ -38,6 +38,16 @@ struct Screening {
 };
 Screening screen(const RegularFile& file, const QString& path);
 
+// The MPEG audio frame (layer I, II or III) whose 4-byte header is at `header`: all zero when it is no valid
+// header (a free-format frame, whose length no header gives, included).
+struct MpegFrame {
+    int length = 0;   // bytes, header included
+    int samples = 0;  // per channel
+    int rate = 0;     // samples per second
+    int bitrate = 0;  // bits per second
+};
+MpegFrame mpegFrame(const unsigned char* header);
+
 // The length of the ADTS (raw AAC) frame whose 7-byte header is at `header` (sampling rates 0–12 only),
 // or 0 when it is no valid header.
 int adtsFrameLength(const unsigned char* header);

@@ -22,10 +22,16 @@ public:
     void setDuration(double seconds) { m_duration = seconds; }
     bool hasKnownDuration() const { return std::isfinite(m_duration) && m_duration > 0; }
 
+    // Where its stream stopped (its end, or a failure after some of it played), in seconds; NaN until then.
+    // Main thread only.
+    double endedAt() const { return m_endedAt; }
+    void setEndedAt(double seconds) { m_endedAt = seconds; }
+
 private:
     const QUrl m_url;  // immutable: read from streaming threads
     const qint64 m_queuePosition;
     double m_duration = std::nan("");  // main thread only
+    double m_endedAt = std::nan("");
 };
 
 using PlayerItemPtr = std::shared_ptr<PlayerItem>;

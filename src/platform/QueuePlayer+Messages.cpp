@@ -139,6 +139,9 @@ void QueuePlayer::handleStreamStart(unsigned groupID)
     }
     m_previousItem = oldItem;
     m_previousGroup = std::exchange(m_currentGroup, groupID);
+    // The last position read of the stream that ended: within a tick of its end.
+    if (oldItem)
+        oldItem->setEndedAt(m_lastPosition);
     m_staleFloor = oldItem && oldItem->hasKnownDuration() ? oldItem->duration() : m_lastPosition;
     m_lastPosition = 0;
     m_positionStale = true;
@@ -166,6 +169,7 @@ void QueuePlayer::handleEndOfStream()
     }
     QPointer<QueuePlayer> self(this);
     m_tickTimer.stop();
+    item->setEndedAt(currentTime());
     if (item->hasKnownDuration())
         m_lastPosition = item->duration();
     // A seek asked for while the end is announced (a loop) keeps the item and restarts it.
@@ -220,10 +224,12 @@ void QueuePlayer::handleError(const QString& text, const QByteArray& streamUri, 
         holdFailedNext(next, streamBin);
         return;
     }
+    const auto item = currentItem();
+    if (item && m_streamReachedOutput->load())
+        item->setEndedAt(currentTime());
     m_failed = true;
     m_wantPlaying = false;
     m_tickTimer.stop();
-    const auto item = currentItem();
     Log::error(QStringLiteral("No se puede reproducir %1: %2")
                    .arg(Log::escapeControl(item ? item->url().toString() : QString()), Log::escapeControl(text)));
     gst_element_set_state(m_pipeline, GST_STATE_NULL);

@@ -3,6 +3,7 @@
 #include "platform/EncoderDelay.h"
 #include "platform/GStreamer.h"
 #include "platform/MediaFileCheck.h"
+#include "platform/PlayableLength.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -606,6 +607,54 @@ std::optional<double> cutMpegShare(TagLib::MPEG::File& file)
     return held < 0.95 ? std::optional<double>(std::max(held, 0.0)) : std::nullopt;
 }
 
+// Less than this short of its header's length, a file is not called cut (rounding, a last frame cut).
+constexpr double kCutMargin = 0.5;
+
+// What plays of an MPEG file: TagLib's length comes from an encoder's header or, without one, from the first
+// frame's bit rate, which only a file of constant bit rate keeps.
+void measureMpeg(TagLib::MPEG::File& mpeg, const RegularFile& file, MediaInfo& info)
+{
+    const auto* properties = mpeg.audioProperties();
+    const TagLib::MPEG::XingHeader* header = properties ? properties->xingHeader() : nullptr;
+    if (!header || !header->isValid()) {
+        if (const auto walked = PlayableLength::mpegFrames(file, mpeg.firstFrameOffset(), true))
+            info.duration = walked;
+        return;
+    }
+    // Cut short, a file of varying bit rate holds a share of its length other than its share of the bytes.
+    if (const auto share = cutMpegShare(mpeg)) {
+        const double declared = *info.duration;
+        info.duration = PlayableLength::mpegFrames(file, mpeg.firstFrameOffset(), false).value_or(declared * *share);
+        if (declared - *info.duration > kCutMargin)
+            info.declaredDuration = declared;
+    }
+}
+
+// What plays of a FLAC, WAV, AIFF, MP4 or Opus file, against its header's length (`info.duration`, TagLib's,
+// before an encoder's priming and padding are trimmed; `trimmed` after, where the container gives them).
+void measureContainer(const RegularFile& file, const QByteArray& head, const std::optional<double>& trimmed,
+                      MediaInfo& info)
+{
+    if (head.startsWith("OggS")) {
+        if (const auto opus = PlayableLength::opus(file)) {
+            info.duration = opus;
+            return;
+        }
+    }
+    const std::optional<PlayableLength::Held> held = PlayableLength::ofContainer(file);
+    if (trimmed)
+        info.duration = trimmed;
+    if (held && !info.duration && held->seconds > 0)
+        info.duration = held->seconds;  // a header that TagLib refused (an audio chunk running past the end)
+    if (!held || !held->cut() || !info.duration)
+        return;
+    // The samples missing at the end are missing from the trimmed length as well.
+    const double missing = held->declared - held->seconds;
+    info.duration = std::max(0.0, trimmed ? *trimmed - missing : std::min(*info.duration, held->seconds));
+    if (missing > kCutMargin)
+        info.declaredDuration = trimmed ? *trimmed : held->declared;
+}
+
 // TagLib's reading. `noAudio` tells that no other reader need try: the file is refused, or its first audio
 // frames are not there.
 MediaInfo screenedTags(const QString& path, bool& noAudio)
@@ -627,17 +676,20 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
             if (ms > 0)
                 info.duration = ms / 1000.0;
         }
-        if (info.duration && ref->mpeg)
-            if (const auto share = cutMpegShare(*ref->mpeg))
-                info.duration = *info.duration * *share;
-        // The container's length counts the encoder's priming and padding; the player drops them.
-        if (info.duration && EncoderDelay::mayApply(screening.head))
-            if (const auto delay = EncoderDelay::read(path))
-                if (const auto trimmed = delay->lengthSeconds())
-                    info.duration = trimmed;
+        if (info.duration && ref->mpeg) {
+            measureMpeg(*ref->mpeg, file, info);
+        } else {
+            // The container's length counts the encoder's priming and padding; the player drops them.
+            std::optional<double> trimmed;
+            if (info.duration && EncoderDelay::mayApply(screening.head))
+                if (const auto delay = EncoderDelay::read(path))
+                    trimmed = delay->lengthSeconds();
+            measureContainer(file, screening.head, trimmed, info);
+        }
     }
     if (!screening.holdsAudio) {
         info.duration.reset();
+        info.declaredDuration.reset();
         noAudio = true;
     }
     return info;

@@ -3,6 +3,9 @@
 // Duration and metadata items of an audio file, read with TagLib (GStreamer's discoverer gives the
 // duration of files TagLib cannot measure).
 //
+// The duration is what plays, found without decoding: what a container's header declares is checked against
+// what the file holds, the frames of an MP3 without an encoder's header are walked (see PlayableLength).
+//
 // Files that are not regular, or whose tag structures nest absurdly deep, are refused before TagLib sees
 // them (no duration, no items); so is the duration of a file whose first audio frames are not there
 // (MediaFileCheck's audio check).
@@ -37,7 +40,9 @@ struct MetadataItem {
 };
 
 struct MediaInfo {
-    std::optional<double> duration;   // seconds; absent when no reader could measure the file
+    std::optional<double> duration;   // seconds of what plays; absent when no reader could measure the file
+    // Where the file holds clearly less than its header declares (a file cut short): the declared length.
+    std::optional<double> declaredDuration;
     bool metadataLoaded = false;      // false when the file could not be opened for its tags
     std::vector<MetadataItem> items;  // in file order
 };

@@ -7,9 +7,14 @@
 #include "playback/PlayerStateProxy.h"
 #include "playback/QueueOrder.h"
 #include "playback/SleepTimer.h"
+#include "platform/TagReader.h"
+#include "platform/Task.h"
 #include "platform/UserDefaults.h"
 
+#include <QPointer>
+
 #include <algorithm>
+#include <cmath>
 
 namespace sondrel {
 
@@ -192,8 +197,54 @@ void PlayerManager::observeItemEnd()
                                 [this](const PlayerItemPtr& item) { handlePlayerItemEnd(item); });
 }
 
+std::optional<Track> PlayerManager::trackOfItem(const PlayerItemPtr& item) const
+{
+    if (!item)
+        return std::nullopt;
+    const std::optional<QUrl> url(item->url());
+    if (m_currentTrack && m_currentTrack->fileURL() == url)
+        return m_currentTrack;
+    for (const Track& track : m_queue)
+        if (track.fileURL() == url)
+            return track;
+    return std::nullopt;
+}
+
+bool PlayerManager::noteEarlyEnd(const PlayerItemPtr& item, bool failed)
+{
+    const std::optional<Track> track = trackOfItem(item);
+    const double reached = item ? item->endedAt() : std::nan("");
+    if (!track || !std::isfinite(reached) || track->duration <= 0)
+        return false;
+    const double expected = track->endTime ? std::min(*track->endTime, track->duration) : track->duration;
+    const double start = track->startTime.value_or(0);
+    const bool early = expected - reached > std::max(kEarlyEndSeconds, kEarlyEndShare * (expected - start));
+    if (failed ? reached < 1.0 : !early)
+        return false;
+    setUnavailableTrackError(failed ? unplayableAfterFormat.arg(track->title, LibraryManager::lengthText(reached))
+                                    : cutShortFormat.arg(track->title, LibraryManager::lengthText(reached),
+                                                         LibraryManager::lengthText(expected)));
+    if (!early)
+        return true;
+    // The file's own reading gives the length that plays to the sample where it agrees with where the stream
+    // stopped (a position read at a gapless join lags by up to a tick); else that position is the length.
+    QPointer<PlayerManager> self(this);
+    const QUuid id = track->id;
+    const QString path = item->url().toLocalFile();
+    spawn([self, id, path, reached]() -> QCoro::Task<> {
+        auto reading = TagReader::readAsync(path);
+        const MediaInfo info = co_await reading;
+        if (!self)
+            co_return;
+        const bool agrees = info.duration && std::abs(*info.duration - reached) < kEarlyEndSeconds / 2;
+        LibraryManager::shared().setPlayedLength(id, agrees ? *info.duration : reached);
+    });
+    return true;
+}
+
 void PlayerManager::handlePlayerItemEnd(const PlayerItemPtr& item)
 {
+    noteEarlyEnd(item, false);
     // Repeat one loops at the real end too: the ticks do not always land in the last 0.3 s.
     if (m_repeatMode == RepeatMode::one) {
         if (m_player && item && m_player->currentItem() == item)

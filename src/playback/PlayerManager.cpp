@@ -306,7 +306,9 @@ void PlayerManager::handleItemFailed(const PlayerItemPtr& item)
         handleCurrentItemChange();
     const bool isCurrent = m_currentTrack && m_currentTrack->fileURL() == std::optional<QUrl>(item->url());
     const QString title = isCurrent ? m_currentTrack->title : item->url().fileName();
-    setUnavailableTrackError(unplayableFormat.arg(title));
+    // A file that fails after playing a while is cut or damaged there: said so, and its length stored.
+    if (!noteEarlyEnd(item, true))
+        setUnavailableTrackError(unplayableFormat.arg(title));
     cancelFadeOut();
     discardPreparedPlayer();
     m_isTransitioning = false;

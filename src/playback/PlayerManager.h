@@ -124,6 +124,13 @@ public:
         QStringLiteral("No se encontró el archivo de \"%1\". Puede haber sido movido o eliminado.");
     // A file that is there but does not play (damaged, cut before its audio, no decoder for it).
     static inline const QString unplayableFormat = QStringLiteral("No se pudo reproducir «%1».");
+    // A file that ends well before its stored length (cut after its import), or fails after playing a while.
+    static inline const QString cutShortFormat = QStringLiteral("«%1» terminó a los %2 de sus %3: el archivo está incompleto.");
+    static inline const QString unplayableAfterFormat =
+        QStringLiteral("No se pudo reproducir «%1» más allá de %2: el archivo está incompleto o dañado.");
+    // Ending this much before its stored length, and by this share of it, is more than an encoder's padding.
+    static constexpr double kEarlyEndSeconds = 2.0;
+    static constexpr double kEarlyEndShare = 0.03;
     static constexpr double kSoftPauseDuration = 0.4;
     static constexpr double kPreviousRestartAfter = 3.0;
     static constexpr double kEndMargin = 0.3;
@@ -178,6 +185,11 @@ protected:
     void syncPlayingState();
     void handleItemFailed(const PlayerItemPtr& item);
     void handlePlayerItemEnd(const PlayerItemPtr& item);
+    // The track of a queue entry playing the item's file: the current one, else the first in the queue.
+    std::optional<Track> trackOfItem(const PlayerItemPtr& item) const;
+    // Where the item's stream stopped well before its track's stored length (or, `failed`, after playing a while):
+    // tells the user and stores the length that plays. Whether it did.
+    bool noteEarlyEnd(const PlayerItemPtr& item, bool failed);
     // The repeat-one loop: back to the start point, playing on, the end flag held for 0.5 s.
     void loopCurrentTrack();
     // Whether the sleep timer waits for the end of this song; fires it when so.

@@ -89,8 +89,6 @@ bool encodeSine(const QString& path, AudioFormat format, double seconds, double 
     return runLaunchLine(description) && QFile(path).size() > 0;
 }
 
-namespace {
-
 bool runProgram(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -98,6 +96,8 @@ bool runProgram(const QString& program, const QStringList& arguments)
     process.start(program, arguments);
     return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
+
+namespace {
 
 QString quoted(QString path) { return QLatin1Char('"') + path.replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"'); }
 

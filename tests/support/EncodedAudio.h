@@ -4,6 +4,7 @@
 // exact sample values.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,6 +18,9 @@ QString extensionOf(AudioFormat format);  // "mp3", "m4a", … "aac"
 // end of stream. False when it does not parse, reports an error or has not ended after `timeoutSeconds` (0: no
 // limit).
 bool runLaunchLine(const QString& description, double timeoutSeconds = 60);
+
+// Runs a program (ffmpeg, lame) to its end: false when it cannot start, fails or takes over a minute.
+bool runProgram(const QString& program, const QStringList& arguments);
 
 // Encodes `seconds` of a sine (440 Hz, peak `amplitude` in 0…1) into `path`. Returns false when the
 // pipeline fails.

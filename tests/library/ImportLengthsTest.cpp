@@ -1,0 +1,75 @@
+// The import stores the length that plays: a file cut short is imported with what it holds and named as
+// incomplete; where the import decodes a file for its loudness, the decoded length is the one stored.
+
+#include "ImportFixture.h"
+
+#include "support/CutAudio.h"
+#include "support/EncodedAudio.h"
+
+#include "platform/TagReader.h"
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+class ImportLengths : public ImportFixture {};
+
+TEST_F(ImportLengths, AFileHoldingLessThanItsHeaderSaysIsImportedAsItPlaysAndNamedIncomplete)
+{
+    const QString wav = tempPath(QStringLiteral("fuente.wav"));
+    ASSERT_TRUE(writeVaryingWav(wav, 9.0));
+    const QString flac = tempPath(QStringLiteral("entero.flac"));
+    ASSERT_TRUE(encodeAs(wav, flac, LengthKind::Flac));
+    const QString cut = folder(QString()) + QStringLiteral("/mitad.flac");
+    ASSERT_TRUE(writeCut(flac, cut, QFileInfo(flac).size() / 2));
+    ASSERT_TRUE(QFile::copy(wav, folder(QString()) + QStringLiteral("/entero.wav")));
+    const std::optional<double> decoded = decodedSeconds(cut);
+    ASSERT_TRUE(decoded);
+
+    const auto ids = import({folder(QString())});
+    ASSERT_EQ(ids.size(), 2);
+    const Track* half = track(ids[0])->title == QLatin1String("mitad") ? track(ids[0]) : track(ids[1]);
+    const Track* whole = half == track(ids[0]) ? track(ids[1]) : track(ids[0]);
+    EXPECT_NEAR(half->duration, *decoded, 0.1);
+    EXPECT_NEAR(whole->duration, 9.0, 0.01);
+    const QString warning = QStringLiteral("mitad.flac: el archivo está incompleto; se importó lo que se puede reproducir (%1 de 0:09)")
+                                .arg(LibraryManager::lengthText(*decoded));
+    EXPECT_EQ(library().importWarnings(), QStringList{warning});
+    ASSERT_TRUE(library().importError());
+    EXPECT_TRUE(library().importError()->contains(warning)) << library().importError()->toStdString();
+}
+
+TEST_F(ImportLengths, WhereTheImportDecodesAFileTheDecodedLengthIsStored)
+{
+    // An MP3 without an encoder's header whose frames at a quarter, half, three quarters and the end have its first
+    // frame's bit rate, with a second of a higher rate near its start: its size over that rate tells a length
+    // 1.5 s too long, and only decoding it tells the right one.
+    QByteArray joined;
+    const std::pair<double, const char*> parts[] = {{0.2, "128k"}, {1.0, "320k"}, {10.0, "128k"}};
+    int n = 0;
+    for (const auto& [seconds, rate] : parts) {
+        const QString wav = tempPath(QStringLiteral("parte%1.wav").arg(n));
+        const QString mp3 = tempPath(QStringLiteral("parte%1.mp3").arg(n++));
+        ASSERT_TRUE(writeVaryingWav(wav, seconds));
+        ASSERT_TRUE(runProgram(QStringLiteral("ffmpeg"),
+                               {"-v", "error", "-y", "-i", wav, "-c:a", "libmp3lame", "-b:a", rate, "-write_xing", "0",
+                                "-id3v2_version", "0", mp3}));
+        QFile file(mp3);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        joined += file.readAll();
+    }
+    const QString path = folder(QString()) + QStringLiteral("/unida.mp3");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(joined) == joined.size());
+    }
+    const std::optional<double> decoded = decodedSeconds(path);
+    ASSERT_TRUE(decoded);
+    const std::optional<double> read = TagReader::read(path).duration;
+    ASSERT_TRUE(read);
+    ASSERT_GT(*read - *decoded, 1.0);  // the fixture misleads the reading as meant
+
+    const auto ids = import({path});
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_NEAR(track(ids[0])->duration, *decoded, 0.1);
+    EXPECT_TRUE(library().importWarnings().isEmpty());
+}

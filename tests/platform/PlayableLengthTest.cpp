@@ -1,0 +1,76 @@
+// The length a file is read with is the length GStreamer decodes from it, within 0.1 s, for every format a
+// library takes, whole and cut short: MP3 with and without an encoder's header, constant and variable bit
+// rate; FLAC, WAV, AIFF, MP4 with its index first and last; Opus, also with granule positions that start late.
+
+#include "platform/TagReader.h"
+
+#include "support/CutAudio.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+constexpr double kSeconds = 9.0;
+
+// Where a file is cut: a share of its bytes, or (`head`) 20 bytes into its first MPEG frame.
+struct Cut {
+    const char* name;
+    double share;
+    bool head = false;
+};
+
+class PlayableLengthTest : public IsolatedTest, public ::testing::WithParamInterface<LengthKind> {};
+
+TEST_P(PlayableLengthTest, TheLengthReadIsTheLengthDecodedWholeAndCut)
+{
+    const LengthKind kind = GetParam();
+    const QString wav = tempPath("fuente.wav");
+    ASSERT_TRUE(writeVaryingWav(wav, kSeconds));
+    const QString whole = tempPath(QStringLiteral("entero.") + extensionOf(kind));
+    ASSERT_TRUE(encodeAs(wav, whole, kind));
+    const qint64 size = QFileInfo(whole).size();
+    const bool mpeg = extensionOf(kind) == QLatin1String("mp3");
+
+    std::vector<Cut> cuts = {{"entero", 1.0}, {"mitad", 0.5}, {"sexto", 1.0 / 6}};
+    if (mpeg)
+        cuts.push_back({"primer-cuadro", 0, true});
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(std::string(nameOf(kind)) + " " + cut.name);
+        const QString path = tempPath(QString::fromLatin1(cut.name) + QLatin1Char('.') + extensionOf(kind));
+        const qint64 bytes = cut.head ? firstMpegFrame(whole) + 20 : qint64(std::llround(size * cut.share));
+        ASSERT_TRUE(writeCut(whole, path, bytes));
+
+        const std::optional<double> decoded = decodedSeconds(path);
+        const MediaInfo info = TagReader::read(path);
+        if (!decoded || *decoded < 0.01) {
+            // Nothing plays: nothing is measured.
+            EXPECT_FALSE(info.duration) << *info.duration;
+            continue;
+        }
+        ASSERT_TRUE(info.duration);
+        EXPECT_NEAR(*info.duration, *decoded, 0.1);
+        // A cut file whose header declares the whole length holds less than it says.
+        const bool cutShort = cut.share < 0.9 && declaresLength(kind);
+        EXPECT_EQ(info.declaredDuration.has_value(), cutShort);
+        if (cutShort && info.declaredDuration)
+            EXPECT_NEAR(*info.declaredDuration, kSeconds, 0.1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PlayableLengthTest,
+                         ::testing::Values(LengthKind::Mp3VbrWithoutHeader, LengthKind::Mp3VbrWithHeader,
+                                           LengthKind::Mp3CbrWithoutHeader, LengthKind::Flac, LengthKind::Wav,
+                                           LengthKind::Aiff, LengthKind::M4aIndexFirst, LengthKind::M4aIndexLast,
+                                           LengthKind::Opus, LengthKind::OpusShiftedGranules),
+                         [](const ::testing::TestParamInfo<LengthKind>& info) {
+                             std::string name = nameOf(info.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace

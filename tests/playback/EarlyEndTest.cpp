@@ -1,0 +1,61 @@
+// A track whose file ends well before its stored length (cut after its import) is told in the window as a
+// file that does not play is, and its stored length becomes what played; the queue goes on as before.
+
+#include "PlayerTestSupport.h"
+
+#include "support/CutAudio.h"
+
+#include <QFileInfo>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+struct EarlyEndCase {
+    const char* name;
+    LengthKind kind;
+    double share;  // of the file's bytes left
+    bool gapless;
+};
+
+class EarlyEndTest : public PlayerTest, public ::testing::WithParamInterface<EarlyEndCase> {};
+
+TEST_P(EarlyEndTest, ATrackCutAfterItsImportIsToldAndKeepsTheLengthThatPlayed)
+{
+    const EarlyEndCase& c = GetParam();
+    UserDefaults::standard().set(QStringLiteral("transitionMode"), c.gapless ? QStringLiteral("gapless") : QStringLiteral("normal"));
+    const QString wav = tempPath("fuente.wav");
+    ASSERT_TRUE(writeVaryingWav(wav, 6.0));
+    const QString whole = tempPath(QStringLiteral("entero.") + extensionOf(c.kind));
+    ASSERT_TRUE(encodeAs(wav, whole, c.kind));
+    const QString name = QStringLiteral("cortada.") + extensionOf(c.kind);
+    const QString path = musicStorageFolder() + QLatin1Char('/') + name;
+    ASSERT_TRUE(writeCut(whole, path, qint64(QFileInfo(whole).size() * c.share)));
+    const std::optional<double> decoded = decodedSeconds(path);
+    ASSERT_TRUE(decoded);
+
+    const Track cut = addTrack(QStringLiteral("Cortada"), name, 6.0);  // as imported, whole
+    const Track next = addSineTrack(QStringLiteral("Siguiente"), 1.0);
+    engine().playFromList(cut, {cut, next}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().unavailableTrackError().has_value(); }, 20000));
+    EXPECT_EQ(*engine().unavailableTrackError(),
+              QStringLiteral("«Cortada» terminó a los %1 de sus 0:06: el archivo está incompleto.")
+                  .arg(LibraryManager::lengthText(*decoded)));
+    // The queue moves on as at any end.
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 10000));
+    // The stored length, and the player's copy of the track, become what played.
+    ASSERT_TRUE(waitUntil([&] { return stored(cut).duration < 5.5; }, 10000));
+    EXPECT_NEAR(stored(cut).duration, *decoded, 0.1);
+    EXPECT_NEAR(engine().queue()[0].duration, *decoded, 0.1);
+    EXPECT_EQ(stored(next).duration, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, EarlyEndTest,
+                         ::testing::Values(EarlyEndCase{"mp3_un_sexto", LengthKind::Mp3VbrWithHeader, 1.0 / 6, false},
+                                           EarlyEndCase{"m4a_mitad", LengthKind::M4aIndexFirst, 0.5, false},
+                                           EarlyEndCase{"flac_mitad_sin_pausa", LengthKind::Flac, 0.5, true},
+                                           EarlyEndCase{"wav_mitad_sin_pausa", LengthKind::Wav, 0.5, true}),
+                         [](const ::testing::TestParamInfo<EarlyEndCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,260 @@
+#include "CutAudio.h"
+
+#include "EncodedAudio.h"
+
+#include <gst/gst.h>
+
+#include <QFile>
+#include <QStringList>
+#include <QtEndian>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+
+namespace sondrel::test {
+
+bool writeVaryingWav(const QString& path, double seconds)
+{
+    constexpr int kRate = 44100;
+    quint32 noise = 12345;
+    return writeMultichannelWav(path, kRate, 2, qint64(seconds * kRate), [&](qint64 frame, int channel) {
+        if (channel == 0)
+            noise = noise * 1664525u + 1013904223u;
+        const double t = double(frame) / kRate;
+        // A burst of noise of 0.3 s every 0.8 s, louder each time.
+        const double phase = std::fmod(t, 0.8);
+        const double burst = phase < 0.3 ? 0.15 + 0.05 * std::fmod(std::floor(t / 0.8), 5.0) : 0.0;
+        return 0.3 * std::sin(2 * M_PI * 440 * t) + burst * (double(noise >> 8) / double(1 << 24) * 2 - 1);
+    });
+}
+
+const char* nameOf(LengthKind kind)
+{
+    switch (kind) {
+    case LengthKind::Mp3VbrWithoutHeader: return "mp3-vbr-sin-xing";
+    case LengthKind::Mp3VbrWithHeader: return "mp3-vbr-xing";
+    case LengthKind::Mp3CbrWithoutHeader: return "mp3-cbr-sin-xing";
+    case LengthKind::Flac: return "flac";
+    case LengthKind::Wav: return "wav";
+    case LengthKind::Aiff: return "aiff";
+    case LengthKind::M4aIndexFirst: return "m4a-indice-primero";
+    case LengthKind::M4aIndexLast: return "m4a-indice-al-final";
+    case LengthKind::Opus: return "opus";
+    case LengthKind::OpusShiftedGranules: return "opus-granulos-corridos";
+    }
+    return "";
+}
+
+QString extensionOf(LengthKind kind)
+{
+    switch (kind) {
+    case LengthKind::Mp3VbrWithoutHeader:
+    case LengthKind::Mp3VbrWithHeader:
+    case LengthKind::Mp3CbrWithoutHeader: return QStringLiteral("mp3");
+    case LengthKind::Flac: return QStringLiteral("flac");
+    case LengthKind::Wav: return QStringLiteral("wav");
+    case LengthKind::Aiff: return QStringLiteral("aiff");
+    case LengthKind::M4aIndexFirst:
+    case LengthKind::M4aIndexLast: return QStringLiteral("m4a");
+    case LengthKind::Opus:
+    case LengthKind::OpusShiftedGranules: return QStringLiteral("opus");
+    }
+    return {};
+}
+
+bool declaresLength(LengthKind kind)
+{
+    switch (kind) {
+    case LengthKind::Mp3VbrWithHeader:
+    case LengthKind::Flac:
+    case LengthKind::Wav:
+    case LengthKind::Aiff:
+    case LengthKind::M4aIndexFirst:
+    case LengthKind::M4aIndexLast: return true;
+    default: return false;
+    }
+}
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+}  // namespace
+
+bool encodeAs(const QString& wavPath, const QString& outPath, LengthKind kind)
+{
+    QFile::remove(outPath);
+    const auto ffmpeg = [&](QStringList options) {
+        return runProgram(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                                QStringLiteral("-i"), wavPath} +
+                                                        options + QStringList{outPath});
+    };
+    switch (kind) {
+    case LengthKind::Mp3VbrWithoutHeader:
+        return ffmpeg({"-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0"});
+    case LengthKind::Mp3VbrWithHeader:
+        return runProgram(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"), wavPath, outPath});
+    case LengthKind::Mp3CbrWithoutHeader:
+        return ffmpeg({"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"});
+    case LengthKind::Flac:
+        return ffmpeg({"-c:a", "flac"});
+    case LengthKind::Wav:
+        return QFile::copy(wavPath, outPath);
+    case LengthKind::Aiff:
+        return ffmpeg({});
+    case LengthKind::M4aIndexFirst:
+        return ffmpeg({"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"});
+    case LengthKind::M4aIndexLast:
+        return ffmpeg({"-c:a", "aac", "-b:a", "128k"});
+    case LengthKind::Opus:
+        return ffmpeg({"-c:a", "libopus"});
+    case LengthKind::OpusShiftedGranules: {
+        const QString plain = outPath + QStringLiteral(".plain.opus");
+        const bool made = encodeAs(wavPath, plain, LengthKind::Opus) && writeAll(outPath, withShiftedGranules(readAll(plain), 48000));
+        QFile::remove(plain);
+        return made;
+    }
+    }
+    return false;
+}
+
+bool writeCut(const QString& path, const QString& outPath, qint64 bytes)
+{
+    return writeAll(outPath, readAll(path).left(bytes));
+}
+
+qint64 firstMpegFrame(const QString& path)
+{
+    const QByteArray bytes = readAll(path);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    qint64 pos = 0;
+    if (bytes.startsWith("ID3") && bytes.size() >= 10)
+        pos = 10 + (qint64(p[6]) << 21 | qint64(p[7]) << 14 | qint64(p[8]) << 7 | p[9]);
+    while (pos + 1 < bytes.size() && !(p[pos] == 0xFF && (p[pos + 1] & 0xE0) == 0xE0))
+        ++pos;
+    return pos;
+}
+
+QByteArray withShiftedGranules(const QByteArray& ogg, qint64 shift)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 r = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    QByteArray out = ogg;
+    qsizetype pos = 0;
+    while (pos + 27 <= out.size() && out.mid(pos, 4) == "OggS") {
+        auto* page = reinterpret_cast<unsigned char*>(out.data() + pos);
+        const int segments = page[26];
+        qsizetype body = 0;
+        for (int i = 0; i < segments; ++i)
+            body += page[27 + i];
+        const qsizetype size = 27 + segments + body;
+        if (pos + size > out.size())
+            break;
+        const qint64 granule = qFromLittleEndian<qint64>(page + 6);
+        if (granule > 0)
+            qToLittleEndian<qint64>(granule + shift, page + 6);
+        qToLittleEndian<quint32>(0, page + 22);
+        quint32 crc = 0;
+        for (qsizetype i = 0; i < size; ++i)
+            crc = (crc << 8) ^ table[((crc >> 24) ^ page[i]) & 0xFF];
+        qToLittleEndian<quint32>(crc, page + 22);
+        pos += size;
+    }
+    return out;
+}
+
+namespace {
+struct Count {
+    std::atomic<qint64> bytes{0};
+    int rate = 0;  // set by the first buffer, before its bytes are counted
+    int frameBytes = 0;
+};
+struct Decoded {
+    qint64 bytes = 0;
+    int rate = 0;
+    int frameBytes = 0;
+};
+void countBuffer(GstElement*, GstBuffer* buffer, GstPad* pad, gpointer data)
+{
+    auto* count = static_cast<Count*>(data);
+    if (count->rate == 0) {
+        if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+            const GstStructure* s = gst_caps_get_structure(caps, 0);
+            int channels = 0;
+            gst_structure_get_int(s, "rate", &count->rate);
+            gst_structure_get_int(s, "channels", &channels);
+            count->frameBytes = 2 * channels;
+            gst_caps_unref(caps);
+        }
+    }
+    count->bytes += qint64(gst_buffer_get_size(buffer));
+}
+}  // namespace
+
+namespace {
+// One decoding; nothing when it neither ends nor fails within the time-out.
+std::optional<Decoded> decodeOnce(const QString& description)
+{
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (!pipeline) {
+        g_clear_error(&error);
+        return Decoded{};
+    }
+    Count count;
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    g_signal_connect(sink, "handoff", G_CALLBACK(countBuffer), &count);
+    gst_object_unref(sink);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    // Ended, or stalled: no buffer for five seconds.
+    bool ended = false;
+    qint64 seen = -1;
+    for (int idle = 0; !ended && idle < 50;) {
+        GstMessage* message = gst_bus_timed_pop_filtered(bus, 100 * GST_MSECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        ended = message != nullptr;
+        if (message)
+            gst_message_unref(message);
+        const qint64 now = count.bytes.load();
+        idle = now == seen ? idle + 1 : 0;
+        seen = now;
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(bus);
+    gst_object_unref(pipeline);
+    return ended ? std::optional<Decoded>(Decoded{count.bytes.load(), count.rate, count.frameBytes}) : std::nullopt;
+}
+}  // namespace
+
+std::optional<double> decodedSeconds(const QString& path)
+{
+    // What a decoding pipeline hands on before its end, or before an error at a cut (a last partial sample).
+    const QString description = QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! "
+                                               "audio/x-raw,format=S16LE ! fakesink name=out sync=false signal-handoffs=true")
+                                    .arg(QString(path).replace(QLatin1Char('"'), QStringLiteral("\\\"")));
+    // GStreamer 1.22's AIFF parser now and then stalls at the start of a file whose last sample is cut: tried again.
+    std::optional<Decoded> count;
+    for (int attempt = 0; attempt < 5 && !count; ++attempt)
+        count = decodeOnce(description);
+    if (!count || count->rate <= 0 || count->frameBytes <= 0 || count->bytes <= 0)
+        return std::nullopt;
+    return double(count->bytes / count->frameBytes) / count->rate;
+}
+
+}  // namespace sondrel::test
