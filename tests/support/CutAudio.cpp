@@ -2,6 +2,8 @@
 
 #include "EncodedAudio.h"
 
+#include "platform/MediaFileCheck.h"
+
 #include <gst/gst.h>
 
 #include <QFile>
@@ -140,6 +142,10 @@ qint64 firstMpegFrame(const QString& path)
         pos = 10 + (qint64(p[6]) << 21 | qint64(p[7]) << 14 | qint64(p[8]) << 7 | p[9]);
     while (pos + 1 < bytes.size() && !(p[pos] == 0xFF && (p[pos + 1] & 0xE0) == 0xE0))
         ++pos;
+    // An encoder's information frame holds no audio: the first audio frame follows it.
+    const QByteArray opening = bytes.mid(pos, 48);
+    if (pos + 4 <= bytes.size() && (opening.contains("Xing") || opening.contains("Info") || opening.contains("VBRI")))
+        pos += MediaFileCheck::mpegFrame(p + pos).length;
     return pos;
 }
 
@@ -223,10 +229,10 @@ std::optional<Decoded> decodeOnce(const QString& description)
     gst_object_unref(sink);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
-    // Ended, or stalled: no buffer for five seconds.
+    // Ended, or stalled: no buffer for three seconds.
     bool ended = false;
     qint64 seen = -1;
-    for (int idle = 0; !ended && idle < 50;) {
+    for (int idle = 0; !ended && idle < 30;) {
         GstMessage* message = gst_bus_timed_pop_filtered(bus, 100 * GST_MSECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
         ended = message != nullptr;
         if (message)
@@ -248,9 +254,9 @@ std::optional<double> decodedSeconds(const QString& path)
     const QString description = QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! "
                                                "audio/x-raw,format=S16LE ! fakesink name=out sync=false signal-handoffs=true")
                                     .arg(QString(path).replace(QLatin1Char('"'), QStringLiteral("\\\"")));
-    // GStreamer 1.22's AIFF parser now and then stalls at the start of a file whose last sample is cut: tried again.
+    // A decoding that stalls (the AIFF demuxers of GStreamer 1.22 and libav, now and then) is tried again.
     std::optional<Decoded> count;
-    for (int attempt = 0; attempt < 5 && !count; ++attempt)
+    for (int attempt = 0; attempt < 4 && !count; ++attempt)
         count = decodeOnce(description);
     if (!count || count->rate <= 0 || count->frameBytes <= 0 || count->bytes <= 0)
         return std::nullopt;

@@ -36,7 +36,7 @@ bool encodeAs(const QString& wavPath, const QString& outPath, LengthKind kind);
 
 // The first `bytes` of a file, written to `outPath`.
 bool writeCut(const QString& path, const QString& outPath, qint64 bytes);
-// Where the first MPEG audio frame after a leading ID3v2 tag begins.
+// Where the first MPEG audio frame after a leading ID3v2 tag (and an encoder's information frame) begins.
 qint64 firstMpegFrame(const QString& path);
 
 // An Ogg file's pages with `shift` added to every granule position above zero (checksums made again).
