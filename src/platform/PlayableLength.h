@@ -2,9 +2,10 @@
 
 // The length of an audio file that really plays, found from its structures without decoding: what a
 // container's header declares against what the file holds (a file cut short keeps its whole header), the
-// frames of an MPEG stream that no encoder's header counts, the granule positions of an Opus stream.
+// frames of an MPEG stream that no encoder's header counts, the granule positions of an Opus stream, the frames of
+// a raw AAC stream.
 
-#include <QtGlobal>
+#include <QString>
 
 #include <optional>
 
@@ -37,5 +38,9 @@ std::optional<double> mpegFrames(const RegularFile& file, qint64 firstFrame, boo
 // The length of an Ogg Opus file: its last whole page's granule position less its first audio page's
 // starting one and the pre-skip. Nothing for another file.
 std::optional<double> opus(const RegularFile& file);
+
+// The length of a raw AAC (ADTS) stream: its frames counted, 1024 samples per raw data block. Nothing when the
+// file is not such a stream. A leading ID3v2 tag is passed over.
+std::optional<double> adts(const QString& path);
 
 }  // namespace sondrel::PlayableLength

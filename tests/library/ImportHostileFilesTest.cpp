@@ -259,8 +259,13 @@ TEST_F(ImportHostileFiles, FilesCutAfterTheirHeadersAreRefusedAsUnreadable)
         titles.append(track(id)->title);
     titles.sort();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("mitad"), QStringLiteral("mitad")}));
-    EXPECT_EQ(library().importWarnings(),
+    // The FLAC cut mid-stream holds less than its header declares.
+    QStringList warnings = library().importWarnings();
+    warnings.sort();
+    ASSERT_EQ(warnings.size(), 3);
+    EXPECT_EQ(warnings.mid(0, 2),
               (QStringList{QStringLiteral("cortado.flac: no se pudo leer"), QStringLiteral("cortado.opus: no se pudo leer")}));
+    EXPECT_TRUE(warnings[2].startsWith(QStringLiteral("mitad.flac: el archivo está incompleto"))) << warnings[2].toStdString();
 }
 
 TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCutMidStream)
@@ -311,19 +316,20 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
         QString name;
         QByteArray bytes;
         bool imported;
+        bool incomplete = false;  // imported, and named as holding less than its header declares
     };
     const Case cases[] = {
         {QStringLiteral("tag-cortado.mp3"), mp3.left(20000), false},          // inside the cover
         {QStringLiteral("tras-tag.mp3"), mp3.left(mp3Tag + 100), false},      // the first frame cut
-        {QStringLiteral("mitad.mp3"), mp3.left(mp3.size() / 2), true},
+        {QStringLiteral("mitad.mp3"), mp3.left(mp3.size() / 2), true},        // no header declares its length
         {QStringLiteral("tras-indice.m4a"), m4a.left(m4aData + 4), false},   // the index, no samples
-        {QStringLiteral("mitad.m4a"), m4a.left(m4a.size() / 2), true},
+        {QStringLiteral("mitad.m4a"), m4a.left(m4a.size() / 2), true, true},
         {QStringLiteral("cabecera.aac"), aac.left(8), false},
         {QStringLiteral("mitad.aac"), aac.left(aac.size() / 2), true},
         {QStringLiteral("cabecera.wav"), wav.left(wavData + 8), false},
-        {QStringLiteral("mitad.wav"), wav.left(wav.size() / 2), true},
+        {QStringLiteral("mitad.wav"), wav.left(wav.size() / 2), true, true},
         {QStringLiteral("cabecera.aiff"), aiff.left(aiffData + 16), false},
-        {QStringLiteral("mitad.aiff"), aiff.left(aiff.size() / 2), true},
+        {QStringLiteral("mitad.aiff"), aiff.left(aiff.size() / 2), true, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name.toStdString());
@@ -334,7 +340,13 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
         if (k.imported) {
             ASSERT_EQ(ids.size(), 1);
             EXPECT_GT(track(ids[0])->duration, 0);
-            EXPECT_TRUE(library().importWarnings().isEmpty());
+            if (k.incomplete) {
+                ASSERT_EQ(library().importWarnings().size(), 1);
+                EXPECT_TRUE(library().importWarnings()[0].startsWith(k.name + QStringLiteral(": el archivo está incompleto")))
+                    << library().importWarnings()[0].toStdString();
+            } else {
+                EXPECT_TRUE(library().importWarnings().isEmpty());
+            }
         } else {
             EXPECT_TRUE(ids.isEmpty());
             EXPECT_EQ(library().importWarnings(), QStringList{k.name + QStringLiteral(": no se pudo leer")});

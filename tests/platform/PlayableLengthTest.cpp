@@ -7,7 +7,6 @@
 #include "support/CutAudio.h"
 #include "support/TestEnvironment.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 using namespace sondrel;
@@ -16,17 +15,6 @@ using namespace sondrel::test;
 namespace {
 
 constexpr double kSeconds = 9.0;
-
-// The last boundary between 16-bit stereo samples of an AIFF file's sound data at or before `bytes`.
-qint64 aiffSampleBoundary(const QString& path, qint64 bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return bytes;
-    const QByteArray head = file.read(4096);
-    const qint64 data = head.indexOf("SSND") + 16;
-    return data + (bytes - data) / 4 * 4;
-}
 
 // Where a file is cut: a share of its bytes, or (`head`) 20 bytes into its first MPEG audio frame (after an
 // encoder's information frame, whose length a reader may take for the file's).
@@ -54,10 +42,7 @@ TEST_P(PlayableLengthTest, TheLengthReadIsTheLengthDecodedWholeAndCut)
     for (const Cut& cut : cuts) {
         SCOPED_TRACE(std::string(nameOf(kind)) + " " + cut.name);
         const QString path = tempPath(QString::fromLatin1(cut.name) + QLatin1Char('.') + extensionOf(kind));
-        qint64 bytes = cut.head ? firstMpegFrame(whole) + 20 : qint64(std::llround(size * cut.share));
-        // The AIFF demuxers stall more often at a last sample cut in two: an AIFF is cut between samples.
-        if (kind == LengthKind::Aiff && cut.share < 1)
-            bytes = aiffSampleBoundary(whole, bytes);
+        const qint64 bytes = cut.head ? firstMpegFrame(whole) + 20 : qint64(std::llround(size * cut.share));
         ASSERT_TRUE(writeCut(whole, path, bytes));
 
         const std::optional<double> decoded = decodedSeconds(path);
@@ -72,8 +57,9 @@ TEST_P(PlayableLengthTest, TheLengthReadIsTheLengthDecodedWholeAndCut)
         // A cut file whose header declares the whole length holds less than it says.
         const bool cutShort = cut.share < 0.9 && declaresLength(kind);
         EXPECT_EQ(info.declaredDuration.has_value(), cutShort);
-        if (cutShort && info.declaredDuration)
+        if (cutShort && info.declaredDuration) {
             EXPECT_NEAR(*info.declaredDuration, kSeconds, 0.1);
+        }
     }
 }
 

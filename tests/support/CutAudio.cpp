@@ -214,7 +214,8 @@ void countBuffer(GstElement*, GstBuffer* buffer, GstPad* pad, gpointer data)
 }  // namespace
 
 namespace {
-// One decoding; nothing when it neither ends nor fails within the time-out.
+// One decoding, to its end, an error, or a stall (libav's AIFF demuxer, which the player ranks first, hands on
+// all a cut file holds and then neither ends nor fails); nothing when it stalls before its first buffer.
 std::optional<Decoded> decodeOnce(const QString& description)
 {
     GError* error = nullptr;
@@ -244,7 +245,8 @@ std::optional<Decoded> decodeOnce(const QString& description)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(bus);
     gst_object_unref(pipeline);
-    return ended ? std::optional<Decoded>(Decoded{count.bytes.load(), count.rate, count.frameBytes}) : std::nullopt;
+    const Decoded decoded{count.bytes.load(), count.rate, count.frameBytes};
+    return ended || decoded.bytes > 0 ? std::optional<Decoded>(decoded) : std::nullopt;
 }
 }  // namespace
 
@@ -254,9 +256,9 @@ std::optional<double> decodedSeconds(const QString& path)
     const QString description = QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! "
                                                "audio/x-raw,format=S16LE ! fakesink name=out sync=false signal-handoffs=true")
                                     .arg(QString(path).replace(QLatin1Char('"'), QStringLiteral("\\\"")));
-    // A decoding that stalls (the AIFF demuxers of GStreamer 1.22 and libav, now and then) is tried again.
+    // A decoding that stalls at its start (GStreamer 1.22's own AIFF parser, now and then) is tried again.
     std::optional<Decoded> count;
-    for (int attempt = 0; attempt < 4 && !count; ++attempt)
+    for (int attempt = 0; attempt < 2 && !count; ++attempt)
         count = decodeOnce(description);
     if (!count || count->rate <= 0 || count->frameBytes <= 0 || count->bytes <= 0)
         return std::nullopt;
