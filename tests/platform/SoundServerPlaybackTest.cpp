@@ -1,6 +1,7 @@
 #include "platform/QueuePlayer.h"
 
 #include "support/AudioFixtures.h"
+#include "support/ControlStream.h"
 #include "support/MonitorCapture.h"
 #include "support/PrivateSoundServer.h"
 #include "support/TestEnvironment.h"
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <iostream>
+#include <string>
 #include <thread>
 
 using namespace sondrel;
@@ -57,14 +60,17 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
     const QString path = tempPath("long.wav");
     ASSERT_TRUE(writeWav(path, rate, source));
 
-    // What the server's output plays, from its monitor.
+    // What the server's output plays, from its monitor; beside it a plain tone through the same server.
     RecordingSink recorder(rate);
     MonitorCapture capture(recorder);
     ASSERT_TRUE(capture.isRunning());
     ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > rate / 10; }, 10000));
+    ControlStream control(server, rate);
+    ASSERT_TRUE(control.isRunning());
 
     bool ended = false;
-    qint64 atPlay = 0;  // recorded samples when playback was asked for
+    qint64 atPlay = 0;         // recorded samples when playback was asked for
+    qint64 controlAtPlay = 0;  // the same moment in the tone's recording
     {
         QueuePlayer::setSinkFactory({});  // the default output: the sound server
         QueuePlayer player({makePlayerItem(QUrl::fromLocalFile(path))});
@@ -72,37 +78,76 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
         QObject::connect(&player, &QueuePlayer::itemDidPlayToEnd, [&](const PlayerItemPtr&) { ended = true; });
         CpuLoad load;
         atPlay = recorder.sampleCount();
+        controlAtPlay = control.sampleCount();
         player.play();
         ASSERT_TRUE(waitUntil([&] { return ended; }, int(seconds * 1000) + 15000));
         processEventsFor(1000);  // the server plays what it holds
     }
     capture.stop();
+    control.stop();
     ASSERT_EQ(capture.lostSamples(), 0) << "the recording itself lost samples";
+    ASSERT_EQ(control.lostSamples(), 0) << "the tone's recording lost samples";
 
     const auto recorded = recorder.samples();
+    // Silences of 2 ms or more: the file has none, the tone neither.
+    const qint64 shortest = rate / 500;
+    const auto serverLost = control.silences(controlAtPlay, shortest);
+    // Seconds after the request of a recorded sample.
+    const auto when = [&](qint64 sample) { return double(sample - atPlay) / rate; };
+    for (const auto& stretch : serverLost)
+        if (stretch.to > 0)
+            std::cout << "the tone beside the player went silent from " << stretch.from << " s to " << stretch.to
+                      << " s\n";
+
     // Where the file lies in the recording: playback starts within a few seconds of the request, later on a
     // loaded machine.
     const auto found = alignmentOf(source, recorded, rate, 4096, 4 * rate, atPlay + 4 * rate);
     ASSERT_TRUE(found);
-    const qint64 shift = *found;
-    // Every half second the recording is the file at the same shift: nothing dropped, inserted or repeated.
+    const qint64 firstShift = *found;
+    qint64 shift = firstShift;
+    // Every half second the recording is the file at the same shift: nothing dropped, inserted or repeated,
+    // unless the tone lost sound around the same moment (then the rest follows at its new shift).
     for (qint64 at = rate / 2; at + 4096 < qint64(source.size()); at += rate / 2) {
-        const auto here = alignmentOf(source, recorded, at, 4096, 400, shift);
-        ASSERT_TRUE(here) << "no match at " << double(at) / rate << " s";
-        EXPECT_EQ(*here, shift) << "a jump at " << double(at) / rate << " s";
-    }
-    // No run of silence inside the played stretch (the file has none): longest run of zeros under 2 ms.
-    // The stream's first milliseconds are left out: the server may start it a few samples late.
-    qint64 run = 0, longest = 0, longestEnd = 0;
-    for (qint64 i = shift + rate / 20; i < shift + qint64(source.size()) && i < qint64(recorded.size()); ++i) {
-        run = std::abs(recorded[size_t(i)]) < 1e-6f ? run + 1 : 0;
-        if (run > longest) {
-            longest = run;
-            longestEnd = i - shift;
+        auto here = alignmentOf(source, recorded, at, 4096, 400, shift);
+        if (here && *here == shift)
+            continue;
+        if (!here)
+            here = alignmentOf(source, recorded, at, 4096, 2 * rate, shift);
+        const qint64 from = shift + at - rate / 2;
+        const qint64 to = (here ? *here : shift) + at + 4096;
+        if (overlapsAny(serverLost, when(from), when(to))) {
+            // Where the window straddles the loss it matches nowhere: the next one finds the new shift.
+            std::cout << (here ? "a jump of " + std::to_string(double(*here - shift) / rate) + " s" : "no match")
+                      << " near " << when(from) << " s, as the tone's\n";
+            if (here)
+                shift = *here;
+            continue;
         }
+        ADD_FAILURE() << (here ? "a jump" : "no match") << " at " << double(at) / rate << " s of the file ("
+                      << when(from) << " s to " << when(to) << " s after the request) while the tone played on";
+        if (!here)
+            return;
+        shift = *here;
     }
-    EXPECT_LT(longest, rate / 500) << "silence ending at " << double(longestEnd) / rate << " s of " << seconds
-                                   << ", recorded " << double(recorded.size() - shift) / rate;
+    // No run of silence inside the played stretch (the file has none) where the tone kept playing. The stream's
+    // first milliseconds are left out: the server may start it a few samples late.
+    qint64 run = 0;
+    for (qint64 i = firstShift + rate / 20; i <= shift + qint64(source.size()) && i <= qint64(recorded.size()); ++i) {
+        if (i < shift + qint64(source.size()) && i < qint64(recorded.size()) && std::abs(recorded[size_t(i)]) < 1e-6f) {
+            ++run;
+            continue;
+        }
+        if (run >= shortest) {
+            const bool asTheTone = overlapsAny(serverLost, when(i - run), when(i));
+            std::cout << double(run) / rate * 1000 << " ms of silence ending at " << when(i) << " s"
+                      << (asTheTone ? ", as the tone's" : "") << "\n";
+            EXPECT_TRUE(asTheTone) << double(run) / rate * 1000 << " ms of silence ending at "
+                                   << double(i - firstShift) / rate << " s of " << seconds
+                                   << " s while the tone beside it played on; recorded "
+                                   << double(recorded.size() - firstShift) / rate << " s";
+        }
+        run = 0;
+    }
 }
 
 }  // namespace
