@@ -544,54 +544,6 @@ void limitTextValues(std::vector<MetadataItem>& items)
     }
 }
 
-// The exact duration of a raw AAC (ADTS) stream: its frames counted, 1024 samples per raw data block.
-// Nothing when the file is not such a stream. A leading ID3v2 tag is passed over.
-std::optional<double> adtsDuration(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    static constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
-                                     16000, 12000, 11025, 8000,  7350};
-    qint64 offset = 0;
-    unsigned char header[10];
-    if (file.read(reinterpret_cast<char*>(header), 10) == 10 && std::memcmp(header, "ID3", 3) == 0)
-        offset = 10 + (qint64(header[6] & 0x7F) << 21 | qint64(header[7] & 0x7F) << 14 |
-                       qint64(header[8] & 0x7F) << 7 | qint64(header[9] & 0x7F)) + ((header[5] & 0x10) ? 10 : 0);
-    int rate = 0;
-    qint64 samples = 0;
-    qint64 frames = 0;
-    QByteArray buffer;
-    qint64 bufferStart = 0;
-    constexpr qint64 kChunk = 1 << 20;
-    while (true) {
-        // Keep the next 7 header bytes in the buffer.
-        if (offset + 7 > bufferStart + buffer.size()) {
-            if (!file.seek(offset))
-                break;
-            buffer = file.read(kChunk);
-            bufferStart = offset;
-            if (buffer.size() < 7)
-                break;
-        }
-        const auto* h = reinterpret_cast<const unsigned char*>(buffer.constData() + (offset - bufferStart));
-        const int length = MediaFileCheck::adtsFrameLength(h);
-        const int rateIndex = (h[2] >> 2) & 0x0F;
-        if (length == 0 || (rate && kRates[rateIndex] != rate))
-            break;
-        rate = kRates[rateIndex];
-        if (offset + length > file.size())
-            break;  // a cut last frame does not play
-        samples += 1024 * ((h[6] & 0x03) + 1);
-        ++frames;
-        offset += length;
-    }
-    // Short runs of sync-like bytes in other files are not taken for a stream.
-    if (frames < 2 || rate == 0)
-        return std::nullopt;
-    return double(samples) / rate;
-}
-
 // The share of its stream that an MPEG file cut short still holds, where an encoder's header (Xing, Info or
 // VBRI) gives the whole stream's length in frames and bytes (the length TagLib reports): the bytes from the
 // first frame to the file's end over the header's byte count. Nothing for a whole file.
@@ -712,7 +664,7 @@ MediaInfo read(const QString& path)
     if (noAudio)
         return info;
     if (!info.duration)
-        info.duration = adtsDuration(path);
+        info.duration = PlayableLength::adts(path);
     if (!info.duration)
         info.duration = discoverDuration(path);
     return info;
