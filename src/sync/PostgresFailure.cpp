@@ -152,6 +152,14 @@ CloudError PostgresFailure::describe(const QString& text, const QString& state, 
                                           "cada dispositivo) y volvé a intentar.")
                                .arg(shown(missing.captured(1))),
                            text));
+        if (lower.contains(QLatin1String("server does not support ssl")))
+            return CloudError::make(
+                CloudError::serverRejectedRequest,
+                withDetail(QStringLiteral("El servidor de sincronización no tiene activada la conexión segura (TLS), y "
+                                          "este dispositivo solo se conecta así. En el servidor, poné ssl = on en "
+                                          "postgresql.conf, con ssl_cert_file y ssl_key_file en su certificado y su "
+                                          "clave, reinicialo y volvé a intentar."),
+                           text));
         if (lower.contains(QLatin1String("certificate verify failed")))
             return CloudError::make(
                 CloudError::serverRejectedRequest,

@@ -334,21 +334,31 @@ bool PostgresTestServer::enableTls(const QString& certFile, const QString& keyFi
     QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     giveToServerUser(cert);
     giveToServerUser(key);
-    const Run set = psql(QStringLiteral("postgres"),
-                         QStringLiteral("ALTER SYSTEM SET ssl = on;\nALTER SYSTEM SET ssl_cert_file = '%1';\n"
-                                        "ALTER SYSTEM SET ssl_key_file = '%2';\nSELECT pg_reload_conf();\n")
-                             .arg(cert, key)
-                             .toUtf8());
+    return setTls(QStringLiteral("ALTER SYSTEM SET ssl = on;\nALTER SYSTEM SET ssl_cert_file = '%1';\n"
+                                 "ALTER SYSTEM SET ssl_key_file = '%2';\n")
+                      .arg(cert, key),
+                  true, error);
+}
+
+bool PostgresTestServer::disableTls(QString* error)
+{
+    return setTls(QStringLiteral("ALTER SYSTEM SET ssl = off;\n"), false, error);
+}
+
+bool PostgresTestServer::setTls(const QString& settings, bool on, QString* error)
+{
+    const Run set = psql(QStringLiteral("postgres"), (settings + QStringLiteral("SELECT pg_reload_conf();\n")).toUtf8());
+    const char* wanted = on ? "on" : "off";
     if (set.exitCode != 0) {
-        *error = QStringLiteral("could not turn TLS on: ") + QString::fromUtf8(set.err);
+        *error = QStringLiteral("could not turn TLS %1: ").arg(QLatin1String(wanted)) + QString::fromUtf8(set.err);
         return false;
     }
     for (int i = 0; i < 100; ++i) {
-        if (psql(QStringLiteral("postgres"), "SHOW ssl;").out.trimmed() == "on")
+        if (psql(QStringLiteral("postgres"), "SHOW ssl;").out.trimmed() == wanted)
             return true;
         QThread::msleep(50);
     }
-    *error = QStringLiteral("TLS did not turn on");
+    *error = QStringLiteral("TLS did not turn %1").arg(QLatin1String(wanted));
     return false;
 }
 

@@ -51,11 +51,14 @@ public:
 
     // Turns TLS on with this certificate and key (copied beside the cluster, readable by the server only).
     bool enableTls(const QString& certFile, const QString& keyFile, QString* error);
+    // Turns TLS off again (the server is shared by the tests of a process).
+    bool disableTls(QString* error);
 
 private:
     PostgresTestServer() = default;
     bool start(QString* error);
     bool ensureTemplate(QString* error);
+    bool setTls(const QString& settings, bool on, QString* error);
     void stopAbandonedServers() const;
     bool launch(const QString& dataDir, const QString& runDir, QString* error, int port = 0);
     void stop(bool clean = false);  // clean: a shut-down cluster that can be copied

@@ -565,8 +565,6 @@ TEST_F(PostgresCloud, RefusedPasswordsAndUntrustedCertificatesSayUnderTheSwitchW
     QString error;
     ASSERT_TRUE(m_backend->server()->requirePassword(QStringLiteral("err_user"), &error)) << error.toStdString();
     ASSERT_TRUE(makeCertificates(dir, &error)) << error.toStdString();
-    ASSERT_TRUE(m_backend->server()->enableTls(dir + QStringLiteral("server.crt"), dir + QStringLiteral("server.key"), &error))
-        << error.toStdString();
     // The authorities' file the client reads by default, as libpq finds it (it does not read $HOME).
     const QString defaultRoot = QDir::homePath() + QStringLiteral("/.postgresql/root.crt");
 
@@ -584,32 +582,14 @@ TEST_F(PostgresCloud, RefusedPasswordsAndUntrustedCertificatesSayUnderTheSwitchW
         qputenv("PGSSLROOTCERT", previousRoot);
     });
 
-    const struct {
+    struct Case {
         const char* what;
         QByteArray tls;       // the service's lines about TLS
         QByteArray password;  // as written in the password file
         QStringList says;     // in the text under the switch
-    } cases[] = {
-        {"wrong password", "sslmode=disable\n", "otra",
-         {QStringLiteral("rechazó la contraseña del rol «err_user»"), QStringLiteral("Corregí la contraseña en ") + passwords,
-          QStringLiteral("Detalle: "), QStringLiteral("password authentication failed")}},
-        {"unescaped colon", "sslmode=disable\n", "clave:buena",
-         {QStringLiteral("rechazó la contraseña"), QStringLiteral("«:» sin escapar"), QStringLiteral("como \\: y cada «\\» como \\\\"),
-          QStringLiteral("Detalle: ")}},
-        {"another authority", "sslmode=verify-full\nsslrootcert=" + (dir + QStringLiteral("other-ca.crt")).toUtf8() + "\n",
-         "clave\\:buena",
-         {QStringLiteral("ninguna autoridad"), QStringLiteral("Poné en ") + dir + QStringLiteral("other-ca.crt el certificado de la autoridad"),
-          QStringLiteral("Detalle: "), QStringLiteral("certificate verify failed")}},
-        {"no authorities' file", "sslmode=verify-full\n", "clave\\:buena",
-         {QStringLiteral("Falta "), QStringLiteral(".postgresql/root.crt, el certificado de la autoridad"),
-          QStringLiteral("Copiá ahí el certificado de esa autoridad"), QStringLiteral("Detalle: "), QStringLiteral("root certificate file")}},
     };
-    for (const auto& c : cases) {
+    const auto check = [&](const Case& c) {
         SCOPED_TRACE(c.what);
-        if (QByteArray(c.what) == "no authorities' file" && QFile::exists(defaultRoot)) {
-            ADD_FAILURE() << defaultRoot.toStdString() << " exists on this machine: the case cannot be made";
-            continue;
-        }
         {
             QFile file(services);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -645,5 +625,37 @@ TEST_F(PostgresCloud, RefusedPasswordsAndUntrustedCertificatesSayUnderTheSwitchW
         EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
                                 [&](const QLabel* l) { return l->isVisible() && l->text() == reason; }))
             << "not shown under the switch";
+    };
+
+    // A server with TLS off: what to switch on, on the server.
+    ASSERT_TRUE(m_backend->server()->disableTls(&error)) << error.toStdString();
+    check({"server without TLS", "sslmode=verify-full\nsslrootcert=" + (dir + QStringLiteral("ca.crt")).toUtf8() + "\n",
+           "clave\\:buena",
+           {QStringLiteral("no tiene activada la conexión segura"), QStringLiteral("poné ssl = on en postgresql.conf"),
+            QStringLiteral("Detalle: "), QStringLiteral("server does not support SSL")}});
+
+    ASSERT_TRUE(m_backend->server()->enableTls(dir + QStringLiteral("server.crt"), dir + QStringLiteral("server.key"), &error))
+        << error.toStdString();
+    const Case cases[] = {
+        {"wrong password", "sslmode=disable\n", "otra",
+         {QStringLiteral("rechazó la contraseña del rol «err_user»"), QStringLiteral("Corregí la contraseña en ") + passwords,
+          QStringLiteral("Detalle: "), QStringLiteral("password authentication failed")}},
+        {"unescaped colon", "sslmode=disable\n", "clave:buena",
+         {QStringLiteral("rechazó la contraseña"), QStringLiteral("«:» sin escapar"), QStringLiteral("como \\: y cada «\\» como \\\\"),
+          QStringLiteral("Detalle: ")}},
+        {"another authority", "sslmode=verify-full\nsslrootcert=" + (dir + QStringLiteral("other-ca.crt")).toUtf8() + "\n",
+         "clave\\:buena",
+         {QStringLiteral("ninguna autoridad"), QStringLiteral("Poné en ") + dir + QStringLiteral("other-ca.crt el certificado de la autoridad"),
+          QStringLiteral("Detalle: "), QStringLiteral("certificate verify failed")}},
+        {"no authorities' file", "sslmode=verify-full\n", "clave\\:buena",
+         {QStringLiteral("Falta "), QStringLiteral(".postgresql/root.crt, el certificado de la autoridad"),
+          QStringLiteral("Copiá ahí el certificado de esa autoridad"), QStringLiteral("Detalle: "), QStringLiteral("root certificate file")}},
+    };
+    for (const auto& c : cases) {
+        if (QByteArray(c.what) == "no authorities' file" && QFile::exists(defaultRoot)) {
+            ADD_FAILURE() << defaultRoot.toStdString() << " exists on this machine: the case cannot be made";
+            continue;
+        }
+        check(c);
     }
 }
