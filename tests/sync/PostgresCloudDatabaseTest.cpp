@@ -565,7 +565,7 @@ TEST_F(PostgresCloud, RefusedPasswordsAndUntrustedCertificatesSayUnderTheSwitchW
     QString error;
     ASSERT_TRUE(m_backend->server()->requirePassword(QStringLiteral("err_user"), &error)) << error.toStdString();
     ASSERT_TRUE(makeCertificates(dir, &error)) << error.toStdString();
-    // The authorities' file the client reads by default, as libpq finds it (it does not read $HOME).
+    // The authorities' file the client reads by default, under $HOME, where libpq looks for it.
     const QString defaultRoot = QDir::homePath() + QStringLiteral("/.postgresql/root.crt");
 
     const QString services = dir + QStringLiteral("services.conf");
