@@ -60,26 +60,40 @@ int compareInAlbum(const Track& a, const Track& b, const QCollatorSortKey& title
     return titleA.compare(titleB);
 }
 
-void sortAlbumOrder(QList<Track>& tracks, TrackTextKeys& keys)
+// The tracks of `all` that pass, copied once, in library order or in album order (by album first for
+// `Order::artist`): a stable sort over their positions with their keys read once each.
+enum class Order { library, album, artist };
+template <typename Pass>
+QList<Track> pickTracks(const QList<Track>& all, Order order, TrackTextKeys& keys, Pass pass)
 {
-    const auto titles = textKeys(tracks, keys, [](const Track& t) { return t.title; });
-    const QList<Track> rows = tracks;
-    stableReorder(tracks, nullptr, [&](qsizetype a, qsizetype b) {
-        return compareInAlbum(rows[a], rows[b], *titles[size_t(a)], *titles[size_t(b)]) < 0;
-    });
-}
-
-void sortArtistOrder(QList<Track>& tracks, TrackTextKeys& keys)
-{
-    const auto titles = textKeys(tracks, keys, [](const Track& t) { return t.title; });
-    const auto albums = textKeys(tracks, keys, [](const Track& t) { return t.album; });
-    const QList<Track> rows = tracks;
-    stableReorder(tracks, nullptr, [&](qsizetype a, qsizetype b) {
-        const int byAlbum = albums[size_t(a)]->compare(*albums[size_t(b)]);
-        if (byAlbum != 0)
-            return byAlbum < 0;
-        return compareInAlbum(rows[a], rows[b], *titles[size_t(a)], *titles[size_t(b)]) < 0;
-    });
+    struct Picked {
+        qsizetype at;
+        const QCollatorSortKey* album;
+        const QCollatorSortKey* title;
+    };
+    std::vector<Picked> picked;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Track& track = all[i];
+        if (!pass(track))
+            continue;
+        picked.push_back({i, order == Order::artist ? &keys.key(track.album) : nullptr,
+                          order == Order::library ? nullptr : &keys.key(track.title)});
+    }
+    if (order != Order::library) {
+        std::stable_sort(picked.begin(), picked.end(), [&all](const Picked& a, const Picked& b) {
+            if (a.album) {
+                const int byAlbum = a.album->compare(*b.album);
+                if (byAlbum != 0)
+                    return byAlbum < 0;
+            }
+            return compareInAlbum(all[a.at], all[b.at], *a.title, *b.title) < 0;
+        });
+    }
+    QList<Track> tracks;
+    tracks.reserve(qsizetype(picked.size()));
+    for (const Picked& p : picked)
+        tracks.append(all[p.at]);
+    return tracks;
 }
 
 template <typename Value>
@@ -142,31 +156,23 @@ SourceResult sourceTracks(const LibrarySource& source, const LibraryManager& lib
         }
         break;
     case LibrarySource::Kind::album:
-        for (const Track& track : all)
-            if (sameName(track.album, source.name))
-                result.tracks.append(track);
-        sortAlbumOrder(result.tracks, keys);
+        result.tracks = pickTracks(all, Order::album, keys,
+                                   [&](const Track& track) { return sameName(track.album, source.name); });
         break;
     case LibrarySource::Kind::artist:
-        for (const Track& track : all)
-            if (sameName(track.artist, source.name))
-                result.tracks.append(track);
-        sortArtistOrder(result.tracks, keys);
+        result.tracks = pickTracks(all, Order::artist, keys,
+                                   [&](const Track& track) { return sameName(track.artist, source.name); });
         break;
     case LibrarySource::Kind::genre:
-        for (const Track& track : all)
-            if (sameName(track.genre.value_or(QString()), source.name))
-                result.tracks.append(track);
+        result.tracks = pickTracks(all, Order::library, keys, [&](const Track& track) {
+            return sameName(track.genre.value_or(QString()), source.name);
+        });
         break;
     case LibrarySource::Kind::filter:
-        for (const Track& track : all) {
-            if (source.filterArtist && !sameName(track.artist, *source.filterArtist))
-                continue;
-            if (source.filterAlbum && !sameName(track.album, *source.filterAlbum))
-                continue;
-            result.tracks.append(track);
-        }
-        sortArtistOrder(result.tracks, keys);
+        result.tracks = pickTracks(all, Order::artist, keys, [&](const Track& track) {
+            return (!source.filterArtist || sameName(track.artist, *source.filterArtist))
+                && (!source.filterAlbum || sameName(track.album, *source.filterAlbum));
+        });
         break;
     case LibrarySource::Kind::allSongs:
         result.tracks = all;

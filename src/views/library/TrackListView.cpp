@@ -58,6 +58,9 @@ TrackListView::TrackListView(TrackListViewController* controller, QWidget* paren
     });
 
     applyTheme();
+    // The rows are built once the list comes on screen: a list on a page not shown yet (the browser's,
+    // a playlist's) would otherwise sort the whole library again at every change of it.
+    controller->setShown(false);
     controller->viewDidLoad();
     rebuilt();
 }

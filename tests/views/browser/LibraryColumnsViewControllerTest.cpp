@@ -26,6 +26,7 @@ protected:
     LibraryColumnsViewController& make()
     {
         page = std::make_unique<TrackListPage>();
+        page->widget()->show();  // the song list builds its rows while on screen
         columns = std::make_unique<LibraryColumnsViewController>(page.get());
         columns->viewDidLoad();
         return *columns;

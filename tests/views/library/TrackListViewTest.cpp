@@ -98,6 +98,39 @@ TEST_F(SongListView, ShowsTheLibraryInAListViewAndPlaysFromKeys)
     delete widget;
 }
 
+// A list off screen (the browser's, a playlist's) builds its rows when it comes on screen, not at every
+// change of the library. A list on screen, whose wait after a change is as long and began after the hidden
+// one's, tells when the hidden one would have been built.
+TEST_F(SongListView, AListOffScreenBuildsItsRowsOnlyOnScreen)
+{
+    const Track first = songTrack(QStringLiteral("Primera"), QStringLiteral("Ana"));
+    const Track second = songTrack(QStringLiteral("Segunda"), QStringLiteral("Beto"));
+    const Track third = songTrack(QStringLiteral("Tercera"), QStringLiteral("Carla"));
+    library().setTracks({first});
+    TrackListPage hidden;
+    TrackListPage shown;
+    shown.widget()->show();
+    const auto rows = [](TrackListPage& page) { return page.controller()->model()->rowCount(); };
+    ASSERT_TRUE(waitUntil([&] { return rows(shown) == 1; }));
+    EXPECT_EQ(hidden.controller()->rebuildCount(), 0);
+
+    library().setTracks({first, second});
+    ASSERT_TRUE(waitUntil([&] { return rows(shown) == 2; }));
+    EXPECT_EQ(hidden.controller()->rebuildCount(), 0);
+    hidden.widget()->show();
+    EXPECT_EQ(rows(hidden), 2);
+    EXPECT_EQ(hidden.controller()->rebuildCount(), 1);
+
+    hidden.widget()->hide();
+    library().setTracks({first, second, third});
+    ASSERT_TRUE(waitUntil([&] { return rows(shown) == 3; }));
+    EXPECT_EQ(hidden.controller()->rebuildCount(), 1);
+    hidden.widget()->show();
+    EXPECT_EQ(rows(hidden), 3);
+    delete hidden.widget();
+    delete shown.widget();
+}
+
 TEST_F(SongListView, EmptyPlaylistShowsItsMessageAndBarAndRefusesTextDrops)
 {
     Playlist playlist = songPlaylist(QStringLiteral("Vacía"), {});
