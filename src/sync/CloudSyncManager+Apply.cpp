@@ -23,6 +23,31 @@ namespace sondrel {
 
 namespace {
 
+// A copy of the tracks made by the workers: one makes the list, then each fills a stretch of it. Made on
+// one thread, a large library's copy kept the pairing waiting for tens of milliseconds, more on a busy machine.
+QCoro::Task<QList<Track>> copiedByWorkers(QList<Track> source)
+{
+    const qsizetype size = source.size();
+    QFuture<QList<Track>> making = SyncWorkers::run([size] { return QList<Track>(size); });
+    auto made = qCoro(making).waitForFinished();
+    co_await made;
+    QList<Track> copy = making.takeResult();
+    const Track* from = source.constData();
+    Track* to = copy.data();
+    const qsizetype parts = std::clamp<qsizetype>(size / 1024, 1, SyncWorkers::pool().maxThreadCount());
+    QList<QFuture<void>> filling;
+    for (qsizetype part = 0; part < parts; ++part) {
+        const qsizetype begin = size * part / parts;
+        const qsizetype end = size * (part + 1) / parts;
+        filling.append(SyncWorkers::run([from, to, begin, end] { std::copy(from + begin, from + end, to + begin); }));
+    }
+    for (QFuture<void>& part : filling) {
+        auto filled = qCoro(part).waitForFinished();
+        co_await filled;
+    }
+    co_return copy;
+}
+
 template <typename Key>
 void count(QHash<Key, int>& map, const Key& key)
 {
@@ -248,14 +273,11 @@ QCoro::Task<> CloudSyncManager::applyTrackRecords(FetchedTracks& fetched, QStrin
         QList<Track> watched = m_env.library->tracks();
         QList<Track> tracks;
         if (sliced) {
-            // A worker copies the list: copying a large library's tracks would hold up the window.
-            QFuture<QList<Track>> copying =
-                SyncWorkers::run([watched] { return QList<Track>(watched.cbegin(), watched.cend()); });
-            auto copied = qCoro(copying).waitForFinished();
-            co_await copied;
+            // The workers copy the list: copying a large library's tracks would hold up the window.
+            auto copying = copiedByWorkers(watched);
+            tracks = co_await copying;
             if (!self)
                 co_return;
-            tracks = copying.takeResult();
         } else {
             tracks = QList<Track>(watched.cbegin(), watched.cend());
         }
