@@ -7,7 +7,7 @@
 //    the database client's libraries for the first time at the click, as the application does;
 //  - two devices over the in-memory cloud database: a second device switching sync on pairs all its tracks with
 //    the cloud's, against one pass over both libraries that computes every track's keys and builds the hash
-//    indexes the pairing needs;
+//    indexes the pairing needs, made right after it in the same round; the median of five rounds;
 //  - a pass in which nothing changed, against computing the keys of one library once;
 //  - the state file is written at most every few seconds during the first upload, not once per batch.
 
@@ -46,13 +46,18 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <random>
+#include <vector>
 
 using namespace sondrel;
 
 namespace {
 
 constexpr int kTracks = 20000;
+// Rounds of a second device's pairing, each judged against an indexing pass made right after it; the goal is the
+// median of the rounds' ratios (one round beside busy programs can stray by half with the share it happened to get).
+constexpr int kPairingRounds = 5;
 
 class MemoryLibrary : public SyncLibrary {
 public:
@@ -128,6 +133,7 @@ struct Figures {
     int uploadBatches = 0;
     int paired = 0;
     qint64 longestEnableBlockMs = 0;
+    std::vector<double> pairingRatios;  // each round's pairing against its indexing pass
     int matchedAfterUpload = 0;
 };
 Figures figures;
@@ -226,25 +232,30 @@ void switchOnInTheApplication(benchmark::State& state, bool emptyServer, SwitchO
 void SwitchedOnInTheApplication(benchmark::State& state) { switchOnInTheApplication(state, true, figures.upload); }
 void PairedInTheApplication(benchmark::State& state) { switchOnInTheApplication(state, false, figures.pairing); }
 
+// One pass over both libraries that computes every track's keys and builds the hash indexes a pairing needs.
+std::size_t indexBoth(const QList<Track>& a, const QList<Track>& b)
+{
+    QHash<QString, QList<qsizetype>> byKey;
+    QHash<QString, QList<qsizetype>> byFile;
+    QHash<QString, QList<qsizetype>> byTitleArtist;
+    for (const QList<Track>* library : {&a, &b}) {
+        for (qsizetype i = 0; i < library->size(); ++i) {
+            const Track& t = library->at(i);
+            byKey[SyncKeys::trackMatchKey(t)].append(i);
+            byFile[SyncKeys::fileKeyFromName(*t.localPath)].append(i);
+            if (const auto key = SyncKeys::playlistItemKey(t.title, t.artist))
+                byTitleArtist[*key].append(i);
+        }
+    }
+    return std::size_t(byKey.size() + byFile.size() + byTitleArtist.size());
+}
+
 void BothLibrariesIndexed(benchmark::State& state)
 {
     const QList<Track> a = makeLibrary(1);
     const QList<Track> b = makeLibrary(2);
-    for (auto _ : state) {
-        QHash<QString, QList<qsizetype>> byKey;
-        QHash<QString, QList<qsizetype>> byFile;
-        QHash<QString, QList<qsizetype>> byTitleArtist;
-        for (const QList<Track>* library : {&a, &b}) {
-            for (qsizetype i = 0; i < library->size(); ++i) {
-                const Track& t = library->at(i);
-                byKey[SyncKeys::trackMatchKey(t)].append(i);
-                byFile[SyncKeys::fileKeyFromName(*t.localPath)].append(i);
-                if (const auto key = SyncKeys::playlistItemKey(t.title, t.artist))
-                    byTitleArtist[*key].append(i);
-            }
-        }
-        benchmark::DoNotOptimize(byKey.size() + byFile.size() + byTitleArtist.size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(indexBoth(a, b));
 }
 
 void OneLibraryKeys(benchmark::State& state)
@@ -286,8 +297,18 @@ void SecondDeviceEnables(benchmark::State& state)
         figures.uploadBatches = (kTracks + 1 + 99) / 100;
         second = std::make_unique<Device>(store.get(), 2);
         state.ResumeTiming();
+        QElapsedTimer pairing;
+        pairing.start();
         QCoro::waitFor(second->client->enable(false));
+        const double pairingNs = double(pairing.nsecsElapsed());
         state.PauseTiming();
+        // The indexing pass over the same two libraries, right after the pairing, with the same share of the
+        // machine: three passes, the mean.
+        QElapsedTimer indexing;
+        indexing.start();
+        for (int pass = 0; pass < 3; ++pass)
+            benchmark::DoNotOptimize(indexBoth(first->library->list, second->library->list));
+        figures.pairingRatios.push_back(pairingNs / (double(indexing.nsecsElapsed()) / 3.0));
         QSet<QUuid> cloud;
         for (const Track& t : first->library->list)
             cloud.insert(*t.syncID);
@@ -325,15 +346,22 @@ int main(int argc, char** argv)
         ->Iterations(1);
     benchmark::RegisterBenchmark("BothLibrariesIndexed", BothLibrariesIndexed)->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark("OneLibraryKeys", OneLibraryKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("SecondDeviceEnables", SecondDeviceEnables)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("SecondDeviceEnables", SecondDeviceEnables)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kPairingRounds);
     benchmark::RegisterBenchmark("UnchangedPass", UnchangedPass)->Unit(benchmark::kMillisecond)->Iterations(3);
     GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto& t = reporter.times;
     std::printf("paired %d of %d tracks\n", figures.paired, kTracks);
-    std::printf("goal second_device_pairing: %.2fx (target <= 3x)\n",
-                t.count("SecondDeviceEnables/iterations:1") ? t.at("SecondDeviceEnables/iterations:1") / t.at("BothLibrariesIndexed/iterations:10") : 0.0);
+    std::vector<double> ratios = figures.pairingRatios;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("second device pairing against the indexing pass, per round:");
+    for (double ratio : figures.pairingRatios)
+        std::printf(" %.2fx", ratio);
+    std::printf("\n");
+    std::printf("goal second_device_pairing: %.2fx (target <= 3x)\n", ratios.empty() ? 0.0 : ratios[ratios.size() / 2]);
     std::printf("goal unchanged_pass: %.2fx (target <= 1x)\n",
                 t.count("UnchangedPass/iterations:3") ? t.at("UnchangedPass/iterations:3") / t.at("OneLibraryKeys/iterations:3") : 0.0);
     std::printf("goal state_writes_per_upload_batch: %.3fx (target <= 0.1x)\n",
