@@ -142,38 +142,31 @@ CloudError PostgresFailure::describe(const QString& text, const QString& state, 
     if (state == QLatin1String("53100") || state == QLatin1String("53200"))
         return CloudError::make(CloudError::quotaExceeded, QStringLiteral("El servidor de sincronización se quedó sin espacio."));
     if (opening) {
+        // The server refused the opening: the way forward, with the client's text as a detail.
+        const auto refusedOpening = [&text](const QString& message) {
+            return CloudError::make(CloudError::serverRejectedRequest, withDetail(message, text));
+        };
         static const QRegularExpression missingRoot(QStringLiteral("root certificate file \"([^\"]*)\" does not exist"));
         if (const auto missing = missingRoot.match(text); missing.hasMatch())
-            return CloudError::make(
-                CloudError::serverRejectedRequest,
-                withDetail(QStringLiteral("Falta %1, el certificado de la autoridad que firmó el del servidor de "
-                                          "sincronización, con el que este dispositivo comprueba que habla con su "
-                                          "servidor. Copiá ahí el certificado de esa autoridad (el mismo archivo en "
-                                          "cada dispositivo) y volvé a intentar.")
-                               .arg(shown(missing.captured(1))),
-                           text));
+            return refusedOpening(QStringLiteral("Falta %1, el certificado de la autoridad que firmó el del servidor de "
+                                                 "sincronización, con el que este dispositivo comprueba que habla con "
+                                                 "su servidor. Copiá ahí el certificado de esa autoridad (el mismo "
+                                                 "archivo en cada dispositivo) y volvé a intentar.")
+                                      .arg(shown(missing.captured(1))));
         if (lower.contains(QLatin1String("server does not support ssl")))
-            return CloudError::make(
-                CloudError::serverRejectedRequest,
-                withDetail(QStringLiteral("El servidor de sincronización no tiene activada la conexión segura (TLS), y "
-                                          "este dispositivo solo se conecta así. En el servidor, poné ssl = on en "
-                                          "postgresql.conf, con ssl_cert_file y ssl_key_file en su certificado y su "
-                                          "clave, reinicialo y volvé a intentar."),
-                           text));
+            return refusedOpening(QStringLiteral("El servidor de sincronización no tiene activada la conexión segura "
+                                                 "(TLS), y este dispositivo solo se conecta así. En el servidor, poné "
+                                                 "ssl = on en postgresql.conf, con ssl_cert_file y ssl_key_file en su "
+                                                 "certificado y su clave, reinicialo y volvé a intentar."));
         if (lower.contains(QLatin1String("certificate verify failed")))
-            return CloudError::make(
-                CloudError::serverRejectedRequest,
-                withDetail(QStringLiteral("No se pudo verificar la conexión segura con el servidor de sincronización: su "
-                                          "certificado no lo firmó ninguna autoridad en la que este dispositivo "
-                                          "confíe. Poné en %1 el certificado de la autoridad que firmó el del "
-                                          "servidor y volvé a intentar.")
-                               .arg(shown(rootCertificateFile(service))),
-                           text));
+            return refusedOpening(QStringLiteral("No se pudo verificar la conexión segura con el servidor de "
+                                                 "sincronización: su certificado no lo firmó ninguna autoridad en la "
+                                                 "que este dispositivo confíe. Poné en %1 el certificado de la "
+                                                 "autoridad que firmó el del servidor y volvé a intentar.")
+                                      .arg(shown(rootCertificateFile(service))));
         if (lower.contains(QLatin1String("certificate")) || lower.contains(QLatin1String("ssl")))
-            return CloudError::make(CloudError::serverRejectedRequest,
-                                    withDetail(QStringLiteral("No se pudo verificar la conexión segura con el servidor "
-                                                              "de sincronización."),
-                                               text));
+            return refusedOpening(
+                QStringLiteral("No se pudo verificar la conexión segura con el servidor de sincronización."));
         return CloudError::make(CloudError::networkUnavailable,
                                 QStringLiteral("No se pudo conectar con el servidor de sincronización: %1").arg(detailOf(text)));
     }
