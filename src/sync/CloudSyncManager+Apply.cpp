@@ -23,28 +23,50 @@ namespace sondrel {
 
 namespace {
 
-// A copy of the tracks made by the workers: one makes the list, then each fills a stretch of it. Made on
-// one thread, a large library's copy kept the pairing waiting for tens of milliseconds, more on a busy machine.
-QCoro::Task<QList<Track>> copiedByWorkers(QList<Track> source)
+// Runs `work(begin, end)` on the workers over stretches of [0, size) and waits for them all.
+template <typename Work>
+QCoro::Task<> inStretches(qsizetype size, Work work)
 {
-    const qsizetype size = source.size();
-    QFuture<QList<Track>> making = SyncWorkers::run([size] { return QList<Track>(size); });
-    auto made = qCoro(making).waitForFinished();
-    co_await made;
-    QList<Track> copy = making.takeResult();
-    const Track* from = source.constData();
-    Track* to = copy.data();
     const qsizetype parts = std::clamp<qsizetype>(size / 1024, 1, SyncWorkers::pool().maxThreadCount());
-    QList<QFuture<void>> filling;
+    QList<QFuture<void>> running;
     for (qsizetype part = 0; part < parts; ++part) {
         const qsizetype begin = size * part / parts;
         const qsizetype end = size * (part + 1) / parts;
-        filling.append(SyncWorkers::run([from, to, begin, end] { std::copy(from + begin, from + end, to + begin); }));
+        running.append(SyncWorkers::run([work, begin, end] { work(begin, end); }));
     }
-    for (QFuture<void>& part : filling) {
-        auto filled = qCoro(part).waitForFinished();
-        co_await filled;
+    for (QFuture<void>& stretch : running) {
+        auto done = qCoro(stretch).waitForFinished();
+        co_await done;
     }
+}
+
+// A copy of the tracks made by the workers together. Most of a large list's copy is the system handing over the
+// new list's memory page by page, one thread at a time: the workers first touch a stretch of it each, then one
+// makes the list's tracks there, and each fills a stretch of them.
+QCoro::Task<QList<Track>> copiedByWorkers(QList<Track> source)
+{
+    const qsizetype size = source.size();
+    QList<Track> copy;
+    copy.reserve(size);
+    char* const storage = reinterpret_cast<char*>(copy.data());
+    auto touching = inStretches(size, [storage](qsizetype begin, qsizetype end) {
+        for (qsizetype byte = begin * qsizetype(sizeof(Track)); byte < end * qsizetype(sizeof(Track)); byte += 4096)
+            storage[byte] = 0;
+    });
+    co_await touching;
+    QFuture<QList<Track>> making = SyncWorkers::run([copy = std::move(copy), size]() mutable {
+        copy.resize(size);
+        return std::move(copy);
+    });
+    auto made = qCoro(making).waitForFinished();
+    co_await made;
+    copy = making.takeResult();
+    const Track* from = source.constData();
+    Track* to = copy.data();
+    auto filling = inStretches(size, [from, to](qsizetype begin, qsizetype end) {
+        std::copy(from + begin, from + end, to + begin);
+    });
+    co_await filling;
     co_return copy;
 }
 
