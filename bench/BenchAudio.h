@@ -5,6 +5,8 @@
 
 #include "support/EncodedAudio.h"
 
+#include "library/LibraryManager.h"
+#include "platform/AppPaths.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/WebServices.h"
@@ -14,6 +16,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -99,5 +102,14 @@ public:
 private:
     QTemporaryDir m_home;
 };
+
+// The application's library made anew from no library files, loaded: an import into it starts from empty.
+inline LibraryManager& emptyLibrary()
+{
+    LibraryManager::resetForTesting();
+    QFile::remove(appSupportPath(LibraryManager::tracksFileName));
+    QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
+    return LibraryManager::shared();
+}
 
 }  // namespace sondrel::bench

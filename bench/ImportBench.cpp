@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Bookmark.h"
 #include "platform/UserDefaults.h"
+#include "support/EventLoopGap.h"
 
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
@@ -168,24 +169,17 @@ bool importOnce(double& seconds, qint64& longestMs)
 {
     const Corpus& c = corpus();
     LibraryManager& library = LibraryManager::shared();  // loaded before timing
-    QElapsedTimer gap;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-    QElapsedTimer timer;
-    timer.start();
-    gap.start();
-    ticker.start();
-    const QList<QUuid> ids = QCoro::waitFor(library.importURLs({QUrl::fromLocalFile(c.folder)}));
-    g_lastReturnSeconds = timer.nsecsElapsed() / 1e9;
-    while (library.isSaving())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // the ticker wakes it
-    QCoreApplication::processEvents();
-    ticker.stop();
-    seconds = timer.nsecsElapsed() / 1e9;
-    longestMs = longest;
+    QList<QUuid> ids;
+    longestMs = test::longestGapWhile([&] {
+        QElapsedTimer timer;
+        timer.start();
+        ids = QCoro::waitFor(library.importURLs({QUrl::fromLocalFile(c.folder)}));
+        g_lastReturnSeconds = timer.nsecsElapsed() / 1e9;
+        while (library.isSaving())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // the gap timer wakes it
+        QCoreApplication::processEvents();
+        seconds = timer.nsecsElapsed() / 1e9;
+    });
     return ids.size() == kFileCount;
 }
 
@@ -212,10 +206,7 @@ void ImportIntoEmpty(benchmark::State& state)
     UserDefaults::standard().set(ImportStorage::kDefaultsKey, QStringLiteral("reference"));
     for (auto _ : state) {
         state.PauseTiming();
-        LibraryManager::resetForTesting();
-        QFile::remove(appSupportPath(LibraryManager::tracksFileName));
-        QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
-        LibraryManager::shared();
+        emptyLibrary();
         state.ResumeTiming();
         if (!timedImport(state, g_emptySeconds, g_emptySavedSeconds, &g_emptyLongestGapMs))
             return;

@@ -177,10 +177,7 @@ void ImportAgainstDecodingAlone(benchmark::State& state)
         }
         if (g_decodeSeconds == 0 || decodeSeconds < g_decodeSeconds)
             g_decodeSeconds = decodeSeconds;
-        LibraryManager::resetForTesting();
-        QFile::remove(appSupportPath(LibraryManager::tracksFileName));
-        QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
-        LibraryManager& library = LibraryManager::shared();
+        LibraryManager& library = emptyLibrary();
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = processCpuSeconds();

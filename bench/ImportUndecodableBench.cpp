@@ -84,10 +84,7 @@ const Folders& folders()
 // give `expected` tracks.
 double importOnce(const QString& folder, int expected)
 {
-    LibraryManager::resetForTesting();
-    QFile::remove(appSupportPath(LibraryManager::tracksFileName));
-    QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
-    LibraryManager& library = LibraryManager::shared();
+    LibraryManager& library = emptyLibrary();
     QElapsedTimer timer;
     timer.start();
     const QList<QUuid> ids = QCoro::waitFor(library.importURLs({QUrl::fromLocalFile(folder)}));

@@ -20,6 +20,7 @@
 #include "prefs/widgets/CloudSyncSettingsView.h"
 #include "prefs/widgets/PreferencesWindow.h"
 #include "support/ApplicationServices.h"
+#include "support/EventLoopGap.h"
 #include "support/PostgresTestServer.h"
 #include "support/ScriptedDialogs.h"
 #include "sync/CloudSyncManager.h"
@@ -280,18 +281,7 @@ void SecondDeviceEnables(benchmark::State& state)
         state.PauseTiming();
         store = std::make_unique<InMemoryCloudStore>();
         first = std::make_unique<Device>(store.get(), 1);
-        {
-            QTimer ticker;
-            ticker.setInterval(5);
-            QElapsedTimer gap;
-            qint64 longest = 0;
-            QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-            gap.start();
-            ticker.start();
-            QCoro::waitFor(first->client->enable(false));
-            longest = std::max(longest, gap.elapsed());
-            figures.longestEnableBlockMs = longest;
-        }
+        figures.longestEnableBlockMs = test::longestGapWhile([&] { QCoro::waitFor(first->client->enable(false)); });
         figures.matchedAfterUpload = int(first->client->diagnostics().matched);
         figures.stateWrites = first->client->stateWrites();
         figures.uploadBatches = (kTracks + 1 + 99) / 100;

@@ -8,6 +8,7 @@
 
 #include "BenchTiming.h"
 #include "GoalReporter.h"
+#include "support/EventLoopGap.h"
 #include "support/LocalHttpServer.h"
 
 #include <benchmark/benchmark.h>
@@ -49,22 +50,6 @@ QByteArray largeSearchAnswer()
     return body;
 }
 
-// The longest gap between the turns of a 1 ms timer on the main thread while `work` runs.
-template <typename Work>
-qint64 longestGapMs(Work&& work)
-{
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QElapsedTimer gap;
-    qint64 longest = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-    gap.start();
-    ticker.start();
-    work();
-    return std::max(longest, gap.elapsed());
-}
-
 struct Figures {
     qint64 idleLongestGapMs = 0;
     qint64 longestBlockMs = 0;
@@ -80,17 +65,22 @@ void LargeAnswerLookup(benchmark::State& state)
         QElapsedTimer took;
         took.start();
         std::optional<MetadataLookup> found;
-        const qint64 longest = longestGapMs([&] {
-            found = QCoro::waitFor(ArtworkFetcher::shared().lookupMetadata(
-                QStringLiteral("Soda Stereo"), QStringLiteral("De música ligera"), 10));
-        });
+        // The longest gap between the turns of a 1 ms timer on the main thread.
+        const qint64 longest = test::longestGapWhile(
+            [&] {
+                found = QCoro::waitFor(ArtworkFetcher::shared().lookupMetadata(
+                    QStringLiteral("Soda Stereo"), QStringLiteral("De música ligera"), 10));
+            },
+            1);
         state.PauseTiming();
         // The same timer over as long a time with nothing to do: what the machine's load alone costs.
-        const qint64 idle = longestGapMs([&] {
-            QEventLoop wait;
-            QTimer::singleShot(int(took.elapsed()), &wait, &QEventLoop::quit);
-            wait.exec();
-        });
+        const qint64 idle = test::longestGapWhile(
+            [&] {
+                QEventLoop wait;
+                QTimer::singleShot(int(took.elapsed()), &wait, &QEventLoop::quit);
+                wait.exec();
+            },
+            1);
         state.ResumeTiming();
         figures.idleLongestGapMs = std::max(figures.idleLongestGapMs, idle);
         figures.longestBlockMs = std::max(figures.longestBlockMs, longest);

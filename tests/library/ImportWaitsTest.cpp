@@ -4,6 +4,8 @@
 
 #include "ImportFixture.h"
 
+#include "support/EventLoopGap.h"
+
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -21,23 +23,6 @@ bool writeEmpty(const QString& path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly);
-}
-
-// The longest time the event loop went without a pass while `work` ran (a 5 ms timer's longest gap).
-template <typename Work>
-qint64 longestGapWhile(Work work)
-{
-    QElapsedTimer gap;
-    qint64 longest = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-    gap.start();
-    ticker.start();
-    work();
-    longest = std::max(longest, gap.elapsed());
-    return longest;
 }
 
 }  // namespace
