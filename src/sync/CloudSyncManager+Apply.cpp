@@ -23,33 +23,18 @@ namespace sondrel {
 
 namespace {
 
-// Runs `work(begin, end)` on the workers over stretches of [0, size) and waits for them all.
-template <typename Work>
-QCoro::Task<> inStretches(qsizetype size, Work work)
-{
-    const qsizetype parts = std::clamp<qsizetype>(size / 1024, 1, SyncWorkers::pool().maxThreadCount());
-    QList<QFuture<void>> running;
-    for (qsizetype part = 0; part < parts; ++part) {
-        const qsizetype begin = size * part / parts;
-        const qsizetype end = size * (part + 1) / parts;
-        running.append(SyncWorkers::run([work, begin, end] { work(begin, end); }));
-    }
-    for (QFuture<void>& stretch : running) {
-        auto done = qCoro(stretch).waitForFinished();
-        co_await done;
-    }
-}
-
 // A copy of the tracks made by the workers together. Most of a large list's copy is the system handing over the
 // new list's memory page by page, one thread at a time: the workers first touch a stretch of it each, then one
 // makes the list's tracks there, and each fills a stretch of them.
 QCoro::Task<QList<Track>> copiedByWorkers(QList<Track> source)
 {
     const qsizetype size = source.size();
+    const qsizetype parts = std::clamp<qsizetype>(size / 1024, 1, SyncWorkers::pool().maxThreadCount());
+    const qsizetype stretch = (size + parts - 1) / parts;
     QList<Track> copy;
     copy.reserve(size);
     char* const storage = reinterpret_cast<char*>(copy.data());
-    auto touching = inStretches(size, [storage](qsizetype begin, qsizetype end) {
+    auto touching = SyncWorkers::inStretches(size, stretch, [storage](qsizetype begin, qsizetype end) {
         for (qsizetype byte = begin * qsizetype(sizeof(Track)); byte < end * qsizetype(sizeof(Track)); byte += 4096)
             storage[byte] = 0;
     });
@@ -63,7 +48,7 @@ QCoro::Task<QList<Track>> copiedByWorkers(QList<Track> source)
     copy = making.takeResult();
     const Track* from = source.constData();
     Track* to = copy.data();
-    auto filling = inStretches(size, [from, to](qsizetype begin, qsizetype end) {
+    auto filling = SyncWorkers::inStretches(size, stretch, [from, to](qsizetype begin, qsizetype end) {
         std::copy(from + begin, from + end, to + begin);
     });
     co_await filling;

@@ -344,16 +344,9 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         } else {
             const qsizetype parts = 4 * std::max(1, QThread::idealThreadCount());
             const qsizetype chunk = std::max<qsizetype>(kParallelBuildFrom / 4, (trackJobs.size() + parts - 1) / parts);
-            QList<QFuture<void>> work;
-            work.reserve((trackJobs.size() + chunk - 1) / chunk);
-            for (qsizetype from = 0; from < trackJobs.size(); from += chunk) {
-                const qsizetype to = std::min(trackJobs.size(), from + chunk);
-                work.append(SyncWorkers::run([build, from, to] { buildTrackRecords(*build, from, to); }));
-            }
-            for (QFuture<void>& part : work) {
-                auto awaited = qCoro(part).waitForFinished();
-                co_await awaited;
-            }
+            auto building = SyncWorkers::inStretches(
+                trackJobs.size(), chunk, [build](qsizetype from, qsizetype to) { buildTrackRecords(*build, from, to); });
+            co_await building;
             if (!self)
                 co_return clientClosed();
         }

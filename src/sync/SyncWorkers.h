@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QFuture>
+#include <QList>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -30,6 +36,23 @@ public:
     {
         auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::forward<Values>(values)...);
         run([held = std::move(held)]() mutable { held.reset(); });
+    }
+    // Runs `work(begin, end)` on the threads over [0, size) in stretches of `stretch` items (the last one
+    // shorter); resolves once every stretch is done.
+    template <typename Work>
+    static QCoro::Task<> inStretches(qsizetype size, qsizetype stretch, Work work)
+    {
+        stretch = std::max<qsizetype>(1, stretch);
+        QList<QFuture<void>> running;
+        running.reserve((size + stretch - 1) / stretch);
+        for (qsizetype from = 0; from < size; from += stretch) {
+            const qsizetype to = std::min(size, from + stretch);
+            running.append(run([work, from, to] { work(from, to); }));
+        }
+        for (QFuture<void>& part : running) {
+            auto done = qCoro(part).waitForFinished();
+            co_await done;
+        }
     }
 };
 
