@@ -40,6 +40,8 @@ protected:
     qint64 writeData(const char* data, qint64 length) override;
 
 private:
+    // Opening with a mode of one's own would skip the temporary file.
+    using QIODevice::open;
     bool fail(const QString& reason);
 
     QSaveFile m_file;

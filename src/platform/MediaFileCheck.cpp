@@ -458,7 +458,7 @@ bool aiffHoldsAudio(Source& source)
         if (std::memcmp(header, "COMM", 4) == 0) {
             unsigned char common[8];
             if (source.read(pos + 8, common, 8))
-                frame = std::max(1, (common[0] << 8 | common[1]) * ((common[6] << 8 | common[7]) + 7) / 8);
+                frame = std::max<qint64>(1, qint64(common[0] << 8 | common[1]) * ((common[6] << 8 | common[7]) + 7) / 8);
         } else if (std::memcmp(header, "SSND", 4) == 0) {
             unsigned char offset[4];
             return source.read(pos + 8, offset, 4) && source.size() >= pos + 16 + bigEndian32(offset) + frame;

@@ -270,7 +270,8 @@ std::optional<Held> mp4(FileWindow& source)
 
     // The samples whose bytes lie in the file, chunk after chunk, up to the first that does not.
     const qint64 uniformSize = at(*stsz, 4);
-    const qint64 sampleCount = at(*stsz, 8);
+    // Sizes listed one by one cover no more samples than the table holds.
+    const qint64 sampleCount = uniformSize ? at(*stsz, 8) : std::min<qint64>(at(*stsz, 8), (stsz->size - 12) / 4);
     const qint64 chunkCount = std::min<qint64>(at(*offsets, 4), (offsets->size - 8) / (wide ? 8 : 4));
     const qint64 runs = std::min<qint64>(at(*stsc, 4), (stsc->size - 8) / 12);
     qint64 sample = 0, run = 0;
@@ -283,7 +284,7 @@ std::optional<Held> mp4(FileWindow& source)
                              : qint64(at(*offsets, 8 + chunk * 4));
         for (qint64 i = 0; i < perChunk && sample < sampleCount; ++i) {
             const qint64 size = uniformSize ? uniformSize : at(*stsz, 12 + sample * 4);
-            if (offset + size > source.size()) {
+            if (offset < 0 || size > source.size() - offset) {
                 complete = false;
                 break;
             }
@@ -291,19 +292,20 @@ std::optional<Held> mp4(FileWindow& source)
             ++sample;
         }
     }
-    // The samples' durations: those held, and all.
-    qint64 heldTime = 0, totalTime = 0, counted = 0;
+    // The samples' durations: those held, and all (a count times a delta can pass 64 bits).
+    double heldTime = 0, totalTime = 0;
+    qint64 counted = 0;
     const qint64 entries = std::min<qint64>(at(*stts, 4), (stts->size - 8) / 8);
     for (qint64 e = 0; e < entries; ++e) {
         const qint64 count = at(*stts, 8 + e * 8);
         const qint64 delta = at(*stts, 12 + e * 8);
-        totalTime += count * delta;
-        heldTime += std::clamp<qint64>(sample - counted, 0, count) * delta;
+        totalTime += double(count) * double(delta);
+        heldTime += double(std::clamp<qint64>(sample - counted, 0, count)) * double(delta);
         counted += count;
     }
     if (totalTime <= 0)
         return std::nullopt;
-    return Held{double(heldTime) / double(timescale), double(totalTime) / double(timescale)};
+    return Held{heldTime / double(timescale), totalTime / double(timescale)};
 }
 
 // ---- MPEG ---------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <QWaitCondition>
 
 #include <cmath>
+#include <utility>
 
 namespace sondrel {
 
@@ -260,7 +261,7 @@ std::optional<QVariantMap> UserDefaults::decodeFile(const QByteArray& bytes)
     if (!json::parse(bytes, document) || !document.IsObject())
         return std::nullopt;
     QVariantMap values;
-    for (const auto& entry : document.GetObject()) {
+    for (const auto& entry : std::as_const(document).GetObject()) {
         QVariant value = readValue(entry.value);
         if (value.isValid())
             values.insert(QString::fromUtf8(entry.name.GetString(), qsizetype(entry.name.GetStringLength())), value);

@@ -3,6 +3,7 @@
 #include "platform/Json.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sondrel {
 
@@ -54,7 +55,7 @@ std::optional<QHash<QString, CloudValue>> CloudFieldJson::decode(const QByteArra
     if (!json::parse(text, document) || !document.IsObject())
         return std::nullopt;
     QHash<QString, CloudValue> fields;
-    for (const auto& member : document.GetObject()) {
+    for (const auto& member : std::as_const(document).GetObject()) {
         const QString key = QString::fromUtf8(member.name.GetString(), member.name.GetStringLength());
         const json::Value& v = member.value;
         if (!v.IsObject())

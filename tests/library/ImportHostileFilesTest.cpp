@@ -312,6 +312,13 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
     ASSERT_GT(wavData, 0);
     ASSERT_GT(aiffData, 0);
 
+    // A COMM chunk declaring 65,535 channels of 65,535 bits: a frame larger than the file.
+    QByteArray aiffHuge = aiff;
+    const qsizetype comm = aiff.indexOf("COMM");
+    ASSERT_GT(comm, 0);
+    for (const qsizetype at : {comm + 8, comm + 9, comm + 14, comm + 15})
+        aiffHuge[at] = char(0xFF);
+
     struct Case {
         QString name;
         QByteArray bytes;
@@ -330,6 +337,7 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
         {QStringLiteral("mitad.wav"), wav.left(wav.size() / 2), true, true},
         {QStringLiteral("cabecera.aiff"), aiff.left(aiffData + 16), false},
         {QStringLiteral("mitad.aiff"), aiff.left(aiff.size() / 2), true, true},
+        {QStringLiteral("canales.aiff"), aiffHuge, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name.toStdString());
