@@ -1,14 +1,18 @@
 // Import of a folder of 1,000 files nothing can decode (empty ".mp3" files: each gets four duration loads half a
 // second apart before it is refused) among 10 good ones, against the import of 1,000 good files: one-second MP3s
 // without replay-gain tags, so that each one's loudness is measured, as for most files users import. Both through
-// the application's import path in reference mode, each into an empty library and timed until it returns. Each
-// round imports the good folder and then the broken one, one right after the other, so that both get the same share
-// of the machine; the goal is the median of the rounds' ratios.
+// the application's import path in reference mode, each into an empty library and timed until it returns. An
+// undecodable file cannot be refused before its last load, 1.5 s after its first however fast the machine: the
+// baseline is the good import plus that wait, so the line judges what the undecodable files cost beyond it (their
+// waits run side by side, not one after another). Each round imports the good folder and then the broken one, one
+// right after the other, so that both get the same share of the machine; the goal is the median of the rounds'
+// ratios.
 
 #include "BenchAudio.h"
 #include "BenchTiming.h"
 
 #include "library/ImportStorageMode.h"
+#include "library/ImportTags.h"
 #include "library/LibraryManager.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -34,7 +38,8 @@ namespace {
 constexpr int kGoodFiles = 1000;
 constexpr int kUndecodableFiles = 1000;
 constexpr int kGoodAmongUndecodable = 10;
-constexpr double kTarget = 2;
+constexpr double kTarget = 1.5;
+constexpr double kRetryWaitSeconds = (kImportDurationAttempts - 1) * kImportRetryPauseSeconds;
 constexpr int kRounds = 3;
 
 struct Folders {
@@ -108,7 +113,7 @@ void GoodThenUndecodable(benchmark::State& state)
             state.SkipWithError("the imports did not give the expected tracks");
             return;
         }
-        g_ratios.push_back(broken / good);
+        g_ratios.push_back(broken / (good + kRetryWaitSeconds));
         g_goodSeconds = g_goodSeconds == 0 ? good : std::min(g_goodSeconds, good);
         g_brokenSeconds = g_brokenSeconds == 0 ? broken : std::min(g_brokenSeconds, broken);
         state.SetIterationTime(good + broken);
@@ -135,7 +140,7 @@ int main(int argc, char** argv)
         std::printf("\n%d good files: %.2f s; %d undecodable among %d good: %.2f s (fastest rounds; load average %s)\n",
                     kGoodFiles, g_goodSeconds, kUndecodableFiles, kGoodAmongUndecodable, g_brokenSeconds,
                     load.constData());
-        printGoal("import_undecodable_vs_good", median(g_ratios), kTarget);
+        printGoal("import_undecodable_vs_good_plus_retry_wait", median(g_ratios), kTarget);
     }
     LibraryManager::resetForTesting();
     return 0;

@@ -163,11 +163,10 @@ ImportTags importTagsFromItems(const std::vector<MetadataItem>& items, const QSt
 
 QCoro::Task<ImportTags> readImportTags(QString file, QUrl source, int attemptsMade)
 {
-    constexpr int kAttempts = 4;
     MediaInfo info;
-    for (int attempt = attemptsMade + 1; attempt <= kAttempts; ++attempt) {
+    for (int attempt = attemptsMade + 1; attempt <= kImportDurationAttempts; ++attempt) {
         if (attempt > 1) {
-            auto pause = sleepFor(0.5);
+            auto pause = sleepFor(kImportRetryPauseSeconds);
             co_await pause;
         }
         auto reading = TagReader::readAsync(file);

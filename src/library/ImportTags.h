@@ -42,6 +42,10 @@ std::optional<qint64> parseTagTrackNumber(const QString& value);
 // Applies the items in order onto the defaults (common keys, then the ID3 frame and MP4 atom tables).
 ImportTags importTagsFromItems(const std::vector<MetadataItem>& items, const QString& defaultTitle);
 
+// Duration attempts made for a file and the pause before each one after the first.
+constexpr int kImportDurationAttempts = 4;
+constexpr double kImportRetryPauseSeconds = 0.5;
+
 // Reads `file` off the main thread: up to four duration attempts half a second apart, then the tags of
 // the last attempt. Never fails: whatever cannot be read keeps its default. `attemptsMade` attempts that
 // the caller already made count among the four (the next one then follows a pause).
