@@ -11,10 +11,13 @@
 #include "platform/UserDefaults.h"
 #include "platform/WebServices.h"
 
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
 #include <taglib/tag.h>
 #include <taglib/tstring.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -110,6 +113,24 @@ inline LibraryManager& emptyLibrary()
     QFile::remove(appSupportPath(LibraryManager::tracksFileName));
     QFile::remove(appSupportPath(LibraryManager::playlistsFileName));
     return LibraryManager::shared();
+}
+
+// The import benchmarks' main: a quiet home, GStreamer and the application (no look-ups leave the machine: the
+// services point nowhere), then `prepare` (the files to import), the benchmarks and `report` (the goal lines).
+template <typename Prepare, typename Report>
+int runImportBenchmarks(int argc, char** argv, Prepare prepare, Report report)
+{
+    QuietHome home;
+    gst_init(&argc, &argv);
+    QCoreApplication app(argc, argv);
+    home.quietServices();
+    benchmark::Initialize(&argc, argv);
+    prepare();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    report();
+    LibraryManager::resetForTesting();
+    return 0;
 }
 
 }  // namespace sondrel::bench

@@ -247,28 +247,21 @@ BENCHMARK(ImportIntoPopulated)->Unit(benchmark::kMillisecond)->Iterations(2)->Us
 
 int main(int argc, char** argv)
 {
-    QuietHome home;
-    gst_init(&argc, &argv);
-    QCoreApplication app(argc, argv);
-    // No lookups leave the machine: every imported file has an album, and the services point nowhere.
-    home.quietServices();
-    benchmark::Initialize(&argc, argv);
-    corpus();
-    benchmark::RunSpecifiedBenchmarks();
-    if (g_taglibSeconds > 0)
-        std::printf("\nTagLib alone: %.0f files/s\n", kFileCount / g_taglibSeconds);
-    if (g_emptySeconds > 0 && g_populatedSeconds > 0) {
-        const double emptyRate = kFileCount / g_emptySeconds;
-        const double populatedRate = kFileCount / g_populatedSeconds;
-        std::printf("Import into an empty library: %.0f files/s (longest gap %lld ms, save ended after %.2f s); into "
-                    "10,000 tracks: %.0f files/s (save of the 1.4 GB library ended after %.2f s)\n",
-                    emptyRate, static_cast<long long>(g_emptyLongestGapMs), g_emptySavedSeconds, populatedRate,
-                    g_populatedSavedSeconds);
-        std::printf("Longest gap between event-loop passes while importing into 10,000 tracks, save included: %lld ms\n",
-                    static_cast<long long>(g_longestGapMs));
-        printGoal("import_empty_rate_vs_populated_rate", emptyRate / populatedRate, 2);
-        printGoal("import_longest_block_vs_100ms", double(g_longestGapMs) / 100.0, 1);
-    }
-    LibraryManager::resetForTesting();
-    return 0;
+    // No lookups leave the machine: every imported file has an album.
+    return runImportBenchmarks(argc, argv, [] { corpus(); }, [] {
+        if (g_taglibSeconds > 0)
+            std::printf("\nTagLib alone: %.0f files/s\n", kFileCount / g_taglibSeconds);
+        if (g_emptySeconds > 0 && g_populatedSeconds > 0) {
+            const double emptyRate = kFileCount / g_emptySeconds;
+            const double populatedRate = kFileCount / g_populatedSeconds;
+            std::printf("Import into an empty library: %.0f files/s (longest gap %lld ms, save ended after %.2f s); into "
+                        "10,000 tracks: %.0f files/s (save of the 1.4 GB library ended after %.2f s)\n",
+                        emptyRate, static_cast<long long>(g_emptyLongestGapMs), g_emptySavedSeconds, populatedRate,
+                        g_populatedSavedSeconds);
+            std::printf("Longest gap between event-loop passes while importing into 10,000 tracks, save included: %lld ms\n",
+                        static_cast<long long>(g_longestGapMs));
+            printGoal("import_empty_rate_vs_populated_rate", emptyRate / populatedRate, 2);
+            printGoal("import_longest_block_vs_100ms", double(g_longestGapMs) / 100.0, 1);
+        }
+    });
 }

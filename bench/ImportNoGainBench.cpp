@@ -213,41 +213,33 @@ BENCHMARK(ImportAgainstDecodingAlone)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    QuietHome home;
     if (const QByteArray files = qgetenv("SONDREL_BENCH_FILES"); !files.isEmpty())
         g_fileCount = std::max(30, files.toInt());
     if (const QByteArray seconds = qgetenv("SONDREL_BENCH_SECONDS"); !seconds.isEmpty())
         g_seconds = std::clamp(seconds.toDouble(), 0.1, 60.0);
-    gst_init(&argc, &argv);
-    QCoreApplication app(argc, argv);
-    // No lookups leave the machine: every imported file has an album, and the services point nowhere.
-    home.quietServices();
-    benchmark::Initialize(&argc, argv);
-    corpus();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_taglibSeconds > 0 && g_importSeconds > 0 && !g_ratios.empty()) {
-        const int cores = QThread::idealThreadCount();
-        std::printf("\n%d files (%.1f s each, no gain tags) on %d threads: TagLib alone %.0f files/s, import %.0f "
-                    "files/s (load average then: %s)\n",
-                    g_fileCount, g_seconds, cores, g_fileCount / g_taglibSeconds, g_fileCount / g_importSeconds,
-                    g_loadAverage.constData());
-        std::printf("CPU per file in the fastest runs, every thread: TagLib alone %.3f ms, import %.3f ms (main thread %.3f ms)\n",
-                    1e3 * g_taglibCpuSeconds / g_fileCount, 1e3 * g_importCpuSeconds / g_fileCount,
-                    1e3 * g_importMainCpuSeconds / g_fileCount);
-        // What the import's CPU time would take with every core to itself, against TagLib alone: the floor of the
-        // ratio on an idle machine, whatever share of the cores other work left the import.
-        std::printf("import CPU over %d cores / TagLib alone: %.2fx; cores the import had: %.1f\n", cores,
-                    g_importCpuSeconds / cores / g_taglibSeconds, g_importCpuSeconds / g_importSeconds);
-        if (g_decodeSeconds > 0)
-            std::printf("loudness measurement alone on %d threads: %.0f files/s, %.2fx TagLib alone\n", cores,
-                        g_fileCount / g_decodeSeconds, g_decodeSeconds / g_taglibSeconds);
-        std::printf("import / loudness measurement alone, round by round:");
-        for (const double ratio : g_ratios)
-            std::printf(" %.2fx", ratio);
-        std::printf("\n");
-        printGoal("import_no_gain_tags_vs_loudness_decoding", median(g_ratios), kTarget);
-    }
-    LibraryManager::resetForTesting();
-    return 0;
+    // No lookups leave the machine: every imported file has an album.
+    return runImportBenchmarks(argc, argv, [] { corpus(); }, [] {
+        if (g_taglibSeconds > 0 && g_importSeconds > 0 && !g_ratios.empty()) {
+            const int cores = QThread::idealThreadCount();
+            std::printf("\n%d files (%.1f s each, no gain tags) on %d threads: TagLib alone %.0f files/s, import %.0f "
+                        "files/s (load average then: %s)\n",
+                        g_fileCount, g_seconds, cores, g_fileCount / g_taglibSeconds, g_fileCount / g_importSeconds,
+                        g_loadAverage.constData());
+            std::printf("CPU per file in the fastest runs, every thread: TagLib alone %.3f ms, import %.3f ms (main thread %.3f ms)\n",
+                        1e3 * g_taglibCpuSeconds / g_fileCount, 1e3 * g_importCpuSeconds / g_fileCount,
+                        1e3 * g_importMainCpuSeconds / g_fileCount);
+            // What the import's CPU time would take with every core to itself, against TagLib alone: the floor of the
+            // ratio on an idle machine, whatever share of the cores other work left the import.
+            std::printf("import CPU over %d cores / TagLib alone: %.2fx; cores the import had: %.1f\n", cores,
+                        g_importCpuSeconds / cores / g_taglibSeconds, g_importCpuSeconds / g_importSeconds);
+            if (g_decodeSeconds > 0)
+                std::printf("loudness measurement alone on %d threads: %.0f files/s, %.2fx TagLib alone\n", cores,
+                            g_fileCount / g_decodeSeconds, g_decodeSeconds / g_taglibSeconds);
+            std::printf("import / loudness measurement alone, round by round:");
+            for (const double ratio : g_ratios)
+                std::printf(" %.2fx", ratio);
+            std::printf("\n");
+            printGoal("import_no_gain_tags_vs_loudness_decoding", median(g_ratios), kTarget);
+        }
+    });
 }

@@ -125,14 +125,9 @@ BENCHMARK(GoodThenUndecodable)->Unit(benchmark::kMillisecond)->Iterations(kRound
 
 int main(int argc, char** argv)
 {
-    QuietHome home;
-    gst_init(&argc, &argv);
-    QCoreApplication app(argc, argv);
-    home.quietServices();
-    benchmark::Initialize(&argc, argv);
-    folders();
-    benchmark::RunSpecifiedBenchmarks();
-    if (!g_ratios.empty()) {
+    return runImportBenchmarks(argc, argv, [] { folders(); }, [] {
+        if (g_ratios.empty())
+            return;
         QByteArray load;
         QFile loadAverage(QStringLiteral("/proc/loadavg"));
         if (loadAverage.open(QIODevice::ReadOnly))
@@ -141,7 +136,5 @@ int main(int argc, char** argv)
                     kGoodFiles, g_goodSeconds, kUndecodableFiles, kGoodAmongUndecodable, g_brokenSeconds,
                     load.constData());
         printGoal("import_undecodable_vs_good_plus_retry_wait", median(g_ratios), kTarget);
-    }
-    LibraryManager::resetForTesting();
-    return 0;
+    });
 }
