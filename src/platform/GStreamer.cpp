@@ -1,5 +1,6 @@
 #include "platform/GStreamer.h"
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include <mutex>
@@ -19,6 +20,65 @@ void ensureGStreamer()
             gst_object_unref(aiff);
         }
     });
+}
+
+namespace {
+
+// One output pad's raw audio format; no frame size for another stream.
+struct RawFormat {
+    int frameBytes = 0;
+    int rate = 0;
+};
+
+GstPadProbeReturn endAtFileEnd(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* format = static_cast<RawFormat*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            GstCaps* caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            GstAudioInfo audio;
+            const bool raw = caps && gst_audio_info_from_caps(&audio, caps);
+            *format = raw ? RawFormat{GST_AUDIO_INFO_BPF(&audio), GST_AUDIO_INFO_RATE(&audio)} : RawFormat{};
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    const gsize size = gst_buffer_get_size(buffer);
+    const gsize whole = format->frameBytes > 0 ? size - size % gsize(format->frameBytes) : size;
+    if (whole == size && size > 0)
+        return GST_PAD_PROBE_OK;
+    if (whole > 0) {
+        // The file ends inside a sample frame: its first bytes are no sample.
+        buffer = gst_buffer_make_writable(buffer);
+        gst_buffer_set_size(buffer, gssize(whole));
+        if (format->rate > 0)
+            GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale_int(whole / gsize(format->frameBytes), GST_SECOND, format->rate);
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        return GST_PAD_PROBE_OK;
+    }
+    gst_buffer_unref(buffer);
+    GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+    // The demuxer takes this as the end of its output: it stops reading and sends the stream's end on.
+    GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_EOS;
+    return GST_PAD_PROBE_HANDLED;
+}
+
+void watchDemuxerPad(GstElement*, GstPad* pad, gpointer)
+{
+    if (GST_PAD_IS_SRC(pad))
+        gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          endAtFileEnd, new RawFormat, [](gpointer data) { delete static_cast<RawFormat*>(data); });
+}
+
+}  // namespace
+
+void endStreamAtFileEnd(GstElement* element)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "avdemux_aiff") == 0)
+        g_signal_connect(element, "pad-added", G_CALLBACK(watchDemuxerPad), nullptr);
 }
 
 GstElement* streamBinOf(GstObject* object)

@@ -10,6 +10,12 @@ namespace sondrel {
 // Initialises GStreamer once per process; safe to call from any thread.
 void ensureGStreamer();
 
+// For a bin's "deep-element-added": a stream that libav's AIFF demuxer reads ends where its file does, at its
+// last whole sample frame. Reading a sound chunk to the size its header declares, that demuxer hands on the
+// part of a frame a file cut short ends with, then gets no bytes and hands on an empty buffer, over and over,
+// never ending the stream; the first such buffer ends it instead.
+void endStreamAtFileEnd(GstElement* element);
+
 // The stream an element belongs to: its innermost enclosing bin with a "uri" property (playbin's
 // decoding bin of one item), the pipeline itself left out. A new reference, or null (the sinks).
 GstElement* streamBinOf(GstObject* object);

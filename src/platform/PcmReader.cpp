@@ -61,6 +61,9 @@ public:
         gst_bin_add_many(GST_BIN(m_pipeline), decoder, converter, filter, m_sink, nullptr);
         m_linked = gst_element_link_many(converter, filter, m_sink, nullptr);
         g_signal_connect(decoder, "pad-added", G_CALLBACK(linkFirstAudioPad), converter);
+        g_signal_connect(m_pipeline, "deep-element-added",
+                         G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer) { endStreamAtFileEnd(element); }),
+                         nullptr);
     }
 
     ~Pipeline()

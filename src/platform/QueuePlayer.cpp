@@ -377,6 +377,7 @@ void QueuePlayer::onDeepElementAdded(GstElement*, GstElement*, GstElement* eleme
             setBufferTime(element, kSinkBufferTimeUs, kSinkLatencyTimeUs);
         return;
     }
+    endStreamAtFileEnd(element);
     player->m_trimmer.elementAdded(element);
 }
 

@@ -1,14 +1,18 @@
 #include "platform/NativePcm.h"
 #include "platform/PcmReader.h"
 
+#include "support/CutAudio.h"
 #include "support/EncodedAudio.h"
 #include "support/TagFixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <numbers>
+#include <thread>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -143,4 +147,35 @@ TEST_F(PcmReaderTest, DirectDecodingStopsAtTheCapAndLeavesOtherFilesToThePipelin
     ASSERT_TRUE(wavPower);
     EXPECT_EQ(wavPower->frames, 8000);
     EXPECT_FALSE(PcmReader::measure(garbage, 300));
+}
+
+// An AIFF cut short of the size its sound chunk declares (a copy stopped midway) is measured up to its last whole
+// sample frame, whether the cut falls between frames or inside one.
+TEST_F(PcmReaderTest, MeasuresWhatACutAiffHolds)
+{
+    const QString wav = tempPath("fuente.wav");
+    ASSERT_TRUE(writeMultichannelWav(wav, 8000, 2, 16000, [](qint64, int c) { return c ? -0.5 : 0.5; }));
+    const QString whole = tempPath("entero.aiff");
+    ASSERT_TRUE(encodeAs(wav, whole, LengthKind::Aiff));
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const qsizetype sound = bytes.indexOf("SSND");
+    ASSERT_GT(sound, 0);
+    const qint64 firstSample = sound + 16;  // no offset: ffmpeg starts the samples right after the chunk's header
+    for (const qint64 extraBytes : {0, 3}) {
+        SCOPED_TRACE(extraBytes);
+        const QString cut = tempPath(QStringLiteral("cortado-%1.aiff").arg(extraBytes));
+        ASSERT_TRUE(writeCut(whole, cut, firstSample + 4 * 6000 + extraBytes));
+        // Run aside, so that a measurement that never ends fails here rather than holding the whole run.
+        std::packaged_task<std::optional<PcmPower>()> task([cut] { return PcmReader::measure(cut, 300); });
+        std::future<std::optional<PcmPower>> measured = task.get_future();
+        std::thread(std::move(task)).detach();
+        ASSERT_EQ(measured.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the measurement never ended";
+        const std::optional<PcmPower> power = measured.get();
+        ASSERT_TRUE(power);
+        EXPECT_EQ(power->frames, 6000);
+        EXPECT_NEAR(power->sumOfSquares[0] / power->frames, 0.25, 1e-3);
+        EXPECT_NEAR(power->sumOfSquares[1] / power->frames, 0.25, 1e-3);
+    }
 }

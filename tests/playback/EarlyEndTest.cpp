@@ -25,6 +25,11 @@ TEST_P(EarlyEndTest, ATrackCutAfterItsImportIsToldAndKeepsTheLengthThatPlayed)
 {
     const EarlyEndCase& c = GetParam();
     UserDefaults::standard().set(QStringLiteral("transitionMode"), c.gapless ? QStringLiteral("gapless") : QStringLiteral("normal"));
+    // An output that takes samples in the machine's byte order, as a sound card does: an AIFF's big-endian
+    // samples are converted on their way to it, up to the file's last byte.
+    QueuePlayer::setSinkFactory([]() {
+        return gst_parse_bin_from_description("audioconvert ! audio/x-raw,format=S16LE ! fakesink sync=true", TRUE, nullptr);
+    });
     const QString wav = tempPath("fuente.wav");
     ASSERT_TRUE(writeVaryingWav(wav, 6.0));
     const QString whole = tempPath(QStringLiteral("entero.") + extensionOf(c.kind));
@@ -55,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(Cuts, EarlyEndTest,
                          ::testing::Values(EarlyEndCase{"mp3_un_sexto", LengthKind::Mp3VbrWithHeader, 1.0 / 6, false},
                                            EarlyEndCase{"m4a_mitad", LengthKind::M4aIndexFirst, 0.5, false},
                                            EarlyEndCase{"flac_mitad_sin_pausa", LengthKind::Flac, 0.5, true},
-                                           EarlyEndCase{"wav_mitad_sin_pausa", LengthKind::Wav, 0.5, true}),
+                                           EarlyEndCase{"wav_mitad_sin_pausa", LengthKind::Wav, 0.5, true},
+                                           EarlyEndCase{"aiff_mitad", LengthKind::Aiff, 0.5, false},
+                                           EarlyEndCase{"aiff_mitad_sin_pausa", LengthKind::Aiff, 0.5, true}),
                          [](const ::testing::TestParamInfo<EarlyEndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
