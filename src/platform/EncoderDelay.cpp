@@ -21,6 +21,15 @@ using Mp4::childrenOf;
 quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
 quint64 be64(const char* p) { return qFromBigEndian<quint64>(p); }
 
+// value × factor / divisor rounded up, for a positive divisor; 0 where the product passes 64 bits.
+qint64 scaledUp(qint64 value, qint64 factor, qint64 divisor)
+{
+    qint64 product = 0;
+    if (__builtin_mul_overflow(value, factor, &product) || __builtin_add_overflow(product, divisor - 1, &product))
+        return 0;
+    return product / divisor;
+}
+
 // "iTunSMPB": " 00000000 PPPPPPPP DDDDDDDD LLLLLLLLLLLLLLLL …" (hex: priming, padding, real length).
 std::optional<std::pair<qint64, qint64>> parseSmpb(const QByteArray& text)
 {
@@ -81,8 +90,8 @@ std::optional<EncoderDelay> readMp4(QFile& file)
             continue;
         const qint64 timescale = be32(mdhd->data + (mdhdLong ? 20 : 12));
         const qint64 duration = mdhdLong ? qint64(be64(mdhd->data + 24)) : qint64(be32(mdhd->data + 16));
-        if (timescale <= 0)
-            return std::nullopt;
+        if (timescale <= 0 || duration < 0)
+            return std::nullopt;  // a 64-bit duration past 2^63 is no length
 
         // The edit list: one edit of the media, possibly after empty ones.
         std::optional<std::pair<qint64, qint64>> edit;  // media start (media timescale), length (movie timescale)
@@ -133,7 +142,7 @@ std::optional<EncoderDelay> readMp4(QFile& file)
         }
         delay.hideEditList = hasEditList;
         if (movieTimescale > 0)
-            delay.movieDuration = (duration * movieTimescale + timescale - 1) / timescale;
+            delay.movieDuration = scaledUp(duration, movieTimescale, timescale);
         return delay;
     }
     return std::nullopt;
@@ -204,7 +213,9 @@ qint64 EncoderDelay::endSample(int rate) const
 {
     if (!length || timescale <= 0 || rate <= 0)
         return -1;
-    return qint64(std::llround(double(priming + *length) * rate / double(timescale)));
+    // Summed as doubles: both come from the file and may each be near 2^63. An end past 64 bits is no end.
+    const double end = (double(priming) + double(*length)) * rate / double(timescale);
+    return end < 0x1p63 ? qint64(std::llround(end)) : -1;
 }
 
 std::optional<double> EncoderDelay::lengthSeconds() const

@@ -235,7 +235,7 @@ bool mp4WithinLimits(Source& source)
         }
         if (length < headerSize)
             return true;  // TagLib stops reading here
-        const qint64 end = std::min(pos + length, ends.back());
+        const qint64 end = length > ends.back() - pos ? ends.back() : pos + length;  // a 64-bit length can be huge
         if (const auto offset = mp4ChildrenOffset(reinterpret_cast<const char*>(header + 4))) {
             if (int(ends.size()) > kMaxNesting)
                 return false;
@@ -492,8 +492,8 @@ bool cafHoldsAudio(Source& source)
         } else if (std::memcmp(header, "data", 4) == 0) {
             return source.size() >= pos + 12 + 4 + std::max<qint64>(packet, 1);
         }
-        if (size < 0)
-            return false;  // a chunk that runs to the end, other than the audio
+        if (size < 0 || size > source.size() - pos - 12)
+            return false;  // a chunk that runs to the end or past it, other than the audio
         pos += 12 + size;
     }
     return false;

@@ -216,7 +216,8 @@ std::optional<Held> aiff(FileWindow& source, bool compressed)
                 pcm = std::memcmp(common + 18, "NONE", 4) == 0 || std::memcmp(common + 18, "sowt", 4) == 0;
         } else if (std::memcmp(header, "SSND", 4) == 0) {
             unsigned char offset[4];
-            if (pcm && frames > 0 && frameBytes > 0 && rate > 0 && source.read(pos + 8, offset, 4)) {
+            // Below 1 Hz (down to a denormal number), frames over the rate pass any length a double holds.
+            if (pcm && frames > 0 && frameBytes > 0 && rate >= 1 && source.read(pos + 8, offset, 4)) {
                 const qint64 first = pos + 16 + bigEndian32(offset);
                 const qint64 end = std::min(source.size(), pos + 8 + qint64(bigEndian32(header + 4)));
                 const qint64 inFile = std::clamp<qint64>((end - first) / frameBytes, 0, frames);
@@ -282,8 +283,17 @@ std::optional<Held> mp4(FileWindow& source)
         const qint64 perChunk = runs > 0 ? at(*stsc, 8 + run * 12 + 4) : 0;
         qint64 offset = wide ? qint64(quint64(at(*offsets, 8 + chunk * 8)) << 32 | at(*offsets, 12 + chunk * 8))
                              : qint64(at(*offsets, 8 + chunk * 4));
+        if (uniformSize) {
+            // Samples of one size: those that fit between the chunk's offset and the file's end, counted at once
+            // (one by one, chunks that all start at the same place could count billions).
+            const qint64 wanted = std::min(perChunk, sampleCount - sample);
+            const qint64 fit = offset < 0 || offset > source.size() ? 0 : (source.size() - offset) / uniformSize;
+            sample += std::min(wanted, fit);
+            complete = fit >= wanted;
+            continue;
+        }
         for (qint64 i = 0; i < perChunk && sample < sampleCount; ++i) {
-            const qint64 size = uniformSize ? uniformSize : at(*stsz, 12 + sample * 4);
+            const qint64 size = at(*stsz, 12 + sample * 4);
             if (offset < 0 || size > source.size() - offset) {
                 complete = false;
                 break;
@@ -522,8 +532,8 @@ std::optional<double> opus(const RegularFile& file)
         const qint64 granule = qint64(littleEndian64(bytes + i + 6));
         if (i + 27 + segments + body > tail.size() || granule <= 0)
             continue;
-        const qint64 samples = granule - *start - preSkip;
-        return samples > 0 ? std::optional<double>(double(samples) / 48000.0) : std::nullopt;
+        const qint64 samples = granule - *start;  // neither is negative: no overflow
+        return samples > preSkip ? std::optional<double>(double(samples - preSkip) / 48000.0) : std::nullopt;
     }
     return std::nullopt;
 }

@@ -280,7 +280,7 @@ QStringList mp4AtomOrder(TagLib::MP4::File& file)
         unsigned int pos = 0;
         while (pos + 12 <= body.size()) {
             const unsigned int size = body.toUInt(pos);
-            if (size < 12 || pos + size > body.size())
+            if (size < 12 || size > body.size() - pos)  // pos + size would wrap past 2^32
                 break;
             const TagLib::ByteVector type = body.mid(pos + 4, 4);
             const QString text = QString::fromUtf8(body.data() + pos + 12, static_cast<qsizetype>(size - 12));

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 
 #include <taglib/attachedpictureframe.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -300,6 +302,7 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
     const QByteArray aac = encoded(QStringLiteral("a.aac"), QStringLiteral("avenc_aac ! aacparse ! audio/mpeg,stream-format=adts"));
     const QByteArray wav = encoded(QStringLiteral("a.wav"), QStringLiteral("wavenc"));
     const QByteArray aiff = encoded(QStringLiteral("a.aiff"), QStringLiteral("aiffmux"));
+    const QByteArray opus = encoded(QStringLiteral("a.opus"), QStringLiteral("audioresample ! opusenc ! oggmux"));
     ASSERT_TRUE(mp3.startsWith("ID3"));
     const auto* h = reinterpret_cast<const unsigned char*>(mp3.constData());
     const qsizetype mp3Tag = 10 + (h[6] << 21 | h[7] << 14 | h[8] << 7 | h[9]);
@@ -318,6 +321,43 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
     ASSERT_GT(comm, 0);
     for (const qsizetype at : {comm + 8, comm + 9, comm + 14, comm + 15})
         aiffHuge[at] = char(0xFF);
+
+    // Header fields at their largest or smallest, each of which overflowed or ran away somewhere in the reading:
+    // an M4A whose movie time scale and media duration are 2^32 - 1 (their product passes 64 bits); an M4A
+    // followed by a box whose 64-bit size is 2^63 - 1; an AIFF whose sample rate is a denormal number (about
+    // 1e-310 Hz); an Opus file whose first audio page's granule position is 2^63 - 1, its last page's 1 and its
+    // pre-skip 65,535; a Core Audio file whose second chunk's size is 2^63 - 1.
+    const auto setBytes = [](QByteArray& bytes, qsizetype at, const QByteArray& value) {
+        ASSERT_GE(at, 0);
+        bytes.replace(at, value.size(), value);
+    };
+    QByteArray m4aScales = m4a;
+    ASSERT_EQ(m4a.at(m4a.indexOf("mvhd") + 4), 0);  // version 0: 32-bit times
+    ASSERT_EQ(m4a.at(m4a.indexOf("mdhd") + 4), 0);
+    setBytes(m4aScales, m4a.indexOf("mvhd") + 4 + 12, QByteArray(4, char(0xFF)));
+    setBytes(m4aScales, m4a.indexOf("mdhd") + 4 + 16, QByteArray(4, char(0xFF)));
+    const QByteArray m4aHugeBox = m4a + QByteArray("\0\0\0\x01" "free" "\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 16) + QByteArray(16, '\0');
+    QByteArray aiffRate = aiff;
+    setBytes(aiffRate, comm + 16, QByteArray("\x3B\xF9", 2));  // the exponent: 2^-1030
+    QByteArray opusGranules = opus;
+    const qsizetype lastPage = opus.lastIndexOf("OggS");
+    ASSERT_GT(lastPage, oggPage(opus, 2));
+    setBytes(opusGranules, oggPage(opus, 2) + 6, QByteArray("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 8));
+    setBytes(opusGranules, lastPage + 6, QByteArray("\x01\0\0\0\0\0\0\0", 8));
+    setBytes(opusGranules, opus.indexOf("OpusHead") + 10, QByteArray("\xFF\xFF", 2));
+    // An M4A whose freeform item's name box declares 2^32 - 8 bytes.
+    QByteArray m4aFreeform;
+    {
+        const QString path = whole + QStringLiteral("/libre.m4a");
+        ASSERT_TRUE(writeBytes(path, m4a));
+        TagLib::MP4::File file(QFile::encodeName(path).constData());
+        file.tag()->setItem("----:com.apple.iTunes:Nota", TagLib::StringList(TagLib::String("texto")));
+        ASSERT_TRUE(file.save());
+        m4aFreeform = readAll(path);
+        setBytes(m4aFreeform, m4aFreeform.indexOf("name", m4aFreeform.indexOf("----")) - 4, QByteArray("\xFF\xFF\xFF\xF8", 4));
+    }
+    const QByteArray cafHugeChunk = QByteArray("caff\0\x01\0\0" "desc\0\0\0\0\0\0\0\x20", 20) + QByteArray(32, '\0') +
+                                    QByteArray("free\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12) + QByteArray(64, '\0');
 
     struct Case {
         QString name;
@@ -338,6 +378,13 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
         {QStringLiteral("cabecera.aiff"), aiff.left(aiffData + 16), false},
         {QStringLiteral("mitad.aiff"), aiff.left(aiff.size() / 2), true, true},
         {QStringLiteral("canales.aiff"), aiffHuge, false},
+        {QStringLiteral("escalas.m4a"), m4aScales, false},
+        {QStringLiteral("libre.m4a"), m4aFreeform, true},
+        {QStringLiteral("caja-enorme.m4a"), m4aHugeBox, true},
+        {QStringLiteral("trozos-al-principio.m4a"), mp4ChunksAllAtTheStart(65536), true},
+        {QStringLiteral("frecuencia-minima.aiff"), aiffRate, false},
+        {QStringLiteral("granulos.opus"), opusGranules, false},
+        {QStringLiteral("trozo-enorme.caf"), cafHugeChunk, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name.toStdString());
@@ -348,6 +395,7 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
         if (k.imported) {
             ASSERT_EQ(ids.size(), 1);
             EXPECT_GT(track(ids[0])->duration, 0);
+            EXPECT_TRUE(std::isfinite(track(ids[0])->duration));
             if (k.incomplete) {
                 ASSERT_EQ(library().importWarnings().size(), 1);
                 EXPECT_TRUE(library().importWarnings()[0].startsWith(k.name + QStringLiteral(": el archivo está incompleto")))

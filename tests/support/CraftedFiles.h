@@ -15,4 +15,13 @@ QByteArray nestedChapterTag(int depth, bool tableOfContents = false);
 // before.
 QByteArray nestedAtoms(int depth);
 
+// An MP4 file of one second of one sound track (no playable audio) whose sample table lists `chunks` chunks,
+// all at the file's start, each of as many one-byte samples as the file holds, up to 2^32 - 1 samples in all:
+// a table that, counted sample by sample, takes billions of steps.
+QByteArray mp4ChunksAllAtTheStart(int chunks);
+
+// An MP4 file of one sound track (4 silent samples, not decodable) whose media header (version 1) gives `duration`
+// at 44,100 per second, and whose edit list starts the media at its 1,024th sample.
+QByteArray mp4MediaDuration(quint64 duration);
+
 }  // namespace sondrel::test
