@@ -22,6 +22,15 @@ void ensureGStreamer()
     });
 }
 
+bool rawAudioOf(GstEvent* event, GstAudioInfo* audio)
+{
+    GstCaps* caps = nullptr;
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return false;
+    gst_event_parse_caps(event, &caps);
+    return caps && gst_audio_info_from_caps(audio, caps);
+}
+
 namespace {
 
 // One output pad's raw audio format; no frame size for another stream.
@@ -34,14 +43,8 @@ GstPadProbeReturn endAtFileEnd(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto* format = static_cast<RawFormat*>(data);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
-        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
-            GstCaps* caps = nullptr;
-            gst_event_parse_caps(event, &caps);
-            GstAudioInfo audio;
-            const bool raw = caps && gst_audio_info_from_caps(&audio, caps);
-            *format = raw ? RawFormat{GST_AUDIO_INFO_BPF(&audio), GST_AUDIO_INFO_RATE(&audio)} : RawFormat{};
-        }
+        if (GstAudioInfo audio; rawAudioOf(GST_PAD_PROBE_INFO_EVENT(info), &audio))
+            *format = RawFormat{GST_AUDIO_INFO_BPF(&audio), GST_AUDIO_INFO_RATE(&audio)};
         return GST_PAD_PROBE_OK;
     }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);

@@ -4,11 +4,16 @@
 
 typedef struct _GstElement GstElement;
 typedef struct _GstObject GstObject;
+typedef struct _GstEvent GstEvent;
+typedef struct _GstAudioInfo GstAudioInfo;
 
 namespace sondrel {
 
 // Initialises GStreamer once per process; safe to call from any thread.
 void ensureGStreamer();
+
+// Whether `event` is a caps event announcing raw audio, whose format it then sets in `audio`.
+bool rawAudioOf(GstEvent* event, GstAudioInfo* audio);
 
 // For a bin's "deep-element-added": a stream that libav's AIFF demuxer reads ends where its file does, at its
 // last whole sample frame. Reading a sound chunk to the size its header declares, that demuxer hands on the

@@ -80,11 +80,8 @@ GstPadProbeReturn trimDecoded(GstPad*, GstPadProbeInfo* info, gpointer data)
     auto& trim = *static_cast<Trim*>(data);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
-            GstCaps* caps = nullptr;
-            gst_event_parse_caps(event, &caps);
-            GstAudioInfo audio;
-            if (caps && gst_audio_info_from_caps(&audio, caps) && GST_AUDIO_INFO_RATE(&audio) > 0) {
+        if (GstAudioInfo audio; rawAudioOf(event, &audio)) {
+            if (GST_AUDIO_INFO_RATE(&audio) > 0) {
                 trim.rate = GST_AUDIO_INFO_RATE(&audio);
                 trim.frameBytes = GST_AUDIO_INFO_BPF(&audio);
                 trim.first = trim.delay.firstSample(trim.rate);
