@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 #include "library/LibraryManager.h"
 #include "platform/AppPaths.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Mpris.h"
 
 #include "support/ApplicationServices.h"
@@ -17,6 +18,9 @@
 #include <QUrl>
 
 #include <iostream>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace sondrel;
 
@@ -177,28 +181,58 @@ TEST_F(SecondCopyTest, ASecondCopyNeverOpensTheLibraryTheFirstHolds)
     EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
     std::cout << "second copy left after " << secondMs << " ms\n";
 
-    // One that cannot reach the first (no bus here) finds the library held, says so and leaves.
-    QProcessEnvironment elsewhere = environment;
-    elsewhere.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + tempPath(QStringLiteral("no-bus")));
-    clock.restart();
-    const auto third = test::PrivateSessionBus::run(QStringLiteral(SONDREL_EXECUTABLE), {songs[1]}, 20000, elsewhere);
-    const qint64 thirdMs = clock.elapsed();
-    EXPECT_EQ(third.exitCode, 1) << third.output.toStdString();
-    // It waits on nothing: no slower than the hand-over by anything near a 5 s limit (both start the whole program,
-    // which takes seconds on a loaded machine under the sanitizers).
-    EXPECT_LT(thirdMs, secondMs + 4000);
-    std::cout << "copy without the bus left after " << thirdMs << " ms\n";
-    EXPECT_TRUE(third.output.contains(QStringLiteral("Sondrel ya está abierto con la biblioteca de ") + appSupportFolder()))
-        << third.output.toStdString();
-    EXPECT_TRUE(third.output.contains(QStringLiteral("(proceso %1)").arg(m_first.processId()))) << third.output.toStdString();
-
-    // The first goes on with its question open: a play counted over MPRIS is stored, and stays so.
+    // The first goes on with its question open: a play counted over MPRIS is stored.
     EXPECT_EQ(bus.run(QStringLiteral("playerctl"), {QStringLiteral("--player=sondrel"), QStringLiteral("play")}).exitCode, 0);
     EXPECT_TRUE(test::waitUntil([&] { return test::playCountOnDisk(track.id) == 1; }, 15000));
     EXPECT_EQ(m_first.state(), QProcess::Running);
+
+    // One that cannot reach the first (no bus here) finds the library held, says so and leaves: it waits on
+    // nothing. Judged by order, not by time: once it has found the lock taken (it then reads the holder's
+    // process id from the lock file), the first copy quits and lets go of the lock; a copy that waited for
+    // the lock, or tried again, would then take it and open the library.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const QByteArray lockPath = QFile::encodeName(QDir(appSupportFolder()).filePath(DataFolderLock::fileName));
+    ASSERT_GE(inotify_add_watch(watch, lockPath.constData(), IN_ACCESS), 0);
+    const auto lockRead = [watch] {
+        alignas(inotify_event) char events[4096];
+        bool read = false;
+        for (ssize_t length; (length = ::read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < length; at += ssize_t(sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len))
+                read = read || (reinterpret_cast<inotify_event*>(events + at)->mask & IN_ACCESS);
+        return read;
+    };
+    QProcessEnvironment elsewhere = environment;
+    elsewhere.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + tempPath(QStringLiteral("no-bus")));
+    QProcess third;
+    third.setProcessEnvironment(elsewhere);
+    third.start(QStringLiteral(SONDREL_EXECUTABLE), {songs[1]});
+    ASSERT_TRUE(third.waitForStarted(60000));
+    bool foundHeld = false;
+    // The limits here only keep a hung copy from hanging the test.
+    EXPECT_TRUE(test::waitUntil([&] {
+        foundHeld = foundHeld || lockRead();
+        return foundHeld || third.state() == QProcess::NotRunning;
+    }, 120000));
+    EXPECT_TRUE(foundHeld || lockRead()) << "the copy without the bus never read who holds the library";
+    ::close(watch);
+    const qint64 holder = m_first.processId();
     m_first.terminate();
-    EXPECT_TRUE(m_first.waitForFinished(5000));
+    EXPECT_TRUE(m_first.waitForFinished(60000));
+    // What was counted stays so.
     EXPECT_EQ(test::playCountOnDisk(track.id), 1);
+
+    const bool left = test::waitUntil([&] { return third.state() == QProcess::NotRunning; }, 60000);
+    if (!left) {
+        third.kill();
+        third.waitForFinished(5000);
+    }
+    EXPECT_TRUE(left) << "the copy without the bus took the library once the first let go of it";
+    EXPECT_EQ(third.exitStatus() == QProcess::NormalExit ? third.exitCode() : -1, 1);
+    const QString output = QString::fromUtf8(third.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(output.contains(QStringLiteral("Sondrel ya está abierto con la biblioteca de ") + appSupportFolder()))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("(proceso %1)").arg(holder))) << output.toStdString();
 }
 
 }  // namespace

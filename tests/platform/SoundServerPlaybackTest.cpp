@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cmath>
 #include <iostream>
-#include <string>
 #include <thread>
 
 using namespace sondrel;
@@ -91,44 +90,21 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
     const auto recorded = recorder.samples();
     // Silences of 2 ms or more: the file has none, the tone neither.
     const qint64 shortest = rate / 500;
-    const auto serverLost = control.silences(controlAtPlay, shortest);
-    // Seconds after the request of a recorded sample.
-    const auto when = [&](qint64 sample) { return double(sample - atPlay) / rate; };
-    for (const auto& stretch : serverLost)
-        if (stretch.to > 0)
-            std::cout << "the tone beside the player went silent from " << stretch.from << " s to " << stretch.to
-                      << " s\n";
+    const ServerLosses serverLost(control, controlAtPlay, atPlay, rate);
+    std::cout << serverLost.describe();
 
     // Where the file lies in the recording: playback starts within a few seconds of the request, later on a
     // loaded machine.
     const auto found = alignmentOf(source, recorded, rate, 4096, 4 * rate, atPlay + 4 * rate);
     ASSERT_TRUE(found);
     const qint64 firstShift = *found;
-    qint64 shift = firstShift;
     // Every half second the recording is the file at the same shift: nothing dropped, inserted or repeated,
     // unless the tone lost sound around the same moment (then the rest follows at its new shift).
-    for (qint64 at = rate / 2; at + 4096 < qint64(source.size()); at += rate / 2) {
-        auto here = alignmentOf(source, recorded, at, 4096, 400, shift);
-        if (here && *here == shift)
-            continue;
-        if (!here)
-            here = alignmentOf(source, recorded, at, 4096, 2 * rate, shift);
-        const qint64 from = shift + at - rate / 2;
-        const qint64 to = (here ? *here : shift) + at + 4096;
-        if (overlapsAny(serverLost, when(from), when(to))) {
-            // Where the window straddles the loss it matches nowhere: the next one finds the new shift.
-            std::cout << (here ? "a jump of " + std::to_string(double(*here - shift) / rate) + " s" : "no match")
-                      << " near " << when(from) << " s, as the tone's\n";
-            if (here)
-                shift = *here;
-            continue;
-        }
-        ADD_FAILURE() << (here ? "a jump" : "no match") << " at " << double(at) / rate << " s of the file ("
-                      << when(from) << " s to " << when(to) << " s after the request) while the tone played on";
-        if (!here)
-            return;
-        shift = *here;
-    }
+    ShiftTrack track(firstShift);
+    track.follow(source, recorded, rate / 2, qint64(source.size()), rate / 2, serverLost, "the file");
+    for (const auto& jump : track.unexplained())
+        ADD_FAILURE() << jump;
+    const qint64 shift = track.last();
     // No run of silence inside the played stretch (the file has none) where the tone kept playing. The stream's
     // first milliseconds are left out: the server may start it a few samples late.
     qint64 run = 0;
@@ -138,8 +114,8 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
             continue;
         }
         if (run >= shortest) {
-            const bool asTheTone = overlapsAny(serverLost, when(i - run), when(i));
-            std::cout << double(run) / rate * 1000 << " ms of silence ending at " << when(i) << " s"
+            const bool asTheTone = serverLost.explain(i - run, i);
+            std::cout << double(run) / rate * 1000 << " ms of silence ending at " << serverLost.when(i) << " s"
                       << (asTheTone ? ", as the tone's" : "") << "\n";
             EXPECT_TRUE(asTheTone) << double(run) / rate * 1000 << " ms of silence ending at "
                                    << double(i - firstShift) / rate << " s of " << seconds

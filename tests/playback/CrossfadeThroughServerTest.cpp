@@ -1,9 +1,11 @@
 #include "PlayerTestSupport.h"
 
 #include "support/BusyProcesses.h"
+#include "support/ControlStream.h"
 #include "support/MonitorCapture.h"
 
 #include <cmath>
+#include <iostream>
 #include <optional>
 
 using namespace sondrel;
@@ -22,6 +24,9 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
         load.emplace(GetParam());
         ASSERT_EQ(load->running(), GetParam());
     }
+    // A plain tone through the same server beside the player: where it lost sound, the server lost time.
+    ControlStream control(soundServer(), rate);
+    ASSERT_TRUE(control.isRunning());
     // 2.55 s: the advance comes with the 2.5 s tick, 0.05 s before the end; 2.3 s: no tick falls within
     // the last 0.1 s, and the end of the item advances.
     for (const double seconds : {2.55, 2.3}) {
@@ -40,23 +45,47 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
         MonitorCapture capture(recorder);
         ASSERT_TRUE(capture.isRunning());
         ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() > rate / 10; }, 10000));
+        const qint64 mark = recorder.sampleCount(), controlMark = control.sampleCount();
 
         engine().playFromList(ta, {ta, tb}, 0, std::nullopt);
         ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 10000));
         processEventsFor(1500);
         capture.stop();
         ASSERT_EQ(capture.lostSamples(), 0) << "the recording itself lost samples";
+        ASSERT_EQ(control.lostSamples(), 0) << "the tone's recording lost samples";
         const auto recorded = recorder.samples();
+        const ServerLosses serverLost(control, controlMark, mark, rate);
+        std::cout << serverLost.describe();
 
         const auto shiftA = alignmentOf(a, recorded, rate / 4, 4096, 3 * rate, 3 * rate);
         const auto shiftB = alignmentOf(b, recorded, rate / 2, 4096, 5 * rate, 5 * rate);
         ASSERT_TRUE(shiftA && shiftB);
+        // Each track at one shift throughout, but where the tone lost sound at the same moment (then each
+        // stretch at its own): A while it is loud enough to be found, clear of B; B over its first second.
+        ShiftTrack trackA(*shiftA);
+        trackA.follow(a, recorded, rate / 4, qint64(a.size()) - rate / 4, rate / 20, serverLost, "A");
+        ShiftTrack trackB(alignmentOf(b, recorded, 0, 4096, rate / 2, *shiftB).value_or(*shiftB));
+        trackB.follow(b, recorded, 0, rate, rate / 20, serverLost, "B");
+        for (const auto* track : {&trackA, &trackB})
+            for (const auto& jump : track->unexplained())
+                ADD_FAILURE() << jump;
+        // A block of a track judged at the server's loss: at its shift there, within 0.25 s of the tone's loss.
+        const auto lostByServer = [&](const ShiftTrack& track, qint64 from, qint64 count) {
+            return serverLost.explain(from + track.at(from), from + count + track.at(from + count));
+        };
         // B at full volume, and what is heard without it.
-        const double gainB = gainAgainst(b, recorded, rate / 10, rate / 2, *shiftB);
-        EXPECT_NEAR(gainB, 1.0, 0.02);
+        const double gainB = trackB.gain(b, recorded, rate / 10, rate / 2);
+        if (std::abs(gainB - 1.0) > 0.02 && lostByServer(trackB, rate / 10, rate / 2)) {
+            std::cout << "B's gain " << gainB << " where the server lost sound\n";
+        } else {
+            EXPECT_NEAR(gainB, 1.0, 0.02);
+        }
         auto withoutB = recorded;
-        for (qint64 i = std::max<qint64>(0, *shiftB); i < std::min<qint64>(qint64(recorded.size()), *shiftB + qint64(b.size())); ++i)
-            withoutB[size_t(i)] -= float(gainB) * b[size_t(i - *shiftB)];
+        for (qint64 i = 0; i < qint64(b.size()); ++i) {
+            const qint64 j = i + trackB.at(i);
+            if (j >= 0 && j < qint64(recorded.size()))
+                withoutB[size_t(j)] -= float(gainB) * b[size_t(i)];
+        }
         // The line through the tick values (normalised volume × remaining / 2), every 25 ms within 0.02,
         // to A's very end (where B may begin a few milliseconds before). Each volume is set while A
         // plays, from a thread that a busy machine keeps waiting: it may be heard up to 100 ms late,
@@ -66,17 +95,32 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
         const qint64 block = rate / 40;
         for (qint64 at = rate / 4; at + block <= qint64(a.size()); at += block) {
             const double t = (double(at) + block / 2.0) / rate;
-            const double gain = gainAgainst(a, withoutB, at, block, *shiftA);
+            const double gain = trackA.gain(a, withoutB, at, block);
+            const bool onLine = gain >= line(t) - 0.02 && gain <= line(t - kLateness) + 0.02;
+            if (!onLine && lostByServer(trackA, at, block)) {
+                std::cout << "A's gain " << gain << " at " << t << " s where the server lost sound\n";
+                continue;
+            }
             EXPECT_GE(gain, line(t) - 0.02) << "at " << t << " s";
             EXPECT_LE(gain, line(t - kLateness) + 0.02) << "at " << t << " s";
         }
-        EXPECT_NEAR(gainAgainst(b, recorded, 0, rate / 100, *shiftB), 1.0, 0.05);         // from its first sample
+        const double firstGainB = trackB.gain(b, recorded, 0, rate / 100);
+        if (std::abs(firstGainB - 1.0) > 0.05 && lostByServer(trackB, 0, rate / 100)) {
+            std::cout << "B's first 10 ms at " << firstGainB << " where the server lost sound\n";
+        } else {
+            EXPECT_NEAR(firstGainB, 1.0, 0.05);  // from its first sample
+        }
         // No silence between the tracks, calm or beside busy processes: B's first sample is heard before A's
         // last one (A is faded out by then), and not long before: B is due 60 ms before the end, and on a busy
         // machine A's own output may stall some tens of milliseconds. A player made only at the advance leaves
         // over 200 ms of silence.
-        const double gapMs = double(*shiftB - (*shiftA + qint64(a.size()))) * 1000.0 / rate;
+        const qint64 endOfA = trackA.last() + qint64(a.size()), startOfB = trackB.at(0);
+        const double gapMs = double(startOfB - endOfA) * 1000.0 / rate;
         RecordProperty(seconds > 2.5 ? "gap_ms_tick_advance" : "gap_ms_end_advance", QString::number(gapMs).toStdString());
+        if ((gapMs >= 0.0 || gapMs <= -150.0) && serverLost.explain(std::min(startOfB, endOfA), std::max(startOfB, endOfA))) {
+            std::cout << "a gap of " << gapMs << " ms between the tracks where the server lost sound\n";
+            continue;
+        }
         EXPECT_LT(gapMs, 0.0);
         EXPECT_GT(gapMs, -150.0);
     }

@@ -96,6 +96,7 @@ protected:
         PlayerTest::TearDown();
         m_server.reset();
     }
+    PrivateSoundServer& soundServer() { return *m_server; }
 
 private:
     std::unique_ptr<PrivateSoundServer> m_server;

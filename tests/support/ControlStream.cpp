@@ -4,6 +4,8 @@
 #include "support/TestEnvironment.h"
 
 #include <cmath>
+#include <iostream>
+#include <sstream>
 
 namespace sondrel::test {
 
@@ -17,7 +19,7 @@ ControlStream::ControlStream(PrivateSoundServer& server, int sampleRate) : m_rec
         return;
     m_tone.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_tone.start(QStringLiteral("gst-launch-1.0"),
-                 {QStringLiteral("-q"), QStringLiteral("audiotestsrc"), QStringLiteral("is-live=true"),
+                 {QStringLiteral("-q"), QStringLiteral("audiotestsrc"), QStringLiteral("is-live=false"),
                   QStringLiteral("wave=sine"), QStringLiteral("freq=441"), QStringLiteral("volume=0.4"),
                   QStringLiteral("!"), QStringLiteral("audio/x-raw,channels=1,rate=%1").arg(sampleRate),
                   QStringLiteral("!"), QStringLiteral("pulsesink"), QStringLiteral("device=control"),
@@ -74,6 +76,86 @@ bool overlapsAny(const std::vector<ControlStream::Stretch>& lost, double from, d
         if (stretch.from - tolerance <= to && from <= stretch.to + tolerance)
             return true;
     return false;
+}
+
+ServerLosses::ServerLosses(const ControlStream& control, qint64 controlMark, qint64 mark, int sampleRate)
+    : m_lost(control.silences(controlMark, sampleRate / 500)), m_mark(mark), m_rate(sampleRate)
+{
+}
+
+std::string ServerLosses::describe() const
+{
+    std::ostringstream text;
+    for (const auto& stretch : m_lost)
+        if (stretch.to > 0)
+            text << "the tone beside the player went silent from " << stretch.from << " s to " << stretch.to << " s\n";
+    return text.str();
+}
+
+qint64 ShiftTrack::at(qint64 sourceSample) const
+{
+    qint64 shift = m_changes.front().shift;
+    for (const auto& change : m_changes)
+        if (change.from <= sourceSample)
+            shift = change.shift;
+    return shift;
+}
+
+bool ShiftTrack::disturbed(qint64 from, qint64 to) const
+{
+    for (const auto& range : m_disturbed)
+        if (range.from < to && from < range.to)
+            return true;
+    return false;
+}
+
+double ShiftTrack::gain(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from,
+                        qint64 count) const
+{
+    double dot = 0, energy = 0;
+    for (qint64 i = std::max<qint64>(from, 0); i < from + count && i < qint64(source.size()); ++i) {
+        const qint64 j = i + at(i);
+        if (j < 0 || j >= qint64(recorded.size()))
+            continue;
+        dot += double(source[size_t(i)]) * recorded[size_t(j)];
+        energy += double(source[size_t(i)]) * source[size_t(i)];
+    }
+    return energy > 0 ? dot / energy : 0;
+}
+
+void ShiftTrack::follow(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 to,
+                        qint64 step, const ServerLosses& losses, const std::string& what, qint64 window,
+                        qint64 recordedEnd)
+{
+    qint64 shift = at(from);
+    const double rate = losses.sampleRate();
+    // The last window's start.
+    const auto last = [&] {
+        return (recordedEnd == std::numeric_limits<qint64>::max() ? to : std::min(to, recordedEnd - shift)) - window;
+    };
+    for (qint64 here = from; here <= last(); here = here + step > last() && here < last() ? last() : here + step) {
+        auto found = alignmentOf(source, recorded, here, window, 400, shift);
+        if (found && *found == shift)
+            continue;
+        if (!found)
+            found = alignmentOf(source, recorded, here, window, qint64(2 * rate), shift);
+        const qint64 recordedFrom = shift + here - step;
+        const qint64 recordedTo = (found ? *found : shift) + here + window;
+        std::ostringstream text;
+        text << (found ? "a jump of " + std::to_string(double(*found - shift) / rate) + " s" : std::string("no match"))
+             << " of " << what << " at " << double(here) / rate << " s of it (" << losses.when(recordedFrom) << " s to "
+             << losses.when(recordedTo) << " s after the mark)";
+        if (losses.explain(recordedFrom, recordedTo)) {
+            std::cout << text.str() << ", as the tone's\n";
+            m_disturbed.push_back({here - step, here + window});
+        } else {
+            m_unexplained.push_back(text.str() + " while the tone played on");
+        }
+        if (found) {
+            shift = *found;
+            m_changes.push_back({here, shift});
+        }
+    }
 }
 
 }  // namespace sondrel::test

@@ -5,7 +5,9 @@
 
 #include <QProcess>
 
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sondrel::test {
@@ -48,5 +50,65 @@ private:
 // samples are compared by their sample counts read at one moment, which their delivery blurs by some tens of
 // milliseconds.
 bool overlapsAny(const std::vector<ControlStream::Stretch>& lost, double from, double to, double tolerance = 0.25);
+
+// The tone's losses on the clock of another recording made beside it through the same server: `controlMark` and
+// `mark` are the two recordings' sample counts read at one moment. Silences of the tone of 2 ms or more count.
+class ServerLosses {
+public:
+    ServerLosses() = default;
+    ServerLosses(const ControlStream& control, qint64 controlMark, qint64 mark, int sampleRate);
+
+    // Seconds after the mark of a sample of the other recording.
+    double when(qint64 sample) const { return double(sample - m_mark) / m_rate; }
+    double sampleRate() const { return m_rate; }
+    // Whether the other recording's samples [from, to] lie within 0.25 s of a loss of the tone.
+    bool explain(qint64 from, qint64 to) const { return overlapsAny(m_lost, when(from), when(to)); }
+    // The losses after the mark, one a line.
+    std::string describe() const;
+
+private:
+    std::vector<ControlStream::Stretch> m_lost;
+    qint64 m_mark = 0;
+    double m_rate = 44100;
+};
+
+// Where a source lies in a recording (recorded[i + shift] = source[i]), stretch by stretch.
+class ShiftTrack {
+public:
+    explicit ShiftTrack(qint64 shift) : m_changes{{0, shift}} {}
+    // The shift in effect at a sample of the source.
+    qint64 at(qint64 sourceSample) const;
+    qint64 last() const { return m_changes.back().shift; }
+    // Jumps the server did not explain, described.
+    const std::vector<std::string>& unexplained() const { return m_unexplained; }
+
+    // Whether source samples [from, to) meet a window that matched elsewhere or nowhere where the tone lost
+    // sound (what the server's lost time disturbed).
+    bool disturbed(qint64 from, qint64 to) const;
+    // The scale at which the recording matches the source over source samples [from, from + count), each at
+    // the shift in effect there (least squares).
+    double gain(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 count) const;
+
+    // Follows `source` in `recorded` over source samples [from, to) every `step`, with windows of `window`,
+    // from the shift in effect at `from`; no window reaches past the recorded sample `recordedEnd`, and the last
+    // one ends there (or at `to`). A window found at another shift is a jump: followed from there, and listed as
+    // unexplained unless the tone lost sound within 0.25 s of it (a window that straddles the loss matches
+    // nowhere; the next one finds the new shift). `what` names the source in the descriptions.
+    void follow(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 to,
+                qint64 step, const ServerLosses& losses, const std::string& what, qint64 window = 4096,
+                qint64 recordedEnd = std::numeric_limits<qint64>::max());
+
+private:
+    struct Change {
+        qint64 from = 0;  // source sample
+        qint64 shift = 0;
+    };
+    struct Range {
+        qint64 from = 0, to = 0;  // source samples
+    };
+    std::vector<Change> m_changes;
+    std::vector<Range> m_disturbed;
+    std::vector<std::string> m_unexplained;
+};
 
 }  // namespace sondrel::test
