@@ -204,6 +204,7 @@ TEST_F(SecondCopyTest, ASecondCopyNeverOpensTheLibraryTheFirstHolds)
     };
     QProcessEnvironment elsewhere = environment;
     elsewhere.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + tempPath(QStringLiteral("no-bus")));
+    lockRead();  // nothing read before this copy starts counts
     QProcess third;
     third.setProcessEnvironment(elsewhere);
     third.start(QStringLiteral(SONDREL_EXECUTABLE), {songs[1]});

@@ -17,7 +17,7 @@ class PrivateSoundServer;
 // A plain tone played through a private sound server beside the code under test, into an output of its own
 // ("control") whose monitor is recorded. Sound the code under test loses at the same instant as this stream
 // was lost by the server or the machine, not by that code. The tone is a separate process with the buffer of
-// the player's server stream.
+// the player's server stream, paced by its output as a file is (not a live source).
 class ControlStream {
 public:
     explicit ControlStream(PrivateSoundServer& server, int sampleRate = 44100);
