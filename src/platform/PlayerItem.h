@@ -27,11 +27,16 @@ public:
     double endedAt() const { return m_endedAt; }
     void setEndedAt(double seconds) { m_endedAt = seconds; }
 
+    // Where the last seek took the item, in seconds; NaN while it was never moved. Main thread only.
+    double seekedTo() const { return m_seekedTo; }
+    void setSeekedTo(double seconds) { m_seekedTo = seconds; }
+
 private:
     const QUrl m_url;  // immutable: read from streaming threads
     const qint64 m_queuePosition;
     double m_duration = std::nan("");  // main thread only
     double m_endedAt = std::nan("");
+    double m_seekedTo = std::nan("");
 };
 
 using PlayerItemPtr = std::shared_ptr<PlayerItem>;

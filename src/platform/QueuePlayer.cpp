@@ -449,6 +449,8 @@ void QueuePlayer::startSeek(double seconds)
     // instead; that moment plays once the player plays.
     if (const auto item = currentItem(); !m_wantPlaying && item && item->hasKnownDuration())
         seconds = std::max(0.0, std::min(seconds, item->duration() - kPausedEndMargin));
+    if (const auto item = currentItem())
+        item->setSeekedTo(seconds);
     m_pendingSeek.reset();
     m_seekTarget = seconds;
     m_seekInFlight = true;

@@ -218,26 +218,43 @@ bool PlayerManager::noteEarlyEnd(const PlayerItemPtr& item, bool failed)
         return false;
     const double expected = track->endTime ? std::min(*track->endTime, track->duration) : track->duration;
     const double start = track->startTime.value_or(0);
-    const bool early = expected - reached > std::max(kEarlyEndSeconds, kEarlyEndShare * (expected - start));
+    const double margin = std::max(kEarlyEndSeconds, kEarlyEndShare * (expected - start));
+    const bool early = expected - reached > margin;
     if (failed ? reached < 1.0 : !early)
         return false;
-    setUnavailableTrackError(failed ? unplayableAfterFormat.arg(track->title, LibraryManager::lengthText(reached))
-                                    : cutShortFormat.arg(track->title, LibraryManager::lengthText(reached),
-                                                         LibraryManager::lengthText(expected)));
+    // After a seek to (or past) where the stream stopped, that position is the seek's target, not where the
+    // file's audio ran out.
+    const bool seekedPast = item->seekedTo() >= reached - kSeekEndTolerance;
+    const QString title = track->title;
+    if (failed || !seekedPast)
+        setUnavailableTrackError(failed ? unplayableAfterFormat.arg(title, LibraryManager::lengthText(reached))
+                                        : cutShortFormat.arg(title, LibraryManager::lengthText(reached),
+                                                             LibraryManager::lengthText(expected)));
     if (!early)
         return true;
-    // The file's own reading gives the length that plays to the sample where it agrees with where the stream
-    // stopped (a position read at a gapless join lags by up to a tick); else that position is the length.
+    // A reading of the file that holds well less than the stored length is the length that plays (as an
+    // import of the file stores it). Else where the stream stopped is, unless a seek put it there: then
+    // nothing is known of the length and nothing is stored.
     QPointer<PlayerManager> self(this);
     const QUuid id = track->id;
+    const double stored = track->duration;
     const QString path = item->url().toLocalFile();
-    spawn([self, id, path, reached]() -> QCoro::Task<> {
+    spawn([self, id, path, reached, stored, margin, seekedPast, title, expected]() -> QCoro::Task<> {
         auto reading = TagReader::readAsync(path);
         const MediaInfo info = co_await reading;
         if (!self)
             co_return;
+        const bool shorter = info.duration && *info.duration > 0 && stored - *info.duration > margin;
+        if (seekedPast)
+            self->setUnavailableTrackError(shorter ? cutShortFormat.arg(title, LibraryManager::lengthText(*info.duration),
+                                                                        LibraryManager::lengthText(expected))
+                                                   : endedEarlyFormat.arg(title, LibraryManager::lengthText(expected)));
+        // A position read at a gapless join lags by up to a tick: a reading that agrees with it is the length.
         const bool agrees = info.duration && std::abs(*info.duration - reached) < kEarlyEndSeconds / 2;
-        LibraryManager::shared().setPlayedLength(id, agrees ? *info.duration : reached);
+        if (shorter || agrees)
+            LibraryManager::shared().setPlayedLength(id, *info.duration);
+        else if (!seekedPast)
+            LibraryManager::shared().setPlayedLength(id, reached);
     });
     return true;
 }

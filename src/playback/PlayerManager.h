@@ -126,11 +126,15 @@ public:
     static inline const QString unplayableFormat = QStringLiteral("No se pudo reproducir «%1».");
     // A file that ends well before its stored length (cut after its import), or fails after playing a while.
     static inline const QString cutShortFormat = QStringLiteral("«%1» terminó a los %2 de sus %3: el archivo está incompleto.");
+    // An early end after a seek past where the file's audio ran out, where the file tells no length.
+    static inline const QString endedEarlyFormat = QStringLiteral("«%1» terminó antes de sus %2: el archivo está incompleto.");
     static inline const QString unplayableAfterFormat =
         QStringLiteral("No se pudo reproducir «%1» más allá de %2: el archivo está incompleto o dañado.");
     // Ending this much before its stored length, and by this share of it, is more than an encoder's padding.
     static constexpr double kEarlyEndSeconds = 2.0;
     static constexpr double kEarlyEndShare = 0.03;
+    // A stream that stops this close after a seek's target stopped there because of the seek.
+    static constexpr double kSeekEndTolerance = 0.1;
     static constexpr double kSoftPauseDuration = 0.4;
     static constexpr double kPreviousRestartAfter = 3.0;
     static constexpr double kEndMargin = 0.3;
