@@ -1,7 +1,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # Most tests wait on playback, servers and timers more than they compute: run two more at once than there are
-# cores. Those that judge real time run alone whatever this says.
+# cores. Those that judge real time (label real_time) run after them, alone whatever this says, and each is tried
+# again after a failure, up to three attempts (scripts/run-tests).
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 2 )))
 # A compiler cache (when installed) shared by checkouts in any folder.
 export CCACHE_BASEDIR ?= $(CURDIR)
@@ -24,7 +25,7 @@ run: build
 	@$(BUILD_DIR)/src/sondrel
 
 test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(TEST_JOBS)
+	@cd $(BUILD_DIR) && $(CURDIR)/scripts/run-tests $(TEST_JOBS)
 
 # The benchmarks are built by `make build` too; this builds only them.
 bench: configure
@@ -53,7 +54,7 @@ build-sanitize: deps
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
 test-sanitize: build-sanitize
-	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(TEST_JOBS)
+	@cd $(SANITIZE_DIR) && $(SANITIZER_ENV) $(CURDIR)/scripts/run-tests $(TEST_JOBS)
 
 clean:
 	@rm -rf $(BUILD_DIR)
