@@ -19,6 +19,7 @@
 #include "playback/NowPlayingCache.h"
 #include "playback/PlayerManager.h"
 #include "settings/ThemeManager.h"
+#include "shell/FeedbackMail.h"
 #include "shell/ShellViews.h"
 #include "shell/ThemeNotificationBridge.h"
 #include "sync/CloudSyncManager.h"
@@ -56,6 +57,7 @@ void collectShortcuts(const QList<MenuSpec>& items, QList<MenuSpec>& out)
 void AppDelegate::configureApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Sondrel"));
+    QApplication::setApplicationVersion(FeedbackMail::buildVersion());
     QApplication::setApplicationDisplayName(QStringLiteral("Sondrel"));
     QApplication::setDesktopFileName(QStringLiteral("sondrel"));
     QApplication::setWindowIcon(NowPlayingCache::applicationIcon());

@@ -1,6 +1,7 @@
 #include "prefs/AboutViewController.h"
 
 #include "platform/Random.h"
+#include "shell/FeedbackMail.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ QString AboutViewController::memberLine(const Date& date)
 QString AboutViewController::versionLine()
 {
     const QString version = QCoreApplication::applicationVersion();
-    return tr("Versión") + QLatin1Char(' ') + (version.isEmpty() ? QStringLiteral("1.0") : version);
+    return tr("Versión") + QLatin1Char(' ') + (version.isEmpty() ? FeedbackMail::buildVersion() : version);
 }
 
 void AboutViewController::previousQuote()

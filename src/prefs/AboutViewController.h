@@ -49,7 +49,7 @@ public:
     // "Miembro desde diciembre de 2026".
     QString memberLine();
     static QString memberLine(const Date& date);
-    // "Versión 1.4": the application's version, "1.0" when it has none.
+    // "Versión 0.1.0": the application's version, the build's when none is set.
     static QString versionLine();
 
     void previousQuote();

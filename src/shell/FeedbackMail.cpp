@@ -47,6 +47,8 @@ QString tr(const char* text) { return QCoreApplication::translate("FeedbackMail"
 
 QString feedbackAddress() { return QStringLiteral(SONDREL_FEEDBACK_ADDRESS); }
 
+QString buildVersion() { return QStringLiteral(SONDREL_VERSION); }
+
 QString encode(const QString& text)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -115,7 +117,7 @@ QString feedbackDiagnostics()
 {
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
-        version = QStringLiteral(SONDREL_VERSION);
+        version = buildVersion();
     return diagnostics(version, QStringLiteral(SONDREL_BUILD_NUMBER),
                        QStringLiteral("Linux"), threePartVersion(QSysInfo::kernelVersion()),
                        LibraryManager::shared().tracks().size());

@@ -12,6 +12,8 @@ namespace sondrel::FeedbackMail {
 
 // The address the feedback goes to (set at build time, SONDREL_FEEDBACK_ADDRESS).
 QString feedbackAddress();
+// The project's version this build was made from, "0.1.0" (set at build time).
+QString buildVersion();
 
 // Percent-encodes the UTF-8 bytes of every character that is not a Unicode letter, mark or digit
 // and not one of "-._~".

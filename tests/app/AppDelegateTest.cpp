@@ -17,6 +17,7 @@
 #include "platform/QueuePlayer.h"
 #include "platform/SystemAppearance.h"
 #include "platform/UserDefaults.h"
+#include "prefs/AboutViewController.h"
 #include "settings/ThemeManager.h"
 #include "sync/CloudSyncManager.h"
 #include "views/miniplayer/MiniPlayerView.h"
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace sondrel;
@@ -279,6 +281,19 @@ TEST_F(AppDelegateTest, AFailedRegistrationForTheOtherDevicesChangesIsToldOnTheC
     CloudSyncManager::resetForTesting();
     for (const auto& [name, value] : {std::pair{"PGSERVICEFILE", serviceFile}, std::pair{"PGSYSCONFDIR", sysconf}})
         value.isNull() ? qunsetenv(name) : qputenv(name, value);
+}
+
+// About shows the version the build was made with, once the application is configured as at start.
+TEST_F(AppDelegateTest, TheApplicationCarriesTheBuildsVersion)
+{
+    QFile project(QStringLiteral(SONDREL_SOURCE_DIR "/CMakeLists.txt"));
+    ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+    const auto declared = QRegularExpression(QStringLiteral(R"(project\(Sondrel VERSION ([0-9.]+))"))
+                              .match(QString::fromUtf8(project.readAll()));
+    ASSERT_TRUE(declared.hasMatch());
+    AppDelegate::configureApplication();
+    EXPECT_EQ(QCoreApplication::applicationVersion(), declared.captured(1));
+    EXPECT_EQ(AboutViewController::versionLine(), "Versión " + declared.captured(1));
 }
 
 TEST_F(AppDelegateTest, ClosingTheWindowKeepsRunningAndShowingBringsItBack)

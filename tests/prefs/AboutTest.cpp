@@ -1,6 +1,7 @@
 #include "PrefsFixtures.h"
 
 #include "prefs/AboutViewController.h"
+#include "shell/FeedbackMail.h"
 #include "settings/ThemeColors.h"
 #include "prefs/ShieldDesign.h"
 #include "prefs/ShieldRandom.h"
@@ -154,8 +155,7 @@ TEST_F(AboutTest, CarouselStartsAtTheNewestQuotationAndWraps)
     const auto& quote = AboutViewController::quotes()[3];
     EXPECT_EQ(about.authorLine(), QString::fromUtf8(quote.artist) + " · \"" + QString::fromUtf8(quote.song) + "\"");
     EXPECT_EQ(AboutViewController::versionLine(),
-              "Versión " + (QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0")
-                                                                            : QCoreApplication::applicationVersion()));
+              "Versión " + FeedbackMail::buildVersion());
 }
 
 TEST_F(AboutTest, WindowShowsTheCardAndTheCarousel)
