@@ -152,6 +152,55 @@ std::vector<float> RecordingSink::samples() const
     return m_state->samples;
 }
 
+std::vector<RecordingSink::Stretch> RecordingSink::stretches() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->stretches;
+}
+
+void StreamHold::holdAt(double seconds, int ms)
+{
+    m_state->heldAt = std::nan("");
+    m_state->from = seconds;
+    m_state->ms = ms;
+}
+
+void StreamHold::attach(GstElement* sink)
+{
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    if (!pad)
+        return;
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad* pad, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+            auto& state = **static_cast<std::shared_ptr<State>*>(data);
+            if (state.ms.load() <= 0)
+                return GST_PAD_PROBE_OK;
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+            if (!event)
+                return GST_PAD_PROBE_OK;
+            const GstSegment* segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            const bool timed = buffer && GST_BUFFER_PTS_IS_VALID(buffer) && segment->format == GST_FORMAT_TIME;
+            const auto position = [&](GstClockTime t) {
+                return double(gst_segment_to_stream_time(segment, GST_FORMAT_TIME, t)) / GST_SECOND;
+            };
+            const double start = timed ? position(GST_BUFFER_PTS(buffer)) : 0;
+            const double end = timed ? position(GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer)) : 0;
+            gst_event_unref(event);
+            if (!timed || end <= state.from.load())
+                return GST_PAD_PROBE_OK;
+            if (const int ms = state.ms.exchange(0); ms > 0) {
+                g_usleep(gulong(ms) * 1000);
+                state.heldAt = start;
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        new std::shared_ptr<State>(m_state), [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+    gst_object_unref(pad);
+}
+
 GstElement* RecordingSink::makeElement()
 {
     const QString description = QStringLiteral(
@@ -166,6 +215,8 @@ GstElement* RecordingSink::makeElement()
         return nullptr;
     }
     GstElement* appsink = gst_bin_get_by_name(GST_BIN(bin), "recorder");
+    // Before the sink waits for the buffer's time: the buffer comes late, as from a starved thread.
+    m_hold.attach(appsink);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink* sink, gpointer data) -> GstFlowReturn {
         auto& state = **static_cast<std::shared_ptr<State>*>(data);
@@ -177,8 +228,14 @@ GstElement* RecordingSink::makeElement()
         if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
             const auto* floats = reinterpret_cast<const float*>(map.data);
             const size_t n = map.size / sizeof(float);
+            const GstSegment* segment = gst_sample_get_segment(sample);
+            const guint64 position = segment && GST_BUFFER_PTS_IS_VALID(buffer)
+                                         ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))
+                                         : GST_CLOCK_TIME_NONE;
             {
                 std::lock_guard lock(state.mutex);
+                if (GST_CLOCK_TIME_IS_VALID(position))
+                    state.stretches.push_back({qint64(state.samples.size()), double(position) / GST_SECOND});
                 state.samples.insert(state.samples.end(), floats, floats + n);
             }
             state.count += qint64(n);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,24 @@ std::optional<qint64> alignmentOf(const std::vector<float>& source, const std::v
 double gainAgainst(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 count,
                    qint64 shift = 0);
 
+// A starved output: the thread that brings a stream to a sink stops for `ms` before the first buffer that
+// reaches stream position `seconds` (any buffer when negative), once per holdAt().
+class StreamHold {
+public:
+    void attach(GstElement* sink);  // on the sink's sink pad (of the element itself, or a bin's)
+    void holdAt(double seconds, int ms);
+    // The last hold asked for has ended: the position of the buffer it held (NaN until then).
+    double heldAt() const { return m_state->heldAt.load(); }
+
+private:
+    struct State {
+        std::atomic<double> from{0};
+        std::atomic<int> ms{0};
+        std::atomic<double> heldAt{std::numeric_limits<double>::quiet_NaN()};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 // An audio sink that records what it is given as mono 32-bit float samples at `sampleRate`, clocked like
 // a real output (sync=true) unless `clocked` is false (then as fast as the pipeline runs). Thread-safe
 // reads while recording.
@@ -46,6 +65,18 @@ public:
     qint64 sampleCount() const { return m_state->count.load(); }
     std::vector<float> samples() const;
 
+    // Where each stretch of the recording comes from: from recorded sample `index` on, the samples
+    // of the stream at `seconds` (its position, as the buffer's segment tells), one entry per buffer.
+    struct Stretch {
+        qint64 index = 0;
+        double seconds = 0;
+    };
+    std::vector<Stretch> stretches() const;
+
+    // See StreamHold: on the thread that brings the stream to this recording.
+    void holdAt(double seconds, int ms) { m_hold.holdAt(seconds, ms); }
+    double heldAt() const { return m_hold.heldAt(); }
+
 private:
     struct State {
         int rate = 44100;
@@ -53,8 +84,10 @@ private:
         std::atomic<qint64> count{0};
         mutable std::mutex mutex;
         std::vector<float> samples;
+        std::vector<Stretch> stretches;
     };
     std::shared_ptr<State> m_state;
+    StreamHold m_hold;
 };
 
 }  // namespace sondrel::test
