@@ -17,7 +17,8 @@ QString BackupFiles::writeFailedText() { return tr("No se pudo guardar el backup
 QString BackupFiles::unreadableCoversText()
 {
     return tr("No se pudo exportar el backup: no se pudieron leer las portadas guardadas en la caché. Las portadas se "
-              "vuelven a leer de la biblioteca guardada; probá exportar de nuevo en un momento.");
+              "vuelven a leer de la biblioteca guardada o de los archivos de sus canciones; probá exportar de nuevo en "
+              "un momento.");
 }
 QString BackupFiles::invalidText() { return tr("El archivo no es un backup válido."); }
 QString BackupFiles::savedText(const QString& fileName) { return tr("Backup guardado: %1").arg(fileName); }

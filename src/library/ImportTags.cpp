@@ -161,6 +161,12 @@ ImportTags importTagsFromItems(const std::vector<MetadataItem>& items, const QSt
     return tags;
 }
 
+std::optional<QByteArray> readImportArtwork(const QString& path)
+{
+    const std::optional<std::vector<MetadataItem>> items = TagReader::readItems(path);
+    return items ? importTagsFromItems(*items, QString()).artworkData : std::nullopt;
+}
+
 QCoro::Task<ImportTags> readImportTags(QString file, QUrl source, int attemptsMade)
 {
     MediaInfo info;

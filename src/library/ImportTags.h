@@ -42,6 +42,10 @@ std::optional<qint64> parseTagTrackNumber(const QString& value);
 // Applies the items in order onto the defaults (common keys, then the ID3 frame and MP4 atom tables).
 ImportTags importTagsFromItems(const std::vector<MetadataItem>& items, const QString& defaultTitle);
 
+// The cover an import takes from the file at `path`, as the file holds it; nothing when it holds none or cannot be
+// read. Reads the tags only (no duration). Blocking.
+std::optional<QByteArray> readImportArtwork(const QString& path);
+
 // Duration attempts made for a file and the pause before each one after the first.
 constexpr int kImportDurationAttempts = 4;
 constexpr double kImportRetryPauseSeconds = 0.5;

@@ -226,12 +226,14 @@ public:
 
     // ---- covers whose cache failed (LibraryManager+Covers.cpp) ----
     // Reads again, from the last "tracks.json" written, the covers that can no longer be read back as they were put
-    // into their cache file (see ArtworkPool), holds them in memory, and saves. A cover that file does not hold is
-    // taken off its tracks. Runs on a worker; asked for on its own whenever such a read fails, and waited for by
-    // waitForSaves().
+    // into their cache file (see ArtworkPool), holds them in memory, and saves. A cover that file does not hold (added
+    // since) is read again from its tracks' own files, as the import read it; one found in neither is taken off its
+    // tracks. Runs on a worker; asked for on its own whenever such a read fails, and waited for by waitForSaves().
     void recoverCovers();
-    // What coversRecovered tells.
-    static QString coversRecoveredText(qsizetype recovered, qsizetype lost);
+    // What coversRecovered tells: the covers read again from the library file and from the songs' files, and the
+    // `lost` ones found in neither, named by the titles of the songs they were taken off.
+    static QString coversRecoveredText(qsizetype fromLibrary, qsizetype fromFiles, qsizetype lost,
+                                       const QStringList& songsWithoutCover);
 
     // ---- backup restore ----
     // Merges the chosen parts of a backup into the library (nothing is removed, no track is created), then
@@ -381,8 +383,9 @@ private:
     }
 
     struct CoverRecovery;
-    // Checks `spilled` against their checksums and looks for the failing ones in the library file at `path`.
-    static CoverRecovery findLostCovers(const std::vector<QByteArray>& spilled, const QString& path);
+    // Checks the spilled covers of `holders` (the tracks that hold one) against their checksums and looks for the
+    // failing ones in the library file at `path`, then in the holders' own files.
+    static CoverRecovery findLostCovers(const std::vector<Track>& holders, const QString& path);
     // Puts the covers found in place of the failing ones and saves; false when none failed.
     bool applyCoverRecovery(const CoverRecovery& recovery);
     // The recovery that runs, or one made here; false when there was nothing to recover.

@@ -51,7 +51,7 @@ std::optional<QString> writeArrayFile(const QString& path, const QList<T>& items
 QString LibrarySaver::unreadableCoversText()
 {
     return tr("no se pudieron leer las portadas guardadas en la caché; se conserva la última copia guardada y las "
-              "portadas se vuelven a leer de ella");
+              "portadas se vuelven a leer de ella o de los archivos de sus canciones");
 }
 
 QString LibrarySaver::failureLine(const QString& fileName, const QString& reason)
