@@ -4,6 +4,7 @@
 #include "sync/CloudRecord.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -64,6 +65,9 @@ struct CloudZoneChanges {
 struct CloudItemResult {
     QString name;
     std::optional<CloudError> error;  // nothing: success
+    // Of a successful save: the dates it wrote, as the database stored them (a server may store a date later
+    // than its own clock as the time of the write), by key.
+    QHash<QString, Date> storedDates;
 };
 struct CloudModifyResult {
     QList<CloudItemResult> saves;

@@ -40,7 +40,7 @@ struct TrackToSend {
 
 struct Outgoing {
     CloudRecordSave save;
-    std::function<void()> done;
+    std::function<void(const CloudItemResult&)> done;  // once the save succeeded
     std::optional<QByteArray> artwork;  // a file of these bytes is attached when the batch is sent
     std::shared_ptr<bool> artworkWritten;
     QString description;  // of a Track record: its diagnostics line once it is in the cloud
@@ -224,7 +224,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
             continue;
         Outgoing out;
         out.save = CloudRecordTypes::trackPlaysRecord(id, deviceID, own, t.lastPlayed);
-        out.done = [self, id = QString(id), own] {
+        out.done = [self, id = QString(id), own](const CloudItemResult&) {
             if (self)
                 self->m_state.pushedOwn.insert(id, own);
         };
@@ -243,7 +243,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
         const QString name = deviceName();
         Outgoing out;
         out.save = CloudRecordTypes::deviceRecord(deviceID, name, total, pushTime);
-        out.done = [self, total, name] {
+        out.done = [self, total, name](const CloudItemResult&) {
             if (!self)
                 return;
             self->m_state.pushedDeviceTotal = total;
@@ -289,7 +289,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
             continue;
         Outgoing out;
         out.save = CloudRecordTypes::playlistRecord(p, members);
-        out.done = [self, id, signature] {
+        out.done = [self, id, signature](const CloudItemResult&) {
             if (self)
                 self->m_state.playlistSig.insert(id, signature);
         };
@@ -304,7 +304,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
             continue;
         Outgoing out;
         out.save = CloudRecordTypes::smartPlaylistRecord(s, pushTime);
-        out.done = [self, id, signature] {
+        out.done = [self, id, signature](const CloudItemResult&) {
             if (self)
                 self->m_state.smartSig.insert(id, signature);
         };
@@ -389,13 +389,20 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
                 *written = false;
             }
             out.artworkWritten = written;
-            out.done = [self, id = job.identity, signature = job.signature, art = job.art, written] {
+            out.done = [self, id = job.identity, signature = job.signature, art = job.art, written,
+                        sent = job.modified](const CloudItemResult& item) {
                 if (!self)
                     return;
                 self->m_state.pushedSig.insert(id, signature);
                 // Artwork that could not be written out stays unconfirmed, so the next push tries again.
                 if (*written)
                     self->m_state.pushedArt.insert(id, art);
+                // The edit now dates from when the server stored it, as every device compares it: a device
+                // whose clock runs ahead would otherwise hold on to it against later edits made elsewhere.
+                const auto stored = item.storedDates.constFind(syncparts::kModifiedField);
+                if (stored != item.storedDates.cend() && *stored != sent &&
+                    self->m_state.modified.value(id, Date::distantPast()) == sent)
+                    self->m_state.modified.insert(id, *stored);
             };
             batch.append(std::move(out));
         }
@@ -451,7 +458,7 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::pushChanges(QStringList
                 if (!sent.description.isEmpty())
                     m_state.remoteTrackInfo.insert(sent.save.name, sent.description);
                 if (sent.done)
-                    sent.done();
+                    sent.done(item);
             }
         }
         for (qsizetype k = 0; k < result->deletions.size() && deletesSent + k < deleteEnd; ++k) {

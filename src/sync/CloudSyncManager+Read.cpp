@@ -23,7 +23,6 @@ namespace {
 const QString kDateAdded = QStringLiteral("dateAdded");
 const QString kFingerprint = QStringLiteral("fingerprint");
 const QString kFileKey = QStringLiteral("fileKey");
-const QString kModified = QStringLiteral("modified");
 
 // Track records read on worker threads rather than one by one from this many on.
 constexpr qsizetype kParallelReadFrom = 256;
@@ -45,7 +44,7 @@ CloudSyncManager::ReadPart CloudSyncManager::readTracks(const QList<const CloudR
         f.identity = json::parseUuid(r->name);
         f.nameHash = keyHash(r->name);
         f.dateAdded = r->date(kDateAdded).value_or(Date::distantPast());
-        f.modified = r->date(kModified).value_or(Date::distantPast());
+        f.modified = r->date(syncparts::kModifiedField).value_or(Date::distantPast());
         f.hasArtwork = r->has(syncparts::kArtworkField);
         f.metadata = CloudRecordTypes::readTrackFields(*r);
         f.fileKey = r->textIn(kFileKey);

@@ -243,7 +243,12 @@ CloudResult<CloudModifyResult> InMemoryCloudStore::modifyRecords(const QString& 
             error = *forced;
         else
             error = applySave(z, save);
-        result.saves.append({save.name, error});
+        QHash<QString, Date> storedDates;
+        for (auto it = save.changes.cbegin(); !error && it != save.changes.cend(); ++it) {
+            if (*it && std::holds_alternative<Date>(**it))
+                storedDates.insert(it.key(), std::get<Date>(**it));
+        }
+        result.saves.append({save.name, error, std::move(storedDates)});
     }
     for (const QString& name : deletions) {
         std::optional<CloudError> error;
@@ -261,7 +266,7 @@ CloudResult<CloudModifyResult> InMemoryCloudStore::modifyRecords(const QString& 
             existing->second.changeNumber = ++z.lastChange;
             z.byChange.emplace(existing->second.changeNumber, &*existing);
         }
-        result.deletions.append({name, error});
+        result.deletions.append({name, error, {}});
     }
     if (z.lastChange != before)
         Q_EMIT changed(zoneName, writer);

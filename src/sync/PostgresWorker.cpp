@@ -395,7 +395,8 @@ std::optional<CloudError> PostgresWorker::dropAssetReference(const QString& zone
 }
 
 std::optional<CloudError> PostgresWorker::saveOne(const QString& zone, const CloudRecordSave& save, qint64& change,
-                                                  qint64& used, std::optional<qint64> quota, qint64 maxAsset)
+                                                  qint64& used, std::optional<qint64> quota, qint64 maxAsset,
+                                                  QHash<QString, Date>& storedDates)
 {
     if (save.type.isEmpty() || save.name.isEmpty())
         return CloudError::make(CloudError::invalidArguments, QStringLiteral("Registro sin tipo o sin nombre."));
@@ -471,11 +472,28 @@ std::optional<CloudError> PostgresWorker::saveOne(const QString& zone, const Clo
         "INSERT INTO records (zone_name, record_name, record_type, fields, stored_bytes, change_number, deleted, writer) "
         "VALUES (?, ?, ?, CAST(? AS jsonb), ?, ?, false, ?) ON CONFLICT (zone_name, record_name) DO UPDATE SET "
         "record_type = EXCLUDED.record_type, fields = EXCLUDED.fields, stored_bytes = EXCLUDED.stored_bytes, "
-        "change_number = EXCLUDED.change_number, deleted = false, writer = EXCLUDED.writer"));
+        "change_number = EXCLUDED.change_number, deleted = false, writer = EXCLUDED.writer "
+        "RETURNING CAST(fields AS text)"));
     if (auto error = run(upsert, {zone, save.name, save.type, QString::fromUtf8(*text), newSize, change, m_settings.deviceID}))
         return undo(*error);
-    if (auto error = runText(QStringLiteral("RELEASE SAVEPOINT record")))
+    // The dates as stored: the server keeps none later than its own clock.
+    storedDates.clear();
+    const bool anyDate = std::any_of(save.changes.cbegin(), save.changes.cend(), [](const auto& value) {
+        return value && std::holds_alternative<Date>(*value);
+    });
+    if (anyDate && upsert.next()) {
+        const auto stored = CloudFieldJson::decode(upsert.value(0).toString().toUtf8());
+        for (auto it = save.changes.cbegin(); stored && it != save.changes.cend(); ++it) {
+            const auto value = stored->constFind(it.key());
+            if (*it && std::holds_alternative<Date>(**it) && value != stored->cend() && std::holds_alternative<Date>(*value))
+                storedDates.insert(it.key(), std::get<Date>(*value));
+        }
+    }
+    upsert.finish();
+    if (auto error = runText(QStringLiteral("RELEASE SAVEPOINT record"))) {
+        storedDates.clear();
         return undo(*error);
+    }
     return std::nullopt;
 }
 
@@ -555,16 +573,17 @@ CloudResult<CloudModifyResult> PostgresWorker::modifyRecordsOnce(const QString& 
 
     CloudModifyResult result;
     for (const CloudRecordSave& save : saves) {
-        auto error = saveOne(zone, save, change, used, quota, maxAsset);
+        QHash<QString, Date> storedDates;
+        auto error = saveOne(zone, save, change, used, quota, maxAsset, storedDates);
         if (!m_open)
             return *error;
-        result.saves.append({save.name, error});
+        result.saves.append({save.name, error, std::move(storedDates)});
     }
     for (const QString& name : deletions) {
         auto error = deleteOne(zone, name, change, used);
         if (!m_open)
             return *error;
-        result.deletions.append({name, error});
+        result.deletions.append({name, error, {}});
     }
     if (change != startChange) {
         // The notification is delivered when the transaction commits.

@@ -82,8 +82,10 @@ private:
     CloudError failure(const QSqlError& error, bool opening);
     void rollback();
 
+    // `storedDates`: the dates the save wrote, as stored.
     std::optional<CloudError> saveOne(const QString& zone, const CloudRecordSave& save, qint64& change,
-                                      qint64& used, std::optional<qint64> quota, qint64 maxAsset);
+                                      qint64& used, std::optional<qint64> quota, qint64 maxAsset,
+                                      QHash<QString, Date>& storedDates);
     std::optional<CloudError> deleteOne(const QString& zone, const QString& name, qint64& change, qint64& used);
     // The step that undoes one record: counters back to their values now, its savepoint rolled back.
     std::function<std::optional<CloudError>(CloudError)> recordUndo(qint64& change, qint64& used);

@@ -338,6 +338,44 @@ TYPED_TEST(CloudDatabaseConformance, AssetBytesAndDatesRoundTripExactly)
     EXPECT_FALSE(art.text(QStringLiteral("count")).has_value());
 }
 
+TYPED_TEST(CloudDatabaseConformance, ASavesResultGivesTheDatesItWroteAsAFetchReadsThem)
+{
+    // A date a day ahead of the server's clock, one in the past, and a date already stored that the save
+    // leaves alone.
+    const Date past{757382400.123456789};
+    this->modify({this->track(QStringLiteral("F"), QStringLiteral("a")).set(QStringLiteral("updated"), past)});
+    const auto result = this->modify({this->track(QStringLiteral("F"), QStringLiteral("b"))
+                                          .set(QStringLiteral("modified"), Date::now() + 86400.0)
+                                          .set(QStringLiteral("dateAdded"), past)
+                                          .set(QStringLiteral("duration"), 1.5),
+                                      CloudRecordSave(QStringLiteral("Device"), QStringLiteral("F"))
+                                          .set(QStringLiteral("updated"), past)},
+                                     {QStringLiteral("F")});
+    ASSERT_EQ(result.saves.size(), 2);
+    ASSERT_FALSE(result.saves[0].error.has_value());
+    const QHash<QString, Date>& stored = result.saves[0].storedDates;
+    QStringList keys = stored.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("dateAdded"), QStringLiteral("modified")}));
+    EXPECT_TRUE(bitEqual(stored.value(QStringLiteral("dateAdded")).seconds, past.seconds));
+    // A failed save and a deletion store no date.
+    ASSERT_TRUE(result.saves[1].error.has_value());
+    EXPECT_TRUE(result.saves[1].storedDates.isEmpty());
+    ASSERT_EQ(result.deletions.size(), 1);
+    EXPECT_TRUE(result.deletions[0].storedDates.isEmpty());
+
+    const auto again = this->modify({this->track(QStringLiteral("G"), QStringLiteral("c"))
+                                         .set(QStringLiteral("modified"), Date::now() + 86400.0)
+                                         .set(QStringLiteral("dateAdded"), past)});
+    ASSERT_EQ(again.saves.size(), 1);
+    const CloudRecord record = fetchAll(*this->m_db, this->m_zone).records.value(QStringLiteral("G"));
+    for (const QString& key : {QStringLiteral("modified"), QStringLiteral("dateAdded")}) {
+        ASSERT_TRUE(record.date(key).has_value()) << key.toStdString();
+        EXPECT_TRUE(bitEqual(again.saves[0].storedDates.value(key, Date{-1}).seconds, record.date(key)->seconds))
+            << key.toStdString();
+    }
+}
+
 TYPED_TEST(CloudDatabaseConformance, ASaveOverARecordOfAnotherTypeFailsAlone)
 {
     this->modify({this->track(QStringLiteral("X"), QStringLiteral("a"))});

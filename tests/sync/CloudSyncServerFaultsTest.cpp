@@ -4,6 +4,7 @@
 #include "SyncOverBackend.h"
 
 #include "platform/Log.h"
+#include "support/QtPrinters.h"
 #include "sync/CloudRecordTypes.h"
 
 using namespace sondrel;
@@ -364,3 +365,88 @@ TEST_F(FutureDatesOnTheServer, AnEditMadeAfterARecordFromTheFutureWasWrittenWins
         EXPECT_EQ(d->library->trackList[1].title, QStringLiteral("Renombrado en Q 2")) << d->client->computerName().toStdString();
     }
 }
+
+namespace {
+// When Q's edit of the track P edited is made: after Q took P's edit in, or before Q heard of it.
+enum class QEdits { afterTakingPsEdit, beforeHearingOfIt };
+
+class ClockAheadOnTheServer : public CloudSyncServerFaults<PostgresBackend>, public ::testing::WithParamInterface<QEdits> {
+protected:
+    // Title, rating and genre of a track, as one text.
+    static QString fieldsOf(const QString& title, std::optional<qint64> rating, std::optional<QString> genre)
+    {
+        return title + QStringLiteral(" / ") + (rating ? QString::number(*rating) : QStringLiteral("-")) +
+               QStringLiteral(" / ") + genre.value_or(QStringLiteral("-"));
+    }
+    QString inCloud(const QString& name)
+    {
+        const auto record = this->cloudRecord(name);
+        if (!record)
+            return QStringLiteral("(no record)");
+        return fieldsOf(record->text(QStringLiteral("title")).value_or(QString()), record->integer(QStringLiteral("rating")),
+                        record->text(QStringLiteral("genre")));
+    }
+    static QString onDevice(const SyncDevice& d)
+    {
+        const Track& t = d.library->trackList[0];
+        return fieldsOf(t.title, t.rating, t.genre);
+    }
+};
+}  // namespace
+
+TEST_P(ClockAheadOnTheServer, AnEditTheServerStoredLaterWinsOnTheDeviceWhoseClockRunsAheadToo)
+{
+    SyncDevice p(this->connect, QStringLiteral("P"));
+    SyncDevice q(this->connect, QStringLiteral("Q"));
+    p.clockAhead = 86400;
+    this->pairUp(p, q);
+    // Passes run only when the test says: neither device hears the other's changes.
+    const QSignalBlocker pDeaf(p.database.get());
+    const QSignalBlocker qDeaf(q.database.get());
+    const QString track = p.identityOf(0);
+
+    p.library->trackList[0].title = QStringLiteral("Renombrado en P");
+    p.library->trackList[0].rating = 5;
+    this->passOn(p);
+    ASSERT_TRUE(isSynced(p)) << p.sync().status().reason.toStdString();
+    const auto pushed = this->cloudRecord(track);
+    ASSERT_TRUE(pushed);
+    ASSERT_LE(pushed->date(QStringLiteral("modified")).value_or(Date{9e15}).seconds, Date::now().seconds)
+        << "the server stores P's write at its own time";
+
+    if (GetParam() == QEdits::afterTakingPsEdit) {
+        this->passOn(q);
+        ASSERT_EQ(q.library->trackList[0].title, QStringLiteral("Renombrado en P"));
+    }
+    q.library->trackList[0].title = QStringLiteral("Renombrado en Q");
+    q.library->trackList[0].rating = 2;
+    this->passOn(q);
+    ASSERT_TRUE(isSynced(q)) << q.sync().status().reason.toStdString();
+
+    const QString qsEdit = QStringLiteral("Renombrado en Q / 2 / -");
+    for (int round = 0; round < 3; ++round) {
+        this->passOn(p);
+        this->passOn(q);
+        ASSERT_TRUE(isSynced(p) && isSynced(q));
+        EXPECT_EQ(this->inCloud(track), qsEdit) << "round " << round;
+        EXPECT_EQ(onDevice(q), qsEdit) << "round " << round;
+        EXPECT_EQ(onDevice(p), qsEdit) << "round " << round;
+    }
+
+    // P's next edit of another field is made on Q's title and rating.
+    p.library->trackList[0].genre = QStringLiteral("Tango");
+    this->passOn(p);
+    this->passOn(q);
+    this->passOn(p);
+    const QString merged = QStringLiteral("Renombrado en Q / 2 / Tango");
+    EXPECT_EQ(this->inCloud(track), merged);
+    EXPECT_EQ(onDevice(q), merged);
+    EXPECT_EQ(onDevice(p), merged);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, ClockAheadOnTheServer,
+                         ::testing::Values(QEdits::afterTakingPsEdit, QEdits::beforeHearingOfIt),
+                         [](const ::testing::TestParamInfo<QEdits>& info) {
+                             return info.param == QEdits::afterTakingPsEdit ? std::string("QEditsAfterTakingPsEdit")
+                                                                            : std::string("QEditsBeforeHearingOfIt");
+                         });

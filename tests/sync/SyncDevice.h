@@ -89,6 +89,7 @@ struct SyncDevice {
     std::shared_ptr<CloudDatabase> database;
     std::unique_ptr<CloudSyncManager> client;
     std::optional<Date> fixedNow;  // the clock; the system clock when unset
+    double clockAhead = 0;         // seconds the system clock is taken ahead by, when no fixed time is set
     SyncSettings* settings = nullptr;
 
     explicit SyncDevice(std::function<std::shared_ptr<CloudDatabase>(const QString&)> connect,
@@ -106,7 +107,7 @@ struct SyncDevice {
         env.library = library;
         env.folder = dir.path();
         env.settings = m_settings;
-        env.now = [this] { return fixedNow ? *fixedNow : Clock::now(); };
+        env.now = [this] { return fixedNow ? *fixedNow : Clock::now() + clockAhead; };
         env.makeDatabase = [this, connect](const QString& deviceID) {
             database = connect(deviceID);
             return database;
