@@ -44,6 +44,7 @@ const QString kAllKnown = QStringLiteral("Todos los archivos ya estaban en la bi
 const QString kNothingImported = QStringLiteral("No se pudo importar ningún archivo. Verificá los permisos.");
 const QString kNoReferenceWarning = QStringLiteral(": no se pudo crear la referencia al archivo");
 const QString kNoCopyWarning = QStringLiteral(": se importó sin copia local (podría no estar disponible offline)");
+const QString kOutOfTimeWarning = QStringLiteral(": leerlo tardó demasiado; no se importó");
 const QString kIncompleteFormat = QStringLiteral("%1: el archivo está incompleto; se importó lo que se puede reproducir (%2 de %3)");
 
 constexpr double kCompletionPause = 0.2;
@@ -265,6 +266,7 @@ struct FirstRead {
     std::optional<ImportTags> tags;
     std::optional<float> gain;
     std::optional<QString> incompleteWarning;  // the file holds less than its header declares
+    bool outOfTime = false;                     // its reading ran past its budget: not read again
 };
 
 // A decoded length this far from the one the file's structures give is the truth (they agree within the
@@ -277,6 +279,7 @@ FirstRead readFirst(const PreparedFile& file)
     if (!file.keep)
         return read;
     const MediaInfo info = TagReader::read(file.fileToRead);
+    read.outOfTime = info.outOfTime;
     const std::optional<double> declared = info.declaredDuration;
     if (info.duration && *info.duration > 0) {
         ImportTags tags = importTagsFromItems(info.metadataLoaded ? info.items : std::vector<MetadataItem>{},
@@ -383,10 +386,11 @@ struct FileInFlight {
     std::optional<ImportTags> tags;  // none when nothing could be decoded (or the file is not kept)
     std::optional<float> gain;
     std::optional<QString> incompleteWarning;
+    bool outOfTime = false;
 };
 
-// Reads a kept file: a first read on a worker, then, when that gave no duration, the remaining attempts of the
-// full reading. Their pauses are timers: any number of such files wait at once while the others are read.
+// Reads a kept file: a first read on a worker, then, when that gave no duration within its time, the remaining
+// attempts of the full reading. Their pauses are timers: any number of such files wait at once while the others are read.
 QCoro::Task<> readInFlight(std::shared_ptr<FileInFlight> entry, std::shared_ptr<ImportReading> reading)
 {
     QFuture<FirstRead> first = QtConcurrent::run(&readingPool(), readFirst, entry->file);
@@ -394,7 +398,8 @@ QCoro::Task<> readInFlight(std::shared_ptr<FileInFlight> entry, std::shared_ptr<
     entry->tags = std::move(read.tags);
     entry->gain = read.gain;
     entry->incompleteWarning = std::move(read.incompleteWarning);
-    if (!entry->tags) {
+    entry->outOfTime = read.outOfTime;
+    if (!entry->tags && !entry->outOfTime) {
         ++reading->retrying;
         reading->moved();
         auto slowTags = readImportTags(entry->file.fileToRead, QUrl::fromLocalFile(entry->file.path), 1);
@@ -609,8 +614,13 @@ QCoro::Task<QList<QUuid>> LibraryManager::importURLs(QList<QUrl> urls, std::opti
         }
         if (!entry->tags) {
             // The only warning such a file gets: a missing copy does not matter for a file not imported.
-            Log::line(QStringLiteral("⚠️ Unreadable, not imported: ") + shown(fileName(file.path)));
-            addImportWarnings({fileName(file.path) + kUnreadableWarning});
+            if (entry->outOfTime) {
+                Log::line(QStringLiteral("⚠️ Reading took too long, not imported: ") + shown(fileName(file.path)));
+                addImportWarnings({fileName(file.path) + kOutOfTimeWarning});
+            } else {
+                Log::line(QStringLiteral("⚠️ Unreadable, not imported: ") + shown(fileName(file.path)));
+                addImportWarnings({fileName(file.path) + kUnreadableWarning});
+            }
             if (file.storedName)
                 QFile::remove(musicStorageFolder() + QLatin1Char('/') + *file.storedName);
             continue;

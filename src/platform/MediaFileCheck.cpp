@@ -25,6 +25,14 @@ using FileBytes::bigEndian32;
 using FileBytes::littleEndian32;
 using FileBytes::walkChunks;
 
+// An MPEG audio or ADTS stream begins right after its ID3v2 tags, or at the file's start; encoders and taggers
+// may leave some padding or junk before the first frame. The first frame is looked for no further than this
+// past where the stream begins, and counts only as the first of kFramesInRun consecutive frames of one stream
+// (fewer where the file or its audio ends): bytes that happen to look like a frame header are not followed by
+// more such frames at the lengths they give.
+constexpr qint64 kFirstFrameWindow = 1024 * 1024;
+constexpr int kFramesInRun = 4;
+
 quint32 synchsafe(const unsigned char* p) { return quint32(p[0]) << 21 | quint32(p[1]) << 14 | quint32(p[2]) << 7 | p[3]; }
 
 // ---- ID3v2 --------------------------------------------------------------------------------------
@@ -265,11 +273,13 @@ bool riffWithinLimits(Source& source, bool bigEndian)
 
 int mpegFrameLength(const unsigned char* p) { return mpegFrame(p).length; }
 
-// An MPEG reader takes the first ID3v2 tag before the first audio frame, wherever it lies.
+// An MPEG reader takes the first ID3v2 tag before the first audio frame. A file whose first frame lies past
+// kFirstFrameWindow is refused before any reader sees it (see framesHoldAudio): only that far is looked at.
 bool mpegWithinLimits(Source& source)
 {
     constexpr qint64 kChunk = 64 * 1024;
-    for (qint64 base = 0; base < source.size(); base += kChunk - 9) {
+    const qint64 end = std::min(source.size(), kFirstFrameWindow + 8 * 1024);
+    for (qint64 base = 0; base < end; base += kChunk - 9) {
         const QByteArray chunk = source.bytes(base, kChunk);
         const auto* data = reinterpret_cast<const unsigned char*>(chunk.constData());
         for (qsizetype i = 0; i + 10 <= chunk.size(); ++i) {
@@ -381,12 +391,23 @@ bool isInformationFrame(Source& source, qint64 pos, int length)
     return frame.contains("Xing") || frame.contains("Info") || frame.contains("VBRI");
 }
 
-// Whether an MPEG audio or ADTS frame lies whole in the file at or after `start`: a frame header whose
-// frame ends inside the file and is followed by a header of the same stream (or by the file's end). An
-// encoder's information frame does not count; the frame after it must be whole too.
+// Whether the bytes at `pos` begin a trailing tag (ID3v1, APE, Lyrics3 or an appended ID3v2 tag): where the audio
+// ends before the file does.
+bool trailingTagAt(Source& source, qint64 pos)
+{
+    unsigned char bytes[8] = {};
+    const qint64 count = std::min<qint64>(8, source.size() - pos);
+    if (count < 3 || !source.read(pos, bytes, count))
+        return false;
+    return std::memcmp(bytes, "TAG", 3) == 0 || std::memcmp(bytes, "ID3", 3) == 0 ||
+           (count == 8 && (std::memcmp(bytes, "APETAGEX", 8) == 0 || std::memcmp(bytes, "LYRICSBE", 8) == 0));
+}
+
+// Whether an MPEG audio or ADTS stream begins within kFirstFrameWindow of `start`: a run of kFramesInRun
+// consecutive whole frames of one stream, or a shorter run up to the file's end or a trailing tag. An encoder's
+// information frame counts in the run, but at least one audio frame must follow it whole.
 bool framesHoldAudio(Source& source, qint64 start)
 {
-    constexpr qint64 kChunk = 64 * 1024;
     const auto frameAt = [&](qint64 pos, unsigned char* header, bool& adts) -> int {
         if (!source.read(pos, header, 4))
             return 0;
@@ -401,33 +422,36 @@ bool framesHoldAudio(Source& source, qint64 start)
         return adts ? (a[1] & 0xF6) == (b[1] & 0xF6) && (a[2] & 0x3C) == (b[2] & 0x3C)
                     : (a[1] & 0xFE) == (b[1] & 0xFE) && (a[2] & 0x0C) == (b[2] & 0x0C);
     };
-    for (qint64 base = start; base < source.size(); base += kChunk) {
-        const QByteArray chunk = source.bytes(base, kChunk + 8);
+    // Whether a run of frames starts at `pos`.
+    const auto runAt = [&](qint64 pos) {
+        unsigned char first[7] = {}, header[7] = {};
+        bool adts = false, nextAdts = false;
+        int length = frameAt(pos, first, adts);
+        if (length <= 0)
+            return false;
+        const bool information = !adts && isInformationFrame(source, pos, length);
+        for (int frames = 1;; ++frames) {
+            if (pos + length > source.size())
+                return false;  // cut inside this frame
+            pos += length;
+            const bool audio = frames > (information ? 1 : 0);
+            if (frames >= kFramesInRun && audio)
+                return true;
+            if (source.size() - pos < 4 || trailingTagAt(source, pos))
+                return audio;  // the audio ends here
+            length = frameAt(pos, header, nextAdts);
+            if (length <= 0 || nextAdts != adts || !sameStream(first, header, adts))
+                return false;  // sync-like bytes, not a stream
+        }
+    };
+    const qint64 end = std::min(source.size(), start + kFirstFrameWindow);
+    constexpr qint64 kChunk = 64 * 1024;
+    for (qint64 base = start; base < end; base += kChunk) {
+        const QByteArray chunk = source.bytes(base, std::min(kChunk, end - base));
         const auto* data = reinterpret_cast<const unsigned char*>(chunk.constData());
-        for (qsizetype i = 0; i < std::min<qsizetype>(chunk.size(), kChunk); ++i) {
-            if (data[i] != 0xFF)
-                continue;
-            qint64 pos = base + i;
-            unsigned char header[7] = {}, next[7] = {};
-            bool adts = false, nextAdts = false;
-            int length = frameAt(pos, header, adts);
-            bool information = length > 0 && !adts && isInformationFrame(source, pos, length);
-            for (int frames = 0; length > 0 && frames < 2; ++frames) {
-                if (pos + length > source.size())
-                    break;  // cut inside this frame
-                const qint64 after = pos + length;
-                const int nextLength = source.size() - after < 4 ? 0 : frameAt(after, next, nextAdts);
-                const bool followed = nextLength > 0 && nextAdts == adts && sameStream(header, next, adts);
-                if (!followed && source.size() - after >= 4)
-                    break;  // sync-like bytes, not a stream
-                if (!information)
-                    return true;
-                // After the information frame, the first audio frame.
-                information = false;
-                pos = after;
-                length = nextLength;
-                std::memcpy(header, next, 7);
-            }
+        for (qsizetype i = 0; i < chunk.size(); ++i) {
+            if (data[i] == 0xFF && runAt(base + i))
+                return true;
         }
     }
     return false;
@@ -564,9 +588,14 @@ bool holdsAudio(Source& source, const QString& path)
         return oggHoldsAudio(source);
     if (looksLikeMp4(head))
         return mp4HoldsAudio(source);
+    // FLAC, MPEG audio and AAC may follow ID3v2 tags, one after the other.
     qint64 start = 0;
-    if (const auto tag = id3TagLength(head)) {
-        start = *tag;  // FLAC, MPEG audio and AAC may follow an ID3v2 tag
+    unsigned char tagHeader[10];
+    while (source.read(start, tagHeader, 10)) {
+        const auto tag = id3TagLength(tagHeader);
+        if (!tag)
+            break;
+        start += *tag;
         if (start >= source.size())
             return false;  // the file ends inside its tag
     }
@@ -575,8 +604,10 @@ bool holdsAudio(Source& source, const QString& path)
         return flacHoldsAudio(source, start);
     if (source.read(start, magic, 4) && std::memcmp(magic, "ADIF", 4) == 0)
         return true;  // raw AAC without frame headers: left to the readers
+    // A file named .flac without the marker there may still be misnamed MPEG audio.
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool framed = start > 0 || suffix == QLatin1String("mp3") || suffix == QLatin1String("mp2") ||
+                        suffix == QLatin1String("flac") ||
                         suffix == QLatin1String("aac") || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
     return !framed || framesHoldAudio(source, start);
 }

@@ -29,9 +29,10 @@ bool nestingWithinLimits(const RegularFile& file, const QString& path);
 struct Screening {
     bool regular = false;              // the other fields are false and empty when not
     bool nestingWithinLimits = false;
-    // False where the first audio cannot be read (a file cut after or inside its headers): no whole FLAC
-    // frame or Ogg page with audio; no whole MPEG audio or ADTS frame after an ID3v2 tag (or in a file named
-    // .mp3, .mp2 or .aac); no first whole block of a WAV, AIFF or CAF file's audio chunk; no movie box in an
+    // False where the first audio cannot be read (a file cut after or inside its headers, or with no audio
+    // where its format puts it): no whole FLAC frame or Ogg page with audio; after ID3v2 tags (or in a file
+    // named .mp3, .mp2, .aac or, without a FLAC marker, .flac) no run of MPEG audio or ADTS frames that begins
+    // within a short way of where the stream must begin; no first whole block of a WAV, AIFF or CAF file's audio chunk; no movie box in an
     // MP4 file, or a first sample of its sound track's first chunk that is not whole. True for anything else.
     bool holdsAudio = false;
     QByteArray head;                   // the first 12 bytes, fewer for a shorter file

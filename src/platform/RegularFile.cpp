@@ -3,12 +3,39 @@
 #include <QFile>
 
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace sondrel {
+
+namespace {
+thread_local std::optional<std::chrono::steady_clock::time_point> t_deadline;
+thread_local bool t_spent = false;
+}  // namespace
+
+ReadingBudget::ReadingBudget(std::chrono::milliseconds allowed)
+{
+    t_deadline = std::chrono::steady_clock::now() + allowed;
+    t_spent = false;
+}
+
+ReadingBudget::~ReadingBudget()
+{
+    t_deadline.reset();
+    t_spent = false;
+}
+
+bool ReadingBudget::spentOnThisThread() { return t_spent; }
+
+bool ReadingBudget::allowsReading()
+{
+    if (!t_spent && t_deadline && std::chrono::steady_clock::now() > *t_deadline)
+        t_spent = true;
+    return !t_spent;
+}
 
 RegularFile::RegularFile(const QString& path)
     : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
@@ -29,6 +56,10 @@ RegularFile::~RegularFile()
 
 ssize_t RegularFile::readAt(void* out, size_t count, qint64 offset) const
 {
+    if (!ReadingBudget::allowsReading()) {
+        errno = ETIMEDOUT;
+        return -1;
+    }
     ssize_t got;
     do {
         got = ::pread(m_fd, out, count, off_t(offset));

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <sys/types.h>
 
 namespace sondrel {
@@ -28,6 +30,22 @@ public:
 private:
     int m_fd = -1;
     qint64 m_size = -1;
+};
+
+// How long the reads of regular files on this thread may go on: while a budget is in scope, every read past
+// its deadline fails (as an error would) and the budget tells that it ran out. Budgets do not nest.
+class ReadingBudget {
+public:
+    explicit ReadingBudget(std::chrono::milliseconds allowed);
+    ~ReadingBudget();
+    ReadingBudget(const ReadingBudget&) = delete;
+    ReadingBudget& operator=(const ReadingBudget&) = delete;
+
+    // Whether a read on this thread was refused for lack of time.
+    bool spent() const { return spentOnThisThread(); }
+    static bool spentOnThisThread();
+    // False, and the budget marked spent, once the deadline of this thread's budget has passed.
+    static bool allowsReading();
 };
 
 }  // namespace sondrel

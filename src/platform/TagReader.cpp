@@ -38,7 +38,9 @@
 #include <taglib/xingheader.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -421,6 +423,8 @@ public:
 
     TagLib::ByteVector readBlock(unsigned long length) override
     {
+        if (!ReadingBudget::allowsReading())
+            return {};  // a reader that walks on past the budget gets no more bytes, cheaply
         const qint64 size = m_file.isOpen() ? m_file.size() : 0;
         const qint64 count = std::min<qint64>(qint64(length), std::max<qint64>(0, size - m_position));
         if (count <= 0)
@@ -615,7 +619,9 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
     noAudio = false;
     const RegularFile file(path);  // one opening for the checks and TagLib
     const MediaFileCheck::Screening screening = MediaFileCheck::screen(file, path);
-    if (!screening.regular || !screening.nestingWithinLimits) {
+    // A file without its first audio where its format puts it is not handed to TagLib, which may walk all of it
+    // looking for a frame.
+    if (!screening.regular || !screening.nestingWithinLimits || !screening.holdsAudio) {
         noAudio = true;
         return info;
     }
@@ -639,34 +645,50 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
             measureContainer(file, screening.head, trimmed, info);
         }
     }
-    if (!screening.holdsAudio) {
-        info.duration.reset();
-        info.declaredDuration.reset();
-        noAudio = true;
-    }
     return info;
+}
+
+std::atomic<std::chrono::milliseconds::rep> g_readingBudget{TagReader::kReadingBudget.count()};
+
+// `read` within the reading budget: a file whose reading runs out of it gives nothing but that.
+MediaInfo withinBudget(const std::function<MediaInfo()>& read)
+{
+    const ReadingBudget budget{std::chrono::milliseconds(g_readingBudget.load())};
+    MediaInfo info = read();
+    if (!budget.spent())
+        return info;
+    MediaInfo spent;
+    spent.outOfTime = true;
+    return spent;
 }
 
 }  // namespace
 
 namespace TagReader {
 
+void setReadingBudget(std::chrono::milliseconds budget) { g_readingBudget = budget.count(); }
+
 MediaInfo readTags(const QString& path)
 {
-    bool noAudio = false;
-    return screenedTags(path, noAudio);
+    return withinBudget([&] {
+        bool noAudio = false;
+        return screenedTags(path, noAudio);
+    });
 }
 
 MediaInfo read(const QString& path)
 {
     bool noAudio = false;
-    MediaInfo info = screenedTags(path, noAudio);
-    if (noAudio)
+    MediaInfo info = withinBudget([&] {
+        MediaInfo tags = screenedTags(path, noAudio);
+        if (!noAudio && !tags.duration)
+            tags.duration = PlayableLength::adts(path);
+        return tags;
+    });
+    // The decoder's discoverer keeps its own time limit.
+    if (noAudio || info.outOfTime || info.duration)
         return info;
-    if (!info.duration)
-        info.duration = PlayableLength::adts(path);
-    if (!info.duration)
-        info.duration = discoverDuration(path);
+    info.duration = discoverDuration(path);
     return info;
 }
 

@@ -23,6 +23,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -45,9 +46,16 @@ struct MediaInfo {
     std::optional<double> declaredDuration;
     bool metadataLoaded = false;      // false when the file could not be opened for its tags
     std::vector<MetadataItem> items;  // in file order
+    // The reading ran past its budget (see kReadingBudget): the other fields are empty.
+    bool outOfTime = false;
 };
 
 namespace TagReader {
+// How long the reading of one file's tags and duration may go on (the decoder's discoverer keeps its own
+// limit): past it the file gives nothing, marked out of time.
+constexpr std::chrono::milliseconds kReadingBudget{30000};
+// Changes that budget for the readings that start after.
+void setReadingBudget(std::chrono::milliseconds budget);
 // Blocking; safe on any thread.
 MediaInfo read(const QString& path);
 // What TagLib alone gives (no decoder is asked for a duration). Blocking.

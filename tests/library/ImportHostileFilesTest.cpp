@@ -1,6 +1,7 @@
 // Import of hostile and damaged files: tag structures nested absurdly deep, special files and link loops
 // with audio names, files named several times in one import, same-size different files in copy mode,
-// files cut after their headers and unreadable files in copy mode.
+// files cut after their headers, files with no audio where their format puts it, a file whose reading runs out
+// of time and unreadable files in copy mode.
 
 #include "ImportFixture.h"
 
@@ -8,6 +9,8 @@
 #include "support/EncodedAudio.h"
 #include "support/PermissionsEnforced.h"
 #include "support/QtPrinters.h"
+
+#include "platform/TagReader.h"
 
 #include <QElapsedTimer>
 
@@ -356,6 +359,17 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
         m4aFreeform = readAll(path);
         setBytes(m4aFreeform, m4aFreeform.indexOf("name", m4aFreeform.indexOf("----")) - 4, QByteArray("\xFF\xFF\xFF\xF8", 4));
     }
+    // Bytes with no audio where an MP3's audio begins: zeros; random bytes (among which frame headers turn up, but
+    // no run of frames); audio past a short way after the tag. Junk before the first frame is allowed for.
+    const QByteArray frames = mp3.mid(mp3Tag);
+    QByteArray random(2 * 1024 * 1024, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char& byte : random) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
+    const QByteArray farAudio = mp3.left(mp3Tag) + QByteArray(1536 * 1024, '\0') + frames;
+
     const QByteArray cafHugeChunk = QByteArray("caff\0\x01\0\0" "desc\0\0\0\0\0\0\0\x20", 20) + QByteArray(32, '\0') +
                                     QByteArray("free\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12) + QByteArray(64, '\0');
 
@@ -385,6 +399,13 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
         {QStringLiteral("frecuencia-minima.aiff"), aiffRate, false},
         {QStringLiteral("granulos.opus"), opusGranules, false},
         {QStringLiteral("trozo-enorme.caf"), cafHugeChunk, false},
+        {QStringLiteral("ceros.mp3"), QByteArray(3 * 1024 * 1024, '\0'), false},
+        {QStringLiteral("ceros.flac"), QByteArray(3 * 1024 * 1024, '\0'), false},
+        {QStringLiteral("azar.mp3"), random, false},
+        {QStringLiteral("azar.aac"), random, false},
+        {QStringLiteral("audio-lejos.mp3"), farAudio, false},
+        {QStringLiteral("basura-delante.mp3"), random.left(3000) + frames, true},
+        {QStringLiteral("dos-tags.mp3"), mp3.left(mp3Tag) + mp3, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name.toStdString());
@@ -425,4 +446,50 @@ TEST_F(ImportHostileFiles, AnUnreadableFileInCopyModeGetsOnlyTheUnreadableWarnin
     EXPECT_TRUE(ids.isEmpty());
     EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("cerrado.wav: no se pudo leer")});
     EXPECT_TRUE(QDir(storageFolder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ImportHostileFiles, GigabytesWithoutAudioAreRefusedInSecondsAndTheFileBesideThemImported)
+{
+    // 8 GiB of zeros named as an MP3 (sparse: nothing written), beside a good one.
+    const QString root = folder(QStringLiteral("grande"));
+    audio(QStringLiteral("grande/buena.mp3"), "mp3");
+    QFile zeros(root + QStringLiteral("/ceros.mp3"));
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly) && zeros.resize(8LL << 30));
+    zeros.close();
+
+    QElapsedTimer timer;
+    timer.start();
+    const auto ids = import({root});
+    EXPECT_LT(timer.elapsed(), 30000);
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(track(ids[0])->title, QStringLiteral("buena"));
+    EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("ceros.mp3: no se pudo leer")});
+}
+
+TEST_F(ImportHostileFiles, AFileWhoseReadingRunsOutOfTimeIsNamedAndTheRestImported)
+{
+    // Audio at the start, then a gigabyte of zeros (sparse): with no header giving its length, TagLib looks for
+    // the last frame from the end backwards, byte by byte, for minutes.
+    const QByteArray encoded = readAll(templatePath("mp3"));
+    ASSERT_TRUE(encoded.startsWith("ID3"));
+    const auto* h = reinterpret_cast<const unsigned char*>(encoded.constData());
+    const QByteArray frames = encoded.mid(10 + (h[6] << 21 | h[7] << 14 | h[8] << 7 | h[9]));
+    ASSERT_FALSE(frames.left(48).contains("Xing") || frames.left(48).contains("Info"));
+    const QString root = folder(QStringLiteral("lenta"));
+    audio(QStringLiteral("lenta/buena.mp3"), "mp3");
+    const QString slow = root + QStringLiteral("/cola.mp3");
+    ASSERT_TRUE(writeBytes(slow, frames));
+    ASSERT_EQ(::truncate(QFile::encodeName(slow).constData(), 1LL << 30), 0);
+
+    TagReader::setReadingBudget(std::chrono::seconds(3));
+    QElapsedTimer timer;
+    timer.start();
+    const auto ids = import({root});
+    const qint64 elapsed = timer.elapsed();
+    TagReader::setReadingBudget(TagReader::kReadingBudget);
+    EXPECT_LT(elapsed, 60000);
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(track(ids[0])->title, QStringLiteral("buena"));
+    EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("cola.mp3: leerlo tardó demasiado; no se importó")});
+    EXPECT_TRUE(consoleHas(QStringLiteral("⚠️ Reading took too long, not imported: cola.mp3")));
 }
