@@ -1,8 +1,12 @@
 #pragma once
 
 #include "sync/CloudError.h"
+#include "sync/PostgresOpening.h"
 
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 class QSqlError;
 
@@ -12,10 +16,17 @@ namespace sondrel {
 // to fix and where, with the client's own text kept as a detail.
 class PostgresFailure {
 public:
-    // `opening`: the call was the opening of a connection to the server of libpq service `service`.
+    // A failed statement on an open connection to the server of libpq service `service`, or a failed
+    // opening (`opening`) whose cause is not known.
     static CloudError describe(const QSqlError& error, bool opening, const QString& service);
-    // The same from the client's text and SQLSTATE code.
-    static CloudError describe(const QString& clientText, const QString& state, bool opening, const QString& service);
+    // What keeps the client from connecting before it tries: the authorities' file it must read to verify
+    // the server.
+    static std::optional<CloudError> beforeOpening(const QString& service);
+    // Why the opening failed, from what libpq tells apart; `askTls` is asked when the failure lies before
+    // any answer of the server and the client wants TLS.
+    using TlsQuestion = std::function<PostgresOpening::TlsAnswer(const PostgresOpening::Attempt&)>;
+    static CloudError describeOpening(const PostgresOpening::Attempt& attempt, const QString& service,
+                                      const TlsQuestion& askTls);
     // Whether a line of the password file that applies to the service holds an unescaped ":" in its password
     // (libpq ends the password there).
     static bool passwordHasUnescapedColon(const QString& passwordFile, const QString& service);

@@ -62,7 +62,7 @@ QString PostgresService::connectOptions(const QString& name, const QHash<QString
 {
     QStringList options{
         QStringLiteral("service=") + name,
-        QStringLiteral("connect_timeout=10"),
+        QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds),
         QStringLiteral("keepalives=1"),
         QStringLiteral("keepalives_idle=30"),
         QStringLiteral("keepalives_interval=10"),
@@ -72,6 +72,27 @@ QString PostgresService::connectOptions(const QString& name, const QHash<QString
     if (!parameters.contains(QStringLiteral("sslmode")) && qEnvironmentVariableIsEmpty("PGSSLMODE"))
         options.append(QStringLiteral("sslmode=verify-full"));
     return options.join(QLatin1Char(';'));
+}
+
+QString PostgresService::sslMode(const QHash<QString, QString>& parameters)
+{
+    const QString own = parameters.value(QStringLiteral("sslmode"));
+    if (!own.isEmpty())
+        return own;
+    const QString fromEnvironment = qEnvironmentVariable("PGSSLMODE");
+    return fromEnvironment.isEmpty() ? QStringLiteral("verify-full") : fromEnvironment;
+}
+
+bool PostgresService::overTcp(const QHash<QString, QString>& parameters)
+{
+    const auto value = [&parameters](const char* key, const char* variable) {
+        const QString own = parameters.value(QLatin1String(key));
+        return own.isEmpty() ? qEnvironmentVariable(variable) : own;
+    };
+    if (!value("hostaddr", "PGHOSTADDR").isEmpty())
+        return true;
+    const QString host = value("host", "PGHOST");
+    return !host.isEmpty() && !host.startsWith(QLatin1Char('/')) && !host.startsWith(QLatin1Char('@'));
 }
 
 QString PostgresService::passwordFile(const QHash<QString, QString>& parameters)

@@ -13,6 +13,8 @@ namespace sondrel {
 // system folder. Passwords come from ~/.pgpass through libpq itself; nothing here reads them.
 class PostgresService {
 public:
+    static constexpr int connectTimeoutSeconds = 10;
+
     // The section's parameters, or nothing when no service file defines it.
     static std::optional<QHash<QString, QString>> find(const QString& name);
     // The files searched, in order.
@@ -23,6 +25,10 @@ public:
     // name; certificate verification of TLS unless the service or the environment chose a mode.
     static QString connectOptions(const QString& name, const QHash<QString, QString>& parameters,
                                   const QString& applicationName);
+    // The TLS mode the client asks for: the service's "sslmode", else $PGSSLMODE, else verify-full.
+    static QString sslMode(const QHash<QString, QString>& parameters);
+    // Whether the client reaches the server over TCP (where TLS applies), not over a local socket.
+    static bool overTcp(const QHash<QString, QString>& parameters);
     // The password file libpq reads for the service: its "passfile", else $PGPASSFILE, else ~/.pgpass.
     static QString passwordFile(const QHash<QString, QString>& parameters);
     // Whether libpq passes over that file because other users may read or write it (it only warns on its

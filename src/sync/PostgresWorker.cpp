@@ -68,7 +68,22 @@ std::optional<CloudError> PostgresWorker::openConnection(const QString& name, co
     if (!db.isValid())
         return CloudError::make(CloudError::internalError,
                                 QStringLiteral("Falta el controlador de PostgreSQL de Qt (paquete libqt6sql6-psql)."));
-    db.setConnectOptions(PostgresService::connectOptions(m_settings.service, *parameters, applicationName));
+    const QString options = PostgresService::connectOptions(m_settings.service, *parameters, applicationName);
+    // Qt's driver keeps nothing of a failed opening but libpq's text: libpq opens first, and tells why not.
+    if (auto problem = PostgresFailure::beforeOpening(m_settings.service))
+        return problem;
+    const int timeoutMs = PostgresService::connectTimeoutSeconds * 1000;
+    const PostgresOpening::Attempt tried =
+        PostgresOpening::attempt(QString(options).replace(QLatin1Char(';'), QLatin1Char(' ')), timeoutMs);
+    if (!tried.connected) {
+        const QString rootFile = PostgresFailure::rootCertificateFile(m_settings.service);
+        return PostgresFailure::describeOpening(tried, m_settings.service,
+                                                [&rootFile, timeoutMs](const PostgresOpening::Attempt& a) {
+                                                    return PostgresOpening::askTls(a.host, a.address, a.port, rootFile,
+                                                                                   timeoutMs);
+                                                });
+    }
+    db.setConnectOptions(options);
     if (!db.open())
         return failure(db.lastError(), true);
     QSqlQuery setup(db);
@@ -618,6 +633,15 @@ void PostgresWorker::listenAttempt()
     if (!m_listening)
         return;
     if (const auto error = openConnection(m_listenName, QStringLiteral("sondrel-listen"))) {
+        if (error->code == CloudError::notAuthenticated) {
+            // A refused login is not tried again unasked: the next start of listening tries it.
+            Q_EMIT listenFailed(error->description);
+            m_listenerDown = true;
+            m_listening = false;
+            delete m_health;
+            m_health = nullptr;
+            return;
+        }
         listenAttemptFailed(error->description);
         return;
     }

@@ -340,6 +340,28 @@ bool PostgresTestServer::enableTls(const QString& certFile, const QString& keyFi
                   true, error);
 }
 
+bool PostgresTestServer::setMessageLanguage(const QString& locale, QString* error)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_.0-9-]+$"));
+    if (!plain.match(locale).hasMatch()) {
+        *error = QStringLiteral("not a locale name: ") + locale;
+        return false;
+    }
+    const Run set = psql(QStringLiteral("postgres"),
+                         QStringLiteral("ALTER SYSTEM SET lc_messages = '%1';\nSELECT pg_reload_conf();\n").arg(locale).toUtf8());
+    if (set.exitCode != 0) {
+        *error = QStringLiteral("could not set lc_messages: ") + QString::fromUtf8(set.err);
+        return false;
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (psql(QStringLiteral("postgres"), "SHOW lc_messages;").out.trimmed() == locale.toUtf8())
+            return true;
+        QThread::msleep(50);
+    }
+    *error = QStringLiteral("the server's messages are not in ") + locale;
+    return false;
+}
+
 bool PostgresTestServer::disableTls(QString* error)
 {
     return setTls(QStringLiteral("ALTER SYSTEM SET ssl = off;\n"), false, error);

@@ -51,6 +51,8 @@ public:
 
     // Turns TLS on with this certificate and key (copied beside the cluster, readable by the server only).
     bool enableTls(const QString& certFile, const QString& keyFile, QString* error);
+    // The language of the server's messages to new sessions ("C", "es_AR.UTF-8").
+    bool setMessageLanguage(const QString& locale, QString* error);
     // Turns TLS off again (the server is shared by the tests of a process).
     bool disableTls(QString* error);
 

@@ -19,6 +19,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <clocale>
+
 using namespace sondrel;
 using namespace sondrel::test;
 
@@ -394,6 +396,30 @@ TEST_F(PostgresCloud, APasswordFileThatOthersCanReadIsNamedWhenThePasswordIsRefu
             << text.toStdString();
     }
 
+    // A listener whose password is refused says so and waits to be started again, without logging in again
+    // by itself (its reconnection delays here are 100-400 ms).
+    const auto listeners = [&] {
+        return m_backend->server()
+            ->psql(QStringLiteral("postgres"),
+                   "SELECT count(*) FROM pg_stat_activity WHERE usename = 'pw_user' AND application_name = 'sondrel-listen';")
+            .out.trimmed();
+    };
+    writePasswords("otra", owner);
+    {
+        PostgresCloudDatabase db(settings);
+        QStringList told;
+        QObject::connect(&db, &CloudDatabase::notificationRegistrationFailed, [&](const QString& text) { told.append(text); });
+        db.registerForNotifications();
+        ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }, 30000));
+        EXPECT_TRUE(told.first().contains(QStringLiteral("rechazó la contraseña"))) << told.first().toStdString();
+        writePasswords("clave\\:buena", owner);
+        processEventsFor(2000);
+        EXPECT_EQ(listeners(), QByteArray("0")) << "the refused login was tried again unasked";
+        EXPECT_EQ(told.size(), 1);
+        db.registerForNotifications();
+        EXPECT_TRUE(waitUntil([&] { return listeners() == QByteArray("1"); }, 30000));
+    }
+
     // Switching on says so too, in the client's status.
     writePasswords("clave\\:buena", owner | QFile::ReadOther);
     SyncDevice device([settings](const QString&) { return std::make_shared<PostgresCloudDatabase>(settings); });
@@ -479,27 +505,36 @@ bool makeAuthority(const QString& folder, const QString& name, QString* error)
                    error);
 }
 
-// In `dir` (ending in "/"): two authorities (ca, other-ca) and a certificate for 127.0.0.1 signed by the first
-// (server.crt, server.key).
-bool makeCertificates(const QString& dir, QString* error)
+// In `dir` (ending in "/") a certificate `name`.crt (and .key) signed by the authority "ca", made out to `names`
+// (one, in subjectAltName's form: "IP:127.0.0.1").
+bool makeServerCertificate(const QString& dir, const QString& name, const QByteArray& names, QString* error)
 {
-    if (!makeAuthority(dir, QStringLiteral("ca"), error) || !makeAuthority(dir, QStringLiteral("other-ca"), error))
-        return false;
     {
-        QFile extensions(dir + QStringLiteral("san.cnf"));
+        QFile extensions(dir + name + QStringLiteral(".cnf"));
         if (!extensions.open(QIODevice::WriteOnly))
             return false;
-        extensions.write("subjectAltName=IP:127.0.0.1\n");
+        extensions.write("subjectAltName=" + names + "\n");
     }
+    const QString base = dir + name;
     return openssl({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-                    QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir + QStringLiteral("server.key"),
-                    QStringLiteral("-out"), dir + QStringLiteral("server.csr")},
+                    QStringLiteral("-subj"), QStringLiteral("/CN=") + QString::fromLatin1(names).section(QLatin1Char(':'), 1),
+                    QStringLiteral("-keyout"), base + QStringLiteral(".key"),
+                    QStringLiteral("-out"), base + QStringLiteral(".csr")},
                    error) &&
-           openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), dir + QStringLiteral("server.csr"),
+           openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), base + QStringLiteral(".csr"),
                     QStringLiteral("-CA"), dir + QStringLiteral("ca.crt"), QStringLiteral("-CAkey"), dir + QStringLiteral("ca.key"),
                     QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
-                    dir + QStringLiteral("san.cnf"), QStringLiteral("-out"), dir + QStringLiteral("server.crt")},
+                    base + QStringLiteral(".cnf"), QStringLiteral("-out"), base + QStringLiteral(".crt")},
                    error);
+}
+
+// In `dir` (ending in "/"): two authorities (ca, other-ca), a certificate for 127.0.0.1 signed by the first
+// (server.crt, server.key) and one for the name nas.local (named.crt, named.key).
+bool makeCertificates(const QString& dir, QString* error)
+{
+    return makeAuthority(dir, QStringLiteral("ca"), error) && makeAuthority(dir, QStringLiteral("other-ca"), error) &&
+           makeServerCertificate(dir, QStringLiteral("server"), "IP:127.0.0.1", error) &&
+           makeServerCertificate(dir, QStringLiteral("named"), "DNS:nas.local", error);
 }
 }  // namespace
 
@@ -618,6 +653,8 @@ TEST_F(PostgresCloud, RefusedPasswordsAndUntrustedCertificatesSayUnderTheSwitchW
         std::printf("[%s] %s\n", c.what, qPrintable(reason));
         for (const QString& part : c.says)
             EXPECT_TRUE(reason.contains(part)) << "missing: " << part.toStdString() << "\nin: " << reason.toStdString();
+        // A refusal is no lost connection: nothing is tried again without a word.
+        EXPECT_FALSE(reason.contains(QStringLiteral("Se reintentará"))) << reason.toStdString();
         // Never the client's advice to turn verification off.
         EXPECT_FALSE(reason.contains(QStringLiteral("sslmode")) || reason.contains(QStringLiteral("disable")))
             << reason.toStdString();
@@ -627,35 +664,63 @@ TEST_F(PostgresCloud, RefusedPasswordsAndUntrustedCertificatesSayUnderTheSwitchW
             << "not shown under the switch";
     };
 
+    const QByteArray trusted = "sslmode=verify-full\nsslrootcert=" + (dir + QStringLiteral("ca.crt")).toUtf8() + "\n";
     // A server with TLS off: what to switch on, on the server.
-    ASSERT_TRUE(m_backend->server()->disableTls(&error)) << error.toStdString();
-    check({"server without TLS", "sslmode=verify-full\nsslrootcert=" + (dir + QStringLiteral("ca.crt")).toUtf8() + "\n",
-           "clave\\:buena",
-           {QStringLiteral("no tiene activada la conexión segura"), QStringLiteral("poné ssl = on en postgresql.conf"),
-            QStringLiteral("Detalle: "), QStringLiteral("server does not support SSL")}});
-
-    ASSERT_TRUE(m_backend->server()->enableTls(dir + QStringLiteral("server.crt"), dir + QStringLiteral("server.key"), &error))
-        << error.toStdString();
+    const Case withoutTls{"server without TLS", trusted, "clave\\:buena",
+                          {QStringLiteral("no tiene activada la conexión segura"), QStringLiteral("poné ssl = on en postgresql.conf"),
+                           QStringLiteral("Detalle: ")}};
     const Case cases[] = {
         {"wrong password", "sslmode=disable\n", "otra",
          {QStringLiteral("rechazó la contraseña del rol «err_user»"), QStringLiteral("Corregí la contraseña en ") + passwords,
-          QStringLiteral("Detalle: "), QStringLiteral("password authentication failed")}},
+          QStringLiteral("Detalle: ")}},
         {"unescaped colon", "sslmode=disable\n", "clave:buena",
          {QStringLiteral("rechazó la contraseña"), QStringLiteral("«:» sin escapar"), QStringLiteral("como \\: y cada «\\» como \\\\"),
           QStringLiteral("Detalle: ")}},
         {"another authority", "sslmode=verify-full\nsslrootcert=" + (dir + QStringLiteral("other-ca.crt")).toUtf8() + "\n",
          "clave\\:buena",
          {QStringLiteral("ninguna autoridad"), QStringLiteral("Poné en ") + dir + QStringLiteral("other-ca.crt el certificado de la autoridad"),
-          QStringLiteral("Detalle: "), QStringLiteral("certificate verify failed")}},
+          QStringLiteral("Detalle: ")}},
         {"no authorities' file", "sslmode=verify-full\n", "clave\\:buena",
          {QStringLiteral("Falta "), QStringLiteral(".postgresql/root.crt, el certificado de la autoridad"),
-          QStringLiteral("Copiá ahí el certificado de esa autoridad"), QStringLiteral("Detalle: "), QStringLiteral("root certificate file")}},
+          QStringLiteral("Copiá ahí el certificado de esa autoridad")}},
     };
-    for (const auto& c : cases) {
-        if (QByteArray(c.what) == "no authorities' file" && QFile::exists(defaultRoot)) {
-            ADD_FAILURE() << defaultRoot.toStdString() << " exists on this machine: the case cannot be made";
-            continue;
+    // The service names the server by its address, the certificate by its name.
+    const Case otherName{"certificate made out to a name", trusted, "clave\\:buena",
+                         {QStringLiteral("está hecho para «nas.local»"), QStringLiteral("lo busca como «127.0.0.1»"),
+                          QStringLiteral("Escribí en host= el nombre del certificado"), QStringLiteral("Detalle: ")}};
+
+    // libpq speaks the process's language, the server its own: each way round gives the same texts.
+    qunsetenv("LANGUAGE");
+    const QByteArray previousLanguage = ::setlocale(LC_MESSAGES, nullptr);
+    const auto restoreLanguages = qScopeGuard([&] {
+        ::setlocale(LC_MESSAGES, previousLanguage.constData());
+        QString ignored;
+        m_backend->server()->setMessageLanguage(QStringLiteral("C"), &ignored);
+    });
+    const struct {
+        const char* client;
+        const char* server;
+    } languages[] = {{"C.UTF-8", "C"}, {"es_AR.UTF-8", "C"}, {"es_AR.UTF-8", "es_AR.UTF-8"}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(std::string("client ") + language.client + ", server " + language.server);
+        std::printf("-- client %s, server %s\n", language.client, language.server);
+        ASSERT_NE(::setlocale(LC_MESSAGES, language.client), nullptr) << language.client << " is not installed (scripts/install-deps)";
+        ASSERT_TRUE(m_backend->server()->setMessageLanguage(QString::fromLatin1(language.server), &error)) << error.toStdString();
+
+        ASSERT_TRUE(m_backend->server()->disableTls(&error)) << error.toStdString();
+        check(withoutTls);
+        ASSERT_TRUE(m_backend->server()->enableTls(dir + QStringLiteral("server.crt"), dir + QStringLiteral("server.key"), &error))
+            << error.toStdString();
+        for (const auto& c : cases) {
+            if (QByteArray(c.what) == "no authorities' file" && QFile::exists(defaultRoot)) {
+                ADD_FAILURE() << defaultRoot.toStdString() << " exists on this machine: the case cannot be made";
+                continue;
+            }
+            check(c);
         }
-        check(c);
+        ASSERT_TRUE(m_backend->server()->enableTls(dir + QStringLiteral("named.crt"), dir + QStringLiteral("named.key"), &error))
+            << error.toStdString();
+        check(otherName);
     }
+    ASSERT_TRUE(m_backend->server()->disableTls(&error)) << error.toStdString();
 }
