@@ -691,7 +691,7 @@ bool CloudSyncManager::applyTrackRecord(const FetchedTrack& fetched, QList<Track
 
     std::optional<QByteArray> artwork;
     if (fetched.hasArtwork) {
-        artwork = CloudRecordTypes::readArtwork(record);
+        artwork = fetched.artwork;
         if (!artwork && record.asset(syncparts::kArtworkField)) {
             // The downloaded asset cannot be read: keep the local track as it is and fetch the record again.
             m_holdBack.insert(identity);
@@ -701,13 +701,17 @@ bool CloudSyncManager::applyTrackRecord(const FetchedTrack& fetched, QList<Track
 
     Track& track = tracks[position];
     CloudRecordTypes::applyTrackMetadata(fetched.metadata, track);
+    // The fingerprint of the record's cover was taken where it was read.
+    const QString* artworkFingerprint = nullptr;
     if (artwork) {
-        if (!track.artworkData || !neverPushed)
+        if (!track.artworkData || !neverPushed) {
             track.artworkData = ArtworkPool::shared().intern(artwork);
+            artworkFingerprint = &fetched.artworkFingerprint;
+        }
     } else if (!neverPushed) {
         track.artworkData.reset();
     }
-    const TrackKeyCache::Keys& keys = m_keys.keysAt(tracks, position);
+    const TrackKeyCache::Keys& keys = m_keys.keysAt(tracks, position, artworkFingerprint);
     track.fingerprint = keys.matchKey;
     m_state.seenSig.insert(identity, keys.metadataSignature);
     m_state.pushedSig.insert(identity, keys.metadataSignature);

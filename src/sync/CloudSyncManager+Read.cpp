@@ -15,6 +15,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace sondrel {
 
@@ -29,7 +30,37 @@ constexpr qsizetype kParallelReadFrom = 256;
 
 }  // namespace
 
-CloudSyncManager::ReadPart CloudSyncManager::readTracks(const QList<const CloudRecord*>& records)
+class CloudSyncManager::CoverReads {
+public:
+    struct Cover {
+        std::optional<QByteArray> bytes;
+        QString fingerprint;
+    };
+    Cover read(const CloudRecord& record)
+    {
+        const std::optional<CloudAsset> asset = record.asset(syncparts::kArtworkField);
+        if (!asset || asset->fileName.isEmpty())
+            return {};
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto known = m_byFile.constFind(asset->fileName);
+            if (known != m_byFile.cend())
+                return *known;
+        }
+        // Read outside the lock: the other workers go on with their records meanwhile.
+        Cover cover{CloudRecordTypes::readArtwork(record), QString()};
+        if (cover.bytes)
+            cover.fingerprint = SyncKeys::artworkFingerprint(cover.bytes);
+        const std::lock_guard lock(m_mutex);
+        return *m_byFile.emplace(asset->fileName, std::move(cover));
+    }
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, Cover> m_byFile;
+};
+
+CloudSyncManager::ReadPart CloudSyncManager::readTracks(const QList<const CloudRecord*>& records, CoverReads& covers)
 {
     ReadPart out;
     out.tracks.reserve(records.size());
@@ -46,6 +77,11 @@ CloudSyncManager::ReadPart CloudSyncManager::readTracks(const QList<const CloudR
         f.dateAdded = r->date(kDateAdded).value_or(Date::distantPast());
         f.modified = r->date(syncparts::kModifiedField).value_or(Date::distantPast());
         f.hasArtwork = r->has(syncparts::kArtworkField);
+        if (f.hasArtwork) {
+            CoverReads::Cover cover = covers.read(*r);
+            f.artwork = std::move(cover.bytes);
+            f.artworkFingerprint = std::move(cover.fingerprint);
+        }
         f.metadata = CloudRecordTypes::readTrackFields(*r);
         f.fileKey = r->textIn(kFileKey);
         f.fingerprint = r->textIn(kFingerprint);
@@ -90,8 +126,15 @@ QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(
     }
     FetchedTracks out;
     QList<ReadPart> read;
+    // Covers are read from their files with the fields: on the workers, however few the records.
+    const auto covers = std::make_shared<CoverReads>();
     if (tracks.size() < kParallelReadFrom) {
-        read.append(readTracks(tracks));
+        if (!tracks.isEmpty()) {
+            QFuture<ReadPart> reading = SyncWorkers::run([tracks, covers] { return readTracks(tracks, *covers); });
+            auto awaited = qCoro(reading).waitForFinished();
+            co_await awaited;
+            read.append(reading.takeResult());
+        }
     } else {
         // Reading is mostly waiting for memory: spread over the workers, in parts small enough that a worker
         // held up by other work leaves its share to the others. First the keys the pairing needs of the
@@ -109,7 +152,8 @@ QCoro::Task<CloudSyncManager::FetchedTracks> CloudSyncManager::readTrackRecords(
         const qsizetype chunk = std::max<qsizetype>(kParallelReadFrom, (tracks.size() + parts - 1) / parts);
         QList<QFuture<ReadPart>> work;
         for (qsizetype from = 0; from < tracks.size(); from += chunk)
-            work.append(SyncWorkers::run([part = tracks.mid(from, chunk)] { return readTracks(part); }));
+            work.append(
+                SyncWorkers::run([part = tracks.mid(from, chunk), covers] { return readTracks(part, *covers); }));
         for (QFuture<ReadPart>& part : work) {
             auto awaited = qCoro(part).waitForFinished();
             co_await awaited;

@@ -190,6 +190,10 @@ private:
         size_t fileKeyHash = 0;
         size_t fingerprintHash = 0;
         bool hasArtwork = false;
+        // The cover's bytes as its asset file holds them and their fingerprint, read with the fields; no bytes
+        // when the record has no cover or its file cannot be read.
+        std::optional<QByteArray> artwork;
+        QString artworkFingerprint;
         CloudRecordTypes::TrackMetadata metadata;
         QString remoteInfo;  // the diagnostics line
     };
@@ -285,7 +289,10 @@ private:
         QList<FetchedTrack> tracks;
         QList<std::pair<Date, const FetchedTrack*>> oldestFirst;  // into `tracks`
     };
-    static ReadPart readTracks(const QList<const CloudRecord*>& records);
+    // The covers of the records read in one pass: each asset file read once (an album's tracks share their
+    // cover's file), with its fingerprint. Safe on any thread.
+    class CoverReads;
+    static ReadPart readTracks(const QList<const CloudRecord*>& records, CoverReads& covers);
     // The keys of `count` tracks from `tracks`.
     static QList<LocalTrackKeys> readLocalKeys(const Track* tracks, qsizetype count);
     QCoro::Task<QStringList> applyRecords(const QList<CloudRecord>& records, FetchedTracks& trackRecords,

@@ -5,10 +5,10 @@
 namespace sondrel {
 
 namespace {
-TrackKeyCache::Keys computeOne(const Track& t)
+TrackKeyCache::Keys computeOne(const Track& t, const QString* artworkFingerprint)
 {
     TrackKeyCache::Keys keys{SyncKeys::trackMatchKey(t), SyncKeys::metadataSignature(t),
-                             SyncKeys::artworkFingerprint(t.artworkData)};
+                             artworkFingerprint ? *artworkFingerprint : SyncKeys::artworkFingerprint(t.artworkData)};
     keys.matchKey.squeeze();  // built by appending: kept for long, so without the room left for more
     return keys;
 }
@@ -68,7 +68,10 @@ struct TrackKeyCache::Block {
     std::vector<Entry> entries;
 };
 
-TrackKeyCache::Entry TrackKeyCache::Entry::of(const Track& t) { return {t.id, Inputs::of(t), computeOne(t)}; }
+TrackKeyCache::Entry TrackKeyCache::Entry::of(const Track& t, const QString* artworkFingerprint)
+{
+    return {t.id, Inputs::of(t), computeOne(t, artworkFingerprint)};
+}
 
 TrackKeyCache::Entry* TrackKeyCache::find(const QUuid& id)
 {
@@ -90,13 +93,13 @@ TrackKeyCache::Entry* TrackKeyCache::find(const QUuid& id)
     return m_byId.value(id, nullptr);
 }
 
-TrackKeyCache::Entry* TrackKeyCache::refresh(Entry* entry, const Track& track)
+TrackKeyCache::Entry* TrackKeyCache::refresh(Entry* entry, const Track& track, const QString* artworkFingerprint)
 {
     if (entry) {
-        *entry = Entry::of(track);
+        *entry = Entry::of(track, artworkFingerprint);
         return entry;
     }
-    entry = &m_single.emplace_back(Entry::of(track));
+    entry = &m_single.emplace_back(Entry::of(track, artworkFingerprint));
     ++m_held;
     if (m_indexed)
         m_byId.insert(track.id, entry);
@@ -111,7 +114,8 @@ const TrackKeyCache::Keys& TrackKeyCache::keys(const Track& track)
     return refresh(e, track)->keys;
 }
 
-const TrackKeyCache::Keys& TrackKeyCache::keysAt(const QList<Track>& tracks, qsizetype position)
+const TrackKeyCache::Keys& TrackKeyCache::keysAt(const QList<Track>& tracks, qsizetype position,
+                                                  const QString* artworkFingerprint)
 {
     if (m_placed.size() != tracks.size())
         m_placed.resize(tracks.size());
@@ -125,11 +129,11 @@ const TrackKeyCache::Keys& TrackKeyCache::keysAt(const QList<Track>& tracks, qsi
                 placed->source = Inputs::of(track);
             return placed->keys;
         }
-        return refresh(placed, track)->keys;
+        return refresh(placed, track, artworkFingerprint)->keys;
     }
     Entry* e = find(track.id);
     if (!e || !e->source.sameAs(track))
-        e = refresh(e, track);
+        e = refresh(e, track, artworkFingerprint);
     placed = e;
     return e->keys;
 }

@@ -36,8 +36,9 @@ public:
     // The track's keys, computed now when the track changed since they were kept.
     const Keys& keys(const Track& track);
     // The same for the track at `position` of `tracks` (the library's list): a pass walking the list in
-    // order finds them by position, without a lookup by identifier.
-    const Keys& keysAt(const QList<Track>& tracks, qsizetype position);
+    // order finds them by position, without a lookup by identifier. `artworkFingerprint`, when given, is the
+    // fingerprint of the track's artwork taken elsewhere: it is not computed again.
+    const Keys& keysAt(const QList<Track>& tracks, qsizetype position, const QString* artworkFingerprint = nullptr);
     // The positions of the tracks whose keys are not current.
     QList<qsizetype> stale(const QList<Track>& tracks);
     // Computes the keys of the tracks at `positions` (safe on any thread; the block is built there).
@@ -85,13 +86,13 @@ private:
         QUuid id;
         Inputs source;
         Keys keys;
-        static Entry of(const Track& t);
+        static Entry of(const Track& t, const QString* artworkFingerprint = nullptr);
     };
 
     // The kept entry of `id` (building the identifier index when it is not there), or null.
     Entry* find(const QUuid& id);
     // Computes `track`'s keys again into `entry` when given (an entry of the same track), else into a new one.
-    Entry* refresh(Entry* entry, const Track& track);
+    Entry* refresh(Entry* entry, const Track& track, const QString* artworkFingerprint = nullptr);
     // Keeps only the entries at the positions of the list last walked, in one new block.
     void compact();
 

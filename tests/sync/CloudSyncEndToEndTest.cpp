@@ -3,6 +3,7 @@
 #include "SyncOverBackend.h"
 
 #include "sync/CloudRecordTypes.h"
+#include "sync/SyncKeys.h"
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -165,6 +166,68 @@ TYPED_TEST(CloudSyncEndToEnd, MetadataArtworkRatingsListsAndDeletions)
 }
 
 // Passes that find nothing to do leave their work out the next time; a change made after them is still sent.
+// A second device with the same songs and no covers pairs with a cloud whose albums share a cover, or have one per
+// track, or none: each track takes its cover, the tracks of one album hold one buffer, and the state keeps each
+// cover's fingerprint, so that the next passes send nothing back. A track with a cover of its own keeps it. Few
+// records are read at once, many on the workers in parts.
+TYPED_TEST(CloudSyncEndToEnd, ASecondDevicePairingTakesEveryCoverWithItsFingerprint)
+{
+    for (const int count : {24, 300}) {
+        auto gone = await(this->m_observer->deleteZone(CloudSyncManager::zoneName));  // the round before's
+        Q_UNUSED(gone);
+        SyncDevice a(this->connect, QStringLiteral("A"));
+        SyncDevice b(this->connect, QStringLiteral("B"));
+        const auto cover = [](int album, int track) {
+            // Sizes apart: the fingerprint reads the size, the first and the last 2 KB.
+            return QByteArray(5000 + 10 * album + track, char('a' + album % 26)) + QByteArray::number(album * 100 + track);
+        };
+        QList<QByteArray> expected;  // B's covers once paired
+        for (int i = 0; i < count; ++i) {
+            const int album = i / 6;
+            const QString title = QStringLiteral("Tema %1").arg(i);
+            const QString albumName = QStringLiteral("Disco %1").arg(album);
+            Track onA = makeTrack(title, "Banda", albumName, 100 + i);
+            if (album % 3 == 0)
+                onA.artworkData = cover(album, 0);  // the album's cover
+            else if (album % 3 == 1)
+                onA.artworkData = cover(album, 1 + i % 6);  // a cover per track
+            a.library->trackList.append(onA);
+            b.library->trackList.append(makeTrack(title, "Banda", albumName, 100 + i));
+            expected.append(onA.artworkData.value_or(QByteArray()));
+        }
+        const int own = 7;  // album 1: B's cover stays, its rating goes
+        b.library->trackList[own].artworkData = cover(90, 0);
+        b.library->trackList[own].rating = 3;
+        expected[own] = cover(90, 0);
+        a.enable();
+        ASSERT_EQ(a.sync().status().kind, CloudSyncStatus::Kind::synced) << a.sync().status().reason.toStdString();
+        b.enable();
+        ASSERT_EQ(b.sync().status().kind, CloudSyncStatus::Kind::synced) << b.sync().status().reason.toStdString();
+
+        const SyncState& state = b.sync().state();
+        for (int i = 0; i < count; ++i) {
+            const Track& t = b.library->trackList[i];
+            ASSERT_EQ(b.identityOf(i), a.identityOf(i)) << count << " " << i;
+            EXPECT_EQ(t.artworkData.value_or(QByteArray()), expected[i]) << count << " " << i;
+            EXPECT_EQ(state.pushedArt.value(b.identityOf(i)), SyncKeys::artworkFingerprint(t.artworkData))
+                << count << " " << i;
+            if (i / 6 % 3 == 0 && i % 6 != 0) {
+                EXPECT_EQ(t.artworkData->constData(), b.library->trackList[i - i % 6].artworkData->constData())
+                    << "the album's tracks share one buffer: " << count << " " << i;
+            }
+        }
+
+        // Nothing goes back: A's covers stay as they are, and its tracks unchanged.
+        b.pass();
+        a.pass();
+        for (int i = 0; i < count; ++i) {
+            const QByteArray onA = i == own ? cover(1, 1 + own % 6) : expected[i];
+            EXPECT_EQ(a.library->trackList[i].artworkData.value_or(QByteArray()), onA) << count << " " << i;
+        }
+        EXPECT_EQ(state.pushedArt.value(b.identityOf(own)), SyncKeys::artworkFingerprint(cover(90, 0)));
+    }
+}
+
 TYPED_TEST(CloudSyncEndToEnd, ChangesAfterPassesThatFoundNothingStillReachTheOtherDevice)
 {
     SyncDevice a(this->connect, QStringLiteral("A"));
