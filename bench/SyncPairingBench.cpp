@@ -5,9 +5,10 @@
 //    100 ms: once on an empty server (the first upload of all tracks), then as a new device whose library holds
 //    the same songs (the pairing of all its tracks with the server's). It runs first, so that the process meets
 //    the database client's libraries for the first time at the click, as the application does;
-//  - two devices over the in-memory cloud database: a second device switching sync on pairs all its tracks with
-//    the cloud's, against one pass over both libraries that computes every track's keys and builds the hash
-//    indexes the pairing needs, made right after it in the same round; the median of five rounds;
+//  - two devices over the in-memory cloud database, with the same songs, one album in twelve with its own cover: a
+//    second device switching sync on pairs all its tracks with the cloud's, against one pass over both libraries
+//    that computes every track's keys and builds the hash indexes the pairing needs, made right after it in the
+//    same round; the median of five rounds;
 //  - a pass in which nothing changed, against computing the keys of one library once;
 //  - the state file is written at most every few seconds during the first upload, not once per batch.
 
@@ -79,18 +80,37 @@ public:
     QString folderPath;
 };
 
+// The cover of an album that has one: 24 to 60 KB of bytes of its own.
+QByteArray albumCover(int album)
+{
+    std::mt19937_64 random{unsigned(album)};
+    QByteArray bytes(24 * 1024 + (album % 7) * 6 * 1024, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random());
+    return bytes;
+}
+
 QList<Track> makeLibrary(unsigned seed)
 {
     std::mt19937_64 random(42);  // the same songs on every device
     std::mt19937_64 own(seed);
     QList<Track> tracks;
     tracks.reserve(kTracks);
+    // One album in twelve has a cover, which all its tracks carry (one buffer per album, as the library holds it).
+    QHash<int, QByteArray> covers;
     for (int i = 0; i < kTracks; ++i) {
         Track t;
         t.id = QUuid::createUuid();
         t.title = QStringLiteral("Canción %1").arg(i);
         t.artist = QStringLiteral("Artista %1").arg(int(random() % 3000));
-        t.album = QStringLiteral("Álbum %1").arg(int(random() % 5000));
+        const int album = int(random() % 5000);
+        t.album = QStringLiteral("Álbum %1").arg(album);
+        if (album % 12 == 0) {
+            auto cover = covers.find(album);
+            if (cover == covers.end())
+                cover = covers.insert(album, albumCover(album));
+            t.artworkData = *cover;
+        }
         t.duration = 60 + double(random() % 400);
         t.year = 1950 + qint64(random() % 75);
         t.dateAdded = Date{700000000.0 + double(own() % 1000000)};
@@ -134,6 +154,7 @@ struct Figures {
     int uploadBatches = 0;
     int paired = 0;
     qint64 longestEnableBlockMs = 0;
+    qint64 longestPairingBlockMs = 0;  // of the rounds' second devices
     std::vector<double> pairingRatios;  // each round's pairing against its indexing pass
     int matchedAfterUpload = 0;
 };
@@ -289,8 +310,9 @@ void SecondDeviceEnables(benchmark::State& state)
         state.ResumeTiming();
         QElapsedTimer pairing;
         pairing.start();
-        QCoro::waitFor(second->client->enable(false));
+        const qint64 block = test::longestGapWhile([&] { QCoro::waitFor(second->client->enable(false)); });
         const double pairingNs = double(pairing.nsecsElapsed());
+        figures.longestPairingBlockMs = std::max(figures.longestPairingBlockMs, block);
         state.PauseTiming();
         // The indexing pass over the same two libraries, right after the pairing, with the same share of the
         // machine: three passes, the mean.
@@ -358,6 +380,8 @@ int main(int argc, char** argv)
                 double(figures.stateWrites) / double(std::max(1, figures.uploadBatches)));
     std::printf("first upload in memory: longest block %lld ms, %d of %d tracks shown as paired with the cloud\n",
                 static_cast<long long>(figures.longestEnableBlockMs), figures.matchedAfterUpload, kTracks);
+    std::printf("second device pairing in memory: longest block %lld ms over the rounds\n",
+                static_cast<long long>(figures.longestPairingBlockMs));
     std::printf("switched on in the application (PostgreSQL), first upload: %s after %.1f s, longest block %lld ms\n",
                 qPrintable(figures.upload.outcome), figures.upload.seconds, static_cast<long long>(figures.upload.blockMs));
     std::printf("switched on in the application (PostgreSQL), new device paired with %d tracks on the server: %s after "
