@@ -533,11 +533,11 @@ bool mp4HoldsAudio(Source& source)
     if (!movieData)
         return false;
     const Mp4::Box movie{"moov", movieData->constData(), movieData->size()};
+    // The samples are described by fragments after the movie box (which may follow the tracks).
+    if (Mp4::childOf(movie, "mvex"))
+        return true;
     std::optional<Mp4::Box> table;
-    bool fragmented = false;
     for (const Mp4::Box& trak : Mp4::childrenOf(movie.data, movie.size)) {
-        if (trak.type == "mvex")
-            fragmented = true;  // the samples are described by fragments after the movie box
         if (trak.type != "trak")
             continue;
         const auto mdia = Mp4::childOf(trak, "mdia");
@@ -552,8 +552,6 @@ bool mp4HoldsAudio(Source& source)
         if (sound)
             break;
     }
-    if (fragmented)
-        return true;
     if (!table)
         return false;
     const auto big32 = [](const char* p) { return bigEndian32(reinterpret_cast<const unsigned char*>(p)); };

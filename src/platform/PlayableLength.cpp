@@ -145,23 +145,52 @@ std::optional<Held> flac(FileWindow& source, qint64 start)
     const qint64 maxFrame = qint64(info[7]) << 16 | qint64(info[8]) << 8 | info[9];
     const quint32 rate = quint32(info[10]) << 12 | quint32(info[11]) << 4 | info[12] >> 4;
     const quint64 total = quint64(info[13] & 0x0F) << 32 | bigEndian32(info + 14);
-    if (rate == 0 || total == 0 || pos >= source.size())
+    if (rate == 0 || pos >= source.size())
         return std::nullopt;
+    // Frames numbered rather than their samples all have the first frame's block size but the last.
+    quint32 fixedBlock = maxBlock;
+    unsigned char first[16];
+    if (source.read(pos, first, std::min<qint64>(16, source.size() - pos)))
+        if (const auto frame = flacFrameAt(first, std::min<qint64>(16, source.size() - pos), 0); frame && !(first[1] & 0x01))
+            fixedBlock = frame->samples;
     // The last frame begins within a frame's length of the end: its header is the last one whose CRC holds.
     const qint64 tailLength = std::min(source.size() - pos, maxFrame > 0 ? 2 * maxFrame + 64 : qint64(1) << 20);
     const qint64 tailStart = source.size() - tailLength;
     const QByteArray tail = source.bytes(tailStart, tailLength);
     const auto* bytes = reinterpret_cast<const unsigned char*>(tail.constData());
+    // Whether the frame at `i` is whole up to `end`: its CRC-16 is the two bytes before it.
+    const auto wholeUpTo = [&](qint64 i, qint64 end) {
+        return end - i >= 8 && crc16(bytes + i, end - i - 2) == bigEndian16(bytes + end - 2);
+    };
+    if (total == 0) {
+        // No count in the header (a stream written where its writer could not go back to it): the length is
+        // the end of the last whole frame, one that ends at the file's end or where a later frame begins.
+        std::vector<qint64> later;
+        for (qint64 i = tail.size() - 2; i >= 0; --i) {
+            if (bytes[i] != 0xFF)
+                continue;
+            const auto frame = flacFrameAt(bytes + i, tail.size() - i, fixedBlock);
+            if (!frame)
+                continue;
+            bool whole = wholeUpTo(i, tail.size());
+            for (auto next = later.rbegin(); !whole && next != later.rend(); ++next)
+                whole = wholeUpTo(i, *next);
+            if (whole) {
+                const double seconds = double(frame->first + frame->samples) / rate;
+                return Held{seconds, seconds};
+            }
+            later.push_back(i);
+        }
+        return std::nullopt;
+    }
     for (qint64 i = tail.size() - 2; i >= 0; --i) {
         if (bytes[i] != 0xFF)
             continue;
-        const auto frame = flacFrameAt(bytes + i, tail.size() - i, maxBlock);
+        const auto frame = flacFrameAt(bytes + i, tail.size() - i, fixedBlock);
         if (!frame || frame->first >= total)
             continue;
         // A frame that reaches the file's end is whole when its CRC-16, the last two bytes, holds.
-        const qint64 size = tail.size() - i;
-        const bool whole = size >= 8 && crc16(bytes + i, size - 2) == bigEndian16(bytes + tail.size() - 2);
-        const quint64 held = std::min<quint64>(total, whole ? frame->first + frame->samples : frame->first);
+        const quint64 held = std::min<quint64>(total, wholeUpTo(i, tail.size()) ? frame->first + frame->samples : frame->first);
         return Held{double(held) / rate, double(total) / rate};
     }
     return std::nullopt;
@@ -232,6 +261,105 @@ std::optional<Held> aiff(FileWindow& source, bool compressed)
 
 // ---- MP4 ----------------------------------------------------------------------------------------
 
+// The samples of a fragmented file's track `trackId`: what the fragments after the movie box ("moof") list of
+// it, in media time units, those whose bytes lie in the file and all. `defaults`: the track's defaults in the
+// movie box ("trex"), when there.
+std::optional<Held> fragments(FileWindow& source, quint32 trackId, const std::optional<Mp4::Box>& defaults)
+{
+    const auto u32 = [](const char* p) { return bigEndian32(reinterpret_cast<const unsigned char*>(p)); };
+    const quint32 trexDuration = defaults && defaults->size >= 24 ? u32(defaults->data + 12) : 0;
+    const quint32 trexSize = defaults && defaults->size >= 24 ? u32(defaults->data + 16) : 0;
+    double heldTime = 0, totalTime = 0;
+    bool complete = true;
+    constexpr qint64 kMaxFragmentBox = 64 * 1024 * 1024;
+    for (qint64 at = 0; at + 8 <= source.size();) {
+        unsigned char header[16];
+        if (!source.read(at, header, std::min<qint64>(16, source.size() - at)))
+            break;
+        qint64 size = bigEndian32(header), headerSize = 8;
+        if (size == 1) {
+            const quint64 wide = at + 16 <= source.size() ? bigEndian64(header + 8) : 0;
+            size = wide < quint64(1) << 62 ? qint64(wide) : 0;
+            headerSize = 16;
+        } else if (size == 0) {
+            size = source.size() - at;
+        }
+        if (size < headerSize)
+            break;
+        if (std::memcmp(header + 4, "moof", 4) == 0 && size <= kMaxFragmentBox && size <= source.size() - at) {
+            const QByteArray moof = source.bytes(at + headerSize, size - headerSize);
+            for (const Mp4::Box& traf : Mp4::childrenOf(moof.constData(), moof.size())) {
+                const auto tfhd = traf.type == "traf" ? Mp4::childOf(traf, "tfhd") : std::nullopt;
+                if (!tfhd || tfhd->size < 8 || u32(tfhd->data + 4) != trackId)
+                    continue;
+                const quint32 flags = u32(tfhd->data) & 0xFFFFFF;
+                qint64 field = 8;
+                qint64 base = at;  // the fragment's start, unless the header gives a base
+                if (flags & 0x01) {
+                    const auto* offset = reinterpret_cast<const unsigned char*>(tfhd->data + field);
+                    base = field + 8 <= tfhd->size ? qint64(bigEndian64(offset) & ((quint64(1) << 62) - 1)) : -1;
+                    field += 8;
+                }
+                if (flags & 0x02)
+                    field += 4;
+                const auto optional = [&](quint32 bit, quint32 fallback) {
+                    if (!(flags & bit))
+                        return fallback;
+                    field += 4;
+                    return field <= tfhd->size ? u32(tfhd->data + field - 4) : 0u;
+                };
+                const quint32 defaultDuration = optional(0x08, trexDuration);
+                const quint32 defaultSize = optional(0x10, trexSize);
+                qint64 position = base;
+                for (const Mp4::Box& trun : Mp4::childrenOf(traf.data, traf.size)) {
+                    if (trun.type != "trun" || trun.size < 8)
+                        continue;
+                    const quint32 runFlags = u32(trun.data) & 0xFFFFFF;
+                    qint64 entry = 8;
+                    if (runFlags & 0x01) {
+                        position = entry + 4 <= trun.size ? base + qint32(u32(trun.data + entry)) : -1;
+                        entry += 4;
+                    }
+                    if (runFlags & 0x04)
+                        entry += 4;
+                    const qint64 entrySize = 4 * ((runFlags & 0x100 ? 1 : 0) + (runFlags & 0x200 ? 1 : 0) +
+                                                  (runFlags & 0x400 ? 1 : 0) + (runFlags & 0x800 ? 1 : 0));
+                    const qint64 listed = u32(trun.data + 4);
+                    if (entrySize == 0) {
+                        // Samples all of the defaults: counted at once.
+                        const qint64 fit = !complete || position < 0 || defaultSize == 0 || position > source.size()
+                                               ? 0
+                                               : (source.size() - position) / defaultSize;
+                        totalTime += double(listed) * defaultDuration;
+                        heldTime += double(std::min(listed, fit)) * defaultDuration;
+                        complete = complete && fit >= listed;
+                        position = defaultSize && position >= 0 && listed <= (source.size() - position) / defaultSize
+                                       ? position + listed * defaultSize
+                                       : -1;
+                        continue;
+                    }
+                    const qint64 count = std::min<qint64>(listed, std::max<qint64>(0, trun.size - entry) / entrySize);
+                    for (qint64 i = 0; i < count; ++i, entry += entrySize) {
+                        const char* e = trun.data + entry;
+                        const quint32 duration = runFlags & 0x100 ? u32(e) : defaultDuration;
+                        const quint32 bytes = runFlags & 0x200 ? u32(e + (runFlags & 0x100 ? 4 : 0)) : defaultSize;
+                        complete = complete && position >= 0 && bytes <= source.size() - position;
+                        totalTime += duration;
+                        if (complete)
+                            heldTime += duration, position += bytes;
+                    }
+                }
+            }
+        }
+        if (size > source.size() - at)
+            break;
+        at += size;
+    }
+    if (totalTime <= 0)
+        return std::nullopt;
+    return Held{heldTime, totalTime};
+}
+
 std::optional<Held> mp4(FileWindow& source)
 {
     const auto movieData = Mp4::readMovieBox(source.size(), [&](qint64 offset, qint64 count) {
@@ -240,10 +368,8 @@ std::optional<Held> mp4(FileWindow& source)
     if (!movieData)
         return std::nullopt;
     const Mp4::Box movie{"moov", movieData->constData(), movieData->size()};
-    std::optional<Mp4::Box> table, mediaHeader;
+    std::optional<Mp4::Box> table, mediaHeader, trackHeader;
     for (const Mp4::Box& trak : Mp4::childrenOf(movie.data, movie.size)) {
-        if (trak.type == "mvex")
-            return std::nullopt;  // fragments after the movie box describe the samples
         const auto mdia = trak.type == "trak" ? Mp4::childOf(trak, "mdia") : std::nullopt;
         const auto hdlr = mdia ? Mp4::childOf(*mdia, "hdlr") : std::nullopt;
         if (!hdlr || hdlr->size < 12 || QByteArray(hdlr->data + 8, 4) != "soun")
@@ -251,14 +377,27 @@ std::optional<Held> mp4(FileWindow& source)
         const auto minf = Mp4::childOf(*mdia, "minf");
         table = minf ? Mp4::childOf(*minf, "stbl") : std::nullopt;
         mediaHeader = Mp4::childOf(*mdia, "mdhd");
+        trackHeader = Mp4::childOf(trak, "tkhd");
         break;
     }
-    if (!table || !mediaHeader || mediaHeader->size < 24)
-        return std::nullopt;
     const auto at = [](const Mp4::Box& box, qint64 offset) {
         return offset + 4 <= box.size ? bigEndian32(reinterpret_cast<const unsigned char*>(box.data + offset)) : 0u;
     };
     const qint64 timescale = at(*mediaHeader, mediaHeader->data[0] == 1 ? 20 : 12);
+    if (const auto extends = Mp4::childOf(movie, "mvex")) {
+        // Fragments after the movie box list the samples.
+        if (timescale <= 0 || !trackHeader || trackHeader->size < 24)
+            return std::nullopt;
+        const quint32 trackId = at(*trackHeader, trackHeader->data[0] == 1 ? 20 : 12);
+        std::optional<Mp4::Box> defaults;
+        for (const Mp4::Box& trex : Mp4::childrenOf(extends->data, extends->size))
+            if (trex.type == "trex" && trex.size >= 24 && at(trex, 4) == trackId)
+                defaults = trex;
+        const auto held = fragments(source, trackId, defaults);
+        if (!held)
+            return std::nullopt;
+        return Held{held->seconds / double(timescale), held->declared / double(timescale)};
+    }
     const auto stts = Mp4::childOf(*table, "stts");
     const auto stsc = Mp4::childOf(*table, "stsc");
     const auto stsz = Mp4::childOf(*table, "stsz");

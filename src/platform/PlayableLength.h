@@ -22,9 +22,10 @@ struct Held {
     bool cut() const { return seconds < declared; }
 };
 
-// A FLAC file (the samples of its last whole frame against STREAMINFO's count), a PCM WAV or AIFF file (the
-// audio chunk's bytes in the file against its declared size) or an MP4 file (the samples of its sound track
-// whose bytes lie in the file against all its samples; the media's length, before an encoder's priming is
+// A FLAC file (the samples of its last whole frame against STREAMINFO's count; without a count, the end of its
+// last whole frame both), a PCM WAV or AIFF file (the audio chunk's bytes in the file against its declared size)
+// or an MP4 file (the samples of its sound track whose bytes lie in the file against all its samples, listed in
+// its sample tables or in the fragments after its movie box; the media's length, before an encoder's priming is
 // trimmed). Nothing for other files, a header that declares no length, or structures that do not parse.
 std::optional<Held> ofContainer(const RegularFile& file);
 

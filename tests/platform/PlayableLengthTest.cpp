@@ -1,6 +1,7 @@
 // The length a file is read with is the length GStreamer decodes from it, within 0.1 s, for every format a
 // library takes, whole and cut short: MP3 with and without an encoder's header, constant and variable bit
-// rate; FLAC, WAV, AIFF, MP4 with its index first and last; Opus, also with granule positions that start late.
+// rate; FLAC, also written to a pipe (no sample count); WAV, AIFF, MP4 with its index first and last and in
+// fragments (AAC, ALAC); Opus, also with granule positions that start late.
 
 #include "platform/TagReader.h"
 
@@ -67,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, PlayableLengthTest,
                          ::testing::Values(LengthKind::Mp3VbrWithoutHeader, LengthKind::Mp3VbrWithHeader,
                                            LengthKind::Mp3CbrWithoutHeader, LengthKind::Flac, LengthKind::Wav,
                                            LengthKind::Aiff, LengthKind::M4aIndexFirst, LengthKind::M4aIndexLast,
-                                           LengthKind::Opus, LengthKind::OpusShiftedGranules),
+                                           LengthKind::M4aFragmented, LengthKind::M4aFragmentedAlac,
+                                           LengthKind::FlacWithoutCount, LengthKind::Opus,
+                                           LengthKind::OpusShiftedGranules),
                          [](const ::testing::TestParamInfo<LengthKind>& info) {
                              std::string name = nameOf(info.param);
                              std::replace(name.begin(), name.end(), '-', '_');

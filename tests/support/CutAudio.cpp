@@ -42,6 +42,9 @@ const char* nameOf(LengthKind kind)
     case LengthKind::Aiff: return "aiff";
     case LengthKind::M4aIndexFirst: return "m4a-indice-primero";
     case LengthKind::M4aIndexLast: return "m4a-indice-al-final";
+    case LengthKind::M4aFragmented: return "m4a-fragmentado";
+    case LengthKind::M4aFragmentedAlac: return "m4a-alac-fragmentado";
+    case LengthKind::FlacWithoutCount: return "flac-sin-cuenta";
     case LengthKind::Opus: return "opus";
     case LengthKind::OpusShiftedGranules: return "opus-granulos-corridos";
     }
@@ -54,11 +57,14 @@ QString extensionOf(LengthKind kind)
     case LengthKind::Mp3VbrWithoutHeader:
     case LengthKind::Mp3VbrWithHeader:
     case LengthKind::Mp3CbrWithoutHeader: return QStringLiteral("mp3");
-    case LengthKind::Flac: return QStringLiteral("flac");
+    case LengthKind::Flac:
+    case LengthKind::FlacWithoutCount: return QStringLiteral("flac");
     case LengthKind::Wav: return QStringLiteral("wav");
     case LengthKind::Aiff: return QStringLiteral("aiff");
     case LengthKind::M4aIndexFirst:
-    case LengthKind::M4aIndexLast: return QStringLiteral("m4a");
+    case LengthKind::M4aIndexLast:
+    case LengthKind::M4aFragmented:
+    case LengthKind::M4aFragmentedAlac: return QStringLiteral("m4a");
     case LengthKind::Opus:
     case LengthKind::OpusShiftedGranules: return QStringLiteral("opus");
     }
@@ -73,7 +79,9 @@ bool declaresLength(LengthKind kind)
     case LengthKind::Wav:
     case LengthKind::Aiff:
     case LengthKind::M4aIndexFirst:
-    case LengthKind::M4aIndexLast: return true;
+    case LengthKind::M4aIndexLast:
+    case LengthKind::M4aFragmented:  // the one fragment ffmpeg writes of a short file lists all its samples
+    case LengthKind::M4aFragmentedAlac: return true;
     default: return false;
     }
 }
@@ -116,6 +124,15 @@ bool encodeAs(const QString& wavPath, const QString& outPath, LengthKind kind)
         return ffmpeg({"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"});
     case LengthKind::M4aIndexLast:
         return ffmpeg({"-c:a", "aac", "-b:a", "128k"});
+    case LengthKind::M4aFragmented:
+        return ffmpeg({"-c:a", "aac", "-b:a", "128k", "-movflags", "frag_keyframe+empty_moov"});
+    case LengthKind::M4aFragmentedAlac:
+        return ffmpeg({"-c:a", "alac", "-movflags", "frag_keyframe+empty_moov"});
+    case LengthKind::FlacWithoutCount:
+        // Through a pipe, the encoder cannot go back to write the count into the header.
+        return runProgram(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                  QStringLiteral("ffmpeg -v error -y -i \"$1\" -c:a flac -f flac - | cat > \"$2\""),
+                                                  QStringLiteral("sh"), wavPath, outPath});
     case LengthKind::Opus:
         return ffmpeg({"-c:a", "libopus"});
     case LengthKind::OpusShiftedGranules: {

@@ -23,6 +23,9 @@ enum class LengthKind {
     Aiff,
     M4aIndexFirst,
     M4aIndexLast,
+    M4aFragmented,      // AAC in fragments after an empty movie box (-movflags frag_keyframe+empty_moov)
+    M4aFragmentedAlac,  // the same with ALAC
+    FlacWithoutCount,   // written to a pipe: STREAMINFO counts no samples
     Opus,
     OpusShiftedGranules,  // an Opus stream whose granule positions start one second in
 };
