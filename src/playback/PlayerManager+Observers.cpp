@@ -220,17 +220,17 @@ bool PlayerManager::noteEarlyEnd(const PlayerItemPtr& item, bool failed)
     const double start = track->startTime.value_or(0);
     const double margin = std::max(kEarlyEndSeconds, kEarlyEndShare * (expected - start));
     const bool early = expected - reached > margin;
-    if (failed ? reached < 1.0 : !early)
-        return false;
     // After a seek to (or past) where the stream stopped, that position is the seek's target, not where the
-    // file's audio ran out.
+    // file's audio ran out: however near the stored end the seek went, only a reading of the file tells.
     const bool seekedPast = item->seekedTo() >= reached - kSeekEndTolerance;
+    if (failed ? reached < 1.0 : !early && !seekedPast)
+        return false;
     const QString title = track->title;
     if (failed || !seekedPast)
         setUnavailableTrackError(failed ? unplayableAfterFormat.arg(title, LibraryManager::lengthText(reached))
                                         : cutShortFormat.arg(title, LibraryManager::lengthText(reached),
                                                              LibraryManager::lengthText(expected)));
-    if (!early)
+    if (!early && (failed || !seekedPast))
         return true;
     // A reading of the file that holds well less than the stored length is the length that plays (as an
     // import of the file stores it). Else where the stream stopped is, unless a seek put it there: then
@@ -239,12 +239,14 @@ bool PlayerManager::noteEarlyEnd(const PlayerItemPtr& item, bool failed)
     const QUuid id = track->id;
     const double stored = track->duration;
     const QString path = item->url().toLocalFile();
-    spawn([self, id, path, reached, stored, margin, seekedPast, title, expected]() -> QCoro::Task<> {
+    spawn([self, id, path, reached, stored, margin, early, seekedPast, title, expected]() -> QCoro::Task<> {
         auto reading = TagReader::readAsync(path);
         const MediaInfo info = co_await reading;
         if (!self)
             co_return;
         const bool shorter = info.duration && *info.duration > 0 && stored - *info.duration > margin;
+        if (!early && !shorter)
+            co_return;  // a seek to the end of a file that holds its stored length
         if (seekedPast)
             self->setUnavailableTrackError(shorter ? cutShortFormat.arg(title, LibraryManager::lengthText(*info.duration),
                                                                         LibraryManager::lengthText(expected))
@@ -259,9 +261,38 @@ bool PlayerManager::noteEarlyEnd(const PlayerItemPtr& item, bool failed)
     return true;
 }
 
+void PlayerManager::noteLateEnd(const PlayerItemPtr& item)
+{
+    const std::optional<Track> track = trackOfItem(item);
+    const double reached = item ? item->endedAt() : std::nan("");
+    if (!track || track->endTime || !std::isfinite(reached) || track->duration <= 0 ||
+        reached - track->duration <= kLateEndSeconds)
+        return;
+    // As at an early end: a reading of the file that agrees with where the stream stopped is the length;
+    // else that position, unless a seek put it there; else a reading that holds more than the stored length.
+    const bool seekedPast = item->seekedTo() >= reached - kSeekEndTolerance;
+    QPointer<PlayerManager> self(this);
+    const QUuid id = track->id;
+    const double stored = track->duration;
+    const QString path = item->url().toLocalFile();
+    spawn([self, id, path, reached, stored, seekedPast]() -> QCoro::Task<> {
+        auto reading = TagReader::readAsync(path);
+        const MediaInfo info = co_await reading;
+        if (!self)
+            co_return;
+        const bool agrees = info.duration && std::abs(*info.duration - reached) < kEarlyEndSeconds / 2;
+        const bool longer = info.duration && *info.duration - stored > kLateEndSeconds;
+        if (agrees || (seekedPast && longer))
+            LibraryManager::shared().setPlayedLength(id, *info.duration);
+        else if (!seekedPast)
+            LibraryManager::shared().setPlayedLength(id, reached);
+    });
+}
+
 void PlayerManager::handlePlayerItemEnd(const PlayerItemPtr& item)
 {
     noteEarlyEnd(item, false);
+    noteLateEnd(item);
     // Repeat one loops at the real end too: the ticks do not always land in the last 0.3 s.
     if (m_repeatMode == RepeatMode::one) {
         if (m_player && item && m_player->currentItem() == item)

@@ -133,6 +133,8 @@ public:
     // Ending this much before its stored length, and by this share of it, is more than an encoder's padding.
     static constexpr double kEarlyEndSeconds = 2.0;
     static constexpr double kEarlyEndShare = 0.03;
+    // A stream that ends this much after its stored length played on past a length guessed wrong.
+    static constexpr double kLateEndSeconds = 1.0;
     // A stream that stops this close after a seek's target stopped there because of the seek.
     static constexpr double kSeekEndTolerance = 0.1;
     static constexpr double kSoftPauseDuration = 0.4;
@@ -194,6 +196,8 @@ protected:
     // Where the item's stream stopped well before its track's stored length (or, `failed`, after playing a while):
     // tells the user and stores the length that plays. Whether it did.
     bool noteEarlyEnd(const PlayerItemPtr& item, bool failed);
+    // A stream that ended well after its track's stored length: what played is stored.
+    void noteLateEnd(const PlayerItemPtr& item);
     // The repeat-one loop: back to the start point, playing on, the end flag held for 0.5 s.
     void loopCurrentTrack();
     // Whether the sleep timer waits for the end of this song; fires it when so.
