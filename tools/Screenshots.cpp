@@ -38,6 +38,8 @@
 #include "views/rail/PlaylistTrackPickerViewController.h"
 #include "views/trackeditor/TrackInfoEditorViewController.h"
 
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -426,6 +428,67 @@ QList<Scene> scenes()
     };
 }
 
+// The window with a pop-up drawn where it stands, on a canvas that shows any part of it past the window.
+QWidget* withPopup(QWidget* window, QWidget* popup)
+{
+    const QPixmap back = window->grab();
+    const QPixmap front = popup->grab();
+    const QPoint offset = popup->geometry().topLeft() - window->geometry().topLeft();
+    const QRect canvas = QRect(QPoint(0, 0), back.size()).united(QRect(offset, front.size()));
+    QPixmap image(canvas.size());
+    image.fill(Qt::magenta);  // what lies outside the window
+    QPainter painter(&image);
+    painter.drawPixmap(-canvas.topLeft(), back);
+    painter.drawPixmap(offset - canvas.topLeft(), front);
+    painter.end();
+    auto* label = new QLabel;
+    label->setAttribute(Qt::WA_DeleteOnClose);
+    label->setPixmap(image);
+    label->resize(image.size());
+    return label;
+}
+
+// The places whose texts and icons follow the theme, in a dark, a vivid dark and a light theme: the smart list's
+// appearance pop-up, the queue pop-up, the administration window's danger zone and the pane's shuffle button.
+QList<Scene> themedScenes()
+{
+    QList<Scene> list;
+    const QList<std::pair<QString, QString>> themes{{QStringLiteral("neon_tokyo"), QStringLiteral("tokyo-night")},
+                                                    {QStringLiteral("dracula"), QStringLiteral("dracula")},
+                                                    {QStringLiteral("paper"), QStringLiteral("paper")}};
+    for (const auto& [id, suffix] : themes) {
+        const QString themeID = id;
+        list << Scene{QStringLiteral("smart-appearance-picker-") + suffix, [themeID](MainWindowController& main) {
+                          closeSheets(main);
+                          ThemeManager::shared()->setSelectedThemeID(themeID);
+                          auto* sheet = SmartPlaylistEditorViewController::present(std::nullopt, main.window());
+                          if (!sheet)
+                              return static_cast<QWidget*>(nullptr);
+                          sheet->toggleAppearancePopover();
+                          return sheet->appearancePicker() ? sheet->appearancePicker()->window() : nullptr;
+                      }};
+        list << Scene{QStringLiteral("queue-popover-") + suffix, [](MainWindowController& main) -> QWidget* {
+                          closeSheets(main);
+                          PlayerManager::shared().setIsShuffle(true);
+                          NowPlayingPane* pane = nowPlayingPane(main);
+                          if (!pane)
+                              return nullptr;
+                          pane->showQueue();
+                          settle(200);
+                          return pane->popover() ? withPopup(main.window(), pane->popover()) : nullptr;
+                      }};
+        list << Scene{QStringLiteral("library-admin-danger-zone-") + suffix, [](MainWindowController& main) {
+                          if (NowPlayingPane* pane = main.window()->findChild<NowPlayingPane*>(); pane && pane->popover())
+                              pane->popover()->hide();
+                          QWidget* window = PanelRegistry::shared().show(QStringLiteral("libraryAdmin"));
+                          if (auto* scroll = window->findChild<QScrollArea*>())
+                              scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                          return window;
+                      }};
+    }
+    return list;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -464,7 +527,7 @@ int main(int argc, char* argv[])
     settle(500);
 
     int failures = 0;
-    for (const Scene& scene : scenes()) {
+    for (const Scene& scene : scenes() + themedScenes()) {
         QWidget* target = scene.prepare(main);
         if (!target)
             target = main.window();

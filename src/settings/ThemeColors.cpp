@@ -133,4 +133,54 @@ DerivedPalette paletteFromAccent(bool dark, const QColor& accent)
             colorFromHsb(h, std::min(s * 0.25, 0.18), 0.42)};
 }
 
+double relativeLuminance(const QColor& color)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = color.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+QColor composited(const QColor& color, const QColor& behind)
+{
+    const QColor over = color.toRgb(), under = behind.toRgb();
+    const double alpha = over.alphaF();
+    const auto mix = [alpha](double top, double bottom) { return float(top * alpha + bottom * (1 - alpha)); };
+    return QColor::fromRgbF(mix(over.redF(), under.redF()), mix(over.greenF(), under.greenF()),
+                            mix(over.blueF(), under.blueF()));
+}
+
+double contrastRatio(const QColor& a, const QColor& b, const QColor& behind)
+{
+    const QColor base = composited(behind, Qt::black);
+    const QColor under = composited(b, base);
+    const double first = relativeLuminance(composited(a, under)), second = relativeLuminance(under);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor readableOn(const QColor& color, const QColor& background, double ratio)
+{
+    const QColor under = composited(background, Qt::black);
+    const QColor start = composited(color, under);
+    if (contrastRatio(start, under) >= ratio)
+        return start;
+    const QColor target = relativeLuminance(under) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    const auto towards = [&](double fraction) {
+        const auto mix = [fraction](double from, double to) { return float(from + (to - from) * fraction); };
+        // In 8-bit channels, as it is painted.
+        return QColor(QColor::fromRgbF(mix(start.redF(), target.redF()), mix(start.greenF(), target.greenF()),
+                                       mix(start.blueF(), target.blueF()))
+                          .rgb());
+    };
+    // The least mix that reaches the ratio, with a hair to spare for the rounding of painting (an antialiased
+    // symbol's ink comes out a step off): the contrast grows steadily towards the far end.
+    double low = 0, high = 1;
+    for (int step = 0; step < 20; ++step) {
+        const double middle = (low + high) / 2;
+        (contrastRatio(towards(middle), under) >= ratio + 0.05 ? high : low) = middle;
+    }
+    return towards(high);
+}
+
 }  // namespace sondrel

@@ -63,4 +63,17 @@ DerivedPalette paletteFromAccent(bool dark, const QColor& accent);
 // "#RRGGBB" (upper case) of a colour.
 QString hexFromColor(const QColor& color);
 
+// Relative luminance of an opaque colour (sRGB, 0 ... 1).
+double relativeLuminance(const QColor& color);
+// (lighter + 0.05) / (darker + 0.05) of two colours, each first laid over `behind` by its alpha (1 ... 21).
+double contrastRatio(const QColor& a, const QColor& b, const QColor& behind = QColor(Qt::black));
+// The colour laid over an opaque one by its alpha.
+QColor composited(const QColor& color, const QColor& behind);
+// The colour, or the nearest of its mixes towards white (on a dark background) or black (on a light one) that
+// stands at `ratio` against the background. Opaque.
+QColor readableOn(const QColor& color, const QColor& background, double ratio);
+// Contrast the texts need against what is behind them, and what large texts and symbols need.
+inline constexpr double kTextContrast = 4.5;
+inline constexpr double kSymbolContrast = 3.0;
+
 }  // namespace sondrel

@@ -24,6 +24,14 @@ QColor withAlpha(QColor color, double alpha)
 }
 
 const QColor white(Qt::white);
+
+// A control that is on reads as a symbol and stands out more than those that are off: the accent as it is where it
+// does, else brought towards the far end of the background.
+QColor onTint(const QColor& accent, const QColor& off, const QColor& background)
+{
+    const double offContrast = contrastRatio(off, background);
+    return readableOn(accent, background, std::max(kSymbolContrast, std::min(offContrast * 1.25, 7.0)));
+}
 }  // namespace
 
 NowPlayingPalette palette(const ThemeManager* store)
@@ -40,12 +48,15 @@ NowPlayingPalette palette(const ThemeManager* store)
         p.secondary = p.corner = secondary;
         p.playSymbol = hexColor(theme.backgroundHex);
         p.inactive = withAlpha(secondary, 0.6);
+        p.background = hexColor(theme.backgroundHex);
     } else {
         p.title = p.controls = p.playFill = p.text = white;
         p.secondary = p.corner = withAlpha(white, 0.7);
         p.playSymbol = QColor(Qt::black);
         p.inactive = withAlpha(white, 0.55);
+        p.background = QColor(Qt::black);
     }
+    p.on = onTint(p.accent, p.inactive, p.background);
     return p;
 }
 
@@ -133,19 +144,19 @@ ButtonFace playButton(bool playing)
 
 ButtonFace shuffleButton(bool on, const NowPlayingPalette& palette)
 {
-    return {QStringLiteral("shuffle"), 20, false, on ? palette.accent : palette.inactive, tr("Aleatorio")};
+    return {QStringLiteral("shuffle"), 20, false, on ? palette.on : palette.inactive, tr("Aleatorio")};
 }
 
 ButtonFace repeatButton(RepeatMode mode, const NowPlayingPalette& palette)
 {
     return {mode == RepeatMode::one ? QStringLiteral("repeat.1") : QStringLiteral("repeat"), 20, false,
-            mode == RepeatMode::off ? palette.inactive : palette.accent, tr("Repetir")};
+            mode == RepeatMode::off ? palette.inactive : palette.on, tr("Repetir")};
 }
 
 ButtonFace sleepButton(bool active, const NowPlayingPalette& palette)
 {
     return {active ? QStringLiteral("moon.fill") : QStringLiteral("moon"), 20, false,
-            active ? palette.accent : palette.inactive, tr("Temporizador")};
+            active ? palette.on : palette.inactive, tr("Temporizador")};
 }
 
 double milestone(double duration, double threshold)

@@ -39,7 +39,9 @@ struct NowPlayingPalette {
     QColor playFill;           // the play button's disc
     QColor playSymbol;         // the play button's symbol
     QColor inactive;           // shuffle, repeat, queue and sleep when off
+    QColor on;                 // shuffle, repeat and sleep when on: the accent, made to stand out on the background
     QColor accent;
+    QColor background;         // what the pane paints behind its controls
     QColor corner;             // mini and style buttons
     QColor text;               // the placeholder's text colour
 };

@@ -59,12 +59,20 @@ QPalette windowPalette(bool dark, const QColor& background)
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80));
+    // Secondary texts grey, as dark as they must be to read on the window.
+    palette.setColor(QPalette::PlaceholderText,
+                     readableOn(dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80), background, kTextContrast));
     palette.setColor(QPalette::Highlight, accent());
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, linkColor(dark));
     palette.setColor(QPalette::LinkVisited, linkColor(dark));
     return palette;
+}
+
+QPalette popoverPalette()
+{
+    const bool dark = isDark();
+    return windowPalette(dark, dark ? QColor(0x2B, 0x2B, 0x2B) : QColor(0xF6, 0xF6, 0xF6));
 }
 
 }  // namespace sondrel::ShellStyle

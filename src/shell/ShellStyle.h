@@ -23,5 +23,7 @@ QFont font(bool bold, double size);
 QColor linkColor(bool dark);
 // A window palette for the light or dark appearance with the given background.
 QPalette windowPalette(bool dark, const QColor& background);
+// A pop-up's: the system's own grey and texts in the theme's appearance, dark or light.
+QPalette popoverPalette();
 
 }  // namespace sondrel::ShellStyle

@@ -9,6 +9,8 @@
 #include "admin/widgets/LibraryAdminProgress.h"
 #include "library/LibraryManager.h"
 #include "platform/NotificationCenter.h"
+#include "settings/ThemeColors.h"
+#include "shell/ShellStyle.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -32,6 +34,9 @@ LibraryAdminView::LibraryAdminView(LibraryAdminController* controller, QWidget* 
     m_controller->presentImportSheet = [this](const LibraryBackup& backup) { presentImportSheet(backup); };
     NotificationCenter::shared().observe(Notifications::themeDidChange, this, [this](const QVariant&) {
         m_styler.restyle();
+        for (QPushButton* button : findChildren<QPushButton*>())
+            if (button->property("destructive").toBool())
+                applyDestructiveColor(button);
     });
     m_controller->start();
     render();
@@ -60,11 +65,20 @@ QPushButton* LibraryAdminView::makeButton(const QString& title, void (LibraryAdm
     connect(button, &QPushButton::clicked, this, action);
     if (destructive) {
         button->setProperty("destructive", true);
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, QColor(0xC6, 0x28, 0x28));
-        button->setPalette(palette);
+        applyDestructiveColor(button);
     }
     return button;
+}
+
+void LibraryAdminView::applyDestructiveColor(QPushButton* button)
+{
+    // Red that reads on the buttons of the window's appearance; a disabled one keeps the palette's disabled text.
+    const QColor face = ShellStyle::windowPalette(ShellStyle::isDark(), ShellStyle::background()).color(QPalette::Button);
+    const QColor red = readableOn(QColor(0xC6, 0x28, 0x28), face, kTextContrast);
+    QPalette palette = button->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::ButtonText, red);
+    button->setPalette(palette);
 }
 
 QWidget* LibraryAdminView::makeSection(const QString& title, const QList<QWidget*>& rows, const QString& footer)

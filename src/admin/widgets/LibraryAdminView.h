@@ -52,6 +52,7 @@ private:
     QWidget* makeSection(const QString& title, const QList<QWidget*>& rows, const QString& footer = QString());
     QWidget* makeStatRow(const QString& title, LibraryAdminLabel*& value);
     QPushButton* makeButton(const QString& title, void (LibraryAdminView::*action)(), bool destructive = false);
+    static void applyDestructiveColor(QPushButton* button);
     void build();
     void render();
     void renderStatus();

@@ -177,7 +177,9 @@ void SmartAppearancePickerViewController::syncSelection()
     m_preview->configure(m_symbol, m_colorHex);
     const QColor chosen = hexColor(m_colorHex);
     const QColor contrast = isLightHexColor(m_colorHex) ? QColor(Qt::black) : QColor(Qt::white);
-    const QColor secondaryLabel = palette().color(QPalette::PlaceholderText);
+    // The grey of secondary symbols, brought to read on the buttons over the pop-up's surface.
+    const QColor secondaryLabel = readableOn(palette().color(QPalette::PlaceholderText),
+                                             composited(grey(0.15), palette().color(QPalette::Window)), kSymbolContrast);
     for (QToolButton* button : std::as_const(m_symbolButtons)) {
         const QString entry = button->objectName();
         const bool selected = entry == m_symbol;

@@ -6,6 +6,7 @@
 #include "platform/widgets/Icons.h"
 #include "playlists/SmartRuleKinds.h"
 #include "playlists/VanishedList.h"
+#include "shell/ShellStyle.h"
 #include "views/editors/EditorStyle.h"
 #include "views/editors/SmartAppearancePickerViewController.h"
 #include "views/editors/SmartIconBadgeView.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,6 +31,28 @@
 #include <QVBoxLayout>
 
 namespace sondrel {
+
+namespace {
+
+// A pop-up with an edge, so that it stands out from the sheet under it on every theme. The edge is painted: a style
+// sheet would hand the widgets inside the application's palette instead of the pop-up's.
+class EdgedPopup : public QFrame {
+public:
+    EdgedPopup(QWidget* parent, const QColor& edge) : QFrame(parent, Qt::Popup), m_edge(edge) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(m_edge);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    QColor m_edge;
+};
+
+}  // namespace
 
 SmartPlaylistEditorViewController::SmartPlaylistEditorViewController(std::optional<SmartPlaylist> editing,
                                                                      QWidget* parent)
@@ -443,15 +467,13 @@ void SmartPlaylistEditorViewController::toggleAppearancePopover()
         return;
     }
     delete m_appearancePopover;  // one left hidden while its colour panel was open
-    auto* popover = new QFrame(this, Qt::Popup);
+    // The system's pop-up in the theme's appearance, with its texts.
+    const QPalette palette = ShellStyle::popoverPalette();
+    auto* popover = new EdgedPopup(this, editorStyle::withAlpha(palette.color(QPalette::PlaceholderText), 0.6));
     popover->setObjectName(QStringLiteral("appearancePopover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    editorStyle::applyThemeAppearance(popover);
-    // A surface of its own with an edge, so that it stands out from the sheet under it on every theme.
-    const QColor surface = editorStyle::mixed(editorStyle::background(), editorStyle::primaryText(), 0.05);
-    const QColor edge = editorStyle::withAlpha(editorStyle::secondaryText(), 0.6);
-    popover->setStyleSheet(QStringLiteral("QFrame#appearancePopover { background: %1; border: 1px solid %2; }")
-                               .arg(surface.name(), edge.name(QColor::HexArgb)));
+    popover->setPalette(palette);
+    popover->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(popover);
     layout->setContentsMargins(1, 1, 1, 1);
     auto* picker = new SmartAppearancePickerViewController(m_model.symbolName, m_model.colorHex, popover);

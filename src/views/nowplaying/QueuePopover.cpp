@@ -3,6 +3,8 @@
 #include "platform/widgets/Icons.h"
 #include "platform/widgets/MenuRealizer.h"
 #include "platform/widgets/TransparentScroll.h"
+#include "settings/ThemeColors.h"
+#include "shell/ShellStyle.h"
 #include "shell/QueueController.h"
 #include "views/nowplaying/QueueListModel.h"
 #include "views/nowplaying/QueueListView.h"
@@ -25,6 +27,9 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFrameShape(QFrame::StyledPanel);
     setFixedSize(kWidth, kHeight);
+    // A pop-up takes the application's palette, not its window's: it is given the theme's appearance.
+    setPalette(ShellStyle::popoverPalette());
+    setAutoFillBackground(true);
     m_controller = new QueueController(this);
 
     auto* heading = new QLabel(tr("A continuación"));
@@ -54,7 +59,11 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
                                       palette().color(QPalette::ButtonText)));
     m_sortButton->setProperty("symbol", QStringLiteral("star.fill"));
     m_clearButton = new QPushButton(tr("Limpiar"));
-    m_clearButton->setStyleSheet(QStringLiteral("QPushButton { color: #E5453B; }"));
+    QPalette clearPalette = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        clearPalette.setColor(group, QPalette::ButtonText,
+                              readableOn(QColor(0xE5, 0x45, 0x3B), clearPalette.color(QPalette::Button), kTextContrast));
+    m_clearButton->setPalette(clearPalette);
     for (QPushButton* b : {m_sortButton, m_clearButton}) {
         b->setFont(small);
         b->setFocusPolicy(Qt::NoFocus);
@@ -120,17 +129,28 @@ void QueuePopover::reload()
     m_clearButton->setEnabled(!empty);
 }
 
+QPoint QueuePopover::placeBelow(const QRect& anchor, const QRect& window, const QRect& screen)
+{
+    QRect area = screen;
+    // Within the window across, where it is wide enough.
+    if (window.width() >= kWidth) {
+        area.setLeft(std::max(area.left(), window.left()));
+        area.setRight(std::min(area.right(), window.right()));
+    }
+    QPoint position(anchor.center().x() + 1 - kWidth / 2, anchor.bottom() + 1 + 4);
+    if (position.y() + kHeight > area.bottom())
+        position.setY(anchor.top() - 4 - kHeight);
+    position.setX(std::clamp(position.x(), area.left(), std::max(area.left(), area.right() + 1 - kWidth)));
+    position.setY(std::max(position.y(), area.top()));
+    return position;
+}
+
 void QueuePopover::showBelow(QWidget* anchor)
 {
-    QPoint position = anchor->mapToGlobal(QPoint(anchor->width() / 2 - kWidth / 2, anchor->height() + 4));
-    if (QScreen* screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (position.y() + kHeight > area.bottom())
-            position.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - 4 - kHeight);
-        position.setX(std::clamp(position.x(), area.left(), std::max(area.left(), area.right() - kWidth)));
-        position.setY(std::max(position.y(), area.top()));
-    }
-    move(position);
+    const QRect global(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    QScreen* screen = anchor->screen();
+    move(screen ? placeBelow(global, anchor->window()->geometry(), screen->availableGeometry())
+                : QPoint(global.center().x() + 1 - kWidth / 2, global.bottom() + 1 + 4));
     show();
     m_emptyLabel->setGeometry(m_list->rect());
 }

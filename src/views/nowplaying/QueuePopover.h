@@ -25,6 +25,9 @@ public:
 
     // Shows the popover under the anchor, centred on it, kept on its screen.
     void showBelow(QWidget* anchor);
+    // Where it goes for an anchor (global rectangles): under it, centred, within the window across where that is
+    // wide enough and on the screen; above it where the screen ends below.
+    static QPoint placeBelow(const QRect& anchor, const QRect& window, const QRect& screen);
 
     QueueController* controller() const { return m_controller; }
     QueueListView* list() const { return m_list; }

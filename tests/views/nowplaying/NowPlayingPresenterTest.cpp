@@ -63,7 +63,7 @@ TEST_F(NowPlayingPresenterTest, PlayingAndPausedFacesAndTheStateButtons)
     const NowPlayingPalette p = NowPlayingPresenter::palette(&store());
     EXPECT_EQ(p.accent, hexColor(store().accentHex()));
     EXPECT_EQ(p.inactive, QColor::fromRgbF(1, 1, 1, 0.55f));
-    EXPECT_EQ(NowPlayingPresenter::shuffleButton(true, p).tint, p.accent);
+    EXPECT_EQ(NowPlayingPresenter::shuffleButton(true, p).tint, p.on);
     EXPECT_EQ(NowPlayingPresenter::shuffleButton(false, p).tint, p.inactive);
     struct Case {
         RepeatMode mode;
@@ -74,10 +74,10 @@ TEST_F(NowPlayingPresenterTest, PlayingAndPausedFacesAndTheStateButtons)
                           Case{RepeatMode::one, "repeat.1", true}}) {
         const ButtonFace face = NowPlayingPresenter::repeatButton(c.mode, p);
         EXPECT_EQ(face.symbol, QString::fromLatin1(c.symbol));
-        EXPECT_EQ(face.tint, c.lit ? p.accent : p.inactive);
+        EXPECT_EQ(face.tint, c.lit ? p.on : p.inactive);
     }
     EXPECT_EQ(NowPlayingPresenter::sleepButton(true, p).symbol, QStringLiteral("moon.fill"));
-    EXPECT_EQ(NowPlayingPresenter::sleepButton(true, p).tint, p.accent);
+    EXPECT_EQ(NowPlayingPresenter::sleepButton(true, p).tint, p.on);
     EXPECT_EQ(NowPlayingPresenter::sleepButton(false, p).symbol, QStringLiteral("moon"));
     EXPECT_EQ(NowPlayingPresenter::sleepButton(false, p).tint, p.inactive);
 }
