@@ -3,6 +3,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <iostream>
@@ -67,10 +68,13 @@ class GaplessPauseSessionTest : public test::EngineTest, public ::testing::WithP
 }  // namespace
 
 // Paused anywhere around a gapless join, the stored session names the track that is heard, with a position
-// in that track that matches what was heard.
+// in that track that matches what was heard. The pause must fall where the case says: on its side of the join,
+// less than 0.1 s after its moment (a moment 0.02 s before the join must be paused within 0.02 s). A pause a
+// busy machine let fall later is made again, from the start.
 TEST_P(GaplessPauseSessionTest, TheStoredSessionIsTheTrackHeardAtItsPosition)
 {
     const PauseCase c = GetParam();
+    const bool beforeJoin = c.fromJoin < 0;
     HeardOutput output;
     output.leadNs = qint64(std::llround(c.lead * 1e9));
     QueuePlayer::setSinkFactory([&output] { return output.make(); });
@@ -79,13 +83,26 @@ TEST_P(GaplessPauseSessionTest, TheStoredSessionIsTheTrackHeardAtItsPosition)
     const Track a = addTrack(QStringLiteral("Primero"), kLength);
     const Track b = addTrack(QStringLiteral("Horizonte"), kLength);
 
-    engine().playFromList(a, {a, b}, 0, QStringLiteral("lista"));
-    ASSERT_TRUE(waitForPlaying());
     const double target = kLength + c.fromJoin;
-    ASSERT_TRUE(test::waitUntil([&] { return output.heardSinceStart(kLength) >= target; }, 10000));
-    engine().pause();
-    test::processEventsFor(300);  // the output stops at the pause
-    const double heard = output.heardSinceStart(kLength);
+    const double lateness = beforeJoin ? std::min(-c.fromJoin, 0.1) : 0.1;
+    double heard = 0;
+    for (int attempt = 1;; ++attempt) {
+        output.streams = 0;
+        output.heardStream = -1;
+        engine().playFromList(a, {a, b}, 0, QStringLiteral("lista"));
+        ASSERT_TRUE(waitForPlaying());
+        ASSERT_TRUE(test::waitUntil([&] { return output.heardSinceStart(kLength) >= target; }, 10000));
+        engine().pause();
+        test::processEventsFor(300);  // the output stops at the pause
+        heard = output.heardSinceStart(kLength);
+        if (heard - target < lateness)
+            break;
+        ASSERT_LT(attempt, 10) << "the pause never fell within " << lateness << " s after " << target
+                              << " s from the first track's start; the last time at " << heard << " s";
+        std::cout << c.name << ": paused at " << heard << " s, not within " << lateness << " s after " << target
+                  << " s; again\n";
+        resetEngine();
+    }
 
     const auto& defaults = UserDefaults::standard();
     const QUuid stored = json::parseUuid(defaults.stringValue(QStringLiteral("session.trackID")).value_or(QString()));
@@ -94,6 +111,9 @@ TEST_P(GaplessPauseSessionTest, TheStoredSessionIsTheTrackHeardAtItsPosition)
     const bool second = stored == b.id;
     std::cout << c.name << ": heard " << heard << " s; stored " << (second ? "second" : "first") << " at " << time
               << " s\n";
+    EXPECT_EQ(second, !beforeJoin) << "stored the " << (second ? "second" : "first") << " track at " << time
+                                   << " s; heard " << heard << " s from the first one's start, "
+                                   << (beforeJoin ? "before" : "after") << " the join";
     EXPECT_GE(time, 0.0);
     EXPECT_LE(time, kLength);
     EXPECT_NEAR((second ? kLength : 0.0) + time, heard, 0.1)
