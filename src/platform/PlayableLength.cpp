@@ -360,6 +360,35 @@ std::optional<Held> fragments(FileWindow& source, quint32 trackId, const std::op
     return Held{heldTime, totalTime};
 }
 
+// Where the file's top-level media data boxes ("mdat") hold bytes: from each one's payload to its end, or to the
+// file's end where the box runs past it. Samples an index places anywhere else are not held.
+QList<std::pair<qint64, qint64>> mediaData(FileWindow& source)
+{
+    QList<std::pair<qint64, qint64>> extents;
+    unsigned char header[16];
+    for (qint64 at = 0; at + 8 <= source.size() && source.read(at, header, 8);) {
+        quint64 size = bigEndian32(header);
+        qint64 headerSize = 8;
+        if (size == 1) {
+            if (!source.read(at + 8, header + 8, 8))
+                break;
+            size = bigEndian64(header + 8);
+            headerSize = 16;
+        } else if (size == 0) {
+            size = quint64(source.size() - at);
+        }
+        if (size < quint64(headerSize))
+            break;
+        const bool pastEnd = size > quint64(source.size() - at);
+        if (std::memcmp(header + 4, "mdat", 4) == 0)
+            extents.append({at + headerSize, pastEnd ? source.size() : at + qint64(size)});
+        if (pastEnd)
+            break;
+        at += qint64(size);
+    }
+    return extents;
+}
+
 std::optional<Held> mp4(FileWindow& source)
 {
     const auto movieData = Mp4::readMovieBox(source.size(), [&](qint64 offset, qint64 count) {
@@ -408,7 +437,19 @@ std::optional<Held> mp4(FileWindow& source)
     if (timescale <= 0 || !stts || !stsc || !stsz || !offsets || stsz->size < 12)
         return std::nullopt;
 
-    // The samples whose bytes lie in the file, chunk after chunk, up to the first that does not.
+    // The samples whose bytes lie in the file, chunk after chunk, up to the first that does not; a chunk that
+    // starts in a media data box ends with it, and one placed past a media data box's end and in none is not
+    // held (a cut file with its index after the media data places samples in the index or beyond).
+    const QList<std::pair<qint64, qint64>> extents = mediaData(source);
+    const auto heldEnd = [&](qint64 offset) -> qint64 {
+        for (const auto& [start, end] : extents)
+            if (offset >= start && offset < end)
+                return end;
+        for (const auto& [start, end] : extents)
+            if (offset >= end)
+                return -1;  // past the media data, in the index or beyond
+        return offset >= 0 && offset < source.size() ? source.size() : -1;
+    };
     const qint64 uniformSize = at(*stsz, 4);
     // Sizes listed one by one cover no more samples than the table holds.
     const qint64 sampleCount = uniformSize ? at(*stsz, 8) : std::min<qint64>(at(*stsz, 8), (stsz->size - 12) / 4);
@@ -426,14 +467,16 @@ std::optional<Held> mp4(FileWindow& source)
             // Samples of one size: those that fit between the chunk's offset and the file's end, counted at once
             // (one by one, chunks that all start at the same place could count billions).
             const qint64 wanted = std::min(perChunk, sampleCount - sample);
-            const qint64 fit = offset < 0 || offset > source.size() ? 0 : (source.size() - offset) / uniformSize;
+            const qint64 end = heldEnd(offset);
+            const qint64 fit = end < 0 ? 0 : (end - offset) / uniformSize;
             sample += std::min(wanted, fit);
             complete = fit >= wanted;
             continue;
         }
+        const qint64 end = heldEnd(offset);
         for (qint64 i = 0; i < perChunk && sample < sampleCount; ++i) {
             const qint64 size = at(*stsz, 12 + sample * 4);
-            if (offset < 0 || size > source.size() - offset) {
+            if (end < 0 || size > end - offset) {
                 complete = false;
                 break;
             }

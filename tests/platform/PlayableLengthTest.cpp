@@ -44,12 +44,17 @@ TEST_P(PlayableLengthTest, TheLengthReadIsTheLengthDecodedWholeAndCut)
         SCOPED_TRACE(std::string(nameOf(kind)) + " " + cut.name);
         const QString path = tempPath(QString::fromLatin1(cut.name) + QLatin1Char('.') + extensionOf(kind));
         const qint64 bytes = cut.head ? firstMpegFrame(whole) + 20 : qint64(std::llround(size * cut.share));
-        ASSERT_TRUE(writeCut(whole, path, bytes));
+        // An index at the end goes with the first bytes of a cut file: its cut copies keep it after their media data.
+        if (kind == LengthKind::M4aIndexLast && cut.share < 1)
+            ASSERT_TRUE(writeCutKeepingIndex(whole, path, bytes));
+        else
+            ASSERT_TRUE(writeCut(whole, path, bytes));
 
         const std::optional<double> decoded = decodedSeconds(path);
         const MediaInfo info = TagReader::read(path);
         if (!decoded || *decoded < 0.01) {
-            // Nothing plays: nothing is measured.
+            // Nothing plays: nothing is measured. Only a cut inside the first frame leaves nothing to play.
+            EXPECT_TRUE(cut.head) << "nothing decodes from the cut copy";
             EXPECT_FALSE(info.duration) << *info.duration;
             continue;
         }

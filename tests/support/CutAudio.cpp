@@ -150,6 +150,34 @@ bool writeCut(const QString& path, const QString& outPath, qint64 bytes)
     return writeAll(outPath, readAll(path).left(bytes));
 }
 
+bool writeCutKeepingIndex(const QString& path, const QString& outPath, qint64 bytes)
+{
+    const QByteArray whole = readAll(path);
+    const auto be32 = [&](qint64 at) {
+        const auto* p = reinterpret_cast<const unsigned char*>(whole.constData() + at);
+        return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+    };
+    qint64 mediaData = -1, index = -1, indexSize = 0;
+    for (qint64 at = 0; at + 8 <= whole.size();) {
+        const qint64 size = be32(at);
+        if (size < 8 || at + size > whole.size())
+            return false;
+        const QByteArray type = whole.mid(at + 4, 4);
+        if (type == "mdat")
+            mediaData = at;
+        else if (type == "moov")
+            index = at, indexSize = size;
+        at += size;
+    }
+    if (mediaData < 0 || index < mediaData || bytes <= mediaData + 8 || bytes >= index)
+        return false;
+    QByteArray cut = whole.left(bytes) + whole.mid(index, indexSize);
+    const quint32 kept = quint32(bytes - mediaData);
+    for (int i = 0; i < 4; ++i)
+        cut[mediaData + i] = char(kept >> (24 - 8 * i));
+    return writeAll(outPath, cut);
+}
+
 qint64 firstMpegFrame(const QString& path)
 {
     const QByteArray bytes = readAll(path);

@@ -39,6 +39,10 @@ bool encodeAs(const QString& wavPath, const QString& outPath, LengthKind kind);
 
 // The first `bytes` of a file, written to `outPath`.
 bool writeCut(const QString& path, const QString& outPath, qint64 bytes);
+// An MP4 whose index comes last, cut `bytes` into its media data with the index kept after what is left: the
+// media data box ends at the cut, and the index still places the samples where they were in the whole file.
+// Empty when the cut does not fall inside the media data before the index.
+bool writeCutKeepingIndex(const QString& path, const QString& outPath, qint64 bytes);
 // Where the first MPEG audio frame after a leading ID3v2 tag (and an encoder's information frame) begins.
 qint64 firstMpegFrame(const QString& path);
 
