@@ -275,10 +275,11 @@ std::optional<Decoded> decodeOnce(const QString& description)
     gst_object_unref(sink);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
-    // Ended, or stalled: no buffer for three seconds.
+    // Ended, or stalled: no buffer for five seconds (a busy machine can keep a decoding's start waiting for
+    // seconds: that is not taken for the stall).
     bool ended = false;
     qint64 seen = -1;
-    for (int idle = 0; !ended && idle < 30;) {
+    for (int idle = 0; !ended && idle < 50;) {
         GstMessage* message = gst_bus_timed_pop_filtered(bus, 100 * GST_MSECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
         ended = message != nullptr;
         if (message)
@@ -303,7 +304,7 @@ std::optional<double> decodedSeconds(const QString& path)
                                     .arg(QString(path).replace(QLatin1Char('"'), QStringLiteral("\\\"")));
     // A decoding that stalls at its start (GStreamer 1.22's own AIFF parser, now and then) is tried again.
     std::optional<Decoded> count;
-    for (int attempt = 0; attempt < 2 && !count; ++attempt)
+    for (int attempt = 0; attempt < 3 && !count; ++attempt)
         count = decodeOnce(description);
     if (!count || count->rate <= 0 || count->frameBytes <= 0 || count->bytes <= 0)
         return std::nullopt;
