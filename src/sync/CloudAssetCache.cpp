@@ -35,11 +35,14 @@ std::optional<QString> CloudAssetCache::store(const QByteArray& sha256, const QB
     if (!m_folder.isValid())
         return std::nullopt;
     const QString target = path(sha256);
-    if (QFile::exists(target))
-        return target;
-    if (!writeFileAtomically(target, bytes))
+    if (!write(target, bytes))
         return std::nullopt;
     return target;
+}
+
+bool CloudAssetCache::write(const QString& target, const QByteArray& bytes)
+{
+    return QFile::exists(target) || writeFileAtomically(target, bytes);
 }
 
 }  // namespace sondrel

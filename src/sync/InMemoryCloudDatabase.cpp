@@ -2,6 +2,7 @@
 
 #include "platform/Task.h"
 #include "sync/InMemoryCloudStore.h"
+#include "sync/SyncWorkers.h"
 
 #include <algorithm>
 
@@ -99,17 +100,47 @@ QCoro::Task<CloudResult<QString>> InMemoryCloudDatabase::saveSubscription(QStrin
     co_return m_store->saveSubscription(zone, subscriptionID);
 }
 
-void InMemoryCloudDatabase::materializeAssets(CloudRecord& record)
+QCoro::Task<> InMemoryCloudDatabase::materializeAssets(QList<CloudRecord>& records, const QList<qsizetype>& withAssets)
 {
-    for (auto it = record.fields.begin(); it != record.fields.end(); ++it) {
-        auto* asset = std::get_if<CloudAsset>(&*it);
-        if (!asset)
-            continue;
-        const QByteArray* bytes = m_store->assetBytes(asset->sha256);
-        if (bytes) {
-            if (auto file = m_assets.store(asset->sha256, *bytes))
-                asset->fileName = *file;
+    if (!m_assets.isValid())
+        co_return;
+    // Each asset's file is written once, on the sync workers, as a server's client writes what it downloads
+    // off the window's thread.
+    struct Use {
+        qsizetype record;
+        QString field;
+        qsizetype file;
+    };
+    QList<Use> uses;
+    QList<std::pair<QString, QByteArray>> files;
+    QHash<QByteArray, qsizetype> fileOf;
+    for (qsizetype i : withAssets) {
+        const CloudRecord& record = records.at(i);
+        for (auto it = record.fields.cbegin(); it != record.fields.cend(); ++it) {
+            const auto* asset = std::get_if<CloudAsset>(&*it);
+            const QByteArray* bytes = asset ? m_store->assetBytes(asset->sha256) : nullptr;
+            if (!bytes)
+                continue;
+            auto file = fileOf.constFind(asset->sha256);
+            if (file == fileOf.cend()) {
+                file = fileOf.insert(asset->sha256, files.size());
+                files.append({m_assets.path(asset->sha256), *bytes});
+            }
+            uses.append({i, it.key(), *file});
         }
+    }
+    if (files.isEmpty())
+        co_return;
+    QList<bool> written(files.size(), false);
+    bool* const done = written.data();
+    auto writing = SyncWorkers::inStretches(files.size(), 16, [files, done](qsizetype from, qsizetype to) {
+        for (qsizetype f = from; f < to; ++f)
+            done[f] = CloudAssetCache::write(files[f].first, files[f].second);
+    });
+    co_await writing;
+    for (const Use& use : std::as_const(uses)) {
+        if (written.at(use.file))
+            std::get<CloudAsset>(records[use.record].fields[use.field]).fileName = files[use.file].first;
     }
 }
 
@@ -128,8 +159,11 @@ QCoro::Task<CloudResult<CloudZoneChanges>> InMemoryCloudDatabase::fetchChanges(Q
         co_return result;
     CloudZoneChanges& changes = result.value();
     // Only the records holding an asset get their own fields (the others stay shared with the store).
-    for (qsizetype i : std::as_const(withAssets))
-        materializeAssets(changes.records[i]);
+    QPointer<InMemoryCloudDatabase> self(this);
+    auto materializing = materializeAssets(changes.records, withAssets);
+    co_await materializing;
+    if (!self)
+        co_return CloudError::make(CloudError::networkFailure, QStringLiteral("Se cortó la conexión."));
     if (!m_fetchFailures.isEmpty()) {
         changes.records.removeIf([&](const CloudRecord& record) {
             const auto forced = m_fetchFailures.constFind(record.name);

@@ -60,7 +60,7 @@ public:
 
 private:
     QCoro::Task<std::optional<CloudError>> begin(Call call);
-    void materializeAssets(CloudRecord& record);
+    QCoro::Task<> materializeAssets(QList<CloudRecord>& records, const QList<qsizetype>& withAssets);
 
     QPointer<InMemoryCloudStore> m_store;
     QString m_deviceID;
