@@ -412,6 +412,8 @@ std::optional<Held> mp4(FileWindow& source)
     const auto at = [](const Mp4::Box& box, qint64 offset) {
         return offset + 4 <= box.size ? bigEndian32(reinterpret_cast<const unsigned char*>(box.data + offset)) : 0u;
     };
+    if (!mediaHeader || mediaHeader->size < 24)
+        return std::nullopt;
     const qint64 timescale = at(*mediaHeader, mediaHeader->data[0] == 1 ? 20 : 12);
     if (const auto extends = Mp4::childOf(movie, "mvex")) {
         // Fragments after the movie box list the samples.
@@ -427,6 +429,8 @@ std::optional<Held> mp4(FileWindow& source)
             return std::nullopt;
         return Held{held->seconds / double(timescale), held->declared / double(timescale)};
     }
+    if (!table)
+        return std::nullopt;
     const auto stts = Mp4::childOf(*table, "stts");
     const auto stsc = Mp4::childOf(*table, "stsc");
     const auto stsz = Mp4::childOf(*table, "stsz");

@@ -339,6 +339,8 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
     ASSERT_EQ(m4a.at(m4a.indexOf("mdhd") + 4), 0);
     setBytes(m4aScales, m4a.indexOf("mvhd") + 4 + 12, QByteArray(4, char(0xFF)));
     setBytes(m4aScales, m4a.indexOf("mdhd") + 4 + 16, QByteArray(4, char(0xFF)));
+    QByteArray m4aNoMediaHeader = m4a;  // a sound track without its media header (no time scale)
+    setBytes(m4aNoMediaHeader, m4a.indexOf("mdhd"), QByteArray("mdhx"));
     const QByteArray m4aHugeBox = m4a + QByteArray("\0\0\0\x01" "free" "\x7F\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 16) + QByteArray(16, '\0');
     QByteArray aiffRate = aiff;
     setBytes(aiffRate, comm + 16, QByteArray("\x3B\xF9", 2));  // the exponent: 2^-1030
@@ -393,6 +395,7 @@ TEST_F(ImportHostileFiles, EveryFormatIsRefusedWithoutItsFirstAudioAndKeptWhenCu
         {QStringLiteral("mitad.aiff"), aiff.left(aiff.size() / 2), true, true},
         {QStringLiteral("canales.aiff"), aiffHuge, false},
         {QStringLiteral("escalas.m4a"), m4aScales, false},
+        {QStringLiteral("sin-mdhd.m4a"), m4aNoMediaHeader, false},
         {QStringLiteral("libre.m4a"), m4aFreeform, true},
         {QStringLiteral("caja-enorme.m4a"), m4aHugeBox, true},
         {QStringLiteral("trozos-al-principio.m4a"), mp4ChunksAllAtTheStart(65536), true},
