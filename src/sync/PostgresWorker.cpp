@@ -72,13 +72,13 @@ std::optional<CloudError> PostgresWorker::openConnection(const QString& name, co
     // Qt's driver keeps nothing of a failed opening but libpq's text: libpq opens first, and tells why not.
     if (auto problem = PostgresFailure::beforeOpening(m_settings.service))
         return problem;
-    const int timeoutMs = PostgresService::connectTimeoutSeconds * 1000;
+    constexpr int timeoutMs = PostgresService::connectTimeoutSeconds * 1000;
     const PostgresOpening::Attempt tried =
         PostgresOpening::attempt(QString(options).replace(QLatin1Char(';'), QLatin1Char(' ')), timeoutMs);
     if (!tried.connected) {
         const QString rootFile = PostgresFailure::rootCertificateFile(m_settings.service);
         return PostgresFailure::describeOpening(tried, m_settings.service,
-                                                [&rootFile, timeoutMs](const PostgresOpening::Attempt& a) {
+                                                [&rootFile](const PostgresOpening::Attempt& a) {
                                                     return PostgresOpening::askTls(a.host, a.address, a.port, rootFile,
                                                                                    timeoutMs);
                                                 });
