@@ -44,34 +44,46 @@ std::optional<Box> childOf(const Box& parent, const char* type, qint64 skip)
     return std::nullopt;
 }
 
-std::optional<QByteArray> readMovieBox(qint64 fileSize, const ReadAt& read)
+void forEachTopLevelBox(qint64 fileSize, const ReadAt& read, const std::function<bool(const TopLevelBox&)>& visit)
 {
     qint64 at = 0;
     while (at + 8 <= fileSize) {
         const QByteArray header = read(at, 16);
         if (header.size() < 8)
-            return std::nullopt;
-        quint64 size = be32(header.constData());
-        qint64 headerSize = 8;
-        if (size == 1 && header.size() == 16) {
-            size = be64(header.constData() + 8);
-            headerSize = 16;
-        } else if (size == 0) {
-            size = quint64(fileSize - at);
+            return;
+        TopLevelBox box{at, 8, be32(header.constData()), header.mid(4, 4), false};
+        if (box.size == 1) {
+            if (header.size() < 16)
+                return;
+            box.size = be64(header.constData() + 8);
+            box.headerSize = 16;
+        } else if (box.size == 0) {
+            box.size = quint64(fileSize - at);
         }
-        if (size < quint64(headerSize) || size > quint64(fileSize - at))
-            return std::nullopt;
-        if (header.mid(4, 4) == "moov") {
-            if (qint64(size) > kMaxMovieBox)
-                return std::nullopt;
-            QByteArray movie = read(at + headerSize, qint64(size) - headerSize);
-            if (movie.size() != qint64(size) - headerSize)
-                return std::nullopt;
-            return movie;
-        }
-        at += qint64(size);
+        if (box.size < quint64(box.headerSize))
+            return;
+        box.pastEnd = box.size > quint64(fileSize - at);
+        if (!visit(box) || box.pastEnd)
+            return;
+        at += qint64(box.size);
     }
-    return std::nullopt;
+}
+
+std::optional<QByteArray> readMovieBox(qint64 fileSize, const ReadAt& read)
+{
+    std::optional<QByteArray> movie;
+    forEachTopLevelBox(fileSize, read, [&](const TopLevelBox& box) {
+        if (box.pastEnd || box.type != "moov")
+            return !box.pastEnd;
+        const qint64 payload = qint64(box.size) - box.headerSize;
+        if (qint64(box.size) <= kMaxMovieBox) {
+            QByteArray bytes = read(box.offset + box.headerSize, payload);
+            if (bytes.size() == payload)
+                movie = std::move(bytes);
+        }
+        return false;
+    });
+    return movie;
 }
 
 }  // namespace sondrel::Mp4

@@ -272,22 +272,11 @@ std::optional<Held> fragments(FileWindow& source, quint32 trackId, const std::op
     double heldTime = 0, totalTime = 0;
     bool complete = true;
     constexpr qint64 kMaxFragmentBox = 64 * 1024 * 1024;
-    for (qint64 at = 0; at + 8 <= source.size();) {
-        unsigned char header[16];
-        if (!source.read(at, header, std::min<qint64>(16, source.size() - at)))
-            break;
-        qint64 size = bigEndian32(header), headerSize = 8;
-        if (size == 1) {
-            const quint64 wide = at + 16 <= source.size() ? bigEndian64(header + 8) : 0;
-            size = wide < quint64(1) << 62 ? qint64(wide) : 0;
-            headerSize = 16;
-        } else if (size == 0) {
-            size = source.size() - at;
-        }
-        if (size < headerSize)
-            break;
-        if (std::memcmp(header + 4, "moof", 4) == 0 && size <= kMaxFragmentBox && size <= source.size() - at) {
-            const QByteArray moof = source.bytes(at + headerSize, size - headerSize);
+    const auto read = [&](qint64 offset, qint64 count) { return source.bytes(offset, count); };
+    Mp4::forEachTopLevelBox(source.size(), read, [&](const Mp4::TopLevelBox& box) {
+        if (box.type == "moof" && !box.pastEnd && box.size <= quint64(kMaxFragmentBox)) {
+            const qint64 at = box.offset;
+            const QByteArray moof = source.bytes(at + box.headerSize, qint64(box.size) - box.headerSize);
             for (const Mp4::Box& traf : Mp4::childrenOf(moof.constData(), moof.size())) {
                 const auto tfhd = traf.type == "traf" ? Mp4::childOf(traf, "tfhd") : std::nullopt;
                 if (!tfhd || tfhd->size < 8 || u32(tfhd->data + 4) != trackId)
@@ -351,10 +340,8 @@ std::optional<Held> fragments(FileWindow& source, quint32 trackId, const std::op
                 }
             }
         }
-        if (size > source.size() - at)
-            break;
-        at += size;
-    }
+        return true;
+    });
     if (totalTime <= 0)
         return std::nullopt;
     return Held{heldTime, totalTime};
@@ -365,27 +352,12 @@ std::optional<Held> fragments(FileWindow& source, quint32 trackId, const std::op
 QList<std::pair<qint64, qint64>> mediaData(FileWindow& source)
 {
     QList<std::pair<qint64, qint64>> extents;
-    unsigned char header[16];
-    for (qint64 at = 0; at + 8 <= source.size() && source.read(at, header, 8);) {
-        quint64 size = bigEndian32(header);
-        qint64 headerSize = 8;
-        if (size == 1) {
-            if (!source.read(at + 8, header + 8, 8))
-                break;
-            size = bigEndian64(header + 8);
-            headerSize = 16;
-        } else if (size == 0) {
-            size = quint64(source.size() - at);
-        }
-        if (size < quint64(headerSize))
-            break;
-        const bool pastEnd = size > quint64(source.size() - at);
-        if (std::memcmp(header + 4, "mdat", 4) == 0)
-            extents.append({at + headerSize, pastEnd ? source.size() : at + qint64(size)});
-        if (pastEnd)
-            break;
-        at += qint64(size);
-    }
+    const auto read = [&](qint64 offset, qint64 count) { return source.bytes(offset, count); };
+    Mp4::forEachTopLevelBox(source.size(), read, [&](const Mp4::TopLevelBox& box) {
+        if (box.type == "mdat")
+            extents.append({box.offset + box.headerSize, box.pastEnd ? source.size() : box.offset + qint64(box.size)});
+        return true;
+    });
     return extents;
 }
 
