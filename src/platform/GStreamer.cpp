@@ -1,6 +1,7 @@
 #include "platform/GStreamer.h"
 
 #include <gst/audio/audio.h>
+#include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
 
 #include <mutex>
@@ -105,6 +106,23 @@ QByteArray streamUriOf(GstObject* object)
     g_free(text);
     gst_object_unref(bin);
     return uri;
+}
+
+void forEachAudioSink(GstElement* sink, const std::function<void(GstElement*)>& apply)
+{
+    if (GST_IS_AUDIO_BASE_SINK(sink))
+        apply(sink);
+    if (!GST_IS_BIN(sink))
+        return;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(sink));
+    GValue value = G_VALUE_INIT;
+    while (gst_iterator_next(it, &value) == GST_ITERATOR_OK) {
+        if (auto* element = GST_ELEMENT(g_value_get_object(&value)); GST_IS_AUDIO_BASE_SINK(element))
+            apply(element);
+        g_value_reset(&value);
+    }
+    g_value_unset(&value);
+    gst_iterator_free(it);
 }
 
 }  // namespace sondrel

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 typedef struct _GstElement GstElement;
 typedef struct _GstObject GstObject;
 typedef struct _GstEvent GstEvent;
@@ -26,5 +28,8 @@ void endStreamAtFileEnd(GstElement* element);
 GstElement* streamBinOf(GstObject* object);
 // That bin's URI; empty when there is none.
 QByteArray streamUriOf(GstObject* object);
+
+// Calls `apply` for each audio sink in `sink`: itself, or those inside it.
+void forEachAudioSink(GstElement* sink, const std::function<void(GstElement*)>& apply);
 
 }  // namespace sondrel

@@ -114,7 +114,7 @@ bool OutputSegments::joinAhead(unsigned long long runningTime) const
     return join != GST_CLOCK_TIME_NONE && runningTime < join;
 }
 
-std::optional<unsigned long long> OutputSegments::heardRunningTime(GstElement* pipeline)
+std::optional<unsigned long long> OutputSegments::heardRunningTime(GstElement* pipeline, unsigned long long delay)
 {
     if (!pipeline)
         return std::nullopt;
@@ -135,9 +135,9 @@ std::optional<unsigned long long> OutputSegments::heardRunningTime(GstElement* p
     if (running == GST_CLOCK_TIME_NONE)
         return std::nullopt;
     // What is heard lags the running time by the pipeline's latency.
-    const GstClockTime latency = GST_IS_PIPELINE(pipeline) ? gst_pipeline_get_latency(GST_PIPELINE(pipeline)) : 0;
-    if (latency != GST_CLOCK_TIME_NONE)
-        running = running > latency ? running - latency : 0;
+    GstClockTime latency = GST_IS_PIPELINE(pipeline) ? gst_pipeline_get_latency(GST_PIPELINE(pipeline)) : 0;
+    latency = (latency != GST_CLOCK_TIME_NONE ? latency : 0) + delay;
+    running = running > latency ? running - latency : 0;
     return running;
 }
 

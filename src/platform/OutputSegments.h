@@ -30,8 +30,9 @@ public:
     // Whether the stream taken last follows another one without a gap and starts after `runningTime`.
     bool joinAhead(unsigned long long runningTime) const;
 
-    // The running time of what the pipeline's output plays now (the moment it paused at, when paused).
-    static std::optional<unsigned long long> heardRunningTime(GstElement* pipeline);
+    // The running time of what the pipeline's output plays now (the moment it paused at, when paused), whose
+    // samples are placed `delay` nanoseconds after their time (see OutputDelay).
+    static std::optional<unsigned long long> heardRunningTime(GstElement* pipeline, unsigned long long delay = 0);
 
 private:
     struct State;

@@ -45,24 +45,11 @@ constexpr qint64 kStaleOutputMs = 150;
 // Sets the buffer of the audio sinks in `sink` (itself or inside it); latency -1 keeps the sink's own.
 void setBufferTime(GstElement* sink, gint64 bufferUs, gint64 latencyUs)
 {
-    const auto apply = [&](GstElement* element) {
-        if (!GST_IS_AUDIO_BASE_SINK(element))
-            return;
+    forEachAudioSink(sink, [&](GstElement* element) {
         g_object_set(element, "buffer-time", bufferUs, nullptr);
         if (latencyUs >= 0)
             g_object_set(element, "latency-time", latencyUs, nullptr);
-    };
-    apply(sink);
-    if (!GST_IS_BIN(sink))
-        return;
-    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(sink));
-    GValue value = G_VALUE_INIT;
-    while (gst_iterator_next(it, &value) == GST_ITERATOR_OK) {
-        apply(GST_ELEMENT(g_value_get_object(&value)));
-        g_value_reset(&value);
-    }
-    g_value_unset(&value);
-    gst_iterator_free(it);
+    });
 }
 
 // Whether the sink (or an element inside it) is a sound server's stream, which has a volume of its own.
@@ -177,10 +164,12 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         watchOutput(sink);
         m_output.watch(sink);
         m_outputHasVolume = isServerStream(sink);
-        if (m_outputHasVolume)
+        if (m_outputHasVolume) {
             setBufferTime(sink, kServerBufferTimeUs, -1);
-        else
+            m_outputDelay.watch(sink);
+        } else {
             setBufferTime(sink, kSinkBufferTimeUs, kSinkLatencyTimeUs);
+        }
         // The fader, right before the output (after playbin's queue), is the only volume: a sound server's
         // stream volume would take effect at a moment known only through the server's clock estimate.
         m_fader = std::make_unique<SoftwareFader>();
@@ -371,10 +360,12 @@ void QueuePlayer::onDeepElementAdded(GstElement*, GstElement*, GstElement* eleme
 {
     auto* player = static_cast<QueuePlayer*>(self);
     if (GST_IS_AUDIO_BASE_SINK(element)) {
-        if (player->m_outputHasVolume)
+        if (player->m_outputHasVolume) {
             setBufferTime(element, kServerBufferTimeUs, -1);
-        else
+            player->m_outputDelay.watch(element);
+        } else {
             setBufferTime(element, kSinkBufferTimeUs, kSinkLatencyTimeUs);
+        }
         return;
     }
     endStreamAtFileEnd(element);
@@ -483,12 +474,13 @@ double QueuePlayer::currentTime() const
         return m_lastPosition;
     gint64 position = 0;
     if (gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) && position >= 0) {
-        const double seconds = nanosToSeconds(position);
+        // The position follows the clock; what comes late to the output is heard that much later.
+        const double seconds = nanosToSeconds(std::max<qint64>(0, position - qint64(m_outputDelay.nanos())));
         // Just after a gapless switch the query may still answer for the stream that ended: until the
         // output plays the new stream, or else until the position drops below where that stream stopped,
         // the new item is at its start.
         if (m_positionStale) {
-            if (const auto running = OutputSegments::heardRunningTime(m_pipeline); running && m_output.joinAhead(*running))
+            if (const auto running = OutputSegments::heardRunningTime(m_pipeline, m_outputDelay.nanos()); running && m_output.joinAhead(*running))
                 return 0;
             if (seconds > m_staleFloor - 0.2 && m_sinceSwitch.elapsed() < 1000)
                 return 0;
@@ -505,7 +497,7 @@ QueuePlayer::Place QueuePlayer::heardPlace() const
     if (!place.item || !m_pipeline || m_failed || !m_prerolled || m_seekInFlight || m_pendingSeek || m_resumeAt ||
         m_currentGroup == 0)
         return place;
-    const auto running = OutputSegments::heardRunningTime(m_pipeline);
+    const auto running = OutputSegments::heardRunningTime(m_pipeline, m_outputDelay.nanos());
     const auto heard = running ? m_output.placeAt(*running) : std::nullopt;
     if (!heard || heard->groupID == 0)
         return place;
@@ -553,6 +545,7 @@ void QueuePlayer::loadCurrent(const PlayerItemPtr& item)
     m_positionStale = false;
     m_currentStreamStarted = false;
     m_output.reset();
+    m_outputDelay.reset();
     m_currentGroup = 0;
     m_previousItem.reset();
     m_previousGroup = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/OutputDelay.h"
 #include "platform/OutputSegments.h"
 #include "platform/PlayerItem.h"
 #include "platform/SoftwareFader.h"
@@ -174,6 +175,7 @@ private:
     QElapsedTimer m_sinceSwitch;
     bool m_currentStreamStarted = false;
     OutputSegments m_output;
+    OutputDelay m_outputDelay;  // a sound server's stream only
     unsigned m_currentGroup = 0;    // the stream group of the current item, once its start was told
     PlayerItemPtr m_previousItem;   // the item before a gapless switch, and its group
     unsigned m_previousGroup = 0;

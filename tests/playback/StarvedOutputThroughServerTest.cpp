@@ -1,0 +1,311 @@
+// A starved sound server's stream: the thread that brings the stream to the server's output is held for a few
+// hundred milliseconds at chosen moments, and what the server plays is recorded from its monitor. Sound may be
+// heard late; none may be skipped, repeated, cut short or resumed from elsewhere.
+
+#include "PlayerTestSupport.h"
+
+#include "support/ControlStream.h"
+#include "support/MonitorCapture.h"
+
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+using namespace sondrel;
+using namespace sondrel::test;
+
+namespace {
+
+constexpr int kServerRate = 44100;
+constexpr qint64 kServerStep = kServerRate / 100;  // 10 ms
+constexpr qint64 kServerWindow = 1024;
+
+// Where a source is heard in a recording (recorded[i + shift] = source[i]), window by window.
+struct HeardThroughServer {
+    struct Stretch {
+        qint64 from = 0;  // source sample
+        qint64 shift = 0;
+    };
+    std::vector<Stretch> stretches;  // each later one heard later: a delay over silence
+    std::vector<std::string> faults;
+
+    qint64 shiftAt(qint64 sourceSample) const
+    {
+        qint64 shift = stretches.front().shift;
+        for (const auto& stretch : stretches)
+            if (stretch.from <= sourceSample)
+                shift = stretch.shift;
+        return shift;
+    }
+    // Whether source samples [from, to) lie clear of the joins between stretches.
+    bool clearOfJoins(qint64 from, qint64 to) const
+    {
+        for (size_t k = 1; k < stretches.size(); ++k)
+            if (stretches[k].from - kServerWindow - kServerStep < to && from < stretches[k].from + kServerWindow)
+                return false;
+        return true;
+    }
+    double gain(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 count) const
+    {
+        return gainAgainst(source, recorded, from, count, shiftAt(from));
+    }
+
+    // Follows source samples [from, to) through the recording from `shift` (where `from` is heard). Every
+    // window is found; a later one may be found later (a delay) where the recording is silent between the two,
+    // never earlier, nowhere (lost) or after sound that is not the source's (heard again).
+    // Only what is heard before the recorded sample `recordedEnd` counts.
+    static HeardThroughServer follow(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 to,
+                        qint64 shift, const ServerLosses& losses,
+                        qint64 recordedEnd = std::numeric_limits<qint64>::max())
+    {
+        HeardThroughServer heard;
+        heard.stretches.push_back({from, shift});
+        qint64 lastFound = from;
+        const auto fault = [&](qint64 at, const std::string& text) {
+            std::ostringstream out;
+            out << text << " at " << double(at) / kServerRate << " s of the source (" << losses.when(at + shift)
+                << " s after the mark)";
+            if (losses.explain(at + shift - kServerStep, at + shift + kServerWindow)) {
+                std::cout << out.str() << ", where the tone lost sound\n";
+                return;
+            }
+            heard.faults.push_back(out.str());
+        };
+        for (qint64 at = from + kServerStep; at + kServerWindow <= to; at += kServerStep) {
+            auto found = alignmentOf(source, recorded, at, kServerWindow, 40, shift);
+            if (!found)
+                found = alignmentOf(source, recorded, at, kServerWindow, kServerRate, shift + kServerRate / 2);
+            if (found && at + *found + kServerWindow > recordedEnd)
+                found.reset();
+            if (!found) {
+                // A window over a delay's join matches nowhere; the one after it does.
+                if (at - lastFound > kServerWindow + kServerStep) {
+                    fault(at, "not heard");
+                    lastFound = at;
+                }
+                continue;
+            }
+            if (std::abs(*found - shift) <= 40) {
+                lastFound = at;
+                continue;
+            }
+            if (*found < shift) {
+                fault(at, "skipped " + std::to_string(double(shift - *found) * 1000 / kServerRate) + " ms");
+            } else {
+                // Late: silent between the last sample heard at the old shift and the first at the new one.
+                const qint64 gap = *found - shift;
+                bool silent = false;
+                // (The two shifts are found within a sample or so.)
+                for (qint64 join = lastFound; join <= at + kServerWindow && !silent; join += 4) {
+                    float loudest = 0;
+                    for (qint64 i = join + shift + 8; i < join + *found - 8 && i < qint64(recorded.size()); ++i)
+                        loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
+                    silent = loudest < 1e-3f;
+                }
+                if (!silent)
+                    fault(at, "heard " + std::to_string(double(gap) * 1000 / kServerRate) + " ms late after sound that is not its own");
+                else
+                    std::cout << "heard " << double(gap) * 1000 / kServerRate << " ms late from " << double(at) / kServerRate
+                              << " s of the source\n";
+            }
+            shift = *found;
+            heard.stretches.push_back({at, shift});
+            lastFound = at;
+        }
+        return heard;
+    }
+};
+
+class StarvedServerTest : public SoundServerPlayerTest {
+protected:
+    void SetUp() override
+    {
+        SoundServerPlayerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The server's stream as the player makes it, behind a hold of its own thread.
+        QueuePlayer::setSinkFactory([this] {
+            GstElement* sink = gst_parse_bin_from_description("autoaudiosink", TRUE, nullptr);
+            m_hold.attach(sink);
+            return sink;
+        });
+        m_control = std::make_unique<ControlStream>(soundServer(), kServerRate);
+        ASSERT_TRUE(m_control->isRunning());
+        m_capture = std::make_unique<MonitorCapture>(m_recorder);
+        ASSERT_TRUE(m_capture->isRunning());
+        ASSERT_TRUE(waitUntil([&] { return m_recorder.sampleCount() > kServerRate / 10; }, 10000));
+        m_mark = m_recorder.sampleCount();
+        m_controlMark = m_control->sampleCount();
+    }
+    void TearDown() override
+    {
+        SoundServerPlayerTest::TearDown();
+        m_capture.reset();
+        m_control.reset();
+    }
+    // Ends the recordings; what the server played, and where it lost time.
+    std::vector<float> stopRecording()
+    {
+        m_capture->stop();
+        m_control->stop();
+        EXPECT_EQ(m_capture->lostSamples(), 0) << "the recording itself lost samples";
+        EXPECT_EQ(m_control->lostSamples(), 0) << "the tone's recording lost samples";
+        m_losses = ServerLosses(*m_control, m_controlMark, m_mark, kServerRate);
+        std::cout << m_losses.describe();
+        return m_recorder.samples();
+    }
+
+    StreamHold m_hold;
+    RecordingSink m_recorder{kServerRate};
+    std::unique_ptr<ControlStream> m_control;
+    std::unique_ptr<MonitorCapture> m_capture;
+    qint64 m_mark = 0, m_controlMark = 0;
+    ServerLosses m_losses;
+};
+
+struct ServerHold {
+    const char* name;
+    double at;  // seconds: after the soft pause's click (NaN: at the resume), or before the join
+    int ms;
+    friend void PrintTo(const ServerHold& hold, std::ostream* os) { *os << hold.name << ", held " << hold.ms << " ms"; }
+};
+
+class StarvedSoftPauseThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {};
+
+// The soft pause held during its fade: heard in order, the fade whole, and the resume right where the fade
+// went silent.
+TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheResumeFollowsIt)
+{
+    const ServerHold hold = GetParam();
+    const auto source = smoothNoise(6 * kServerRate, 11, 0.4);
+    ASSERT_TRUE(writeWav(musicStorageFolder() + QStringLiteral("/noise.wav"), kServerRate, source));
+    const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.wav"), 6.0);
+    engine().playFromList(track, {track}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return isHeard() && engine().player()->currentTime() >= 1.2; }, 10000));
+    const double click = engine().player()->currentTime();
+    const qint64 recordedAtClick = m_recorder.sampleCount();
+    engine().togglePlayPause();
+    if (!std::isnan(hold.at))
+        m_hold.holdAt(click + hold.at, hold.ms);
+    ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return engine().player()->timeControlStatus() == QueuePlayer::TimeControlStatus::Paused; }));
+    processEventsFor(400);
+    const qint64 recordedAtResume = m_recorder.sampleCount();
+    if (std::isnan(hold.at))
+        m_hold.holdAt(-1, hold.ms);
+    engine().resume();
+    ASSERT_TRUE(waitUntil([&] { return m_recorder.sampleCount() > recordedAtResume + kServerRate; }, 5000));
+    EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
+    const auto recorded = stopRecording();
+
+    // The source before the click, and the last sample heard before the resume.
+    const qint64 clickAt = qint64(click * kServerRate);
+    const auto shift = alignmentOf(source, recorded, clickAt - kServerRate / 2, 4096, kServerRate, recordedAtClick - clickAt);
+    ASSERT_TRUE(shift);
+    qint64 lastHeard = -1;
+    for (qint64 i = recordedAtResume - 1; i > clickAt + *shift && lastHeard < 0; --i)
+        if (std::abs(recorded[size_t(i)]) > 1e-6f)
+            lastHeard = i;
+    ASSERT_GE(lastHeard, 0);
+    // The shift of the last sample heard: the one of the fade's faint end, followed up to that sample (or, after
+    // a delay, past it into the silence where nothing is found).
+    const qint64 heardUntil = lastHeard + 1 -
+        HeardThroughServer::follow(source, recorded, clickAt - kServerRate / 2, lastHeard - *shift, *shift, ServerLosses(), recordedAtResume)
+            .stretches.back()
+            .shift;  // the source sample after the last heard
+    // In order up to where the fade is too faint to be found for sure (a fifth of the way from its end).
+    const HeardThroughServer faded = HeardThroughServer::follow(
+        source, recorded, clickAt - kServerRate / 2, heardUntil - qint64(0.08 * kServerRate), *shift, m_losses, recordedAtResume);
+    for (const auto& fault : faded.faults)
+        ADD_FAILURE() << fault;
+
+    // The fade: from full to silent along a line over 0.4 s of the source, every 10 ms clear of a delay's join.
+    qint64 fadeStart = -1;
+    int offLine = 0;
+    std::ostringstream trace;
+    for (qint64 at = clickAt - kServerRate / 4; at + kServerStep <= heardUntil; at += kServerStep) {
+        if (!faded.clearOfJoins(at, at + kServerStep))
+            continue;
+        const double gain = faded.gain(source, recorded, at, kServerStep);
+        const double line = std::clamp(double(heardUntil - at - kServerStep / 2) / (0.4 * kServerRate), 0.0, 1.0);
+        trace << "  " << double(at) / kServerRate << " s: " << gain << " (the line's " << line << ")\n";
+        if (fadeStart < 0 && gain < 0.97)
+            fadeStart = at;
+        offLine += std::abs(gain - line) > 0.08 ? 1 : 0;
+    }
+    EXPECT_EQ(offLine, 0) << trace.str();
+    ASSERT_GE(fadeStart, 0) << trace.str();
+    EXPECT_NEAR(double(heardUntil - fadeStart) / kServerRate, 0.4, 0.05) << "the fade heard from " << double(fadeStart) / kServerRate
+                                                                  << " s to " << double(heardUntil) / kServerRate << " s\n"
+                                                                  << trace.str();
+
+    // The resume: from the sample after the last one heard (within 5 ms), at full volume.
+    qint64 firstHeard = -1;
+    for (qint64 i = recordedAtResume; i < qint64(recorded.size()) && firstHeard < 0; ++i)
+        if (std::abs(recorded[size_t(i)]) > 1e-3f)
+            firstHeard = i;
+    ASSERT_GE(firstHeard, 0) << "nothing heard after the resume";
+    const auto after = alignmentOf(source, recorded, heardUntil + kServerRate / 5, 4096, kServerRate / 2, firstHeard - heardUntil);
+    ASSERT_TRUE(after);
+    const double resumeOffsetMs = double(firstHeard - *after - heardUntil) * 1000 / kServerRate;
+    std::cout << "the resume " << resumeOffsetMs << " ms from the sample after the last heard\n";
+    if (std::abs(resumeOffsetMs) > 5 && m_losses.explain(firstHeard - kServerRate / 10, firstHeard + kServerRate / 5))
+        std::cout << "measured where the tone lost sound\n";
+    else
+        EXPECT_NEAR(resumeOffsetMs, 0.0, 5.0);
+    const HeardThroughServer resumed = HeardThroughServer::follow(source, recorded, firstHeard - *after, firstHeard - *after + kServerRate / 2, *after, m_losses);
+    for (const auto& fault : resumed.faults)
+        ADD_FAILURE() << "after the resume: " << fault;
+    EXPECT_NEAR(resumed.gain(source, recorded, firstHeard - *after + kServerRate / 100, kServerRate / 4), 1.0, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StarvedSoftPauseThroughServerTest,
+                         ::testing::Values(ServerHold{"RightAtTheClick", 0.0, 300}, ServerHold{"DuringTheFade", 0.15, 300},
+                                           ServerHold{"AsTheFadeEnds", 0.55, 300}, ServerHold{"AfterTheFade", 0.7, 250},
+                                           ServerHold{"AtTheResume", std::nan(""), 400}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class StarvedGaplessThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {};
+
+// Two files of one noise joined without a gap, held in the last second before the join: every sample heard
+// once, in order, at full volume, and the switch to the second is told.
+TEST_P(StarvedGaplessThroughServerTest, EverySampleIsHeardOnceInOrder)
+{
+    const ServerHold hold = GetParam();
+    const qint64 split = 2 * kServerRate + 321, total = 4 * kServerRate;
+    const auto noise = smoothNoise(total, 17, 0.4);
+    ASSERT_TRUE(writeWav(musicStorageFolder() + "/first.wav", kServerRate, {noise.begin(), noise.begin() + split}));
+    ASSERT_TRUE(writeWav(musicStorageFolder() + "/second.wav", kServerRate, {noise.begin() + split, noise.end()}));
+    const Track first = addTrack(QStringLiteral("First"), QStringLiteral("first.wav"), double(split) / kServerRate);
+    const Track second = addTrack(QStringLiteral("Second"), QStringLiteral("second.wav"), double(total - split) / kServerRate);
+    UserDefaults::standard().set(QStringLiteral("transitionMode"), QStringLiteral("gapless"));
+    m_hold.holdAt(double(split) / kServerRate - hold.at, hold.ms);
+    const qint64 recordedAtPlay = m_recorder.sampleCount();
+    engine().playFromList(first, {first, second}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 10000));
+    EXPECT_EQ(engine().currentTrack()->id, second.id);
+    EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
+    processEventsFor(300);
+    const auto recorded = stopRecording();
+
+    const auto shift = alignmentOf(noise, recorded, kServerRate / 4, 4096, 2 * kServerRate, recordedAtPlay + kServerRate / 2);
+    ASSERT_TRUE(shift);
+    const HeardThroughServer heard = HeardThroughServer::follow(noise, recorded, kServerRate / 4, total - kServerRate / 10, *shift, m_losses);
+    for (const auto& fault : heard.faults)
+        ADD_FAILURE() << fault;
+    for (qint64 at = kServerRate / 4; at + kServerRate / 20 <= total - kServerRate / 10; at += kServerRate / 20)
+        if (heard.clearOfJoins(at, at + kServerRate / 20)) {
+            EXPECT_NEAR(heard.gain(noise, recorded, at, kServerRate / 20), 1.0, 0.03) << "at " << double(at) / kServerRate << " s";
+        }
+}
+
+// How long before the join the thread is held (`at`: seconds before the first file's end).
+INSTANTIATE_TEST_SUITE_P(Moments, StarvedGaplessThroughServerTest,
+                         ::testing::Values(ServerHold{"ASecondBefore", 1.0, 500}, ServerHold{"HalfASecondBefore", 0.5, 400},
+                                           ServerHold{"RightBefore", 0.1, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
