@@ -25,6 +25,7 @@ struct OutputDelay::State {
     GstClockTime lastNow = GST_CLOCK_TIME_NONE;  // the streaming thread's
     std::mutex mutex;
     std::list<GWeakRef> sinks;
+    std::function<void()> delayed;
 
     ~State()
     {
@@ -89,6 +90,8 @@ struct OutputDelay::State {
         buffer = gst_buffer_make_writable(buffer);
         GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
         GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        if (state.delayed)
+            state.delayed();
         return GST_PAD_PROBE_OK;
     }
 };
@@ -125,5 +128,7 @@ void OutputDelay::reset()
 }
 
 unsigned long long OutputDelay::nanos() const { return m_state->delay.load(); }
+
+void OutputDelay::onDelayed(std::function<void()> delayed) { m_state->delayed = std::move(delayed); }
 
 }  // namespace sondrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 typedef struct _GstElement GstElement;
@@ -20,6 +21,8 @@ public:
     void reset();
     // Nanoseconds by which what is heard lags the clock beyond the pipeline's latency.
     unsigned long long nanos() const;
+    // Called on the streaming thread each time the delay grows. Set before the pipeline plays.
+    void onDelayed(std::function<void()> delayed);
 
     struct State;
 

@@ -167,6 +167,15 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         if (m_outputHasVolume) {
             setBufferTime(sink, kServerBufferTimeUs, -1);
             m_outputDelay.watch(sink);
+            m_outputDelay.onDelayed([self = QPointer<QueuePlayer>(this)] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self] {
+                        if (self)
+                            Q_EMIT self->outputDelayed();
+                    },
+                    Qt::QueuedConnection);
+            });
         } else {
             setBufferTime(sink, kSinkBufferTimeUs, kSinkLatencyTimeUs);
         }

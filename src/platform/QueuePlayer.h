@@ -111,6 +111,9 @@ Q_SIGNALS:
     void itemFailed(const sondrel::PlayerItemPtr& item, const QString& message);
     void periodicTime(double seconds);
     void seekCompleted(double seconds);
+    // A held thread brought samples to a sound server's stream late: what follows is heard that much later
+    // than the clock said (currentTime() tells it).
+    void outputDelayed();
 
 private:
     static double nanosToSeconds(qint64 ns) { return double(ns) / 1e9; }  // GStreamer times to seconds

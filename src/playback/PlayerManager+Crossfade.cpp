@@ -61,7 +61,18 @@ void PlayerManager::startCrossfadeNext()
     if (next->second.startTime && *next->second.startTime > 0)
         player->seek(*next->second.startTime);
     player->playIn(remaining - kCrossfadeOverlap);
+    m_preparedHeardAt.setRemainingTime(std::llround((remaining - kCrossfadeOverlap) * 1000), Qt::PreciseTimer);
     m_preparedPlayer = player;
+}
+
+void PlayerManager::handleOutputDelayed()
+{
+    // The track heard now ends later than the next one was told: one not heard yet is made again, to be
+    // heard against the later end.
+    if (!m_preparedPlayer || m_preparedHeardAt.hasExpired())
+        return;
+    discardPreparedPlayer();
+    prepareCrossfadeNext();
 }
 
 bool PlayerManager::preparedPlayerIsNext()

@@ -79,6 +79,8 @@ void PlayerManager::addTimeObserver()
     if (!m_player)
         return;
     m_timeObserver = connect(m_player, &QueuePlayer::periodicTime, this, [this](double t) { handleTimeTick(t); });
+    disconnect(m_delayObserver);
+    m_delayObserver = connect(m_player, &QueuePlayer::outputDelayed, this, [this] { handleOutputDelayed(); });
 }
 
 void PlayerManager::removeTimeObserver() { disconnect(m_timeObserver); }

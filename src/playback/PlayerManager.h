@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QDeadlineTimer>
 #include <QUuid>
 
 #include <optional>
@@ -218,6 +219,7 @@ protected:
     // the end of the current track; drops it where it no longer follows.
     void prepareCrossfadeNext();
     void startCrossfadeNext();
+    void handleOutputDelayed();
     // Seconds until the last sample of the current item is heard; NaN when unknown.
     double remainingUntilHeardEnd() const;
     bool preparedPlayerIsNext();
@@ -237,11 +239,13 @@ protected:
     bool m_isShuffle = false;
     QPointer<QueuePlayer> m_player;
     QPointer<QueuePlayer> m_preparedPlayer;  // the crossfade's next track, already on its way
+    QDeadlineTimer m_preparedHeardAt;        // when it is heard
     QTimer m_prepareTimer;
     PlayerItemPtr m_nextItem;
     // The player item whose playback the engine's current track and index describe.
     std::weak_ptr<PlayerItem> m_shownItem;
     QMetaObject::Connection m_timeObserver;
+    QMetaObject::Connection m_delayObserver;
     QList<QMetaObject::Connection> m_playerObservations;
     QMetaObject::Connection m_itemEndObserver;
     bool m_isHandlingEndTime = false;

@@ -308,4 +308,52 @@ INSTANTIATE_TEST_SUITE_P(Moments, StarvedGaplessThroughServerTest,
                                            ServerHold{"RightBefore", 0.1, 300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class StarvedCrossfadeThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {};
+
+// A crossfade whose fading track is held in its last second, before the next one is heard: the first track is
+// heard whole, late, and the next one is heard against its later end (as without a hold: 60 ms before it), not
+// when the clock first said.
+TEST_P(StarvedCrossfadeThroughServerTest, TheNextTrackFollowsTheLateEnd)
+{
+    const ServerHold hold = GetParam();
+    const auto a = smoothNoise(3 * kServerRate, 31, 0.4), b = smoothNoise(3 * kServerRate, 32, 0.4);
+    ASSERT_TRUE(writeWav(musicStorageFolder() + "/a.wav", kServerRate, a));
+    ASSERT_TRUE(writeWav(musicStorageFolder() + "/b.wav", kServerRate, b));
+    const Track first = addTrack(QStringLiteral("A"), QStringLiteral("a.wav"), 3.0);
+    const Track second = addTrack(QStringLiteral("B"), QStringLiteral("b.wav"), 3.0);
+    UserDefaults::standard().set(QStringLiteral("transitionMode"), QStringLiteral("crossfade"));
+    UserDefaults::standard().set(QStringLiteral("crossfadeDuration"), 1.0);
+    m_hold.holdAt(3.0 - hold.at, hold.ms);
+    const qint64 recordedAtPlay = m_recorder.sampleCount();
+    engine().playFromList(first, {first, second}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 10000));
+    processEventsFor(2000);
+    EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
+    const auto recorded = stopRecording();
+
+    // A in order while B is not heard over it.
+    const auto shiftA = alignmentOf(a, recorded, kServerRate / 4, 4096, 2 * kServerRate, recordedAtPlay + kServerRate / 2);
+    ASSERT_TRUE(shiftA);
+    const HeardThroughServer heardA =
+        HeardThroughServer::follow(a, recorded, kServerRate / 4, qint64(2.8 * kServerRate), *shiftA, m_losses);
+    for (const auto& fault : heardA.faults)
+        ADD_FAILURE() << "A: " << fault;
+    const auto shiftB = alignmentOf(b, recorded, kServerRate / 2, 4096, kServerRate, heardA.stretches.back().shift + 3 * kServerRate);
+    ASSERT_TRUE(shiftB);
+    const qint64 endA = heardA.stretches.back().shift + qint64(a.size());
+    const double gapMs = double(*shiftB - endA) * 1000 / kServerRate;
+    std::cout << "B heard from " << gapMs << " ms after A's end\n";
+    if ((gapMs >= 0 || gapMs <= -150) && m_losses.explain(std::min(*shiftB, endA), std::max(*shiftB, endA))) {
+        std::cout << "where the tone lost sound\n";
+        return;
+    }
+    EXPECT_LT(gapMs, 0.0);
+    EXPECT_GT(gapMs, -150.0);
+}
+
+// How long before the first track's end its thread is held (`at`: seconds before the end).
+INSTANTIATE_TEST_SUITE_P(Moments, StarvedCrossfadeThroughServerTest,
+                         ::testing::Values(ServerHold{"ASecondBefore", 0.95, 400}, ServerHold{"HalfASecondBefore", 0.5, 400}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
