@@ -23,6 +23,17 @@ namespace sondrel {
 
 namespace {
 
+// The library's tracks by their cloud identity, as lists name their members.
+QHash<QString, QUuid> memberIndexOf(const QList<Track>& tracks)
+{
+    QHash<QString, QUuid> index;
+    for (const Track& t : tracks) {
+        if (t.syncID)
+            index.insert(CloudRecordTypes::identityText(*t.syncID), t.id);
+    }
+    return index;
+}
+
 // A copy of the tracks made by the workers together. Most of a large list's copy is the system handing over the
 // new list's memory page by page, one thread at a time: the workers first touch a stretch of it each, then one
 // makes the list's tracks there, and each fills a stretch of them.
@@ -226,11 +237,34 @@ QCoro::Task<QStringList> CloudSyncManager::applyRecords(const QList<CloudRecord>
     for (const CloudRecord& r : records)
         anyPlaylist = anyPlaylist || r.type == CloudRecordTypes::playlist;
     if (anyPlaylist) {
-        const QHash<QString, QUuid> memberIndex = buildMemberIndex();
+        // The lists are applied one at a time, with turns of the event loop between them, each against an index
+        // of the library's tracks as they are then: the workers make it again when the library changed during a
+        // turn, the last time on this thread.
+        QList<Track> indexed;
+        QHash<QString, QUuid> memberIndex;
+        int indexings = 0;
+        TimeSlice slice(sliceMilliseconds);
         for (const CloudRecord& r : records) {
-            if (r.type == CloudRecordTypes::playlist)
-                applyPlaylistRecord(r, deletedPlaylistIDs, memberIndex);
+            if (r.type != CloudRecordTypes::playlist)
+                continue;
+            auto turn = slice.turn();
+            co_await turn;
+            if (!self)
+                co_return retired;
+            while (indexings == 0 || m_env.library->tracks().constData() != indexed.constData()) {
+                indexed = m_env.library->tracks();
+                if (++indexings > kSlicedWalks) {
+                    memberIndex = buildMemberIndex();
+                    break;
+                }
+                auto indexing = SyncWorkers::run([indexed] { return memberIndexOf(indexed); });
+                memberIndex = co_await indexing;
+                if (!self)
+                    co_return retired;
+            }
+            applyPlaylistRecord(r, deletedPlaylistIDs, memberIndex);
         }
+        SyncWorkers::release(std::move(indexed), std::move(memberIndex));
     }
     for (const CloudRecord& r : records) {
         if (r.type == CloudRecordTypes::smartPlaylist)
