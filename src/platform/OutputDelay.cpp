@@ -22,7 +22,12 @@ constexpr GstClockTimeDiff kMostLateness = 10 * GST_SECOND;
 
 struct OutputDelay::State {
     std::atomic<guint64> delay{0};
-    GstClockTime lastNow = GST_CLOCK_TIME_NONE;  // the streaming thread's
+    // The streaming thread's.
+    GstClockTime lastNow = GST_CLOCK_TIME_NONE;
+    // Set once the clock has been seen moving with the samples ahead of it. Until then the clock may stand
+    // apart from where the stream really plays (a server's stream clock counts from the stream's opening, and
+    // jumps by that when it starts): a sample's distance to it says nothing of lateness.
+    std::atomic<bool> armed{false};
     std::mutex mutex;
     std::list<GWeakRef> sinks;
     std::function<void()> delayed;
@@ -42,6 +47,7 @@ struct OutputDelay::State {
                 gst_base_sink_set_ts_offset(sink, 0);
                 state.delay = 0;
                 state.lastNow = GST_CLOCK_TIME_NONE;
+                state.armed = false;
             }
             return GST_PAD_PROBE_OK;
         }
@@ -52,8 +58,10 @@ struct OutputDelay::State {
         GST_OBJECT_LOCK(sink);
         const bool playing = GST_STATE(sink) == GST_STATE_PLAYING && GST_STATE_PENDING(sink) == GST_STATE_VOID_PENDING;
         GST_OBJECT_UNLOCK(sink);
-        if (!playing)
+        if (!playing) {
+            state.armed = false;
             return GST_PAD_PROBE_OK;
+        }
         GstClock* clock = gst_element_get_clock(GST_ELEMENT(sink));
         if (!clock)
             return GST_PAD_PROBE_OK;
@@ -81,7 +89,9 @@ struct OutputDelay::State {
         const bool moving = GST_CLOCK_TIME_IS_VALID(state.lastNow) && now > state.lastNow;
         state.lastNow = now;
         gst_object_unref(clock);
-        if (!moving || lead >= kLeastLead || lead < -kMostLateness)
+        if (moving && lead >= kLeastLead)
+            state.armed = true;
+        if (!moving || !state.armed || lead >= kLeastLead || lead < -kMostLateness)
             return GST_PAD_PROBE_OK;
         const GstClockTimeDiff added = kRestoredLead - lead;
         gst_base_sink_set_ts_offset(sink, offset + added);
@@ -125,6 +135,7 @@ void OutputDelay::reset()
             gst_object_unref(sink);
         }
     m_state->delay = 0;
+    m_state->armed = false;
 }
 
 unsigned long long OutputDelay::nanos() const { return m_state->delay.load(); }
