@@ -6,10 +6,6 @@
 
 #include <glib.h>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -73,18 +69,6 @@ bool waitForAll(int msecs)
         QThread::msleep(1);
     done = g_thread_pool_get_num_unused_threads() == 0 && done;
     return done;
-}
-
-void lowerCurrentThread()
-{
-    thread_local bool lowered = false;
-    if (lowered)
-        return;
-    lowered = true;
-    // The process's nice value is its main thread's; a thread's own is set through its thread id.
-    const int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
-    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
-    ::setpriority(PRIO_PROCESS, thread, std::min(19, base + kBackgroundNiceness));
 }
 
 }  // namespace sondrel::WorkerPools

@@ -17,13 +17,4 @@ QThreadPool& make(int maxThreads, bool keepIdleThreads = false);
 // deadline.
 bool waitForAll(int msecs = -1);
 
-// How much less the threads of background work weigh with the scheduler than the window's thread (nice
-// values above the process's own): a window ready to run gets a core ahead of them on a busy machine, and
-// beside other busy programs the work goes on at a smaller share. The window must not wait on such a thread.
-constexpr int kBackgroundNiceness = 10;
-
-// Lowers the calling thread's scheduling priority to that of background work (the process's nice value plus
-// kBackgroundNiceness); once per thread, later calls do nothing. Threads it starts afterwards inherit it.
-void lowerCurrentThread();
-
 }  // namespace sondrel::WorkerPools

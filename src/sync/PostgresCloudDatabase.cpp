@@ -1,6 +1,5 @@
 #include "sync/PostgresCloudDatabase.h"
 
-#include "platform/WorkerPools.h"
 #include "sync/PostgresService.h"
 
 namespace sondrel {
@@ -12,8 +11,6 @@ PostgresCloudDatabase::PostgresCloudDatabase(PostgresWorker::Settings settings, 
 {
     m_thread.setObjectName(QStringLiteral("sondrel-cloud-db"));
     m_worker->moveToThread(&m_thread);
-    // The client's requests and the copies of their answers are background work, as the sync workers' are.
-    connect(&m_thread, &QThread::started, &m_thread, [] { WorkerPools::lowerCurrentThread(); }, Qt::DirectConnection);
     connect(m_worker, &PostgresWorker::remoteChange, this, &CloudDatabase::zoneChanged, Qt::QueuedConnection);
     connect(m_worker, &PostgresWorker::listenFailed, this, &CloudDatabase::notificationRegistrationFailed,
             Qt::QueuedConnection);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/WorkerPools.h"
-
 #include <QFuture>
 #include <QList>
 #include <QThreadPool>
@@ -20,8 +18,8 @@ namespace sondrel {
 
 // The threads the sync client's work over the whole library runs on (keys, fetched records, the upload's
 // records, letting go of a pass's data): one per core but one, so that a pass keeping them busy leaves the window's
-// thread a core of its own. They run as background work (WorkerPools::lowerCurrentThread): on a busy machine
-// the window's thread, ready to run, gets a core before them, rather than waiting its turn behind them.
+// thread a core of its own. They run at the window's priority: a lowered one would let every other process's
+// work come first, and on a busy machine a pass, and the window waiting on it, would crawl.
 class SyncWorkers {
 public:
     static QThreadPool& pool();
@@ -29,10 +27,7 @@ public:
     template <typename F>
     static auto run(F work)
     {
-        return QtConcurrent::run(&pool(), [work = std::move(work)]() mutable {
-            WorkerPools::lowerCurrentThread();
-            return work();
-        });
+        return QtConcurrent::run(&pool(), std::move(work));
     }
     // Lets go of the values on one of the threads: freeing a large list or a pass's fetched records one by
     // one takes a while.
