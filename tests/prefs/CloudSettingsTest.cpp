@@ -14,6 +14,7 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
+#include <QScrollArea>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -228,6 +229,43 @@ TEST_F(CloudSettingsTest, WhileAPassRunsResetAndSyncNowWait)
     EXPECT_FALSE(view.texts().contains("Diagnóstico"));
     EXPECT_EQ(view.button("Sincronizar ahora"), nullptr);
     EXPECT_NE(view.button("Restablecer la nube…"), nullptr);
+}
+
+// Counts the forms a view's scroll area is given.
+class FormCounter : public QObject {
+public:
+    int forms = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            ++forms;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(CloudSettingsTest, ChangesOfOneTurnRedrawTheFormOnce)
+{
+    turnOn();
+    CloudSyncSettingsView view(form.release());
+    FormCounter counter;
+    view.findChild<QScrollArea*>()->viewport()->installEventFilter(&counter);
+    CloudSyncManager& client = device->sync();
+    // A pass's end publishes its diagnostics, its date and its status one after the other.
+    const auto passEnds = [&] {
+        Q_EMIT client.diagnosticsChanged();
+        Q_EMIT client.lastSyncDateChanged();
+        Q_EMIT client.statusChanged();
+    };
+    passEnds();
+    EXPECT_EQ(counter.forms, 0);
+    processEventsFor(50);
+    EXPECT_EQ(counter.forms, 1);
+    // Read before the event loop's turn, the form is already the new one, and it is not made again after.
+    passEnds();
+    EXPECT_TRUE(view.texts().contains("Sincronizado"));
+    EXPECT_EQ(counter.forms, 2);
+    processEventsFor(50);
+    EXPECT_EQ(counter.forms, 2);
 }
 
 }  // namespace

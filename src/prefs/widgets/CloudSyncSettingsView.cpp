@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -100,7 +101,7 @@ CloudSyncSettingsView::CloudSyncSettingsView(CloudSyncSettingsController* contro
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_controller, &CloudSyncSettingsController::changed, this, &CloudSyncSettingsView::redraw);
+    connect(m_controller, &CloudSyncSettingsController::changed, this, &CloudSyncSettingsView::redrawSoon);
     // A pass reports its progress after every batch: the form is not built again for each report.
     connect(m_controller, &CloudSyncSettingsController::progressChanged, this, &CloudSyncSettingsView::showProgress);
     redraw();
@@ -219,6 +220,8 @@ void CloudSyncSettingsView::showProgress()
 {
     const CloudSyncSettingsController::StatusDetail detail = m_controller->statusDetail();
     using Kind = CloudSyncSettingsController::StatusDetail::Kind;
+    if (m_redrawDue)
+        return;  // the redraw shows it
     if (!m_controller->sections().contains(CloudSyncSettingsController::Section::status) || detail.kind != Kind::syncing)
         return;  // no column shows the progress now
     if (bool(detail.progressText) != bool(m_progressText) ||
@@ -232,8 +235,35 @@ void CloudSyncSettingsView::showProgress()
         m_progressBar->setValue(int(*detail.progressFraction * 1000));
 }
 
+void CloudSyncSettingsView::redrawSoon()
+{
+    if (m_redrawDue)
+        return;
+    m_redrawDue = true;
+    QTimer::singleShot(0, this, &CloudSyncSettingsView::settle);
+}
+
+void CloudSyncSettingsView::settle()
+{
+    if (m_redrawDue)
+        redraw();
+}
+
+QWidget* CloudSyncSettingsView::content()
+{
+    settle();
+    return m_content;
+}
+
+QCheckBox* CloudSyncSettingsView::syncSwitch()
+{
+    settle();
+    return m_switch;
+}
+
 void CloudSyncSettingsView::redraw()
 {
+    m_redrawDue = false;
     m_progressText = nullptr;
     m_progressBar = nullptr;
     if (m_content) {
@@ -364,16 +394,18 @@ void CloudSyncSettingsView::redraw()
     m_content->show();
 }
 
-QAbstractButton* CloudSyncSettingsView::button(const QString& text) const
+QAbstractButton* CloudSyncSettingsView::button(const QString& text)
 {
+    settle();
     for (QAbstractButton* b : m_content->findChildren<QAbstractButton*>())
         if (b->text() == text)
             return b;
     return nullptr;
 }
 
-QStringList CloudSyncSettingsView::texts() const
+QStringList CloudSyncSettingsView::texts()
 {
+    settle();
     QStringList list;
     const QList<QWidget*> widgets = m_content->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
