@@ -340,6 +340,7 @@ QCoro::Task<> CloudSyncManager::applyTrackRecords(FetchedTracks& fetched, QStrin
             SyncWorkers::release(std::move(tracks));
             continue;
         }
+        releaseInTurns(std::move(*m_settledState));
         m_settledState.reset();
         retired.append(taken);
         if (*changed) {

@@ -172,6 +172,10 @@ QCoro::Task<CloudSyncManager::Failure> CloudSyncManager::runCycle()
     if (failure)
         co_return failure;
     saveStateThrottled();  // written at the latest when the pass ends
+    auto matching = matchWithCloud();
+    co_await matching;
+    if (!self)
+        co_return clientGone();
     refreshStats();
     Failure outcome;
     for (const CloudRecordFailure& f : std::as_const(fetched.failures)) {

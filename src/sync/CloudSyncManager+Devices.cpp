@@ -3,6 +3,7 @@
 #include "sync/CloudRecordTypes.h"
 #include "sync/CloudSyncManager.h"
 #include "sync/SyncLibrary.h"
+#include "sync/SyncWorkers.h"
 
 #include "platform/Json.h"
 
@@ -12,35 +13,35 @@
 
 namespace sondrel {
 
-const CloudSyncManager::CloudMatch& CloudSyncManager::cloudMatch()
+template <typename IdentityOf>
+CloudSyncManager::CloudMatch CloudSyncManager::countMatches(const QList<Track>& tracks,
+                                                            const QHash<QString, QString>& remoteTrackInfo,
+                                                            const IdentityOf& identityOf)
 {
-    const QList<Track>& tracks = m_env.library->tracks();
-    if (m_matchInputs.holds(tracks, m_state.remoteTrackInfo))
-        return m_match;
-    m_match = {};
+    CloudMatch match;
     QSet<QUuid> counted;
     counted.reserve(tracks.size());
     for (qsizetype i = 0; i < tracks.size(); ++i) {
         const auto& syncID = tracks[i].syncID;
-        if (syncID && m_state.remoteTrackInfo.contains(identityAt(tracks, i)) && !counted.contains(*syncID)) {
+        if (syncID && remoteTrackInfo.contains(identityOf(i)) && !counted.contains(*syncID)) {
             counted.insert(*syncID);
-            ++m_match.matched;
+            ++match.matched;
         }
     }
     QStringList unmatched;
-    if (m_match.matched < m_state.remoteTrackInfo.size()) {
+    if (match.matched < remoteTrackInfo.size()) {
         QSet<QString> local;
         local.reserve(tracks.size());
         for (qsizetype i = 0; i < tracks.size(); ++i) {
             if (tracks[i].syncID)
-                local.insert(identityAt(tracks, i));
+                local.insert(identityOf(i));
         }
-        for (auto it = m_state.remoteTrackInfo.cbegin(); it != m_state.remoteTrackInfo.cend(); ++it) {
+        for (auto it = remoteTrackInfo.cbegin(); it != remoteTrackInfo.cend(); ++it) {
             if (!local.contains(it.key()))
                 unmatched.append(it.value());
         }
     }
-    m_match.unmatched = unmatched.size();
+    match.unmatched = unmatched.size();
     // The first eight in the order of their decomposed forms, each decomposed once.
     std::vector<std::pair<QString, QString>> keyed;
     keyed.reserve(size_t(unmatched.size()));
@@ -50,9 +51,40 @@ const CloudSyncManager::CloudMatch& CloudSyncManager::cloudMatch()
     std::partial_sort(keyed.begin(), shown, keyed.end(),
                       [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto it = keyed.begin(); it != shown; ++it)
-        m_match.samples.append(it->second);
+        match.samples.append(it->second);
+    return match;
+}
+
+const CloudSyncManager::CloudMatch& CloudSyncManager::cloudMatch()
+{
+    const QList<Track>& tracks = m_env.library->tracks();
+    if (m_matchInputs.holds(tracks, m_state.remoteTrackInfo))
+        return m_match;
+    m_match = countMatches(tracks, m_state.remoteTrackInfo, [&](qsizetype i) -> const QString& {
+        return identityAt(tracks, i);
+    });
     m_matchInputs.keep(tracks, m_state.remoteTrackInfo);
     return m_match;
+}
+
+QCoro::Task<> CloudSyncManager::matchWithCloud()
+{
+    QPointer<CloudSyncManager> self(this);
+    // The workers read shared copies: a change meanwhile detaches the library's list or the state's map, and
+    // the count kept for these inputs is then not taken for the new ones.
+    const QList<Track> tracks = m_env.library->tracks();
+    const QHash<QString, QString> remote = m_state.remoteTrackInfo;
+    if (m_matchInputs.holds(tracks, remote))
+        co_return;
+    QFuture<CloudMatch> counting = SyncWorkers::run([tracks, remote] {
+        return countMatches(tracks, remote, [&tracks](qsizetype i) { return json::uuidString(*tracks[i].syncID); });
+    });
+    auto counted = qCoro(counting).waitForFinished();
+    co_await counted;
+    if (!self)
+        co_return;
+    m_match = counting.takeResult();
+    m_matchInputs.keep(tracks, remote);
 }
 
 void CloudSyncManager::refreshStats()

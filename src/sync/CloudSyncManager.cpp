@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <qcoro/qcorofuture.h>
 
@@ -254,6 +255,8 @@ void CloudSyncManager::writeState()
     // Comparing shares most of the work: maps not touched since the last write are the same maps.
     if (m_written && *m_written == state && !m_writer->lastWriteFailed())
         return;
+    if (m_written)
+        releaseInTurns(std::move(*m_written));
     m_written = state;
     m_writer->write(state);
     ++m_stateWrites;
@@ -272,6 +275,47 @@ void CloudSyncManager::writeStateAfterPass()
         }
     }
     writeState();
+}
+
+namespace {
+template <typename Map>
+void holdNonEmpty(QList<std::shared_ptr<void>>& held, Map& map)
+{
+    if (!map.isEmpty())
+        held.append(std::make_shared<Map>(std::move(map)));
+}
+}  // namespace
+
+void CloudSyncManager::releaseInTurns(SyncState&& old)
+{
+    const bool idle = m_releasing.isEmpty();
+    // Those the current state still shares only lose a reference when their turn comes.
+    holdNonEmpty(m_releasing, old.baseline);
+    holdNonEmpty(m_releasing, old.ignored);
+    holdNonEmpty(m_releasing, old.plays);
+    holdNonEmpty(m_releasing, old.lastPlayed);
+    holdNonEmpty(m_releasing, old.pushedOwn);
+    holdNonEmpty(m_releasing, old.seenSig);
+    holdNonEmpty(m_releasing, old.pushedSig);
+    holdNonEmpty(m_releasing, old.pushedArt);
+    holdNonEmpty(m_releasing, old.modified);
+    holdNonEmpty(m_releasing, old.playlistSig);
+    holdNonEmpty(m_releasing, old.smartSig);
+    holdNonEmpty(m_releasing, old.unresolved);
+    holdNonEmpty(m_releasing, old.remoteDevices);
+    holdNonEmpty(m_releasing, old.remoteTrackInfo);
+    holdNonEmpty(m_releasing, old.remotePlaylistInfo);
+    if (idle && !m_releasing.isEmpty())
+        QTimer::singleShot(0, this, &CloudSyncManager::releaseNextMap);
+}
+
+void CloudSyncManager::releaseNextMap()
+{
+    if (m_releasing.isEmpty())
+        return;
+    m_releasing.removeFirst();
+    if (!m_releasing.isEmpty())
+        QTimer::singleShot(0, this, &CloudSyncManager::releaseNextMap);
 }
 
 bool CloudSyncManager::waitForStateWrites() { return m_writer->wait(); }

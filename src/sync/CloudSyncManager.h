@@ -251,6 +251,10 @@ private:
     void setLastSyncDate(std::optional<Date> date);
     void saveStateThrottled();
     void writeStateAfterPass();
+    // Lets go of a state no longer needed a map per turn of the event loop: freeing a large library's maps
+    // at once would hold up the window.
+    void releaseInTurns(SyncState&& old);
+    void releaseNextMap();
     QCoro::Task<> preSyncBackup();
     // Moves the play-count bookkeeping of a track from its old identity to its new one and forgets the rest
     // of the old one's, in the maps of `maps` (the others hold nothing of it).
@@ -332,6 +336,12 @@ private:
     QHash<QUuid, QString> identityOfTracks() const;
     qint64 deviceTotal() const;
     const CloudMatch& cloudMatch();
+    // How the tracks pair with the cloud's; `identityOf(i)`: the identity text of the i-th track.
+    template <typename IdentityOf>
+    static CloudMatch countMatches(const QList<Track>& tracks, const QHash<QString, QString>& remoteTrackInfo,
+                                   const IdentityOf& identityOf);
+    // Counts the pairing on the workers for refreshStats when the tracks or the cloud's changed.
+    QCoro::Task<> matchWithCloud();
     std::optional<QString> fileKeyOf(const Track& track) const;
 
     // Deletes the records in batches of 200; the number of records that could not be deleted.
@@ -357,6 +367,7 @@ private:
     // gets meanwhile (the library's file holds the tracks as they were too).
     std::optional<SyncState> m_settledState;
     std::unique_ptr<SyncStateWriter> m_writer;
+    QList<std::shared_ptr<void>> m_releasing;  // maps of former states, freed one per turn
     std::optional<QString> m_stateProblem;  // the state file could not be read: no pass until a reset
     bool m_isSyncing = false;
     bool m_needsResync = false;
