@@ -16,6 +16,8 @@ namespace {
 constexpr GstClockTimeDiff kLeastLead = 40 * GST_MSECOND;
 // A late sample is placed this far after now.
 constexpr GstClockTimeDiff kRestoredLead = 100 * GST_MSECOND;
+// How long the clock runs with the samples ahead of it before lateness is judged.
+constexpr GstClockTime kSteadyRun = 500 * GST_MSECOND;
 // Lateness beyond this is a clock read while the stream restarts, not a held thread.
 constexpr GstClockTimeDiff kMostLateness = 10 * GST_SECOND;
 }  // namespace
@@ -24,10 +26,11 @@ struct OutputDelay::State {
     std::atomic<guint64> delay{0};
     // The streaming thread's.
     GstClockTime lastNow = GST_CLOCK_TIME_NONE;
-    // Set once the clock has been seen moving with the samples ahead of it. Until then the clock may stand
-    // apart from where the stream really plays (a server's stream clock counts from the stream's opening, and
-    // jumps by that when it starts): a sample's distance to it says nothing of lateness.
+    // Set once the clock has run kSteadyRun with the samples ahead of it. Until then it may stand apart from where
+    // the stream really plays: a server's stream clock runs before the server starts playing (it waits for a
+    // buffer's worth), so a thread held at the start looks late while nothing was heard yet.
     std::atomic<bool> armed{false};
+    GstClockTime steadySince = GST_CLOCK_TIME_NONE;  // the streaming thread's
     std::mutex mutex;
     std::list<GWeakRef> sinks;
     std::function<void()> delayed;
@@ -48,6 +51,7 @@ struct OutputDelay::State {
                 state.delay = 0;
                 state.lastNow = GST_CLOCK_TIME_NONE;
                 state.armed = false;
+                state.steadySince = GST_CLOCK_TIME_NONE;
             }
             return GST_PAD_PROBE_OK;
         }
@@ -60,6 +64,7 @@ struct OutputDelay::State {
         GST_OBJECT_UNLOCK(sink);
         if (!playing) {
             state.armed = false;
+            state.steadySince = GST_CLOCK_TIME_NONE;
             return GST_PAD_PROBE_OK;
         }
         GstClock* clock = gst_element_get_clock(GST_ELEMENT(sink));
@@ -89,8 +94,14 @@ struct OutputDelay::State {
         const bool moving = GST_CLOCK_TIME_IS_VALID(state.lastNow) && now > state.lastNow;
         state.lastNow = now;
         gst_object_unref(clock);
-        if (moving && lead >= kLeastLead)
-            state.armed = true;
+        if (moving && !state.armed) {
+            if (lead < kLeastLead)
+                state.steadySince = GST_CLOCK_TIME_NONE;
+            else if (!GST_CLOCK_TIME_IS_VALID(state.steadySince))
+                state.steadySince = now;
+            else if (now - state.steadySince >= kSteadyRun)
+                state.armed = true;
+        }
         if (!moving || !state.armed || lead >= kLeastLead || lead < -kMostLateness)
             return GST_PAD_PROBE_OK;
         const GstClockTimeDiff added = kRestoredLead - lead;
