@@ -76,8 +76,15 @@ QCoro::Task<> CloudSyncManager::matchWithCloud()
     const QHash<QString, QString> remote = m_state.remoteTrackInfo;
     if (m_matchInputs.holds(tracks, remote))
         co_return;
-    QFuture<CloudMatch> counting = SyncWorkers::run([tracks, remote] {
-        return countMatches(tracks, remote, [&tracks](qsizetype i) { return json::uuidString(*tracks[i].syncID); });
+    // The identity texts kept by position, where they are still the tracks' (shared: a change here detaches).
+    const QList<std::pair<QUuid, QString>> kept = m_identityAt;
+    QFuture<CloudMatch> counting = SyncWorkers::run([tracks, remote, kept] {
+        return countMatches(tracks, remote, [&](qsizetype i) {
+            const QUuid& id = *tracks[i].syncID;
+            if (i < kept.size() && !kept[i].second.isEmpty() && sameUuid(kept[i].first, id))
+                return kept[i].second;
+            return json::uuidString(id);
+        });
     });
     auto counted = qCoro(counting).waitForFinished();
     co_await counted;
