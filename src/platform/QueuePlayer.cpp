@@ -2,6 +2,7 @@
 #include "platform/GStreamer.h"
 
 #include "platform/Log.h"
+#include "platform/OutputSlicer.h"
 
 #include <gst/audio/gstaudiobasesink.h>
 #include <gst/audio/gstaudioclock.h>
@@ -182,7 +183,9 @@ QueuePlayer::QueuePlayer(const QList<PlayerItemPtr>& items, QObject* parent) : Q
         // The fader, right before the output (after playbin's queue), is the only volume: a sound server's
         // stream volume would take effect at a moment known only through the server's clock estimate.
         m_fader = std::make_unique<SoftwareFader>();
-        g_object_set(m_pipeline, "flags", kPlayFlagAudio, "audio-sink", m_fader->wrap(sink), nullptr);
+        GstElement* output = m_outputHasVolume ? GST_ELEMENT(gst_object_ref_sink(sliceBefore(sink))) : GST_ELEMENT(gst_object_ref(sink));
+        g_object_set(m_pipeline, "flags", kPlayFlagAudio, "audio-sink", m_fader->wrap(output), nullptr);
+        gst_object_unref(output);
         gst_object_unref(sink);
     }
     if (m_outputHasVolume)

@@ -55,10 +55,11 @@ struct HeardThroughServer {
     // Follows source samples [from, to) through the recording from `shift` (where `from` is heard). Every
     // window is found; a later one may be found later (a delay) where the recording is silent between the two,
     // never earlier, nowhere (lost) or after sound that is not the source's (heard again).
-    // Only what is heard before the recorded sample `recordedEnd` counts.
+    // Only what is heard before the recorded sample `recordedEnd` counts; up to `skipAllowed` samples may be missing
+    // where a delay starts.
     static HeardThroughServer follow(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 to,
                         qint64 shift, const ServerLosses& losses,
-                        qint64 recordedEnd = std::numeric_limits<qint64>::max())
+                        qint64 recordedEnd = std::numeric_limits<qint64>::max(), qint64 skipAllowed = 0)
     {
         HeardThroughServer heard;
         heard.stretches.push_back({from, shift});
@@ -94,21 +95,37 @@ struct HeardThroughServer {
             if (*found < shift) {
                 fault(at, "skipped " + std::to_string(double(shift - *found) * 1000 / kServerRate) + " ms");
             } else {
-                // Late: silent between the last sample heard at the old shift and the first at the new one.
+                // Late: silent between the last sample heard at the old shift and the first at the new one, and the
+                // new one starts with the sample after that last one.
                 const qint64 gap = *found - shift;
-                bool silent = false;
-                // (The two shifts are found within a sample or so.)
-                for (qint64 join = lastFound; join <= at + kServerWindow && !silent; join += 4) {
+                const auto loudestIn = [&](qint64 from, qint64 to) {
                     float loudest = 0;
-                    for (qint64 i = join + shift + 8; i < join + *found - 8 && i < qint64(recorded.size()); ++i)
+                    for (qint64 i = std::max<qint64>(from, 0); i < to && i < qint64(recorded.size()); ++i)
                         loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
-                    silent = loudest < 1e-3f;
+                    return loudest;
+                };
+                // (The two shifts are found within a sample or so.)
+                qint64 join = lastFound;
+                while (join <= at + kServerWindow && loudestIn(join + shift + 8, join + *found - 8) >= 1e-3f)
+                    join += 4;
+                qint64 skipped = 0;
+                if (join <= at + kServerWindow && loudestIn(join + *found + 8, join + *found + 48) < 1e-3f) {
+                    qint64 resumed = join + *found + 8;
+                    while (resumed < qint64(recorded.size()) && std::abs(recorded[size_t(resumed)]) < 1e-3f)
+                        ++resumed;
+                    skipped = resumed - join - *found;
                 }
-                if (!silent)
+                if (join > at + kServerWindow) {
                     fault(at, "heard " + std::to_string(double(gap) * 1000 / kServerRate) + " ms late after sound that is not its own");
-                else
+                } else if (skipped > skipAllowed) {
+                    fault(at, "heard " + std::to_string(double(gap) * 1000 / kServerRate) + " ms late, " +
+                                  std::to_string(double(skipped) * 1000 / kServerRate) + " ms skipped");
+                } else {
+                    if (skipped > 0)
+                        std::cout << double(skipped) * 1000 / kServerRate << " ms skipped, ";
                     std::cout << "heard " << double(gap) * 1000 / kServerRate << " ms late from " << double(at) / kServerRate
                               << " s of the source\n";
+                }
             }
             shift = *found;
             heard.stretches.push_back({at, shift});
@@ -128,7 +145,10 @@ protected:
         // The server's stream as the player makes it, behind a hold of its own thread.
         QueuePlayer::setSinkFactory([this] {
             GstElement* sink = gst_parse_bin_from_description("autoaudiosink", TRUE, nullptr);
-            m_hold.attach(sink);
+            if (m_holdInside)
+                m_hold.attachInside(sink);
+            else
+                m_hold.attach(sink);
             return sink;
         });
         m_control = std::make_unique<ControlStream>(soundServer(), kServerRate);
@@ -158,6 +178,7 @@ protected:
     }
 
     StreamHold m_hold;
+    bool m_holdInside = false;  // the hold inside the output, past the player's own checks
     RecordingSink m_recorder{kServerRate};
     std::unique_ptr<ControlStream> m_control;
     std::unique_ptr<MonitorCapture> m_capture;
@@ -192,6 +213,9 @@ TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheRe
     ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
     ASSERT_TRUE(waitUntil([&] { return engine().player()->timeControlStatus() == QueuePlayer::TimeControlStatus::Paused; }));
     processEventsFor(400);
+    if (!std::isnan(hold.at)) {
+        ASSERT_FALSE(std::isnan(m_hold.heldAt())) << "the hold did not come before the resume";
+    }
     const qint64 recordedAtResume = m_recorder.sampleCount();
     if (std::isnan(hold.at))
         m_hold.holdAt(-1, hold.ms);
@@ -211,10 +235,35 @@ TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheRe
     ASSERT_GE(lastHeard, 0);
     // The shift of the last sample heard: the one of the fade's faint end, followed up to that sample (or, after
     // a delay, past it into the silence where nothing is found).
-    const qint64 heardUntil = lastHeard + 1 -
+    qint64 lastShift =
         HeardThroughServer::follow(source, recorded, clickAt - kServerRate / 2, lastHeard - *shift, *shift, ServerLosses(), recordedAtResume)
             .stretches.back()
-            .shift;  // the source sample after the last heard
+            .shift;
+    // A delay in the fade's faint end, where windows are not found: the sound after the last silence (10 ms or
+    // more) is placed on its own.
+    qint64 runStart = lastHeard;
+    for (qint64 quiet = 0; runStart > clickAt + *shift && quiet < kServerStep; --runStart)
+        quiet = std::abs(recorded[size_t(runStart - 1)]) < 1e-6f ? quiet + 1 : 0;
+    runStart += kServerStep;
+    if (const qint64 window = std::min<qint64>(lastHeard + 1 - runStart, 1024); window >= 64) {
+        double best = 0.5;
+        for (qint64 lag = *shift - kServerStep; lag <= *shift + kServerRate; ++lag) {
+            if (runStart - lag < 0 || runStart - lag + window > qint64(source.size()))
+                continue;
+            double dot = 0, heardEnergy = 0, sourceEnergy = 0;
+            for (qint64 i = 0; i < window; ++i) {
+                const double r = recorded[size_t(runStart + i)], x = source[size_t(runStart - lag + i)];
+                dot += r * x;
+                heardEnergy += r * r;
+                sourceEnergy += x * x;
+            }
+            if (const double score = dot / std::sqrt(heardEnergy * sourceEnergy + 1e-30); score > best) {
+                best = score;
+                lastShift = lag;
+            }
+        }
+    }
+    const qint64 heardUntil = lastHeard + 1 - lastShift;  // the source sample after the last heard
     // In order up to where the fade is too faint to be found for sure (a fifth of the way from its end).
     const HeardThroughServer faded = HeardThroughServer::follow(
         source, recorded, clickAt - kServerRate / 2, heardUntil - qint64(0.08 * kServerRate), *shift, m_losses, recordedAtResume);
@@ -263,7 +312,7 @@ TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheRe
 
 INSTANTIATE_TEST_SUITE_P(Moments, StarvedSoftPauseThroughServerTest,
                          ::testing::Values(ServerHold{"RightAtTheClick", 0.0, 300}, ServerHold{"DuringTheFade", 0.15, 300},
-                                           ServerHold{"AsTheFadeEnds", 0.55, 300}, ServerHold{"AfterTheFade", 0.7, 250},
+                                           ServerHold{"AsTheFadeEnds", 0.55, 300}, ServerHold{"AfterTheFade", 0.62, 250},
                                            ServerHold{"AtTheResume", std::nan(""), 400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -354,6 +403,44 @@ TEST_P(StarvedCrossfadeThroughServerTest, TheNextTrackFollowsTheLateEnd)
 // How long before the first track's end its thread is held (`at`: seconds before the end).
 INSTANTIATE_TEST_SUITE_P(Moments, StarvedCrossfadeThroughServerTest,
                          ::testing::Values(ServerHold{"ASecondBefore", 0.95, 400}, ServerHold{"HalfASecondBefore", 0.5, 400}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class StarvedInsideTheOutputThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {
+protected:
+    StarvedInsideTheOutputThroughServerTest() { m_holdInside = true; }
+};
+
+// A thread held inside the output, with samples it had already taken as on time (a whole process stopped
+// while it writes to the server): what follows is heard late; of what it held, at most the 10 ms the output
+// takes at a time is lost.
+TEST_P(StarvedInsideTheOutputThroughServerTest, NothingIsSkipped)
+{
+    const ServerHold hold = GetParam();
+    const qint64 total = 4 * kServerRate;
+    const auto noise = smoothNoise(total, 23, 0.4);
+    ASSERT_TRUE(writeWav(musicStorageFolder() + "/noise.wav", kServerRate, noise));
+    const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.wav"), 4.0);
+    m_hold.holdAt(hold.at, hold.ms);
+    const qint64 recordedAtPlay = m_recorder.sampleCount();
+    engine().playFromList(track, {track}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine().isPlaying(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 10000));
+    EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
+    processEventsFor(300);
+    const auto recorded = stopRecording();
+
+    const auto shift = alignmentOf(noise, recorded, kServerRate / 4, 4096, 2 * kServerRate, recordedAtPlay + kServerRate / 2);
+    ASSERT_TRUE(shift);
+    const HeardThroughServer heard = HeardThroughServer::follow(noise, recorded, kServerRate / 4, total - kServerRate / 10, *shift,
+                                                                m_losses, std::numeric_limits<qint64>::max(), kServerStep + kServerStep / 10);
+    for (const auto& fault : heard.faults)
+        ADD_FAILURE() << fault;
+    EXPECT_GT(heard.stretches.size(), 1u) << "the hold delayed nothing";
+}
+
+// When the thread is held (`at`: seconds into the track).
+INSTANTIATE_TEST_SUITE_P(Moments, StarvedInsideTheOutputThroughServerTest,
+                         ::testing::Values(ServerHold{"AFewHundredMs", 1.5, 300}, ServerHold{"HalfASecond", 2.0, 500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "support/AudioFixtures.h"
 #include "support/EncodedAudio.h"
 
+#include "platform/GStreamer.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
@@ -198,6 +200,26 @@ void StreamHold::attach(GstElement* sink)
             return GST_PAD_PROBE_OK;
         },
         new std::shared_ptr<State>(m_state), [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+    gst_object_unref(pad);
+}
+
+void StreamHold::attachInside(GstElement* sink)
+{
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    if (!pad)
+        return;
+    struct Pending {
+        StreamHold hold;
+        GstElement* sink;
+    };
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+            auto& pending = *static_cast<Pending*>(data);
+            forEachAudioSink(pending.sink, [&](GstElement* element) { pending.hold.attach(element); });
+            return GST_PAD_PROBE_REMOVE;
+        },
+        new Pending{*this, sink}, [](gpointer data) { delete static_cast<Pending*>(data); });
     gst_object_unref(pad);
 }
 

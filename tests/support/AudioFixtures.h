@@ -40,6 +40,9 @@ double gainAgainst(const std::vector<float>& source, const std::vector<float>& r
 class StreamHold {
 public:
     void attach(GstElement* sink);  // on the sink's sink pad (of the element itself, or a bin's)
+    // On the audio sink inside `sink` (or itself), behind the probes it has when the first buffer comes: a thread
+    // held inside the output, after the stream was judged on time.
+    void attachInside(GstElement* sink);
     void holdAt(double seconds, int ms);
     // The last hold asked for has ended: the position of the buffer it held (NaN until then).
     double heldAt() const { return m_state->heldAt.load(); }
