@@ -20,10 +20,11 @@ struct HeardOutput {
     std::atomic<int> heardStream{-1};  // the stream of the last buffer taken, from 0
     std::atomic<qint64> heardNs{0};    // the middle of that buffer, in its stream
     qint64 leadNs = 0;
+    GstElement* sink = nullptr;
 
     GstElement* make()
     {
-        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+        sink = gst_element_factory_make("fakesink", nullptr);
         g_object_set(sink, "sync", TRUE, "signal-handoffs", TRUE, "ts-offset", gint64(-leadNs), nullptr);
         g_signal_connect(sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer* buffer, GstPad*, gpointer self) {
                              auto* out = static_cast<HeardOutput*>(self);
@@ -54,6 +55,17 @@ struct HeardOutput {
         if (stream < 0)
             return 0;
         return (stream > 0 ? firstLength : 0.0) + double(heardNs) / 1e9 - double(leadNs) / 1e9;
+    }
+    // Seconds from the start of the first stream to what the clock says is due now (the streams run on one
+    // running time from 0). The output takes a buffer after its moment when its thread is starved.
+    double dueSinceStart() const
+    {
+        GstClock* clock = sink ? gst_element_get_clock(sink) : nullptr;
+        if (!clock)
+            return -1;
+        const GstClockTime now = gst_clock_get_time(clock);
+        gst_object_unref(clock);
+        return (double(now) - double(gst_element_get_base_time(sink))) / 1e9;
     }
 };
 
@@ -92,15 +104,24 @@ TEST_P(GaplessPauseSessionTest, TheStoredSessionIsTheTrackHeardAtItsPosition)
         engine().playFromList(a, {a, b}, 0, QStringLiteral("lista"));
         ASSERT_TRUE(waitForPlaying());
         ASSERT_TRUE(test::waitUntil([&] { return output.heardSinceStart(kLength) >= target; }, 10000));
+        const double dueBefore = output.dueSinceStart();
         engine().pause();
+        const double dueAfter = output.dueSinceStart();
         test::processEventsFor(300);  // the output stops at the pause
         heard = output.heardSinceStart(kLength);
-        if (heard - target < lateness)
+        // A starved output may not yet have taken what the clock already had due at the pause: the side of the
+        // join heard is then not known.
+        const bool known = (dueBefore < kLength) == (dueAfter < kLength) && (dueBefore < kLength) == (heard < kLength);
+        if (!known)
+            std::cout << c.name << ": heard " << heard << " s while " << dueBefore << " to " << dueAfter
+                      << " s were due at the pause; again\n";
+        else if (heard - target < lateness)
             break;
         ASSERT_LT(attempt, 10) << "the pause never fell within " << lateness << " s after " << target
                               << " s from the first track's start; the last time at " << heard << " s";
-        std::cout << c.name << ": paused at " << heard << " s, not within " << lateness << " s after " << target
-                  << " s; again\n";
+        if (known)
+            std::cout << c.name << ": paused at " << heard << " s, not within " << lateness << " s after " << target
+                      << " s; again\n";
         resetEngine();
     }
 
