@@ -33,6 +33,9 @@ void QueuePlayer::handleMessage(GstMessage* message, const QByteArray& streamUri
             if (newState == GST_STATE_PLAYING) {
                 m_everPlaying = true;
                 m_reopenedForPlay = false;
+                m_sincePaused.invalidate();
+            } else if (oldState == GST_STATE_PLAYING) {
+                m_sincePaused.start();
             }
             if (newState == GST_STATE_PLAYING && m_wantPlaying && !m_failed) {
                 const bool changed = m_status != TimeControlStatus::Playing;

@@ -40,7 +40,10 @@ constexpr GstClockTime kServerStartLatency = 40 * GST_MSECOND;
 constexpr double kVolumeMargin = 0.005;
 // A sound server's stream clock runs from the moment the stream opens, also while the stream waits
 // for its first play; the first samples are then placed that much late. An output prerolled longer
-// than this before it first plays is opened again.
+// than this before it first plays is opened again. So is one faded out and paused longer than this, to play
+// on from where the fade ended: moved there by a flush and played on, the stream's clock stood still, so
+// that a second fade's end was never heard to have come and the pause after it never took effect (or the
+// resume after it was not heard).
 constexpr qint64 kStaleOutputMs = 150;
 
 // Sets the buffer of the audio sinks in `sink` (itself or inside it); latency -1 keeps the sink's own.
@@ -254,8 +257,12 @@ void QueuePlayer::play()
         m_pauseTakingEffect = false;
         applyVolume();
     }
-    if (const auto at = std::exchange(m_resumeAt, std::nullopt))
-        seek(*at);
+    if (const auto at = std::exchange(m_resumeAt, std::nullopt)) {
+        if (hasPausedOutput())
+            reopenOutput(*at);
+        else
+            seek(*at);
+    }
     if (m_status != TimeControlStatus::Playing)
         setStatus(TimeControlStatus::WaitingToPlay);
     if (m_prerolled && !m_seekInFlight && !m_pendingSeek)
@@ -321,9 +328,15 @@ bool QueuePlayer::hasStaleOutput() const
            m_sincePrerolled.isValid() && m_sincePrerolled.elapsed() > kStaleOutputMs;
 }
 
-void QueuePlayer::reopenOutput()
+bool QueuePlayer::hasPausedOutput() const
 {
-    const double position = currentTime();
+    return m_outputHasVolume && m_prerolled && m_everPlaying && m_sincePaused.isValid() &&
+           m_sincePaused.elapsed() > kStaleOutputMs;
+}
+
+void QueuePlayer::reopenOutput(std::optional<double> at)
+{
+    const double position = at.value_or(currentTime());
     const auto item = currentItem();
     loadCurrent(item);
     m_reopenedForPlay = true;
@@ -549,6 +562,7 @@ void QueuePlayer::loadCurrent(const PlayerItemPtr& item)
     gst_element_set_state(m_pipeline, GST_STATE_READY);
     m_prerolled = false;
     m_everPlaying = false;
+    m_sincePaused.invalidate();
     m_startLatencyNs = 0;
     m_seekInFlight = false;
     m_pendingSeek.reset();

@@ -133,7 +133,8 @@ private:
     void applyPendingSeekOrPlay();
     void setPipelinePlaying();
     bool hasStaleOutput() const;
-    void reopenOutput();
+    bool hasPausedOutput() const;  // paused long enough to be opened again to play on
+    void reopenOutput(std::optional<double> at = std::nullopt);  // at `at`, else where it is now
     void handleLatency();  // the pipeline's latency is set by onDoLatency from now on
     static int onDoLatency(GstElement* pipeline, void* self);  // a gboolean; on a streaming thread
     void startSeek(double seconds);
@@ -159,6 +160,7 @@ private:
     bool m_everPlaying = false;  // the output has played since it was opened
     bool m_reopenedForPlay = false;
     QElapsedTimer m_sincePrerolled;
+    QElapsedTimer m_sincePaused;  // since the output last stopped playing
     // A start at a set moment (see playIn): the monotonic time in µs it is due at, taken by the pipeline
     // as it starts; then the latency that places the first sample there, kept until the next flush so
     // that a pause and resume do not move what is queued.

@@ -220,7 +220,7 @@ TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheRe
     if (std::isnan(hold.at))
         m_hold.holdAt(-1, hold.ms);
     engine().resume();
-    ASSERT_TRUE(waitUntil([&] { return m_recorder.sampleCount() > recordedAtResume + kServerRate; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return m_recorder.sampleCount() > recordedAtResume + 2 * kServerRate; }, 5000));
     EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
     const auto recorded = stopRecording();
 
@@ -442,5 +442,57 @@ TEST_P(StarvedInsideTheOutputThroughServerTest, NothingIsSkipped)
 INSTANTIATE_TEST_SUITE_P(Moments, StarvedInsideTheOutputThroughServerTest,
                          ::testing::Values(ServerHold{"AFewHundredMs", 1.5, 300}, ServerHold{"HalfASecond", 2.0, 500}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class SoftPauseAgainThroughServerTest : public StarvedServerTest {};
+
+// Paused softly, played on and paused again, twice: each pause fades out to silence soon after its click, and
+// each resume is heard soon after it (played on after a flush, the server's stream kept a clock that stood
+// still: the second pause waited for a fade's end it never saw come, or the resume after it was not heard).
+TEST_F(SoftPauseAgainThroughServerTest, EachResumeIsHeardAtOnceAndEachPauseFadesAtOnce)
+{
+    const auto source = smoothNoise(10 * kServerRate, 13, 0.4);
+    ASSERT_TRUE(writeWav(musicStorageFolder() + QStringLiteral("/noise.wav"), kServerRate, source));
+    const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.wav"), 10.0);
+    engine().playFromList(track, {track}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return isHeard() && engine().player()->currentTime() >= 1.0; }, 10000));
+    std::vector<qint64> clicks, resumes;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        clicks.push_back(m_recorder.sampleCount());
+        engine().togglePlayPause();
+        ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return engine().player()->timeControlStatus() == QueuePlayer::TimeControlStatus::Paused; }));
+        processEventsFor(500);
+        resumes.push_back(m_recorder.sampleCount());
+        engine().resume();
+        ASSERT_TRUE(waitUntil([&] { return m_recorder.sampleCount() > resumes.back() + 3 * kServerRate / 2; }, 5000));
+    }
+    const auto recorded = stopRecording();
+    const auto loudestIn = [&](qint64 from, qint64 count) {
+        float loudest = 0;
+        for (qint64 i = from; i < from + count && i < qint64(recorded.size()); ++i)
+            loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
+        return loudest;
+    };
+    for (size_t cycle = 0; cycle < clicks.size(); ++cycle) {
+        // Silent from the fade's end on: after its 0.4 s, and what the server held when it began.
+        qint64 silentFrom = clicks[cycle];
+        while (silentFrom < resumes[cycle] && loudestIn(silentFrom, kServerRate / 50) >= 1e-3f)
+            silentFrom += kServerStep;
+        const double silentAfter = double(silentFrom - clicks[cycle]) / kServerRate;
+        qint64 heardFrom = resumes[cycle];
+        while (heardFrom < qint64(recorded.size()) && std::abs(recorded[size_t(heardFrom)]) < 1e-3f)
+            ++heardFrom;
+        const double heardAfter = double(heardFrom - resumes[cycle]) / kServerRate;
+        std::cout << "pause " << cycle + 1 << ": silent " << silentAfter << " s after the click, heard again " << heardAfter
+                  << " s after the resume\n";
+        if (m_losses.explain(clicks[cycle], silentFrom) || m_losses.explain(resumes[cycle], heardFrom + kServerStep)) {
+            std::cout << "where the tone lost sound\n";
+            continue;
+        }
+        EXPECT_GT(silentAfter, 0.38) << "pause " << cycle + 1;
+        EXPECT_LT(silentAfter, 1.0) << "pause " << cycle + 1;
+        EXPECT_LT(heardAfter, 0.5) << "pause " << cycle + 1;
+    }
+}
 
 }  // namespace
