@@ -108,6 +108,20 @@ QByteArray streamUriOf(GstObject* object)
     return uri;
 }
 
+GstElement* binBefore(GstElement* first, GstElement* sink)
+{
+    GstElement* bin = gst_bin_new(nullptr);
+    gst_bin_add(GST_BIN(bin), sink);
+    if (first) {
+        gst_bin_add(GST_BIN(bin), first);
+        gst_element_link(first, sink);
+    }
+    GstPad* pad = gst_element_get_static_pad(first ? first : sink, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+    gst_object_unref(pad);
+    return bin;
+}
+
 void forEachAudioSink(GstElement* sink, const std::function<void(GstElement*)>& apply)
 {
     if (GST_IS_AUDIO_BASE_SINK(sink))

@@ -29,6 +29,10 @@ GstElement* streamBinOf(GstObject* object);
 // That bin's URI; empty when there is none.
 QByteArray streamUriOf(GstObject* object);
 
+// A bin feeding `sink` through `first` (or `sink` alone when `first` is null) from a ghost "sink" pad. The bin
+// takes references of its own to both; returned floating.
+GstElement* binBefore(GstElement* first, GstElement* sink);
+
 // Calls `apply` for each audio sink in `sink`: itself, or those inside it.
 void forEachAudioSink(GstElement* sink, const std::function<void(GstElement*)>& apply);
 

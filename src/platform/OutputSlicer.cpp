@@ -96,14 +96,7 @@ void sondrel_slicer_init(Slicer* self)
 GstElement* sliceBefore(GstElement* sink)
 {
     ensureGStreamer();
-    GstElement* slicer = GST_ELEMENT(g_object_new(sondrel_slicer_get_type(), nullptr));
-    GstElement* bin = gst_bin_new(nullptr);
-    gst_bin_add_many(GST_BIN(bin), slicer, sink, nullptr);
-    gst_element_link(slicer, sink);
-    GstPad* pad = gst_element_get_static_pad(slicer, "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
-    gst_object_unref(pad);
-    return bin;
+    return binBefore(GST_ELEMENT(g_object_new(sondrel_slicer_get_type(), nullptr)), sink);
 }
 
 }  // namespace sondrel

@@ -89,23 +89,7 @@ void SoftwareFader::apply(const VolumeSchedule& schedule)
         gst_timed_value_control_source_set(points, GstClockTime(std::max(0.0, position) * GST_SECOND), double(volume));
 }
 
-GstElement* SoftwareFader::wrap(GstElement* sink)
-{
-    GstElement* bin = gst_bin_new(nullptr);
-    if (!m_element) {
-        gst_bin_add(GST_BIN(bin), GST_ELEMENT(gst_object_ref(sink)));
-        GstPad* pad = gst_element_get_static_pad(sink, "sink");
-        gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
-        gst_object_unref(pad);
-        return bin;
-    }
-    gst_bin_add_many(GST_BIN(bin), GST_ELEMENT(gst_object_ref(m_element)), GST_ELEMENT(gst_object_ref(sink)), nullptr);
-    gst_element_link(m_element, sink);
-    GstPad* pad = gst_element_get_static_pad(m_element, "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
-    gst_object_unref(pad);
-    return bin;
-}
+GstElement* SoftwareFader::wrap(GstElement* sink) { return binBefore(m_element, sink); }
 
 double SoftwareFader::processedUpTo() const { return m_edge->position.load(); }
 

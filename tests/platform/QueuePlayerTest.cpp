@@ -143,6 +143,19 @@ TEST_F(QueuePlayerTest, StartsAtASeekPointWithoutPlayingTheIntro)
     EXPECT_GE(ticks.front(), 0.99);
 }
 
+// The output (and the fader before it) goes with the player: nothing else keeps a reference to it.
+TEST_F(QueuePlayerTest, TheOutputIsFreedWithThePlayer)
+{
+    bool freed = false;
+    QueuePlayer::setSinkFactory([&] {
+        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+        g_object_weak_ref(G_OBJECT(sink), [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; }, &freed);
+        return sink;
+    });
+    { QueuePlayer player({}); }
+    EXPECT_TRUE(freed);
+}
+
 TEST_F(QueuePlayerTest, PausesSeeksAndResumes)
 {
     QueuePlayer player({makePlayerItem(tone("p.wav", 3.0))});
