@@ -22,6 +22,15 @@ constexpr int kServerRate = 44100;
 constexpr qint64 kServerStep = kServerRate / 100;  // 10 ms
 constexpr qint64 kServerWindow = 1024;
 
+// The loudest of recorded samples [from, to).
+float loudestIn(const std::vector<float>& recorded, qint64 from, qint64 to)
+{
+    float loudest = 0;
+    for (qint64 i = std::max<qint64>(from, 0); i < to && i < qint64(recorded.size()); ++i)
+        loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
+    return loudest;
+}
+
 // Where a source is heard in a recording (recorded[i + shift] = source[i]), window by window.
 struct HeardThroughServer {
     struct Stretch {
@@ -98,18 +107,12 @@ struct HeardThroughServer {
                 // Late: silent between the last sample heard at the old shift and the first at the new one, and the
                 // new one starts with the sample after that last one.
                 const qint64 gap = *found - shift;
-                const auto loudestIn = [&](qint64 from, qint64 to) {
-                    float loudest = 0;
-                    for (qint64 i = std::max<qint64>(from, 0); i < to && i < qint64(recorded.size()); ++i)
-                        loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
-                    return loudest;
-                };
                 // (The two shifts are found within a sample or so.)
                 qint64 join = lastFound;
-                while (join <= at + kServerWindow && loudestIn(join + shift + 8, join + *found - 8) >= 1e-3f)
+                while (join <= at + kServerWindow && loudestIn(recorded, join + shift + 8, join + *found - 8) >= 1e-3f)
                     join += 4;
                 qint64 skipped = 0;
-                if (join <= at + kServerWindow && loudestIn(join + *found + 8, join + *found + 48) < 1e-3f) {
+                if (join <= at + kServerWindow && loudestIn(recorded, join + *found + 8, join + *found + 48) < 1e-3f) {
                     qint64 resumed = join + *found + 8;
                     while (resumed < qint64(recorded.size()) && std::abs(recorded[size_t(resumed)]) < 1e-3f)
                         ++resumed;
@@ -467,16 +470,10 @@ TEST_F(SoftPauseAgainThroughServerTest, EachResumeIsHeardAtOnceAndEachPauseFades
         ASSERT_TRUE(waitUntil([&] { return m_recorder.sampleCount() > resumes.back() + 3 * kServerRate / 2; }, 5000));
     }
     const auto recorded = stopRecording();
-    const auto loudestIn = [&](qint64 from, qint64 count) {
-        float loudest = 0;
-        for (qint64 i = from; i < from + count && i < qint64(recorded.size()); ++i)
-            loudest = std::max(loudest, std::abs(recorded[size_t(i)]));
-        return loudest;
-    };
     for (size_t cycle = 0; cycle < clicks.size(); ++cycle) {
         // Silent from the fade's end on: after its 0.4 s, and what the server held when it began.
         qint64 silentFrom = clicks[cycle];
-        while (silentFrom < resumes[cycle] && loudestIn(silentFrom, kServerRate / 50) >= 1e-3f)
+        while (silentFrom < resumes[cycle] && loudestIn(recorded, silentFrom, silentFrom + kServerRate / 50) >= 1e-3f)
             silentFrom += kServerStep;
         const double silentAfter = double(silentFrom - clicks[cycle]) / kServerRate;
         qint64 heardFrom = resumes[cycle];
