@@ -101,6 +101,10 @@ public:
 
     bool hasFailed() const { return m_failed; }
 
+    // Seconds by which what is heard lags the clock: the sum of what outputDelayed told since the current
+    // item was loaded (or last moved).
+    double outputDelay() const { return nanosToSeconds(qint64(m_outputDelay.nanos())); }
+
 Q_SIGNALS:
     void timeControlStatusChanged(sondrel::QueuePlayer::TimeControlStatus status);
     // new item, old item (null at the end of the list).

@@ -5,6 +5,7 @@
 #include "playback/PlayerManager.h"
 #include "playback/SleepTimer.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace sondrel {
@@ -50,29 +51,41 @@ void PlayerManager::startCrossfadeNext()
     const double remaining = remainingUntilHeardEnd();
     if (!(remaining > 0))
         return;
+    makeCrossfadeNext(remaining - kCrossfadeOverlap);
+}
+
+void PlayerManager::makeCrossfadeNext(double seconds)
+{
     const auto next = peekNextEntry();
     if (!next)
         return;
     const auto item = makeItem(next->second, next->first);
     if (!item)
         return;
+    // Due from now, not from when its player is ready to be told (making one takes a while on a busy machine).
+    m_preparedHeardAt.setRemainingTime(std::chrono::nanoseconds(std::llround(seconds * 1e9)), Qt::PreciseTimer);
     auto* player = new QueuePlayer({item});
     player->setVolume(normalizationVolume(next->second));
     if (next->second.startTime && *next->second.startTime > 0)
         player->seek(*next->second.startTime);
-    player->playIn(remaining - kCrossfadeOverlap);
-    m_preparedHeardAt.setRemainingTime(std::llround((remaining - kCrossfadeOverlap) * 1000), Qt::PreciseTimer);
+    player->playIn(double(m_preparedHeardAt.remainingTimeNSecs()) / 1e9);
+    m_preparedForDelay = m_player->outputDelay();
     m_preparedPlayer = player;
 }
 
 void PlayerManager::handleOutputDelayed()
 {
-    // The track heard now ends later than the next one was told: one not heard yet is made again, to be
-    // heard against the later end.
-    if (!m_preparedPlayer || m_preparedHeardAt.hasExpired())
+    // The track heard now ends later than the next one was told, by what its output was delayed since: one
+    // not heard yet is made again, due that much later. Not from the place read now: right after the held
+    // thread goes on, a sound server's stream tells a place up to a quarter of a second behind the one heard.
+    if (!m_preparedPlayer || !m_player || m_preparedHeardAt.hasExpired())
         return;
+    const double later = m_player->outputDelay() - m_preparedForDelay;
+    if (!(later > 0))
+        return;
+    const double heardIn = double(m_preparedHeardAt.remainingTimeNSecs()) / 1e9 + later;
     discardPreparedPlayer();
-    prepareCrossfadeNext();
+    makeCrossfadeNext(heardIn);
 }
 
 bool PlayerManager::preparedPlayerIsNext()

@@ -219,6 +219,8 @@ protected:
     // the end of the current track; drops it where it no longer follows.
     void prepareCrossfadeNext();
     void startCrossfadeNext();
+    // Makes the next entry's player, due to be heard in `seconds`.
+    void makeCrossfadeNext(double seconds);
     void handleOutputDelayed();
     // Seconds until the last sample of the current item is heard; NaN when unknown.
     double remainingUntilHeardEnd() const;
@@ -240,6 +242,7 @@ protected:
     QPointer<QueuePlayer> m_player;
     QPointer<QueuePlayer> m_preparedPlayer;  // the crossfade's next track, already on its way
     QDeadlineTimer m_preparedHeardAt;        // when it is heard
+    double m_preparedForDelay = 0;           // the current player's output delay it was timed against
     QTimer m_prepareTimer;
     PlayerItemPtr m_nextItem;
     // The player item whose playback the engine's current track and index describe.
