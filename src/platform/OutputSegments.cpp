@@ -121,7 +121,9 @@ std::optional<unsigned long long> OutputSegments::heardRunningTime(GstElement* p
     GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
     gst_element_get_state(pipeline, &state, &pending, 0);
     GstClockTime running = GST_CLOCK_TIME_NONE;
-    if (state == GST_STATE_PLAYING) {
+    // A pause the output has not yet taken up (it waits for a buffer to hold) leaves the pipeline PLAYING while
+    // its clock runs on: the pipeline already noted the moment it paused at.
+    if (state == GST_STATE_PLAYING && pending != GST_STATE_PAUSED) {
         GstClock* clock = gst_element_get_clock(pipeline);
         if (!clock)
             return std::nullopt;
@@ -129,7 +131,7 @@ std::optional<unsigned long long> OutputSegments::heardRunningTime(GstElement* p
         gst_object_unref(clock);
         const GstClockTime base = gst_element_get_base_time(pipeline);
         running = now > base ? now - base : 0;
-    } else if (state == GST_STATE_PAUSED) {
+    } else if (state == GST_STATE_PLAYING || state == GST_STATE_PAUSED) {
         running = gst_element_get_start_time(pipeline);
     }
     if (running == GST_CLOCK_TIME_NONE)

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 using namespace sondrel;
 
@@ -19,8 +22,13 @@ struct HeardOutput {
     std::atomic<int> streams{0};       // stream starts seen by the output
     std::atomic<int> heardStream{-1};  // the stream of the last buffer taken, from 0
     std::atomic<qint64> heardNs{0};    // the middle of that buffer, in its stream
+    std::atomic<qint64> takenEndNs{0};  // the end of that buffer
     qint64 leadNs = 0;
     GstElement* sink = nullptr;
+    // Set: the streaming thread is held before the output with the second stream's first buffer, until released.
+    bool holdSecond = false;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
 
     GstElement* make()
     {
@@ -32,6 +40,7 @@ struct HeardOutput {
                                  return;
                              const qint64 duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0;
                              out->heardNs = qint64(GST_BUFFER_PTS(buffer)) + duration / 2;
+                             out->takenEndNs = qint64(GST_BUFFER_PTS(buffer)) + duration;
                              out->heardStream = out->streams - 1;
                          }),
                          this);
@@ -44,6 +53,19 @@ struct HeardOutput {
                 return GST_PAD_PROBE_OK;
             },
             this, nullptr);
+        if (holdSecond)
+            gst_pad_add_probe(
+                pad, GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad*, GstPadProbeInfo*, gpointer self) {
+                    auto* out = static_cast<HeardOutput*>(self);
+                    if (out->streams >= 2 && !out->released) {
+                        out->holding = true;
+                        while (!out->released)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    return GST_PAD_PROBE_OK;
+                },
+                this, nullptr);
         gst_object_unref(pad);
         return sink;
     }
@@ -76,6 +98,16 @@ struct PauseCase {
 };
 
 class GaplessPauseSessionTest : public test::EngineTest, public ::testing::WithParamInterface<PauseCase> {};
+class GaplessHeldPauseTest : public test::EngineTest {};
+
+// Spins without running the main thread's events until `done` or 10 s.
+bool spinUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
+    return done();
+}
 
 }  // namespace
 
@@ -151,3 +183,53 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"buffered_at", 0.4, -0.02}, PauseCase{"buffered_after_0_05", 0.4, 0.05},
                       PauseCase{"buffered_after_0_2", 0.4, 0.2}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
+// Paused in the first track's last buffer while the next track's first buffer is late (the streaming thread is held
+// before the output) and the main thread hears of the next track's start only once the clock has passed the join:
+// the output has nothing to hold, so the pause waits for it with the pipeline still PLAYING and its clock running.
+// The session stored then is still the first track, where it paused.
+TEST_F(GaplessHeldPauseTest, APauseTheOutputTakesUpLateStoresTheTrackHeard)
+{
+    HeardOutput output;
+    output.holdSecond = true;
+    QueuePlayer::setSinkFactory([&output] { return output.make(); });
+    setGapless(true);
+    // A whole last buffer (of 2048 samples, 46 ms, as WAV files are read) before the join, for the pause to fall in.
+    const double join = 43 * 2048 / 44100.0;
+    const Track a = addTrack(QStringLiteral("Primero"), (43 * 2048 + 0.5) / 44100.0);
+    const Track b = addTrack(QStringLiteral("Horizonte"), 2.0);
+
+    double dueBefore = 0, dueAfter = 0;
+    for (int attempt = 1;; ++attempt) {
+        output.streams = 0;
+        output.heardStream = -1;
+        output.holding = false;
+        output.released = false;
+        engine().playFromList(a, {a, b}, 0, QStringLiteral("lista"));
+        ASSERT_TRUE(waitForPlaying());
+        // The main thread runs nothing from here until the clock is past the join.
+        // The output has taken the first track's last buffer and waits for the next track.
+        ASSERT_TRUE(spinUntil([&] { return output.heardStream == 0 && output.takenEndNs > qint64((join - 0.001) * 1e9); }));
+        dueBefore = output.dueSinceStart();
+        engine().pause();
+        dueAfter = output.dueSinceStart();
+        ASSERT_TRUE(spinUntil([&] { return output.holding.load(); })) << "the next track's first buffer never came";
+        ASSERT_TRUE(spinUntil([&] { return output.dueSinceStart() > join + 0.05; }));
+        test::processEventsFor(200);  // the next track's start is told, the output still waiting
+        output.released = true;
+        test::processEventsFor(200);
+        if (dueAfter < join)
+            break;
+        ASSERT_LT(attempt, 10) << "the pause never fell before the join; the last time at " << dueAfter << " s";
+        std::cout << "paused at " << dueAfter << " s, after the join at " << join << " s; again\n";
+        resetEngine();
+    }
+
+    const auto& defaults = UserDefaults::standard();
+    const QUuid stored = json::parseUuid(defaults.stringValue(QStringLiteral("session.trackID")).value_or(QString()));
+    const double time = defaults.numberValue(QStringLiteral("session.time")).value_or(-1);
+    EXPECT_TRUE(stored == a.id) << "stored " << (stored == b.id ? "the second track" : "another track") << " at " << time
+                                << " s; paused at " << dueBefore << " to " << dueAfter << " s, before the join";
+    EXPECT_GE(time, dueBefore - 0.02);
+    EXPECT_LE(time, dueAfter + 0.01);
+}
