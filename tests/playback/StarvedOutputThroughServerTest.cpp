@@ -248,24 +248,11 @@ TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheRe
     for (qint64 quiet = 0; runStart > clickAt + *shift && quiet < kServerStep; --runStart)
         quiet = std::abs(recorded[size_t(runStart - 1)]) < 1e-6f ? quiet + 1 : 0;
     runStart += kServerStep;
-    if (const qint64 window = std::min<qint64>(lastHeard + 1 - runStart, 1024); window >= 64) {
-        double best = 0.5;
-        for (qint64 lag = *shift - kServerStep; lag <= *shift + kServerRate; ++lag) {
-            if (runStart - lag < 0 || runStart - lag + window > qint64(source.size()))
-                continue;
-            double dot = 0, heardEnergy = 0, sourceEnergy = 0;
-            for (qint64 i = 0; i < window; ++i) {
-                const double r = recorded[size_t(runStart + i)], x = source[size_t(runStart - lag + i)];
-                dot += r * x;
-                heardEnergy += r * r;
-                sourceEnergy += x * x;
-            }
-            if (const double score = dot / std::sqrt(heardEnergy * sourceEnergy + 1e-30); score > best) {
-                best = score;
-                lastShift = lag;
-            }
-        }
-    }
+    // The recorded run against the source from 10 ms before the shift found to a second after it.
+    if (const qint64 window = std::min<qint64>(lastHeard + 1 - runStart, 1024); window >= 64)
+        if (const auto tail = alignmentOf(recorded, source, runStart, window, (kServerRate + kServerStep) / 2,
+                                          -*shift - (kServerRate - kServerStep) / 2))
+            lastShift = -*tail;
     const qint64 heardUntil = lastHeard + 1 - lastShift;  // the source sample after the last heard
     // In order up to where the fade is too faint to be found for sure (a fifth of the way from its end).
     const HeardThroughServer faded = HeardThroughServer::follow(
