@@ -78,6 +78,23 @@ struct HeardOutput {
             return 0;
         return (stream > 0 ? firstLength : 0.0) + double(heardNs) / 1e9 - double(leadNs) / 1e9;
     }
+    // Seconds from the start of the first stream to the moment the pipeline paused at, once paused.
+    double pausedSinceStart() const
+    {
+        GstElement* top = sink ? GST_ELEMENT(gst_object_ref(sink)) : nullptr;
+        while (top)
+            if (GstElement* parent = GST_ELEMENT(gst_element_get_parent(top))) {
+                gst_object_unref(top);
+                top = parent;
+            } else {
+                break;
+            }
+        if (!top)
+            return -1;
+        const GstClockTime at = gst_element_get_start_time(top);
+        gst_object_unref(top);
+        return GST_CLOCK_TIME_IS_VALID(at) ? double(at) / 1e9 : -1;
+    }
     // Seconds from the start of the first stream to what the clock says is due now (the streams run on one
     // running time from 0). The output takes a buffer after its moment when its thread is starved.
     double dueSinceStart() const
@@ -136,17 +153,15 @@ TEST_P(GaplessPauseSessionTest, TheStoredSessionIsTheTrackHeardAtItsPosition)
         engine().playFromList(a, {a, b}, 0, QStringLiteral("lista"));
         ASSERT_TRUE(waitForPlaying());
         ASSERT_TRUE(test::waitUntil([&] { return output.heardSinceStart(kLength) >= target; }, 10000));
-        const double dueBefore = output.dueSinceStart();
         engine().pause();
-        const double dueAfter = output.dueSinceStart();
         test::processEventsFor(300);  // the output stops at the pause
         heard = output.heardSinceStart(kLength);
+        const double pausedAt = output.pausedSinceStart();
         // A starved output may not yet have taken what the clock already had due at the pause: the side of the
         // join heard is then not known.
-        const bool known = (dueBefore < kLength) == (dueAfter < kLength) && (dueBefore < kLength) == (heard < kLength);
+        const bool known = (pausedAt < kLength) == (heard < kLength);
         if (!known)
-            std::cout << c.name << ": heard " << heard << " s while " << dueBefore << " to " << dueAfter
-                      << " s were due at the pause; again\n";
+            std::cout << c.name << ": heard " << heard << " s while the pipeline paused at " << pausedAt << " s; again\n";
         else if (heard - target < lateness)
             break;
         ASSERT_LT(attempt, 10) << "the pause never fell within " << lateness << " s after " << target
