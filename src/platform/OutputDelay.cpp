@@ -18,6 +18,9 @@ constexpr GstClockTimeDiff kLeastLead = 40 * GST_MSECOND;
 constexpr GstClockTimeDiff kRestoredLead = 100 * GST_MSECOND;
 // How long the clock runs with the samples ahead of it before lateness is judged.
 constexpr GstClockTime kSteadyRun = 500 * GST_MSECOND;
+// Before that, a sample is judged late only when it comes at least this long after the one before it (the streaming
+// thread was held) and no later than that wait explains.
+constexpr GstClockTimeDiff kHeldGap = 40 * GST_MSECOND;
 // Lateness beyond this is a clock read while the stream restarts, not a held thread.
 constexpr GstClockTimeDiff kMostLateness = 10 * GST_SECOND;
 }  // namespace
@@ -31,6 +34,7 @@ struct OutputDelay::State {
     // buffer's worth), so a thread held at the start looks late while nothing was heard yet.
     std::atomic<bool> armed{false};
     GstClockTime steadySince = GST_CLOCK_TIME_NONE;  // the streaming thread's
+    gint64 lastArrival = -1;                          // the streaming thread's: when the last buffer came, in µs
     std::mutex mutex;
     std::list<GWeakRef> sinks;
     std::function<void()> delayed;
@@ -52,6 +56,7 @@ struct OutputDelay::State {
                 state.lastNow = GST_CLOCK_TIME_NONE;
                 state.armed = false;
                 state.steadySince = GST_CLOCK_TIME_NONE;
+                state.lastArrival = -1;
             }
             return GST_PAD_PROBE_OK;
         }
@@ -62,9 +67,14 @@ struct OutputDelay::State {
         GST_OBJECT_LOCK(sink);
         const bool playing = GST_STATE(sink) == GST_STATE_PLAYING && GST_STATE_PENDING(sink) == GST_STATE_VOID_PENDING;
         GST_OBJECT_UNLOCK(sink);
+        const gint64 arrival = g_get_monotonic_time();
+        const GstClockTimeDiff waited =
+            state.lastArrival >= 0 ? GstClockTimeDiff(arrival - state.lastArrival) * GST_USECOND : 0;
+        state.lastArrival = arrival;
         if (!playing) {
             state.armed = false;
             state.steadySince = GST_CLOCK_TIME_NONE;
+            state.lastArrival = -1;
             return GST_PAD_PROBE_OK;
         }
         GstClock* clock = gst_element_get_clock(GST_ELEMENT(sink));
@@ -102,7 +112,9 @@ struct OutputDelay::State {
             else if (now - state.steadySince >= kSteadyRun)
                 state.armed = true;
         }
-        if (!moving || !state.armed || lead >= kLeastLead || lead < -kMostLateness)
+        // Until then, a thread held at the start: late by no more than it waited.
+        const bool held = waited >= kHeldGap && lead >= -waited;
+        if (!moving || !(state.armed || held) || lead >= kLeastLead || lead < -kMostLateness)
             return GST_PAD_PROBE_OK;
         const GstClockTimeDiff added = kRestoredLead - lead;
         gst_base_sink_set_ts_offset(sink, offset + added);

@@ -193,6 +193,7 @@ struct ServerHold {
     const char* name;
     double at;  // seconds: after the soft pause's click (NaN: at the resume), or before the join
     int ms;
+    double afterResume = 0;  // with `at` NaN: seconds of the track after the place resumed from
     friend void PrintTo(const ServerHold& hold, std::ostream* os) { *os << hold.name << ", held " << hold.ms << " ms"; }
 };
 
@@ -221,7 +222,7 @@ TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheRe
     }
     const qint64 recordedAtResume = m_recorder.sampleCount();
     if (std::isnan(hold.at))
-        m_hold.holdAt(-1, hold.ms);
+        m_hold.holdAt(hold.afterResume > 0 ? engine().player()->currentTime() + hold.afterResume : -1, hold.ms);
     engine().resume();
     ASSERT_TRUE(waitUntil([&] { return m_recorder.sampleCount() > recordedAtResume + 2 * kServerRate; }, 5000));
     EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
@@ -303,7 +304,8 @@ TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheRe
 INSTANTIATE_TEST_SUITE_P(Moments, StarvedSoftPauseThroughServerTest,
                          ::testing::Values(ServerHold{"RightAtTheClick", 0.0, 300}, ServerHold{"DuringTheFade", 0.15, 300},
                                            ServerHold{"AsTheFadeEnds", 0.55, 300}, ServerHold{"AfterTheFade", 0.62, 250},
-                                           ServerHold{"AtTheResume", std::nan(""), 400}),
+                                           ServerHold{"AtTheResume", std::nan(""), 400},
+                                           ServerHold{"SoonAfterTheResume", std::nan(""), 300, 0.3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class StarvedGaplessThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {};
