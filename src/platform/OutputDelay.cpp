@@ -1,5 +1,6 @@
 #include "platform/OutputDelay.h"
 #include "platform/GStreamer.h"
+#include "platform/OutputSlicer.h"
 
 #include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
@@ -61,8 +62,12 @@ struct OutputDelay::State {
             return GST_PAD_PROBE_OK;
         }
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        // Samples the slicer passes again, the sink having taken them late: placed anew when they were due before they
+        // could be written (the server dropped them), dropped otherwise. They leave the judging of the next ones as it was.
+        const bool again = buffer && isSentAgain(buffer);
+        const GstPadProbeReturn pass = again ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
         if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
-            return GST_PAD_PROBE_OK;
+            return pass;
         // Prerolled samples wait for the clock to start.
         GST_OBJECT_LOCK(sink);
         const bool playing = GST_STATE(sink) == GST_STATE_PLAYING && GST_STATE_PENDING(sink) == GST_STATE_VOID_PENDING;
@@ -70,16 +75,19 @@ struct OutputDelay::State {
         const gint64 arrival = g_get_monotonic_time();
         const GstClockTimeDiff waited =
             state.lastArrival >= 0 ? GstClockTimeDiff(arrival - state.lastArrival) * GST_USECOND : 0;
-        state.lastArrival = arrival;
+        if (!again)
+            state.lastArrival = arrival;
         if (!playing) {
-            state.armed = false;
-            state.steadySince = GST_CLOCK_TIME_NONE;
-            state.lastArrival = -1;
-            return GST_PAD_PROBE_OK;
+            if (!again) {
+                state.armed = false;
+                state.steadySince = GST_CLOCK_TIME_NONE;
+                state.lastArrival = -1;
+            }
+            return pass;
         }
         GstClock* clock = gst_element_get_clock(GST_ELEMENT(sink));
         if (!clock)
-            return GST_PAD_PROBE_OK;
+            return pass;
         GstClockTime running = GST_CLOCK_TIME_NONE;
         if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
             const GstSegment* segment = nullptr;
@@ -90,7 +98,7 @@ struct OutputDelay::State {
         }
         if (!GST_CLOCK_TIME_IS_VALID(running)) {
             gst_object_unref(clock);
-            return GST_PAD_PROBE_OK;
+            return pass;
         }
         // Where the sink places the sample: its running time on the clock, past the latency and the offset.
         const GstClockTimeDiff offset = gst_base_sink_get_ts_offset(sink);
@@ -98,24 +106,32 @@ struct OutputDelay::State {
                                                       gst_base_sink_get_latency(sink)) +
                                      offset - GstClockTimeDiff(gst_base_sink_get_render_delay(sink));
         const GstClockTime now = gst_clock_get_time(clock);
+        gst_object_unref(clock);
         const GstClockTimeDiff lead = due - GstClockTimeDiff(now);
         // A server's stream clock stands still until the stream starts (after a start, a resume or a seek):
         // nothing is late then.
         const bool moving = GST_CLOCK_TIME_IS_VALID(state.lastNow) && now > state.lastNow;
-        state.lastNow = now;
-        gst_object_unref(clock);
-        if (moving && !state.armed) {
-            if (lead < kLeastLead)
-                state.steadySince = GST_CLOCK_TIME_NONE;
-            else if (!GST_CLOCK_TIME_IS_VALID(state.steadySince))
-                state.steadySince = now;
-            else if (now - state.steadySince >= kSteadyRun)
-                state.armed = true;
+        if (again) {
+            // Lost when most of it was due before now.
+            const GstClockTimeDiff half =
+                GST_BUFFER_DURATION_IS_VALID(buffer) ? GstClockTimeDiff(GST_BUFFER_DURATION(buffer) / 2) : 0;
+            if (!moving || lead + half >= 0 || lead < -kMostLateness)
+                return GST_PAD_PROBE_DROP;
+        } else {
+            state.lastNow = now;
+            if (moving && !state.armed) {
+                if (lead < kLeastLead)
+                    state.steadySince = GST_CLOCK_TIME_NONE;
+                else if (!GST_CLOCK_TIME_IS_VALID(state.steadySince))
+                    state.steadySince = now;
+                else if (now - state.steadySince >= kSteadyRun)
+                    state.armed = true;
+            }
+            // Until then, a thread held at the start: late by no more than it waited.
+            const bool held = waited >= kHeldGap && lead >= -waited;
+            if (!moving || !(state.armed || held) || lead >= kLeastLead || lead < -kMostLateness)
+                return GST_PAD_PROBE_OK;
         }
-        // Until then, a thread held at the start: late by no more than it waited.
-        const bool held = waited >= kHeldGap && lead >= -waited;
-        if (!moving || !(state.armed || held) || lead >= kLeastLead || lead < -kMostLateness)
-            return GST_PAD_PROBE_OK;
         const GstClockTimeDiff added = kRestoredLead - lead;
         gst_base_sink_set_ts_offset(sink, offset + added);
         state.delay += guint64(added);

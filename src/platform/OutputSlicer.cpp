@@ -11,6 +11,14 @@ namespace sondrel {
 namespace {
 
 constexpr GstClockTime kSliceDuration = 10 * GST_MSECOND;
+// A push the sink held this long may have written its samples too late to be heard (the server takes 10 ms at a time).
+constexpr gint64 kHeldPushUs = 40000;
+
+GQuark sentAgainQuark()
+{
+    static const GQuark quark = g_quark_from_static_string("sondrel-sent-again");
+    return quark;
+}
 
 struct Slicer {
     GstElement parent;
@@ -36,6 +44,22 @@ gboolean onSlicerEvent(GstPad* pad, GstObject* parent, GstEvent* event)
     return gst_pad_event_default(pad, parent, event);
 }
 
+GstFlowReturn pushWatched(Slicer* self, GstBuffer* buffer)
+{
+    if (!GST_BUFFER_PTS_IS_VALID(buffer))
+        return gst_pad_push(self->srcPad, buffer);
+    gst_buffer_ref(buffer);
+    const gint64 before = g_get_monotonic_time();
+    GstFlowReturn result = gst_pad_push(self->srcPad, buffer);
+    if (result == GST_FLOW_OK && g_get_monotonic_time() - before >= kHeldPushUs) {
+        GstBuffer* again = gst_buffer_copy(buffer);
+        gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(again), sentAgainQuark(), GINT_TO_POINTER(1), nullptr);
+        result = gst_pad_push(self->srcPad, again);
+    }
+    gst_buffer_unref(buffer);
+    return result;
+}
+
 GstFlowReturn onSlicerBuffer(GstPad*, GstObject* parent, GstBuffer* buffer)
 {
     auto* self = reinterpret_cast<Slicer*>(parent);
@@ -44,7 +68,7 @@ GstFlowReturn onSlicerBuffer(GstPad*, GstObject* parent, GstBuffer* buffer)
     const guint64 frames = frameBytes > 0 ? gst_buffer_get_size(buffer) / guint64(frameBytes) : 0;
     if (rate <= 0 || sliceFrames == 0 || frames <= sliceFrames || !GST_BUFFER_PTS_IS_VALID(buffer) ||
         GST_AUDIO_INFO_LAYOUT(&self->audio) != GST_AUDIO_LAYOUT_INTERLEAVED)
-        return gst_pad_push(self->srcPad, buffer);
+        return pushWatched(self, buffer);
     const GstClockTime start = GST_BUFFER_PTS(buffer);
     const guint64 offset = GST_BUFFER_OFFSET(buffer);
     GstFlowReturn result = GST_FLOW_OK;
@@ -60,7 +84,7 @@ GstFlowReturn onSlicerBuffer(GstPad*, GstObject* parent, GstBuffer* buffer)
         }
         if (at > 0)
             GST_BUFFER_FLAG_UNSET(slice, GstBufferFlags(GST_BUFFER_FLAG_DISCONT | GST_BUFFER_FLAG_RESYNC));
-        result = gst_pad_push(self->srcPad, slice);
+        result = pushWatched(self, slice);
     }
     gst_buffer_unref(buffer);
     return result;
@@ -98,5 +122,7 @@ GstElement* sliceBefore(GstElement* sink)
     ensureGStreamer();
     return binBefore(GST_ELEMENT(g_object_new(sondrel_slicer_get_type(), nullptr)), sink);
 }
+
+bool isSentAgain(GstBuffer* buffer) { return gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(buffer), sentAgainQuark()); }
 
 }  // namespace sondrel

@@ -64,11 +64,10 @@ struct HeardThroughServer {
     // Follows source samples [from, to) through the recording from `shift` (where `from` is heard). Every
     // window is found; a later one may be found later (a delay) where the recording is silent between the two,
     // never earlier, nowhere (lost) or after sound that is not the source's (heard again).
-    // Only what is heard before the recorded sample `recordedEnd` counts; up to `skipAllowed` samples may be missing
-    // where a delay starts.
+    // Only what is heard before the recorded sample `recordedEnd` counts.
     static HeardThroughServer follow(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 to,
                         qint64 shift, const ServerLosses& losses,
-                        qint64 recordedEnd = std::numeric_limits<qint64>::max(), qint64 skipAllowed = 0)
+                        qint64 recordedEnd = std::numeric_limits<qint64>::max())
     {
         HeardThroughServer heard;
         heard.stretches.push_back({from, shift});
@@ -120,12 +119,10 @@ struct HeardThroughServer {
                 }
                 if (join > at + kServerWindow) {
                     fault(at, "heard " + std::to_string(double(gap) * 1000 / kServerRate) + " ms late after sound that is not its own");
-                } else if (skipped > skipAllowed) {
+                } else if (skipped > 0) {
                     fault(at, "heard " + std::to_string(double(gap) * 1000 / kServerRate) + " ms late, " +
                                   std::to_string(double(skipped) * 1000 / kServerRate) + " ms skipped");
                 } else {
-                    if (skipped > 0)
-                        std::cout << double(skipped) * 1000 / kServerRate << " ms skipped, ";
                     std::cout << "heard " << double(gap) * 1000 / kServerRate << " ms late from " << double(at) / kServerRate
                               << " s of the source\n";
                 }
@@ -403,8 +400,7 @@ protected:
 };
 
 // A thread held inside the output, with samples it had already taken as on time (a whole process stopped
-// while it writes to the server): what follows is heard late; of what it held, at most the 10 ms the output
-// takes at a time is lost.
+// while it writes to the server): what it held and what follows are heard late, nothing lost.
 TEST_P(StarvedInsideTheOutputThroughServerTest, NothingIsSkipped)
 {
     const ServerHold hold = GetParam();
@@ -423,16 +419,20 @@ TEST_P(StarvedInsideTheOutputThroughServerTest, NothingIsSkipped)
 
     const auto shift = alignmentOf(noise, recorded, kServerRate / 4, 4096, 2 * kServerRate, recordedAtPlay + kServerRate / 2);
     ASSERT_TRUE(shift);
-    const HeardThroughServer heard = HeardThroughServer::follow(noise, recorded, kServerRate / 4, total - kServerRate / 10, *shift,
-                                                                m_losses, std::numeric_limits<qint64>::max(), kServerStep + kServerStep / 10);
+    const HeardThroughServer heard =
+        HeardThroughServer::follow(noise, recorded, kServerRate / 4, total - kServerRate / 10, *shift, m_losses);
     for (const auto& fault : heard.faults)
         ADD_FAILURE() << fault;
-    EXPECT_GT(heard.stretches.size(), 1u) << "the hold delayed nothing";
+    // What the server holds (about 140 ms) outlasts a shorter hold: nothing is late then, and nothing heard twice.
+    if (hold.ms >= 200) {
+        EXPECT_GT(heard.stretches.size(), 1u) << "the hold delayed nothing";
+    }
 }
 
 // When the thread is held (`at`: seconds into the track).
 INSTANTIATE_TEST_SUITE_P(Moments, StarvedInsideTheOutputThroughServerTest,
-                         ::testing::Values(ServerHold{"AFewHundredMs", 1.5, 300}, ServerHold{"HalfASecond", 2.0, 500}),
+                         ::testing::Values(ServerHold{"AFewHundredMs", 1.5, 300}, ServerHold{"HalfASecond", 2.0, 500},
+                                           ServerHold{"LessThanTheServerHolds", 1.5, 60}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class SoftPauseAgainThroughServerTest : public StarvedServerTest {};
