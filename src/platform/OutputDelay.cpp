@@ -112,10 +112,9 @@ struct OutputDelay::State {
         // nothing is late then.
         const bool moving = GST_CLOCK_TIME_IS_VALID(state.lastNow) && now > state.lastNow;
         if (again) {
-            // Lost when most of it was due before now.
-            const GstClockTimeDiff half =
-                GST_BUFFER_DURATION_IS_VALID(buffer) ? GstClockTimeDiff(GST_BUFFER_DURATION(buffer) / 2) : 0;
-            if (!moving || lead + half >= 0 || lead < -kMostLateness)
+            // The server drops a write that starts after its place, all of it (within half a millisecond of that
+            // place, either way). Before the clock runs steady it may run ahead of that place: kept then.
+            if (!moving || !state.armed || lead >= 0 || lead < -kMostLateness)
                 return GST_PAD_PROBE_DROP;
         } else {
             state.lastNow = now;
