@@ -11,7 +11,8 @@ namespace sondrel {
 namespace {
 
 constexpr GstClockTime kSliceDuration = 10 * GST_MSECOND;
-// A push the sink held this long may have written its samples too late to be heard (the server takes 10 ms at a time).
+// A push that waits for room in the server's buffer takes about 10 ms (the server takes 10 ms at a time); one held
+// this long may have written its samples where the server had already played on.
 constexpr gint64 kHeldPushUs = 40000;
 
 GQuark sentAgainQuark()
