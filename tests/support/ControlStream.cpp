@@ -18,6 +18,7 @@ ControlStream::ControlStream(PrivateSoundServer& server, int sampleRate) : m_rec
     if (!m_capture->isRunning())
         return;
     m_tone.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithTheTest(m_tone);
     m_tone.start(QStringLiteral("gst-launch-1.0"),
                  {QStringLiteral("-q"), QStringLiteral("audiotestsrc"), QStringLiteral("is-live=false"),
                   QStringLiteral("wave=sine"), QStringLiteral("freq=441"), QStringLiteral("volume=0.4"),

@@ -6,6 +6,7 @@ namespace sondrel::test {
 
 PrivateSessionBus::PrivateSessionBus()
 {
+    endsWithTheTest(m_daemon);
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!m_daemon.waitForStarted(5000))

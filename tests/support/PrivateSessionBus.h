@@ -19,6 +19,7 @@ public:
 
     bool isRunning() const { return !m_address.isEmpty(); }
     QString address() const { return m_address; }
+    qint64 processId() const { return m_daemon.processId(); }
     // A new named connection to this bus (disconnected again by the destructor).
     QDBusConnection connect(const QString& name);
 

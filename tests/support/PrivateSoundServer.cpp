@@ -18,6 +18,7 @@ PrivateSoundServer::~PrivateSoundServer() { stop(); }
 void PrivateSoundServer::start()
 {
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithTheTest(m_server);
     m_server.start(QStringLiteral("pulseaudio"),
                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                     QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),

@@ -18,6 +18,7 @@ public:
     void stop();
     bool available() const { return m_available; }  // pulseaudio is installed
     bool isRunning() const { return m_running; }
+    qint64 processId() const { return m_server.processId(); }
 
     // Runs pactl against this server; its output, or nothing when it failed.
     std::optional<QString> pactl(const QStringList& arguments);

@@ -13,6 +13,9 @@
 #include <QList>
 #include <QThread>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace sondrel::test {
 
 void isolateXdg(const QString& root)
@@ -55,6 +58,11 @@ QProcessEnvironment childTestEnvironment()
     environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     return environment;
+}
+
+void endsWithTheTest(QProcess& process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)

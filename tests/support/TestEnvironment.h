@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
@@ -30,6 +31,10 @@ void isolateXdg(const QString& root);
 // The environment for this test program started again by a test to run one case: without the shard variables, so the
 // child runs the case it is given whichever shard started it.
 QProcessEnvironment childTestEnvironment();
+
+// Makes a server or helper the test starts with `process` end with the test program: killed when the program
+// ends in any way (a crash included), so that it holds no output the test runner waits on.
+void endsWithTheTest(QProcess& process);
 
 // Processes events until `done` is true or the time-out passes. Returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
