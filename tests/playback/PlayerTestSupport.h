@@ -76,6 +76,11 @@ protected:
         return engine().player() &&
                engine().player()->timeControlStatus() == QueuePlayer::TimeControlStatus::Playing;
     }
+    static bool isPaused()
+    {
+        return engine().player() &&
+               engine().player()->timeControlStatus() == QueuePlayer::TimeControlStatus::Paused;
+    }
 };
 
 // The engine playing through a private PulseAudio server's null output "speakers" (skipped where

@@ -97,16 +97,13 @@ TEST_P(StarvedSoftPauseTest, SoftPauseAndResumeNeitherSkipNorCutTheFade)
     QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
     const Track track = addNoiseTrack(QStringLiteral("N"), 5.0, 11);
     engine().playFromList(track, {track}, 0, std::nullopt);
-    ASSERT_TRUE(waitUntil(
-        [&] { return isHeard() && engine().player() && engine().player()->currentTime() >= 1.0; }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return isHeard() && engine().player()->currentTime() >= 1.0; }, 8000));
     const double click = engine().player()->currentTime();
     engine().togglePlayPause();
     if (!std::isnan(c.afterClick))
         recorder.holdAt(click + c.afterClick, c.ms);
     ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
-    ASSERT_TRUE(waitUntil([&] {
-        return engine().player() && engine().player()->timeControlStatus() == QueuePlayer::TimeControlStatus::Paused;
-    }));
+    ASSERT_TRUE(waitUntil(isPaused));
     processEventsFor(300);
     const qint64 beforeResume = recorder.sampleCount();
     if (std::isnan(c.afterClick))

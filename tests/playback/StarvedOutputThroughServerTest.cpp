@@ -205,17 +205,14 @@ TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheRe
     ASSERT_TRUE(writeWav(musicStorageFolder() + QStringLiteral("/noise.wav"), kServerRate, source));
     const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.wav"), 6.0);
     engine().playFromList(track, {track}, 0, std::nullopt);
-    ASSERT_TRUE(waitUntil(
-        [&] { return isHeard() && engine().player() && engine().player()->currentTime() >= 1.2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return isHeard() && engine().player()->currentTime() >= 1.2; }, 10000));
     const double click = engine().player()->currentTime();
     const qint64 recordedAtClick = m_recorder.sampleCount();
     engine().togglePlayPause();
     if (!std::isnan(hold.at))
         m_hold.holdAt(click + hold.at, hold.ms);
     ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
-    ASSERT_TRUE(waitUntil([&] {
-        return engine().player() && engine().player()->timeControlStatus() == QueuePlayer::TimeControlStatus::Paused;
-    }));
+    ASSERT_TRUE(waitUntil(isPaused));
     processEventsFor(400);
     if (!std::isnan(hold.at)) {
         ASSERT_FALSE(std::isnan(m_hold.heldAt())) << "the hold did not come before the resume";
@@ -449,16 +446,13 @@ TEST_F(SoftPauseAgainThroughServerTest, EachResumeIsHeardAtOnceAndEachPauseFades
     ASSERT_TRUE(writeWav(musicStorageFolder() + QStringLiteral("/noise.wav"), kServerRate, source));
     const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.wav"), 10.0);
     engine().playFromList(track, {track}, 0, std::nullopt);
-    ASSERT_TRUE(waitUntil(
-        [&] { return isHeard() && engine().player() && engine().player()->currentTime() >= 1.0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return isHeard() && engine().player()->currentTime() >= 1.0; }, 10000));
     std::vector<qint64> clicks, resumes;
     for (int cycle = 0; cycle < 3; ++cycle) {
         clicks.push_back(m_recorder.sampleCount());
         engine().togglePlayPause();
         ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
-        ASSERT_TRUE(waitUntil([&] {
-            return engine().player() && engine().player()->timeControlStatus() == QueuePlayer::TimeControlStatus::Paused;
-        }));
+        ASSERT_TRUE(waitUntil(isPaused));
         processEventsFor(500);
         resumes.push_back(m_recorder.sampleCount());
         engine().resume();
