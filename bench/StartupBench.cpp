@@ -11,7 +11,7 @@
 // memory there would keep them in memory, as the application would).
 
 #include "BenchTiming.h"
-#include "DemoLibrary.h"
+#include "support/DemoLibrary.h"
 
 #include "app/AppDelegate.h"
 #include "app/ContentColumnViewController.h"

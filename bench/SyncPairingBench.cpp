@@ -12,7 +12,7 @@
 //  - a pass in which nothing changed, against computing the keys of one library once;
 //  - the state file is written at most every few seconds during the first upload, not once per batch.
 
-#include "DemoLibrary.h"
+#include "support/DemoLibrary.h"
 
 #include "app/AppDelegate.h"
 #include "platform/Json.h"

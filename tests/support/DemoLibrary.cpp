@@ -1,4 +1,4 @@
-#include "DemoLibrary.h"
+#include "support/DemoLibrary.h"
 
 #include <algorithm>
 
