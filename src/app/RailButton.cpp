@@ -1,8 +1,10 @@
 #include "app/RailButton.h"
 
 #include "platform/widgets/Icons.h"
+#include "settings/ThemeColors.h"
 #include "shell/ShellStyle.h"
 #include "shell/ViewHelpers.h"
+#include "shell/widgets/PaintedFace.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +20,13 @@ constexpr int kWidth = 80;
 constexpr int kHeight = 74;
 constexpr int kSideMargin = 4;
 constexpr int kSmallestTitleSize = 9;
+
+QColor selectionFill()
+{
+    QColor fill = ShellStyle::accent();
+    fill.setAlphaF(0.16);
+    return fill;
+}
 }  // namespace
 
 RailButton::RailButton(const QString& title, const QString& symbol, QWidget* parent)
@@ -48,10 +57,15 @@ void RailButton::setSelected(bool selected)
 
 void RailButton::refresh()
 {
-    const QColor tint = m_selected ? ShellStyle::accent() : ShellStyle::secondaryText();
+    // The selected section in the accent, as far as it reads on its tinted pill: the title as text, the symbol as
+    // a symbol.
+    const QColor pill = composited(selectionFill(), ShellStyle::background());
+    const QColor tint = m_selected ? readableOn(ShellStyle::accent(), pill, kSymbolContrast) : ShellStyle::secondaryText();
+    const QColor title =
+        m_selected ? readableAsDrawn(ShellStyle::accent(), pill, ShellStyle::font(true, 11), kTextContrast) : tint;
     Icons::apply(m_icon, m_symbol, 24, m_selected ? SymbolWeight::semibold : SymbolWeight::regular, tint);
     QPalette palette = m_label->palette();
-    palette.setColor(QPalette::WindowText, tint);
+    palette.setColor(QPalette::WindowText, title);
     m_label->setPalette(palette);
     updateTitle();
     update();
@@ -97,11 +111,9 @@ void RailButton::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = ShellStyle::accent();
-    fill.setAlphaF(0.16);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 14, 14);
-    painter.fillPath(path, fill);
+    painter.fillPath(path, selectionFill());
 }
 
 void RailButton::resizeEvent(QResizeEvent* event)

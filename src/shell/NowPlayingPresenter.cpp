@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <tuple>
 #include <cmath>
 
 namespace sondrel::NowPlayingPresenter {
@@ -25,12 +26,76 @@ QColor withAlpha(QColor color, double alpha)
 
 const QColor white(Qt::white);
 
-// A control that is on reads as a symbol and stands out more than those that are off: the accent as it is where it
-// does, else brought towards the far end of the background.
-QColor onTint(const QColor& accent, const QColor& off, const QColor& background)
+// Shuffle, repeat and sleep when off and when on: each reads as a symbol on the background, and on stands twice as far
+// from off as a symbol needs. On the same side of the background, off is dimmed towards it (no further than a symbol
+// reads) and the accent brightened away from it as far as that takes; where the background leaves no room for both on
+// one side, off goes to the other.
+constexpr double kToggleContrast = kSymbolContrast + 0.2;
+constexpr double kOnAgainstOff = 2.1;
+
+QColor mixed(const QColor& from, const QColor& to, double fraction)
 {
-    const double offContrast = contrastRatio(off, background);
-    return readableOn(accent, background, std::max(kSymbolContrast, std::min(offContrast * 1.25, 7.0)));
+    const auto mix = [fraction](double a, double b) { return float(a + (b - a) * fraction); };
+    return QColor(QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                                   mix(from.blueF(), to.blueF()))
+                      .rgb());
+}
+
+// The colour moved towards `to` until it stands at `ratio` against the background (as far as it goes).
+QColor movedTo(const QColor& color, const QColor& to, const QColor& background, double ratio, bool away)
+{
+    double low = 0, high = 1;
+    for (int step = 0; step < 20; ++step) {
+        const double middle = (low + high) / 2;
+        const bool reached = contrastRatio(mixed(color, to, middle), background) >= ratio;
+        // Away from the background the contrast grows with the mix, towards it it shrinks.
+        ((reached == away) ? high : low) = middle;
+    }
+    return mixed(color, to, away ? high : low);
+}
+
+bool lighter(const QColor& a, const QColor& b) { return relativeLuminance(a) > relativeLuminance(b); }
+
+std::pair<QColor, QColor> toggleTints(const QColor& inactive, const QColor& accent, const QColor& background)
+{
+    const QColor off = composited(inactive, background);
+    const QColor white(Qt::white), black(Qt::black);
+    const QColor far = relativeLuminance(background) < 0.18 ? white : black;
+    if (contrastRatio(far, background) >= kOnAgainstOff * kToggleContrast + 0.1) {
+        // Both on the far side: off dimmed no further than needed, on brightened as far as needed.
+        const QColor onAsIs = readableOn(accent, background, kToggleContrast);
+        const bool onFar = lighter(onAsIs, background) == lighter(far, background);
+        const double accentContrast = onFar ? contrastRatio(onAsIs, background) : kToggleContrast;
+        double offContrast = contrastRatio(off, background);
+        const bool offFar = lighter(off, background) == lighter(far, background);
+        QColor offTint = offFar ? off : movedTo(off, far, background, kToggleContrast, true);
+        if (!offFar)
+            offContrast = contrastRatio(offTint, background);
+        const double wantedOff = std::clamp(accentContrast / kOnAgainstOff, kToggleContrast, offContrast);
+        if (wantedOff < offContrast)
+            offTint = movedTo(offTint, background, background, wantedOff, false);
+        else if (offContrast < kToggleContrast)
+            offTint = movedTo(offTint, far, background, kToggleContrast, true);
+        const QColor onTint =
+            movedTo(onFar ? onAsIs : accent, far, background,
+                    std::max(accentContrast, kOnAgainstOff * contrastRatio(offTint, background)), true);
+        return {offTint, onTint};
+    }
+    // A background in the middle: on to the side with more room, as far out as it goes up to a third past off; off to
+    // the other side.
+    const bool onLight = contrastRatio(white, background) >= contrastRatio(black, background);
+    const QColor onSide = onLight ? white : black;
+    const QColor offSide = onLight ? black : white;
+    const QColor offTint = lighter(off, background) == onLight || contrastRatio(off, background) < kToggleContrast
+                               ? movedTo(background, offSide, background, kToggleContrast, true)
+                               : movedTo(off, background, background, kToggleContrast, false);
+    const double wantedOn =
+        std::min(std::max(kToggleContrast, 1.3 * contrastRatio(offTint, background)), contrastRatio(onSide, background));
+    const QColor accentOnSide = lighter(accent, background) == onLight ? accent : background;
+    const QColor onTint = contrastRatio(accentOnSide, background) >= wantedOn
+                              ? accentOnSide
+                              : movedTo(accentOnSide, onSide, background, wantedOn, true);
+    return {offTint, onTint};
 }
 }  // namespace
 
@@ -56,7 +121,7 @@ NowPlayingPalette palette(const ThemeManager* store)
         p.inactive = withAlpha(white, 0.55);
         p.background = QColor(Qt::black);
     }
-    p.on = onTint(p.accent, p.inactive, p.background);
+    std::tie(p.inactive, p.on) = toggleTints(p.inactive, p.accent, p.background);
     return p;
 }
 

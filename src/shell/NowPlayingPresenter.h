@@ -38,8 +38,8 @@ struct NowPlayingPalette {
     QColor controls;           // stars, playlist, info, previous, next
     QColor playFill;           // the play button's disc
     QColor playSymbol;         // the play button's symbol
-    QColor inactive;           // shuffle, repeat, queue and sleep when off
-    QColor on;                 // shuffle, repeat and sleep when on: the accent, made to stand out on the background
+    QColor inactive;           // shuffle, repeat, queue and sleep when off, dimmed as far as on needs to stand apart
+    QColor on;                 // shuffle, repeat and sleep when on: the accent, twice as far from the background as off
     QColor accent;
     QColor background;         // what the pane paints behind its controls
     QColor corner;             // mini and style buttons

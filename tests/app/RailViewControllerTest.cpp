@@ -1,7 +1,9 @@
 #include "app/RailButton.h"
 #include "app/RailViewController.h"
 #include "platform/NotificationCenter.h"
+#include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
+#include "shell/ShellStyle.h"
 
 #include "support/TestEnvironment.h"
 
@@ -104,8 +106,13 @@ TEST_F(RailViewControllerTest, ThemeChangeRestylesSelectedButtonBoldInTheAccent)
     ASSERT_EQ(libraryLabels.size(), 2);
     EXPECT_TRUE(libraryLabels[1]->font().bold());
     EXPECT_FALSE(listLabels[1]->font().bold());
-    EXPECT_EQ(libraryLabels[1]->palette().color(QPalette::WindowText).name(),
-              QColor(store.accentHex()).name());
+    // In the accent's hue, as far as it reads on the selection's tint of it.
+    const QColor title = libraryLabels[1]->palette().color(QPalette::WindowText);
+    const QColor accent(store.accentHex());
+    EXPECT_NEAR(title.hsvHueF(), accent.hsvHueF(), 0.03) << qPrintable(title.name());
+    QColor pill = accent;
+    pill.setAlphaF(0.16f);
+    EXPECT_GE(contrastRatio(title, composited(pill, ShellStyle::background())), kTextContrast) << qPrintable(title.name());
 }
 
 TEST_F(RailViewControllerTest, LongTitleIsCutAtTheTail)

@@ -11,6 +11,7 @@
 #include "platform/NotificationCenter.h"
 #include "settings/ThemeColors.h"
 #include "shell/ShellStyle.h"
+#include "shell/widgets/PaintedFace.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>
@@ -72,10 +73,18 @@ QPushButton* LibraryAdminView::makeButton(const QString& title, void (LibraryAdm
 
 void LibraryAdminView::applyDestructiveColor(QPushButton* button)
 {
-    // Red that reads on the buttons of the window's appearance; a disabled one keeps the palette's disabled text.
-    const QColor face = ShellStyle::windowPalette(ShellStyle::isDark(), ShellStyle::background()).color(QPalette::Button);
-    const QColor red = readableOn(QColor(0xC6, 0x28, 0x28), face, kTextContrast);
+    // Red that reads on the face the style paints for it; a disabled one keeps the palette's disabled text. The style
+    // paints a dark appearance's faces lighter than their colour, too light for a red that stays red to read on:
+    // these faces are taken darker, and the red lighter.
+    const bool dark = ShellStyle::isDark();
+    QPalette face = ShellStyle::windowPalette(dark, ShellStyle::background());
+    if (dark)
+        face.setColor(QPalette::Button, face.color(QPalette::Button).darker(140));
+    const QColor red = readableOnButton(dark ? QColor(0xFF, 0x9C, 0x9C) : QColor(0xC6, 0x28, 0x28), face,
+                                        kTextContrast, button->font());
     QPalette palette = button->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Button, face.color(QPalette::Button));
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         palette.setColor(group, QPalette::ButtonText, red);
     button->setPalette(palette);

@@ -6,7 +6,9 @@
 #include "prefs/AboutViewController.h"
 #include "prefs/widgets/AboutPageDotsView.h"
 #include "prefs/widgets/AboutShieldView.h"
+#include "settings/ThemeColors.h"
 #include "shell/ShellStyle.h"
+#include "shell/widgets/PaintedFace.h"
 #include "stats/widgets/AchStyle.h"
 
 #include <QApplication>
@@ -219,24 +221,32 @@ void AboutView::applyTheme()
     const QColor primary = achstyle::primaryText();
     const QColor secondary = achstyle::secondaryText();
     const QColor faint = achstyle::withAlpha(secondary, 0.65);
+    // The faint lines and the link as far as they still read as drawn on what is behind them: the window, or the
+    // quote card.
+    const QColor background = ShellStyle::background();
+    const QColor card = composited(achstyle::withAlpha(secondary, 0.08), background);
+    const auto readable = [](const QColor& color, const QColor& behind, const QFont& font) {
+        return readableAsDrawn(color, behind, font, kTextContrast);
+    };
 
     m_nameField->setFont(achstyle::font(true, 17));
     m_nameField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                                    .arg(css(primary)));
     setColor(m_nameField, QPalette::PlaceholderText, secondary);
     m_memberLabel->setFont(italic(achstyle::font(false, 11)));
-    achstyle::setTextColor(m_memberLabel, faint);
+    achstyle::setTextColor(m_memberLabel, readable(faint, background, m_memberLabel->font()));
 
     m_card->setStyleSheet(QStringLiteral("#quoteCard { background: %1; border-radius: 16px; }")
                               .arg(css(achstyle::withAlpha(secondary, 0.08))));
-    Icons::apply(m_quoteMark, QStringLiteral("quote.opening"), 18, SymbolWeight::regular, faint);
+    Icons::apply(m_quoteMark, QStringLiteral("quote.opening"), 18, SymbolWeight::regular,
+                 readableOn(composited(faint, card), card, kSymbolContrast));
     m_quoteLabel->setFont(italic(achstyle::font(false, 13)));
     achstyle::setTextColor(m_quoteLabel, primary);
     m_authorRule->setStyleSheet(QStringLiteral("background: %1;").arg(css(achstyle::withAlpha(secondary, 0.4))));
     m_authorLabel->setFont(achstyle::font(false, 11));
     achstyle::setTextColor(m_authorLabel, secondary);
     m_includedLabel->setFont(achstyle::font(false, 10));
-    achstyle::setTextColor(m_includedLabel, faint);
+    achstyle::setTextColor(m_includedLabel, readable(faint, card, m_includedLabel->font()));
     Icons::apply(m_previous, QStringLiteral("chevron.left"), 12, SymbolWeight::bold, secondary);
     Icons::apply(m_next, QStringLiteral("chevron.right"), 12, SymbolWeight::bold, secondary);
     m_dots->setColor(secondary);
@@ -244,12 +254,13 @@ void AboutView::applyTheme()
     m_appNameLabel->setFont(achstyle::font(true, 17));
     achstyle::setTextColor(m_appNameLabel, secondary);
     m_versionLabel->setFont(achstyle::font(false, 11));
-    achstyle::setTextColor(m_versionLabel, faint);
+    achstyle::setTextColor(m_versionLabel, readable(faint, background, m_versionLabel->font()));
 
     m_link->setText(tr("Más apps de Quorvane"));
     m_link->setFont(achstyle::font(true, 11));
     m_link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
-                              .arg(css(ShellStyle::linkColor(ShellStyle::isDark()))));
+                              .arg(css(readable(ShellStyle::linkColor(ShellStyle::isDark()), background,
+                                                m_link->font()))));
 }
 
 void AboutView::showEvent(QShowEvent* event)

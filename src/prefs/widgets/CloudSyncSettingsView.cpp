@@ -1,6 +1,8 @@
 #include "prefs/widgets/CloudSyncSettingsView.h"
 
 #include "platform/widgets/Icons.h"
+#include "settings/ThemeColors.h"
+#include "shell/widgets/PaintedFace.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -17,25 +19,26 @@
 namespace sondrel {
 
 namespace {
+// The label's text lighter, as far as it still reads on the pane as drawn in its font.
 QColor secondaryColor(const QWidget* widget)
 {
     QColor color = widget->palette().color(QPalette::WindowText);
     color.setAlphaF(0.6f);
-    return color;
+    return readableAsDrawn(color, widget->palette().color(QPalette::Window), widget->font(), kTextContrast);
 }
 
 QLabel* label(const QString& text, QWidget* parent, bool secondary = false, int pixelSize = 0)
 {
     auto* l = new QLabel(text, parent);
-    if (secondary) {
-        QPalette palette = l->palette();
-        palette.setColor(QPalette::WindowText, secondaryColor(l));
-        l->setPalette(palette);
-    }
     if (pixelSize > 0) {
         QFont font = l->font();
         font.setPixelSize(pixelSize);
         l->setFont(font);
+    }
+    if (secondary) {
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, secondaryColor(l));
+        l->setPalette(palette);
     }
     return l;
 }

@@ -3,6 +3,7 @@
 #include "views/editors/ColorWell.h"
 #include "prefs/widgets/ThemeGalleryCellView.h"
 #include "settings/ThemeColors.h"
+#include "shell/widgets/PaintedFace.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,11 +25,12 @@ namespace sondrel {
 namespace {
 constexpr int kSliderResolution = 1000;
 
+// The label's text lighter, as far as it still reads on the pane as drawn in its font.
 QColor secondaryLabelColor(const QWidget* widget)
 {
     QColor color = widget->palette().color(QPalette::WindowText);
     color.setAlphaF(0.6f);
-    return color;
+    return readableAsDrawn(color, widget->palette().color(QPalette::Window), widget->font(), kTextContrast);
 }
 
 QLabel* noteLabel(const QString& text, QWidget* parent)

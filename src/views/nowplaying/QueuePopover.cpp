@@ -5,6 +5,7 @@
 #include "platform/widgets/TransparentScroll.h"
 #include "settings/ThemeColors.h"
 #include "shell/ShellStyle.h"
+#include "shell/widgets/PaintedFace.h"
 #include "shell/QueueController.h"
 #include "views/nowplaying/QueueListModel.h"
 #include "views/nowplaying/QueueListView.h"
@@ -62,7 +63,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     QPalette clearPalette = palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         clearPalette.setColor(group, QPalette::ButtonText,
-                              readableOn(QColor(0xE5, 0x45, 0x3B), clearPalette.color(QPalette::Button), kTextContrast));
+                              readableOnButton(QColor(0xE5, 0x45, 0x3B), clearPalette, kTextContrast, small));
     m_clearButton->setPalette(clearPalette);
     for (QPushButton* b : {m_sortButton, m_clearButton}) {
         b->setFont(small);

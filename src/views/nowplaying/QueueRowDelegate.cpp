@@ -2,8 +2,10 @@
 
 #include "artwork/ArtworkCache.h"
 #include "platform/widgets/Icons.h"
+#include "settings/ThemeColors.h"
 #include "shell/QueueController.h"
 #include "shell/ViewHelpers.h"
+#include "shell/widgets/PaintedFace.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -36,8 +38,8 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->fillRect(option.rect, palette.color(QPalette::Highlight));
     const bool selected = option.state & QStyle::State_Selected;
     const QColor primary = selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text);
-    QColor secondary = primary;
-    secondary.setAlphaF(0.6f);
+    QColor faint = primary;
+    faint.setAlphaF(0.6f);
 
     // Cover.
     const QRect row = option.rect;
@@ -77,6 +79,11 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     // Duration, then the texts up to 8 before it.
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
+    QFont artistFont = option.font;
+    artistFont.setPixelSize(12);
+    // The artist and duration lines lighter than the title, as far as they still read on the row as drawn.
+    const QColor rowColor = selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Window);
+    const QColor secondary = readableAsDrawn(faint, rowColor, artistFont, kTextContrast);
     const QString duration = track.formattedDuration();
     const int durationWidth = QFontMetrics(mono).horizontalAdvance(duration);
     const QRect durationRect(row.right() - 16 - durationWidth, row.top(), durationWidth, row.height());
@@ -87,8 +94,6 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QFont titleFont = option.font;
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::Medium);
-    QFont artistFont = option.font;
-    artistFont.setPixelSize(12);
     const QFontMetrics titleMetrics(titleFont), artistMetrics(artistFont);
     const int textLeft = cover.right() + 1 + 10;
     const int textWidth = std::max(durationRect.left() - 8 - textLeft, 0);

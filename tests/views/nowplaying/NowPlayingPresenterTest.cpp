@@ -62,7 +62,11 @@ TEST_F(NowPlayingPresenterTest, PlayingAndPausedFacesAndTheStateButtons)
 
     const NowPlayingPalette p = NowPlayingPresenter::palette(&store());
     EXPECT_EQ(p.accent, hexColor(store().accentHex()));
-    EXPECT_EQ(p.inactive, QColor::fromRgbF(1, 1, 1, 0.55f));
+    // Off is the pane's white dimmed on its black, as far as on stands twice as far from it and it still reads.
+    EXPECT_TRUE(p.inactive.red() == p.inactive.green() && p.inactive.green() == p.inactive.blue()) << qPrintable(p.inactive.name());
+    EXPECT_LE(p.inactive.red(), int(0.55 * 255 + 1));
+    EXPECT_GE(contrastRatio(p.inactive, p.background), kSymbolContrast);
+    EXPECT_GE(contrastRatio(p.on, p.inactive), 2.0);
     EXPECT_EQ(NowPlayingPresenter::shuffleButton(true, p).tint, p.on);
     EXPECT_EQ(NowPlayingPresenter::shuffleButton(false, p).tint, p.inactive);
     struct Case {
