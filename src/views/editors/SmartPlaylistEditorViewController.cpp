@@ -458,6 +458,9 @@ void SmartPlaylistEditorViewController::applyStyles()
     QPalette palette = m_limitCheck->palette();
     editorStyle::setRoleColor(palette, QPalette::WindowText, editorStyle::primaryText(), editorStyle::background());
     m_limitCheck->setPalette(palette);
+    // The add button's symbol in its text's colour, not black on a dark appearance's face.
+    m_addButton->setIcon(Icons::icon(QStringLiteral("plus.circle"), 13, SymbolWeight::regular,
+                                     m_addButton->palette().color(QPalette::ButtonText)));
 }
 
 void SmartPlaylistEditorViewController::toggleAppearancePopover()
