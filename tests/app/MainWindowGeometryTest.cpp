@@ -150,8 +150,10 @@ TEST(MainWindowGeometry, MinimumSizesGiveWayToTheRoomTheScreenLeaves)
         {"800x480, collapsed", true, QSizeF(798, 434), {724, 434}},
         {"a screen narrower than the window's minimum", false, QSizeF(638, 434), {638, 434}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(G::minimumContentSize(c.collapsed, c.room), c.expected) << c.what;
+    for (const Case& c : cases) {
+        const QSizeF minimum = G::minimumContentSize(c.collapsed, c.room);
+        EXPECT_EQ(minimum, c.expected) << c.what << ": " << minimum.width() << "x" << minimum.height();
+    }
 }
 
 TEST(MainWindowGeometry, ExpandingGrowsOnlyToTheMinimumHeightTheScreenAllows)
