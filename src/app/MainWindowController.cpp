@@ -11,19 +11,24 @@
 #include "library/LibraryManager.h"
 #include "platform/Dialogs.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ScreenFit.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/MenuRealizer.h"
+#include "platform/widgets/WindowFit.h"
 #include "prefs/widgets/PreferencesWindow.h"
 #include "settings/ThemeManager.h"
 #include "shell/ShellStyle.h"
 #include "shell/ShellViews.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitterHandle>
 #include <QTimer>
+#include <QWindow>
 
 namespace sondrel {
 
@@ -128,7 +133,8 @@ void MainWindowController::restoreFrame()
     bool restored = false;
     if (const auto frame = defaults.dataValue(windowAutosaveKey))
         restored = m_window->restoreGeometry(*frame);
-    if (!restored || G::restoredFrameTooSmall(m_window->size())) {
+    m_frameRestored = restored && !G::restoredFrameTooSmall(m_window->size());
+    if (!m_frameRestored) {
         m_window->resize(int(G::kDefaultWidth), int(G::kDefaultHeight));
         if (QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), m_window->size());
@@ -147,12 +153,88 @@ void MainWindowController::restoreFrame()
     m_restoring = false;
 }
 
+void MainWindowController::placeOnScreen()
+{
+    m_placed = true;
+    m_restoring = true;
+    // The minimum first, so that it gives way before the window shrinks to the screen.
+    updateMinimumSizes();
+    const QRect area = availableArea();
+    if (m_frameRestored)
+        WindowFit::keepInside(m_window, area);
+    else
+        WindowFit::centre(m_window, QSize(int(G::kDefaultWidth), int(G::kDefaultHeight)), area);
+    m_restoring = false;
+    // The window manager's real title bar may be taller than allowed for.
+    QPointer<MainWindowController> self(this);
+    WindowFit::keepInsideOnceDecorated(m_window, [self] {
+        if (self)
+            self->updateMinimumSizes();
+    });
+}
+
+void MainWindowController::followScreen()
+{
+    QWindow* handle = m_window->windowHandle();
+    if (!handle)
+        return;
+    if (!m_followingWindowScreen) {
+        m_followingWindowScreen = true;
+        connect(handle, &QWindow::screenChanged, this, [this] {
+            followScreen();
+            updateMinimumSizes();
+        });
+    }
+    QScreen* screen = handle->screen();
+    if (m_followedScreen == screen)
+        return;
+    if (m_followedScreen)
+        disconnect(m_followedScreen, nullptr, this, nullptr);
+    m_followedScreen = screen;
+    if (screen)
+        connect(screen, &QScreen::availableGeometryChanged, this, [this] { updateMinimumSizes(); });
+}
+
+QRect MainWindowController::availableArea() const
+{
+    if (visibleArea)
+        if (const auto area = visibleArea())
+            return area->toRect();
+    return WindowFit::availableArea(m_window);
+}
+
+int MainWindowController::menuHeight() const
+{
+    if (m_window->isVisible())
+        return m_window->height() - m_root->height();
+    const auto* bar = qobject_cast<const QMenuBar*>(m_window->menuWidget());
+    if (!bar || bar->isHidden() || bar->isNativeMenuBar())
+        return 0;
+    return bar->sizeHint().height();
+}
+
+QSizeF MainWindowController::contentRoom() const
+{
+    const QSize room = ScreenFit::room(availableArea(), WindowFit::decoration(m_window));
+    return QSizeF(room.width(), std::max(0, room.height() - menuHeight()));
+}
+
+QRectF MainWindowController::contentArea() const
+{
+    const QMargins frame = WindowFit::decoration(m_window);
+    const QRect area = availableArea();
+    return QRectF(area.x() + frame.left(), area.y() + frame.top(), contentRoom().width(), contentRoom().height());
+}
+
 void MainWindowController::showWindow()
 {
     // Back from minimized (as "Ocultar Sondrel" leaves it), still maximized or full screen if it was.
     if (m_window->isMinimized())
         m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    if (!m_placed)
+        placeOnScreen();
     m_window->show();
+    followScreen();
     m_window->raise();
     m_window->activateWindow();
     // A question open over the window stays above it and keeps the keyboard.
@@ -204,16 +286,12 @@ void MainWindowController::setNowPlayingCollapsed(bool collapse)
             setContentFrame(*result.frame);
         return;
     }
-    std::optional<QRectF> visible;
-    if (visibleArea)
-        visible = visibleArea();
-    else if (QScreen* screen = m_window->screen())
-        visible = QRectF(screen->availableGeometry());
-    const auto result = G::expand(contentFrame(), m_lastNowPlayingWidth, visible, resize);
+    const QSizeF minimum = G::minimumContentSize(false, contentRoom());
+    const auto result = G::expand(contentFrame(), m_lastNowPlayingWidth, contentArea(), resize, minimum.height());
     m_heightAdded = result.heightAdded;
     if (result.frame)
         setContentFrame(*result.frame);
-    m_root->setMinimumSize(int(minWidth), int(G::kMinHeightWithNowPlaying));
+    m_root->setMinimumSize(int(minWidth), int(minimum.height()));
     // Once the window has its new size, the pane gets exactly its width.
     const int paneWidth = int(result.paneWidth);
     QPointer<MainWindowController> self(this);
@@ -235,8 +313,11 @@ void MainWindowController::nowPlayingCollapseChanged()
 
 void MainWindowController::updateMinimumSizes()
 {
-    const int height = int(G::minimumHeight(isNowPlayingCollapsed()));
-    m_root->setMinimumSize(minimumContentSize().width(), height);
+    const QSizeF minimum = G::minimumContentSize(isNowPlayingCollapsed(), contentRoom());
+    m_root->setMinimumSize(minimum.toSize());
+    // The window's own minimum follows at once, not at the next layout pass: a resize now may go below the old one.
+    if (QLayout* layout = m_window->layout())
+        layout->activate();
     enforceMinimumFrame();
 }
 

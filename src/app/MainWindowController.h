@@ -80,12 +80,22 @@ public:
 
     void applyTheme();
 
-    // The screen area the window is kept in when the pane expands (the window's screen by default).
+    // The screen area the window is kept in (the free part of the window's screen by default): at its first
+    // show, when the pane expands, and by its minimum size, which gives way to a smaller area.
     std::function<std::optional<QRectF>()> visibleArea;
 
 private:
     void buildWindow();
     void restoreFrame();
+    // At the first show: the restored frame moved (and shrunk) into the screen, the default one centred there.
+    void placeOnScreen();
+    void followScreen();
+    QRect availableArea() const;
+    // The height of what sits above the content in the window (the menu bar).
+    int menuHeight() const;
+    // The room the screen leaves for the content, and where the content frame may lie.
+    QSizeF contentRoom() const;
+    QRectF contentArea() const;
     void nowPlayingCollapseChanged();
     void updateMinimumSizes();
     void enforceMinimumFrame();
@@ -117,6 +127,10 @@ private:
     QString m_subtitle;
     QString m_settingsProblem;  // the failed settings write being told, wherever it is shown
     bool m_restoring = false;
+    bool m_frameRestored = false;
+    bool m_placed = false;
+    bool m_followingWindowScreen = false;
+    QPointer<QObject> m_followedScreen;
 };
 
 }  // namespace sondrel

@@ -29,15 +29,16 @@ CollapseResult collapse(QRectF frame, double paneWidth, double minWidth, double 
     return result;
 }
 
-ExpandResult expand(QRectF frame, double lastPaneWidth, std::optional<QRectF> visibleArea, bool resizeWindow)
+ExpandResult expand(QRectF frame, double lastPaneWidth, std::optional<QRectF> visibleArea, bool resizeWindow,
+                    double minHeight)
 {
     ExpandResult result;
     result.paneWidth = std::clamp(lastPaneWidth, kPaneMinWidth, kPaneMaxWidth);
     if (!resizeWindow)
         return result;
     QRectF f(frame.x(), frame.y(), frame.width() + result.paneWidth + kDividerThickness, frame.height());
-    if (f.height() < kMinHeightWithNowPlaying) {
-        const double d = kMinHeightWithNowPlaying - f.height();
+    if (f.height() < minHeight) {
+        const double d = minHeight - f.height();
         f.setHeight(f.height() + d);
         result.heightAdded = d;
     }
@@ -58,6 +59,12 @@ ExpandResult expand(QRectF frame, double lastPaneWidth, std::optional<QRectF> vi
 }
 
 double minimumHeight(bool collapsed) { return collapsed ? kMinHeightCollapsed : kMinHeightWithNowPlaying; }
+
+QSizeF minimumContentSize(bool collapsed, std::optional<QSizeF> room)
+{
+    const QSizeF minimum(kMinWidth, minimumHeight(collapsed));
+    return room ? minimum.boundedTo(room->expandedTo(QSizeF(0, 0))) : minimum;
+}
 
 std::optional<QRectF> enforceMinimum(QRectF frame, QSizeF minimum)
 {

@@ -47,11 +47,16 @@ struct ExpandResult {
     double paneWidth = kInitialPaneWidth;  // the width the pane gets
     double heightAdded = 0;
 };
-// Expanding the pane again: the window grows by the pane's last width (and to the shown minimum height),
-// then is kept inside the screen's visible area when one is given.
-ExpandResult expand(QRectF frame, double lastPaneWidth, std::optional<QRectF> visibleArea, bool resizeWindow);
+// Expanding the pane again: the window grows by the pane's last width (and to `minHeight`, the shown
+// minimum height), then is kept inside the screen's visible area when one is given.
+ExpandResult expand(QRectF frame, double lastPaneWidth, std::optional<QRectF> visibleArea, bool resizeWindow,
+                    double minHeight = kMinHeightWithNowPlaying);
 
 double minimumHeight(bool collapsed);
+
+// The minimum content size on a screen that leaves `room` for the content: each dimension gives way to the
+// room, so that no part of the window is out of reach.
+QSizeF minimumContentSize(bool collapsed, std::optional<QSizeF> room);
 
 // The frame grown to the minimum size, top edge kept; none when it is large enough already.
 std::optional<QRectF> enforceMinimum(QRectF frame, QSizeF minimum);

@@ -2,6 +2,7 @@
 
 #include "app/PlaceholderPage.h"
 #include "platform/NotificationCenter.h"
+#include "platform/widgets/WindowFit.h"
 #include "shell/ShellStyle.h"
 #include "shell/ShellViews.h"
 
@@ -20,15 +21,6 @@ std::unique_ptr<PanelRegistry>& instance()
     return registry;
 }
 
-void centre(QWidget* window)
-{
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window->geometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
-}
 }  // namespace
 
 PanelRegistry& PanelRegistry::shared()
@@ -94,18 +86,20 @@ QWidget* PanelRegistry::show(const PanelSpec& spec, const std::function<QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* page = content ? content() : nullptr;
     layout->addWidget(page ? page : new PlaceholderPage(spec.title));
+    // Sizes give way to a screen with less room than they ask for; the pages scroll.
     if (spec.resizable) {
-        window->resize(spec.contentSize);
         if (spec.minimumSize)
-            window->setMinimumSize(*spec.minimumSize);
+            window->setMinimumSize(WindowFit::minimumWithin(window, *spec.minimumSize));
+        WindowFit::centre(window, spec.contentSize);
     } else {
-        window->setFixedSize(spec.contentSize);
+        window->setFixedSize(WindowFit::minimumWithin(window, spec.contentSize));
+        WindowFit::centre(window, window->size());
     }
-    centre(window);
     applyPanelTheme(window);
     m_windows[spec.key] = window;
     installPanelThemeObserver();
     window->show();
+    WindowFit::keepInsideOnceDecorated(window);
     window->raise();
     window->activateWindow();
     return window;

@@ -130,3 +130,40 @@ TEST(MainWindowGeometry, RestoreGuardAndOpacity)
     EXPECT_EQ(G::clampedOpacity(0.7), 0.7);
     EXPECT_EQ(G::clampedOpacity(3.0), 1.0);
 }
+
+TEST(MainWindowGeometry, MinimumSizesGiveWayToTheRoomTheScreenLeaves)
+{
+    struct Case {
+        const char* what;
+        bool collapsed;
+        std::optional<QSizeF> room;
+        QSizeF expected;
+    };
+    // Rooms for the content: the screen's free part less a 25-px title bar and border and a 21-px menu bar.
+    const Case cases[] = {
+        {"no screen known", false, std::nullopt, {724, 640}},
+        {"1366x768 with the pane", false, QSizeF(1364, 722), {724, 640}},
+        {"1280x800 with the pane", false, QSizeF(1278, 754), {724, 640}},
+        {"1024x640 with the pane", false, QSizeF(1022, 594), {724, 594}},
+        {"1024x640 with the pane collapsed", true, QSizeF(1022, 594), {724, 520}},
+        {"1024x640 with a 30-px panel", false, QSizeF(1022, 564), {724, 564}},
+        {"800x480, collapsed", true, QSizeF(798, 434), {724, 434}},
+        {"a screen narrower than the window's minimum", false, QSizeF(638, 434), {638, 434}},
+    };
+    for (const Case& c : cases) {
+        const QSizeF minimum = G::minimumContentSize(c.collapsed, c.room);
+        EXPECT_EQ(minimum, c.expected) << c.what << ": " << minimum.width() << "x" << minimum.height();
+    }
+}
+
+TEST(MainWindowGeometry, ExpandingGrowsOnlyToTheMinimumHeightTheScreenAllows)
+{
+    // On 1024x640 the shown minimum is 594, not 640: a 500-high window grows by 94 and stays on screen.
+    const QRectF content(1, 41, 1022, 594);
+    const auto r = G::expand({1, 41, 600, 500}, 420, content, true, 594);
+    ASSERT_TRUE(r.frame);
+    EXPECT_EQ(r.heightAdded, 94);
+    EXPECT_EQ(r.frame->height(), 594);
+    EXPECT_TRUE(content.contains(*r.frame)) << r.frame->x() << "," << r.frame->y() << " " << r.frame->width() << "x"
+                                            << r.frame->height();
+}

@@ -60,6 +60,18 @@ QProcessEnvironment childTestEnvironment()
     return environment;
 }
 
+QByteArray offscreenPlatformWithScreen(const QString& folder, int width, int height)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("screen-%1x%2.json").arg(width).arg(height));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QStringLiteral(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2}]})")
+                       .arg(width)
+                       .arg(height)
+                       .toUtf8());
+    return "offscreen:configfile=" + path.toUtf8();
+}
+
 void endsWithTheTest(QProcess& process)
 {
     process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });

@@ -36,6 +36,10 @@ QProcessEnvironment childTestEnvironment();
 // ends in any way (a crash included), so that it holds no output the test runner waits on.
 void endsWithTheTest(QProcess& process);
 
+// The offscreen platform with one screen of `size` (free to windows all of it), described in a file written
+// into `folder`: the value for QT_QPA_PLATFORM.
+QByteArray offscreenPlatformWithScreen(const QString& folder, int width, int height);
+
 // Processes events until `done` is true or the time-out passes. Returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Processes events for the given time (for negative checks: "nothing happened meanwhile").

@@ -13,8 +13,12 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir root;
+    // A desktop of the usual size rather than the offscreen platform's 800 × 600: windows keep inside their screen.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() || platform == "offscreen"
+                                   ? sondrel::test::offscreenPlatformWithScreen(root.path(), 1920, 1080)
+                                   : platform);
     sondrel::test::isolateXdg(root.path());
     // No test talks to the user's session bus: D-Bus tests start a bus of their own.
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root.path() + "/no-session-bus").toUtf8());

@@ -1,6 +1,7 @@
 #include "prefs/widgets/PreferencesWindow.h"
 
 #include "platform/widgets/Icons.h"
+#include "platform/widgets/WindowFit.h"
 #include "prefs/AppearancePrefsViewController.h"
 #include "prefs/GeneralPrefsViewController.h"
 #include "prefs/LookPrefsViewController.h"
@@ -39,7 +40,7 @@ PreferencesWindow::PreferencesWindow(QWidget* parent)
     setWindowTitle(tr("Preferencias"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setMinimumSize(560, 300);
+    setMinimumSize(WindowFit::minimumWithin(this, QSize(560, 300)));
     setMaximumSize(900, 2000);
 
     auto* toolbarLayout = new QHBoxLayout(m_toolbar);
@@ -77,8 +78,7 @@ PreferencesWindow::PreferencesWindow(QWidget* parent)
     toolbarLayout->addStretch(1);
 
     selectTab(0);
-    if (const QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    WindowFit::centre(this, size());
 }
 
 void PreferencesWindow::addPane(PrefPaneView* view)
@@ -116,6 +116,8 @@ void PreferencesWindow::selectTab(int index)
         pane->ensureLoaded();
     const int toolbar = m_toolbar->sizeHint().height() + 2;
     resize(580, int(m_tabs[index].preferredHeight) + toolbar);
+    // A pane taller than the screen's room scrolls in a window that stays inside it.
+    WindowFit::keepInside(this);
 }
 
 QString PreferencesWindow::tabTitle(int index) const { return m_tabs.value(index).title; }
@@ -148,9 +150,12 @@ PreferencesWindow* PreferencesWindow::shared() { return sharedWindow(); }
 PreferencesWindow* PreferencesWindow::showShared()
 {
     QPointer<PreferencesWindow>& window = sharedWindow();
-    if (!window)
+    const bool made = !window;
+    if (made)
         window = new PreferencesWindow();
     window->show();
+    if (made)
+        WindowFit::keepInsideOnceDecorated(window);
     window->raise();
     window->activateWindow();
     return window;

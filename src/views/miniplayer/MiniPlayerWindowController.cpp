@@ -3,6 +3,7 @@
 #include "platform/Debouncer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/widgets/WindowFit.h"
 #include "shell/SettingsMenus.h"
 #include "shell/ShellViews.h"
 #include "views/miniplayer/MiniPlayerView.h"
@@ -200,6 +201,9 @@ void MiniPlayerWindowController::resizePanel(QSize size)
     const QPoint topLeft = m_view->geometry().topLeft();
     m_view->setFixedSize(size);
     m_view->setGeometry(QRect(topLeft, size));
+    // A frame from a larger screen, or a larger style near the screen's edge, comes back inside it.
+    if (m_placed)
+        WindowFit::keepInside(m_view);
 }
 
 void MiniPlayerWindowController::saveFrame()
