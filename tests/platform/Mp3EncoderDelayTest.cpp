@@ -97,12 +97,6 @@ TEST_P(Mp3WithDelayTest, StoredLengthReportedLengthAndPlayedSamplesAreTheSources
     const MakerCase c = GetParam();
     const QString path = encoded(c.maker, QStringLiteral("sine.mp3"));
 
-    const auto delay = EncoderDelay::read(path);
-    ASSERT_TRUE(delay.has_value());
-    EXPECT_EQ(delay->firstSample(kRate), kPriming);
-    EXPECT_EQ(delay->endSample(kRate), kPriming + kSamples);
-    EXPECT_EQ(delay->droppedByParser, c.droppedByParser);
-
     const MediaInfo info = TagReader::read(path);
     ASSERT_TRUE(info.duration.has_value());
     EXPECT_NEAR(*info.duration, 10.0, kOneSample / 2) << "stored length";
@@ -111,11 +105,18 @@ TEST_P(Mp3WithDelayTest, StoredLengthReportedLengthAndPlayedSamplesAreTheSources
     EXPECT_EQ(played.samples, kSamples) << "samples played";
     EXPECT_NEAR(played.duration, 10.0, kOneSample / 2) << "length the player reports";
     // The sine starts at the first sample played: it rises from zero (0.5 · sin(2π · 440 / 44100) ≈ 0.031 at the
-    // second). A single sample of priming before it would be near zero there and still rising at the third.
+    // second). A single sample of priming before it would leave zero at the second; one sample too many dropped,
+    // 0.031 at the first.
     ASSERT_GE(played.recorded.size(), 3u);
     EXPECT_NEAR(played.recorded[0], 0.0, 0.012);
     EXPECT_NEAR(played.recorded[1], 0.031, 0.012);
     EXPECT_NEAR(played.recorded[2], 0.063, 0.012);
+
+    const auto delay = EncoderDelay::read(path);
+    ASSERT_TRUE(delay.has_value());
+    EXPECT_EQ(delay->firstSample(kRate), kPriming);
+    EXPECT_EQ(delay->endSample(kRate), kPriming + kSamples);
+    EXPECT_EQ(delay->droppedByParser, c.droppedByParser);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachMaker, Mp3WithDelayTest,
@@ -191,17 +192,15 @@ TEST_F(Mp3EncoderDelayTest, AGaplessCommentTrimsAFileWithoutHeaderInEveryTagVers
         const QString path = tempPath(QStringLiteral("smpb%1.mp3").arg(n++));
         ASSERT_TRUE(QFile::copy(bare, path));
         ASSERT_TRUE(addGaplessComment(path, kPriming, kSamples, c.version, c.encoding));
-        const auto delay = EncoderDelay::read(path);
-        ASSERT_TRUE(delay.has_value());
-        EXPECT_EQ(delay->firstSample(kRate), kPriming);
-        EXPECT_EQ(delay->endSample(kRate), kPriming + kSamples);
-        EXPECT_FALSE(delay->droppedByParser);
         const MediaInfo stored = TagReader::read(path);
         ASSERT_TRUE(stored.duration.has_value());
-        EXPECT_NEAR(*stored.duration, 10.0, kOneSample / 2);
+        EXPECT_NEAR(*stored.duration, 10.0, kOneSample / 2) << "stored length";
+        const auto delay = EncoderDelay::read(path);
+        EXPECT_TRUE(delay && delay->firstSample(kRate) == kPriming && delay->endSample(kRate) == kPriming + kSamples &&
+                    !delay->droppedByParser);
     }
     const Played played = play(tempPath(QStringLiteral("smpb0.mp3")));
-    EXPECT_EQ(played.samples, kSamples);
+    EXPECT_EQ(played.samples, kSamples) << "samples played";
     ASSERT_GE(played.recorded.size(), 2u);
     EXPECT_NEAR(played.recorded[1], 0.031, 0.012);
 }
@@ -210,12 +209,15 @@ TEST_F(Mp3EncoderDelayTest, AHeaderNamingLameIsLeftToTheParserAndOutweighsAGaple
 {
     const QString path = encoded(Mp3Maker::LameCbr, QStringLiteral("both.mp3"));
     ASSERT_TRUE(addGaplessComment(path, 2000, kSamples - 5000, TagLib::ID3v2::v4, TagLib::String::Latin1));
+    const Played played = play(path);
+    EXPECT_EQ(played.samples, kSamples) << "dropped once, by the parser";
+    const MediaInfo stored = TagReader::read(path);
+    ASSERT_TRUE(stored.duration.has_value());
+    EXPECT_NEAR(*stored.duration, 10.0, kOneSample / 2) << "stored length";
     const auto delay = EncoderDelay::read(path);
     ASSERT_TRUE(delay.has_value());
     EXPECT_EQ(delay->firstSample(kRate), kPriming);
     EXPECT_TRUE(delay->droppedByParser);
-    const Played played = play(path);
-    EXPECT_EQ(played.samples, kSamples) << "dropped once, by the parser";
 }
 
 }  // namespace
