@@ -1,12 +1,16 @@
 #include "platform/EncoderDelay.h"
 
+#include "platform/FileWindow.h"
+#include "platform/MediaFileCheck.h"
 #include "platform/Mp4Boxes.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sondrel {
 
@@ -182,6 +186,276 @@ std::optional<EncoderDelay> readOggVorbis(QFile& file)
     return std::nullopt;
 }
 
+// ---- MP3 ----------------------------------------------------------------------------------------
+
+// Every MPEG audio layer III decoder's output lags the encoder's input by this many samples; the delay an
+// encoder writes in its header counts only its own.
+constexpr qint64 kDecoderDelay = 529;
+// How far past its tags the first frame is looked for, and the most of a tag read at once for a comment.
+constexpr qint64 kFirstFrameWindow = 64 * 1024;
+constexpr qint64 kMaxUnsynchronisedTag = 16 * 1024 * 1024;
+constexpr qint64 kMaxCommentFrame = 64 * 1024;
+constexpr int kMaxLeadingTags = 4;
+constexpr int kMaxFramesWalked = 4096;  // real tags hold a few dozen
+
+quint32 synchsafe(const unsigned char* p)
+{
+    return quint32(p[0] & 0x7F) << 21 | quint32(p[1] & 0x7F) << 14 | quint32(p[2] & 0x7F) << 7 | (p[3] & 0x7F);
+}
+
+// Removes the zero byte that ID3v2 unsynchronisation puts after every 0xFF.
+QByteArray resynchronised(const QByteArray& data)
+{
+    QByteArray out;
+    out.reserve(data.size());
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        out.append(data[i]);
+        if (uchar(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == 0)
+            ++i;
+    }
+    return out;
+}
+
+// The description and text of an ID3v2 comment frame's data (encoding, language, description, text).
+std::optional<std::pair<QString, QString>> commentOf(const QByteArray& data)
+{
+    if (data.size() < 5)
+        return std::nullopt;
+    const int encoding = data[0];
+    const QByteArray rest = data.mid(4);
+    const bool wide = encoding == 1 || encoding == 2;
+    qsizetype split = -1;
+    for (qsizetype i = 0; i + (wide ? 1 : 0) < rest.size(); i += wide ? 2 : 1)
+        if (rest[i] == 0 && (!wide || rest[i + 1] == 0)) {
+            split = i;
+            break;
+        }
+    if (split < 0)
+        return std::nullopt;
+    const auto decode = [encoding](QByteArray bytes) {
+        switch (encoding) {
+        case 0: return QString::fromLatin1(bytes);
+        case 3: return QString::fromUtf8(bytes);
+        default: break;
+        }
+        bool bigEndian = encoding == 2;
+        if (encoding == 1 && bytes.size() >= 2 && uchar(bytes[0]) + uchar(bytes[1]) == 0xFF + 0xFE) {
+            bigEndian = uchar(bytes[0]) == 0xFE;
+            bytes = bytes.mid(2);
+        }
+        QString text;
+        for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+            const char16_t unit = bigEndian ? char16_t(uchar(bytes[i]) << 8 | uchar(bytes[i + 1]))
+                                            : char16_t(uchar(bytes[i + 1]) << 8 | uchar(bytes[i]));
+            if (unit == 0)
+                break;
+            text.append(QChar(unit));
+        }
+        return text;
+    };
+    return std::make_pair(decode(rest.left(split)), decode(rest.mid(split + (wide ? 2 : 1))));
+}
+
+// The ID3v2 tag at `offset`: its length, and the text of an "iTunSMPB" comment in it.
+struct Id3Tag {
+    qint64 length = 0;
+    std::optional<QByteArray> smpb;
+};
+
+std::optional<Id3Tag> id3TagAt(FileWindow& source, qint64 offset)
+{
+    unsigned char header[10];
+    if (!source.read(offset, header, 10) || std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF ||
+        ((header[6] | header[7] | header[8] | header[9]) & 0x80))
+        return std::nullopt;
+    const int major = header[3];
+    const qint64 size = synchsafe(header + 6);
+    Id3Tag tag{10 + size + ((header[5] & 0x10) ? 10 : 0), std::nullopt};
+    if (major < 2 || major > 4)
+        return tag;
+
+    // The tag's body, read as it is walked; a tag unsynchronised as a whole is read at once.
+    QByteArray whole;
+    const bool unsynchronised = major < 4 && (header[5] & 0x80);
+    if (unsynchronised) {
+        if (size > kMaxUnsynchronisedTag)
+            return tag;
+        whole = resynchronised(source.bytes(offset + 10, size));
+    }
+    const qint64 end = unsynchronised ? whole.size() : size;
+    const auto bytes = [&](qint64 at, qint64 count) {
+        return unsynchronised ? whole.mid(at, count) : source.bytes(offset + 10 + at, std::min(count, end - at));
+    };
+
+    qint64 pos = 0;
+    if (major >= 3 && (header[5] & 0x40)) {  // an extended header
+        const QByteArray extended = bytes(0, 4);
+        if (extended.size() < 4)
+            return tag;
+        const auto* p = reinterpret_cast<const unsigned char*>(extended.constData());
+        pos = major == 3 ? 4 + qint64(FileBytes::bigEndian32(p)) : qint64(synchsafe(p));
+    }
+    const int headerSize = major == 2 ? 6 : 10;
+    for (int walked = 0; walked < kMaxFramesWalked && pos >= 0 && pos + headerSize <= end; ++walked) {
+        const QByteArray frameHeader = bytes(pos, headerSize);
+        if (frameHeader.size() < headerSize || frameHeader[0] == 0)
+            break;  // padding
+        const auto* p = reinterpret_cast<const unsigned char*>(frameHeader.constData());
+        qint64 frameSize = 0;
+        if (major == 2)
+            frameSize = qint64(p[3]) << 16 | qint64(p[4]) << 8 | p[5];
+        else if (major == 3 || ((p[4] | p[5] | p[6] | p[7]) & 0x80))
+            frameSize = FileBytes::bigEndian32(p + 4);
+        else
+            frameSize = synchsafe(p + 4);
+        const qint64 dataStart = pos + headerSize;
+        if (frameSize <= 0 || frameSize > end - dataStart)
+            break;
+        pos = dataStart + frameSize;
+        const bool comment = major == 2 ? frameHeader.startsWith("COM") : frameHeader.startsWith("COMM");
+        if (!comment || frameSize > kMaxCommentFrame)
+            continue;
+        QByteArray data = bytes(dataStart, frameSize);
+        const unsigned char flags = major == 2 ? 0 : p[9];
+        if (major == 4) {
+            if (flags & 0x0C)
+                continue;  // compressed or encrypted
+            if (flags & 0x02)
+                data = resynchronised(data);
+            if (flags & 0x01)
+                data = data.mid(4);
+        } else if (major == 3) {
+            if (flags & 0xC0)
+                continue;
+            if (flags & 0x20)
+                data = data.mid(1);  // group identifier
+        }
+        if (const auto text = commentOf(data); text && text->first == QLatin1String("iTunSMPB")) {
+            tag.smpb = text->second.toLatin1();
+            break;
+        }
+    }
+    return tag;
+}
+
+// A frame of one stream at `pos`, followed by another of the same version, layer and rate (or by the end).
+MediaFileCheck::MpegFrame frameAt(FileWindow& source, qint64 pos)
+{
+    unsigned char header[4], next[4];
+    if (!source.read(pos, header, 4))
+        return {};
+    const MediaFileCheck::MpegFrame frame = MediaFileCheck::mpegFrame(header);
+    if (frame.length == 0)
+        return {};
+    if (!source.read(pos + frame.length, next, 4))
+        return pos + frame.length <= source.size() ? frame : MediaFileCheck::MpegFrame{};
+    const bool same = (next[1] & 0xFE) == (header[1] & 0xFE) && (next[2] & 0x0C) == (header[2] & 0x0C);
+    return same && MediaFileCheck::mpegFrame(next).length > 0 ? frame : MediaFileCheck::MpegFrame{};
+}
+
+// The delay and padding of the LAME extension of a Xing or Info header in the frame at `pos`.
+struct InfoFrame {
+    qint64 frames = 0;  // audio frames after this one, when the header counts them
+    std::optional<std::pair<qint64, qint64>> delayAndPadding;
+    bool namesLame = false;  // the encoder's name starts with "LAME"
+};
+
+// The Xing or Info header where GStreamer's parser looks for it: after the side information, whose size the
+// MPEG version and the channel mode give.
+std::optional<InfoFrame> infoFrameAt(FileWindow& source, qint64 pos)
+{
+    const QByteArray bytes = source.bytes(pos, 4 + 32 + 8 + 112 + 36);
+    if (bytes.size() < 4)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const bool mpeg1 = ((p[1] >> 3) & 0x03) == 3;
+    const bool mono = ((p[3] >> 6) & 0x03) == 3;
+    const qint64 at = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (bytes.size() < at + 8 || (bytes.mid(at, 4) != "Xing" && bytes.mid(at, 4) != "Info"))
+        return std::nullopt;
+    InfoFrame info;
+    const quint32 flags = FileBytes::bigEndian32(p + at + 4);
+    qint64 field = at + 8;
+    if (flags & 0x01) {
+        if (bytes.size() < field + 4)
+            return info;
+        info.frames = FileBytes::bigEndian32(p + field);
+        field += 4;
+    }
+    field += ((flags & 0x02) ? 4 : 0) + ((flags & 0x04) ? 100 : 0) + ((flags & 0x08) ? 4 : 0);
+    if (bytes.size() < field + 36)
+        return info;
+    const unsigned char* extension = p + field;
+    const QByteArray encoder = bytes.mid(field, 9);
+    info.namesLame = encoder.startsWith("LAME");
+    // The extension's own check: a CRC-16 of the frame up to it.
+    quint16 crc = 0;
+    for (qint64 i = 0; i < field + 34; ++i) {
+        crc ^= p[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    const bool checked = crc == (quint16(extension[34]) << 8 | extension[35]);
+    if (info.namesLame || encoder.startsWith("Lavc") || encoder.startsWith("Lavf") || checked) {
+        const qint64 delay = qint64(extension[21]) << 4 | extension[22] >> 4;
+        const qint64 padding = qint64(extension[22] & 0x0F) << 8 | extension[23];
+        info.delayAndPadding = std::make_pair(delay, padding);
+    }
+    return info;
+}
+
+std::optional<EncoderDelay> readMpeg(const QString& path)
+{
+    const RegularFile file(path);
+    FileWindow source(file);
+    if (!source.isRegular())
+        return std::nullopt;
+    qint64 start = 0;
+    std::optional<QByteArray> smpb;
+    for (int tags = 0; tags < kMaxLeadingTags; ++tags) {
+        const auto tag = id3TagAt(source, start);
+        if (!tag)
+            break;
+        if (!smpb)
+            smpb = tag->smpb;
+        start += tag->length;
+    }
+
+    // The first frame, as a parser finds it: the first header followed by another at the length it gives.
+    const QByteArray window = source.bytes(start, kFirstFrameWindow);
+    if (window.startsWith("fLaC"))
+        return std::nullopt;
+    qint64 first = -1;
+    MediaFileCheck::MpegFrame frame;
+    for (qsizetype i = 0; i + 4 <= window.size() && first < 0; ++i) {
+        if (uchar(window[i]) == 0xFF && (uchar(window[i + 1]) & 0xE0) == 0xE0)
+            if (frame = frameAt(source, start + i); frame.length > 0)
+                first = start + i;
+    }
+    if (first < 0)
+        return std::nullopt;
+
+    EncoderDelay delay;
+    delay.timescale = frame.rate;
+    const auto info = infoFrameAt(source, first);
+    if (info && info->delayAndPadding && info->frames > 0) {
+        const auto [encoderDelay, padding] = *info->delayAndPadding;
+        const qint64 decoded = info->frames * frame.samples;
+        delay.priming = encoderDelay + kDecoderDelay;
+        // The decoder's output ends where its last frame does, whatever the padding says.
+        delay.length = std::max<qint64>(0, std::min(decoded - encoderDelay - padding, decoded - delay.priming));
+        delay.droppedByParser = info->namesLame;
+        return delay;
+    }
+    if (smpb && parseSmpb(*smpb)) {
+        const auto [priming, length] = *parseSmpb(*smpb);
+        delay.priming = priming;
+        delay.length = length;
+        return delay;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<EncoderDelay> EncoderDelay::read(const QString& path)
@@ -194,12 +468,20 @@ std::optional<EncoderDelay> EncoderDelay::read(const QString& path)
         return std::nullopt;
     if (start.startsWith("OggS"))
         return readOggVorbis(file);
-    return readMp4(file);
+    if (start.mid(4, 4) == "ftyp")
+        return readMp4(file);
+    file.close();
+    return readMpeg(path);
 }
 
 bool EncoderDelay::mayApply(const QByteArray& head)
 {
-    return head.size() >= 12 && (head.startsWith("OggS") || head.mid(4, 4) == "ftyp");
+    if (head.size() < 12)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.constData());
+    // An MPEG audio frame header: sync, a known version and a layer (an ADTS stream has layer 0).
+    const bool mpegFrame = p[0] == 0xFF && (p[1] & 0xE0) == 0xE0 && ((p[1] >> 3) & 0x03) != 1 && ((p[1] >> 1) & 0x03) != 0;
+    return head.startsWith("OggS") || head.mid(4, 4) == "ftyp" || head.startsWith("ID3") || mpegFrame;
 }
 
 qint64 EncoderDelay::firstSample(int rate) const

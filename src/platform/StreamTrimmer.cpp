@@ -174,7 +174,7 @@ void StreamTrimmer::elementAdded(GstElement* element)
     if (!GST_IS_AUDIO_DECODER(element))
         return;
     const auto delay = delayOf(localPathOf(streamUriOf(GST_OBJECT(element))));
-    if (!delay)
+    if (!delay || delay->droppedByParser)
         return;
     GstPad* pad = gst_element_get_static_pad(element, "src");
     if (!pad)

@@ -13,7 +13,8 @@ namespace sondrel {
 
 // Drops each stream's encoder priming and padding in the player's own audio path, so consecutive
 // items join sample-exactly: the delays are read from each file as playbin opens it, and the decoded
-// audio of that file is cut to the real samples (buffers clipped, segment moved to the first one).
+// audio of that file is cut to the real samples (buffers clipped, segment moved to the first one), unless
+// GStreamer's parser cuts it already.
 // Called from playbin's threads; thread-safe.
 class StreamTrimmer {
 public:

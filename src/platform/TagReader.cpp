@@ -566,24 +566,46 @@ std::optional<double> cutMpegShare(TagLib::MPEG::File& file)
 // Less than this short of its header's length, a file is not called cut (rounding, a last frame cut).
 constexpr double kCutMargin = 0.5;
 
-// What plays of an MPEG file: TagLib's length comes from an encoder's header or, without one, from the first
-// frame's bit rate, which only a file of constant bit rate keeps.
-void measureMpeg(TagLib::MPEG::File& mpeg, const RegularFile& file, MediaInfo& info)
+// What an MPEG file decodes to: TagLib's length comes from an encoder's header or, without one, from the first
+// frame's bit rate, which only a file of constant bit rate keeps. True for a whole file whose header counts its
+// frames.
+bool measureMpegFrames(TagLib::MPEG::File& mpeg, const RegularFile& file, MediaInfo& info)
 {
     const auto* properties = mpeg.audioProperties();
     const TagLib::MPEG::XingHeader* header = properties ? properties->xingHeader() : nullptr;
     if (!header || !header->isValid()) {
         if (const auto walked = PlayableLength::mpegFrames(file, mpeg.firstFrameOffset(), true))
             info.duration = walked;
-        return;
+        return false;
     }
     // Cut short, a file of varying bit rate holds a share of its length other than its share of the bytes.
-    if (const auto share = cutMpegShare(mpeg)) {
-        const double declared = *info.duration;
-        info.duration = PlayableLength::mpegFrames(file, mpeg.firstFrameOffset(), false).value_or(declared * *share);
-        if (declared - *info.duration > kCutMargin)
-            info.declaredDuration = declared;
+    const auto share = cutMpegShare(mpeg);
+    if (!share)
+        return true;
+    const double declared = *info.duration;
+    info.duration = PlayableLength::mpegFrames(file, mpeg.firstFrameOffset(), false).value_or(declared * *share);
+    if (declared - *info.duration > kCutMargin)
+        info.declaredDuration = declared;
+    return false;
+}
+
+// What plays of an MPEG file: what it decodes to, without the encoder's priming and padding where its header
+// gives them (the player drops them, or GStreamer's parser does).
+void measureMpeg(TagLib::MPEG::File& mpeg, const RegularFile& file, const QString& path, MediaInfo& info)
+{
+    const bool counted = measureMpegFrames(mpeg, file, info);
+    const auto delay = EncoderDelay::read(path);
+    if (!delay || delay->timescale <= 0)
+        return;
+    const std::optional<double> real = delay->lengthSeconds();
+    if (real && counted) {
+        info.duration = *real;  // from the header's count, exactly
+        return;
     }
+    const double primed = double(delay->priming) / double(delay->timescale);
+    info.duration = std::max(0.0, std::min(*info.duration - primed, real.value_or(*info.duration)));
+    if (info.declaredDuration && real)
+        info.declaredDuration = *real;
 }
 
 // What plays of a FLAC, WAV, AIFF, MP4 or Opus file, against its header's length (`info.duration`, TagLib's,
@@ -635,7 +657,7 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
                 info.duration = ms / 1000.0;
         }
         if (info.duration && ref->mpeg) {
-            measureMpeg(*ref->mpeg, file, info);
+            measureMpeg(*ref->mpeg, file, path, info);
         } else {
             // The container's length counts the encoder's priming and padding; the player drops them.
             std::optional<double> trimmed;

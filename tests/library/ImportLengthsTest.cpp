@@ -8,6 +8,8 @@
 
 #include "platform/TagReader.h"
 
+#include <cmath>
+
 using namespace sondrel;
 using namespace sondrel::test;
 
@@ -72,4 +74,32 @@ TEST_F(ImportLengths, WhereTheImportDecodesAFileTheDecodedLengthIsStored)
     ASSERT_EQ(ids.size(), 1);
     EXPECT_NEAR(track(ids[0])->duration, *decoded, 0.1);
     EXPECT_TRUE(library().importWarnings().isEmpty());
+}
+
+TEST_F(ImportLengths, AnMp3IsStoredWithTheLengthItPlaysWhicheverProgramMadeIt)
+{
+    // 10 s at 44.1 kHz: with the encoder's delay and padding the frames hold 10.031 s, which only a file without
+    // a header telling them plays.
+    constexpr int kRate = 44100;
+    const QString wav = tempPath(QStringLiteral("seno.wav"));
+    ASSERT_TRUE(writeMultichannelWav(wav, kRate, 2, 10 * kRate, [](qint64 frame, int) {
+        return 0.5 * std::sin(2 * M_PI * 440.0 * double(frame) / kRate);
+    }));
+    const std::pair<const char*, Mp3Maker> makers[] = {{"lame-cbr", Mp3Maker::LameCbr},
+                                                       {"lame-vbr", Mp3Maker::LameVbr},
+                                                       {"ffmpeg", Mp3Maker::Ffmpeg},
+                                                       {"sin-encabezado", Mp3Maker::LameWithoutHeader}};
+    for (const auto& [name, maker] : makers)
+        ASSERT_TRUE(encodeMp3(wav, folder(QString()) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".mp3"), maker));
+
+    const auto ids = import({folder(QString())});
+    ASSERT_EQ(ids.size(), 4);
+    for (const auto& id : ids) {
+        const Track* stored = track(id);
+        SCOPED_TRACE(stored->title.toStdString());
+        if (stored->title == QLatin1String("sin-encabezado"))
+            EXPECT_NEAR(stored->duration, 384 * 1152.0 / kRate, 0.001);  // every frame, priming and padding too
+        else
+            EXPECT_NEAR(stored->duration, 10.0, 0.5 / kRate);
+    }
 }

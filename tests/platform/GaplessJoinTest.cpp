@@ -9,6 +9,8 @@
 
 #include <QProcess>
 
+#include <optional>
+
 #include <gst/gst.h>
 
 using namespace sondrel;
@@ -21,6 +23,7 @@ struct JoinCase {
     AudioFormat format;
     int rate;
     bool gaplessTextInsteadOfEditList = false;  // M4A: "iTunSMPB" as iTunes writes it, no edit list
+    std::optional<Mp3Maker> mp3 = std::nullopt;  // MP3: made by that program instead
 };
 
 class GaplessJoinTest : public IsolatedTest, public ::testing::WithParamInterface<JoinCase> {
@@ -75,6 +78,8 @@ TEST_P(GaplessJoinTest, TheJoinOfTwoHalvesNeitherInsertsNorDropsASample)
         ASSERT_TRUE(writeWav(wav, c.rate, samples));
         if (c.gaplessTextInsteadOfEditList)
             ASSERT_TRUE(encodeM4aWithGaplessText(wav, out, qint64(samples.size())));
+        else if (c.mp3)
+            ASSERT_TRUE(encodeMp3(wav, out, *c.mp3)) << c.name;
         else
             ASSERT_TRUE(encodeWavFile(wav, out, c.format)) << c.name;
         items << makePlayerItem(QUrl::fromLocalFile(out), half);
@@ -107,6 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
     EveryFormat, GaplessJoinTest,
     ::testing::Values(JoinCase{"wav", AudioFormat::Wav, 44100}, JoinCase{"aiff", AudioFormat::Aiff, 44100},
                       JoinCase{"flac", AudioFormat::Flac, 44100}, JoinCase{"mp3", AudioFormat::Mp3, 44100},
+                      JoinCase{"mp3_lame_vbr", AudioFormat::Mp3, 44100, false, Mp3Maker::LameVbr},
+                      JoinCase{"mp3_ffmpeg", AudioFormat::Mp3, 44100, false, Mp3Maker::Ffmpeg},
+                      JoinCase{"mp3_ffmpeg_22khz", AudioFormat::Mp3, 22050, false, Mp3Maker::Ffmpeg},
                       JoinCase{"vorbis", AudioFormat::Ogg, 44100}, JoinCase{"opus", AudioFormat::Opus, 48000},
                       JoinCase{"m4a_edit_list", AudioFormat::M4a, 44100},
                       JoinCase{"m4a_itunsmpb", AudioFormat::M4a, 44100, true}),

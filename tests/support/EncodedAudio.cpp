@@ -129,6 +129,30 @@ bool encodeWavFile(const QString& wavPath, const QString& outPath, AudioFormat f
     return ok && QFile(outPath).size() > 0;
 }
 
+bool encodeMp3(const QString& wavPath, const QString& outPath, Mp3Maker maker)
+{
+    QFile::remove(outPath);
+    const QString quiet = QStringLiteral("--quiet");
+    bool ok = false;
+    switch (maker) {
+    case Mp3Maker::LameCbr:
+        ok = runProgram(QStringLiteral("lame"), {quiet, QStringLiteral("-b"), QStringLiteral("128"), wavPath, outPath});
+        break;
+    case Mp3Maker::LameVbr:
+        ok = runProgram(QStringLiteral("lame"), {quiet, QStringLiteral("-V"), QStringLiteral("2"), wavPath, outPath});
+        break;
+    case Mp3Maker::LameWithoutHeader:
+        ok = runProgram(QStringLiteral("lame"), {quiet, QStringLiteral("-t"), QStringLiteral("-b"), QStringLiteral("128"), wavPath, outPath});
+        break;
+    case Mp3Maker::Ffmpeg:
+        ok = runProgram(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                   QStringLiteral("-i"), wavPath, QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                                                   QStringLiteral("-b:a"), QStringLiteral("128k"), outPath});
+        break;
+    }
+    return ok && QFile(outPath).size() > 0;
+}
+
 bool writeMultichannelWav(const QString& path, int sampleRate, int channels, qint64 frames,
               const std::function<double(qint64 frame, int channel)>& sample)
 {

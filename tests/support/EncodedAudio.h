@@ -32,6 +32,12 @@ bool encodeSine(const QString& path, AudioFormat format, double seconds, double 
 // (with its edit list). A WAV is copied.
 bool encodeWavFile(const QString& wavPath, const QString& outPath, AudioFormat format);
 
+// The programs MP3 files are made with, and how: `lame -b 128` and `lame -V 2` (a header naming LAME, with the
+// encoder's delay and padding), ffmpeg's libmp3lame at 128k (the same header naming "Lavc"), and `lame -t` (no
+// information frame at all).
+enum class Mp3Maker { LameCbr, LameVbr, Ffmpeg, LameWithoutHeader };
+bool encodeMp3(const QString& wavPath, const QString& outPath, Mp3Maker maker);
+
 // 16-bit PCM WAV with each sample given by `sample(frame, channel)` in -1…1.
 bool writeMultichannelWav(const QString& path, int sampleRate, int channels, qint64 frames,
               const std::function<double(qint64 frame, int channel)>& sample);
