@@ -67,19 +67,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::playHistoryLibrary();  // built before timing
-    GoalReporter reporter;
+    bench::GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto plain = reporter.times.find("PlainPassOverPlayDates");
-    const auto recompute = reporter.times.find("RecomputeAfterAPlay");
-    const auto first = reporter.times.find("FirstComputation");
-    if (plain == reporter.times.end() || plain->second <= 0)
-        return 0;
-    if (recompute != reporter.times.end())
-        std::printf("goal achievements_recompute_20k_tracks: %.2fx (target <= 2x)\n",
-                    recompute->second / plain->second);
-    if (first != reporter.times.end())
-        std::printf("goal achievements_cold_compute_20k_tracks: %.2fx (target <= 2x)\n",
-                    first->second / plain->second);
-    return 0;
+    bench::printGoal({"achievements_recompute_20k_tracks", 2},
+                     reporter.ratio("RecomputeAfterAPlay", "PlainPassOverPlayDates"),
+                     reporter.whyNot({"RecomputeAfterAPlay", "PlainPassOverPlayDates"}));
+    bench::printGoal({"achievements_cold_compute_20k_tracks", 2}, reporter.ratio("FirstComputation", "PlainPassOverPlayDates"),
+                     reporter.whyNot({"FirstComputation", "PlainPassOverPlayDates"}));
+    return bench::exitStatus();
 }

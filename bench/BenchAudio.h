@@ -5,6 +5,8 @@
 
 #include "support/EncodedAudio.h"
 
+#include "GoalReporter.h"
+
 #include "library/LibraryManager.h"
 #include "platform/AppPaths.h"
 #include "platform/Log.h"
@@ -116,7 +118,8 @@ inline LibraryManager& emptyLibrary()
 }
 
 // The import benchmarks' main: a quiet home, GStreamer and the application (no look-ups leave the machine: the
-// services point nowhere), then `prepare` (the files to import), the benchmarks and `report` (the goal lines).
+// services point nowhere), then `prepare` (the files to import), the benchmarks and `report` (the goal lines,
+// given the benchmarks' reporter). Fails when a goal was not measured.
 template <typename Prepare, typename Report>
 int runImportBenchmarks(int argc, char** argv, Prepare prepare, Report report)
 {
@@ -126,11 +129,12 @@ int runImportBenchmarks(int argc, char** argv, Prepare prepare, Report report)
     home.quietServices();
     benchmark::Initialize(&argc, argv);
     prepare();
-    benchmark::RunSpecifiedBenchmarks();
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    report();
+    report(reporter);
     LibraryManager::resetForTesting();
-    return 0;
+    return exitStatus();
 }
 
 }  // namespace sondrel::bench

@@ -1,6 +1,6 @@
 #pragma once
 
-// Timing, memory and goal-line helpers shared by the benchmarks.
+// Timing and memory helpers shared by the benchmarks (the goal lines are in GoalReporter.h).
 
 #include <benchmark/benchmark.h>
 
@@ -55,12 +55,6 @@ double timeIteration(benchmark::State& state, std::vector<double>& times, Body&&
     times.push_back(ms);
     state.SetIterationTime(ms / 1000);
     return ms;
-}
-
-// The goal line every benchmark ends with: "goal <name>: <measured>x (target <= <target>x)".
-inline void printGoal(const char* name, double measured, double target)
-{
-    std::printf("goal %s: %.2fx (target <= %gx)\n", name, measured, target);
 }
 
 }  // namespace sondrel::bench

@@ -248,7 +248,7 @@ BENCHMARK(ImportIntoPopulated)->Unit(benchmark::kMillisecond)->Iterations(2)->Us
 int main(int argc, char** argv)
 {
     // No lookups leave the machine: every imported file has an album.
-    return runImportBenchmarks(argc, argv, [] { corpus(); }, [] {
+    return runImportBenchmarks(argc, argv, [] { corpus(); }, [](const GoalReporter& reporter) {
         if (g_taglibSeconds > 0)
             std::printf("\nTagLib alone: %.0f files/s\n", kFileCount / g_taglibSeconds);
         if (g_emptySeconds > 0 && g_populatedSeconds > 0) {
@@ -260,8 +260,10 @@ int main(int argc, char** argv)
                         g_populatedSavedSeconds);
             std::printf("Longest gap between event-loop passes while importing into 10,000 tracks, save included: %lld ms\n",
                         static_cast<long long>(g_longestGapMs));
-            printGoal("import_empty_rate_vs_populated_rate", emptyRate / populatedRate, 2);
-            printGoal("import_longest_block_vs_100ms", double(g_longestGapMs) / 100.0, 1);
         }
+        const std::string why = reporter.whyNot({"ImportIntoEmpty", "ImportIntoPopulated"});
+        const bool measured = why.empty() && g_emptySeconds > 0 && g_populatedSeconds > 0;
+        printGoal({"import_empty_rate_vs_populated_rate", 2}, measuredIf(measured, g_populatedSeconds / g_emptySeconds), why);
+        printGoal({"import_longest_block_vs_100ms", 1}, measuredIf(measured, double(g_longestGapMs) / 100.0), why);
     });
 }

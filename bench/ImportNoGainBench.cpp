@@ -218,7 +218,7 @@ int main(int argc, char** argv)
     if (const QByteArray seconds = qgetenv("SONDREL_BENCH_SECONDS"); !seconds.isEmpty())
         g_seconds = std::clamp(seconds.toDouble(), 0.1, 60.0);
     // No lookups leave the machine: every imported file has an album.
-    return runImportBenchmarks(argc, argv, [] { corpus(); }, [] {
+    return runImportBenchmarks(argc, argv, [] { corpus(); }, [](const GoalReporter& reporter) {
         if (g_taglibSeconds > 0 && g_importSeconds > 0 && !g_ratios.empty()) {
             const int cores = QThread::idealThreadCount();
             std::printf("\n%d files (%.1f s each, no gain tags) on %d threads: TagLib alone %.0f files/s, import %.0f "
@@ -239,7 +239,9 @@ int main(int argc, char** argv)
             for (const double ratio : g_ratios)
                 std::printf(" %.2fx", ratio);
             std::printf("\n");
-            printGoal("import_no_gain_tags_vs_loudness_decoding", median(g_ratios), kTarget);
         }
+        const std::string why = reporter.whyNot({"ImportAgainstDecodingAlone"});
+        printGoal({"import_no_gain_tags_vs_loudness_decoding", kTarget}, measuredIf(why.empty() && !g_ratios.empty(), median(g_ratios)),
+                  why);
     });
 }

@@ -125,9 +125,12 @@ BENCHMARK(GoodThenUndecodable)->Unit(benchmark::kMillisecond)->Iterations(kRound
 
 int main(int argc, char** argv)
 {
-    return runImportBenchmarks(argc, argv, [] { folders(); }, [] {
-        if (g_ratios.empty())
+    return runImportBenchmarks(argc, argv, [] { folders(); }, [](const GoalReporter& reporter) {
+        const std::string why = reporter.whyNot({"GoodThenUndecodable"});
+        if (!why.empty() || g_ratios.empty()) {
+            goalNotMeasured({"import_undecodable_vs_good_plus_retry_wait", kTarget}, why);
             return;
+        }
         QByteArray load;
         QFile loadAverage(QStringLiteral("/proc/loadavg"));
         if (loadAverage.open(QIODevice::ReadOnly))
@@ -135,6 +138,6 @@ int main(int argc, char** argv)
         std::printf("\n%d good files: %.2f s; %d undecodable among %d good: %.2f s (fastest rounds; load average %s)\n",
                     kGoodFiles, g_goodSeconds, kUndecodableFiles, kGoodAmongUndecodable, g_brokenSeconds,
                     load.constData());
-        printGoal("import_undecodable_vs_good_plus_retry_wait", median(g_ratios), kTarget);
+        printGoal({"import_undecodable_vs_good_plus_retry_wait", kTarget}, median(g_ratios));
     });
 }

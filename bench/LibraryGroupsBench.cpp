@@ -98,13 +98,11 @@ int main(int argc, char** argv)
     UserDefaults::reloadForTesting();
     LibraryManager::shared().setTracks(tracks());
     benchmark::Initialize(&argc, argv);
-    GoalReporter reporter;
+    bench::GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto bare = reporter.times.find("BareAlbumTitleSort");
-    const auto rebuild = reporter.times.find("AlbumGroupsAndColumnsRebuild");
-    if (bare != reporter.times.end() && rebuild != reporter.times.end() && bare->second > 0)
-        std::printf("goal album_groups_and_columns_rebuild_20k_tracks: %.2fx (target <= 3x)\n",
-                    rebuild->second / bare->second);
-    return 0;
+    bench::printGoal({"album_groups_and_columns_rebuild_20k_tracks", 3},
+                     reporter.ratio("AlbumGroupsAndColumnsRebuild", "BareAlbumTitleSort"),
+                     reporter.whyNot({"AlbumGroupsAndColumnsRebuild", "BareAlbumTitleSort"}));
+    return bench::exitStatus();
 }

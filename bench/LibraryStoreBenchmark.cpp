@@ -7,6 +7,7 @@
 //   in a fresh process).
 
 #include "BenchTiming.h"
+#include "GoalReporter.h"
 
 #include "library/LibraryManager.h"
 #include "sync/CloudSyncManager.h"
@@ -195,7 +196,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("LoadStore", BM_LoadStore)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadFileBytes", BM_ReadFileBytes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     LibraryManager::resetForTesting();
@@ -206,17 +208,24 @@ int main(int argc, char** argv)
     child.start(QCoreApplication::applicationFilePath(), {});
     child.waitForFinished(-1);
     const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
-    const double residentBytes = answer.size() == 3 ? answer[0].toDouble() * 1024 : -1;
-    const double peakBytes = answer.size() == 3 ? answer[1].toDouble() * 1024 : -1;
+    const bool childMeasured = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && answer.size() == 3;
+    const double residentBytes = childMeasured ? answer[0].toDouble() * 1024 : 0;
+    const double peakBytes = childMeasured ? answer[1].toDouble() * 1024 : 0;
     const double size = double(results.fileSize);
 
     std::printf("\nlongest event-loop block during 20 counted plays: %.1f ms (budget 50 ms); raw write of the file: %.3f s\n",
                 results.playBlock * 1e3, results.rawWrite);
     std::printf("load %.3f s, raw read %.3f s; resident growth after load %.1f MB, peak growth %.1f MB, file %.1f MB\n",
                 results.load, results.rawRead, residentBytes / 1e6, peakBytes / 1e6, size / 1e6);
-    std::printf("goal counted_play_longest_block_vs_50ms: %.2fx (target <= 1x)\n", results.playBlock / 0.050);
-    std::printf("goal load_vs_raw_read: %.2fx (target <= 1.5x)\n", results.load / results.rawRead);
-    std::printf("goal resident_after_load_vs_file: %.2fx (target <= 1.1x)\n", residentBytes / size);
-    std::printf("goal peak_while_loading_vs_file: %.2fx (target <= 1.5x)\n", peakBytes / size);
-    return 0;
+    const std::string playsWhy = reporter.whyNot({"CountedPlays"});
+    bench::printGoal({"counted_play_longest_block_vs_50ms", 1}, bench::measuredIf(playsWhy.empty(), results.playBlock / 0.050),
+                     playsWhy);
+    const std::string loadWhy = reporter.whyNot({"LoadStore", "ReadFileBytes"});
+    bench::printGoal({"load_vs_raw_read", 1.5}, bench::measuredIf(loadWhy.empty(), results.load / results.rawRead), loadWhy);
+    const std::string childWhy = "the child process that loads the library gave no figures";
+    bench::printGoal({"resident_after_load_vs_file", 1.1}, bench::measuredIf(childMeasured && size > 0, residentBytes / size),
+                     childWhy);
+    bench::printGoal({"peak_while_loading_vs_file", 1.5}, bench::measuredIf(childMeasured && size > 0, peakBytes / size),
+                     childWhy);
+    return bench::exitStatus();
 }

@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not make the 5-minute FLAC files\n");
         return 1;
     }
-    GoalReporter reporter;
+    sondrel::bench::GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char* names[] = {"pink noise", "sine"};
     for (int i = 0; i < 2; ++i) {

@@ -4,6 +4,8 @@
 #include "platform/Bookmark.h"
 #include "playlists/PlaylistIO.h"
 
+#include "GoalReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -94,30 +96,6 @@ void ParseM3U(benchmark::State& state)
 }
 BENCHMARK(ParseM3U)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration)
-                continue;
-            (run.benchmark_name().rfind("LocateEveryFile", 0) == 0 ? m_locate : m_parse) = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (m_locate > 0 && m_parse > 0)
-            std::printf("goal m3u_import_%d_entries_%d_tracks: %.2fx (target <= 1.5x)\n", kEntryCount, kTrackCount,
-                        m_parse / m_locate);
-    }
-
-private:
-    double m_locate = 0;
-    double m_parse = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -125,8 +103,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     fixture();
-    RatioReporter reporter;
+    bench::GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    bench::printGoal({"m3u_import_" + std::to_string(kEntryCount) + "_entries_" + std::to_string(kTrackCount) + "_tracks", 1.5},
+                     reporter.ratio("ParseM3U", "LocateEveryFile"), reporter.whyNot({"ParseM3U", "LocateEveryFile"}));
+    return bench::exitStatus();
 }

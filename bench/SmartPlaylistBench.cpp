@@ -5,6 +5,8 @@
 #include "library/LibraryManager.h"
 #include "library/SmartEvaluator.h"
 
+#include "GoalReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -167,49 +169,52 @@ void EvaluateGraph(benchmark::State& state, const QList<SmartPlaylist>& lists)
     state.counters["tracks"] = double(count);
 }
 
-// Prints each evaluation's time as a multiple of the plain pass's, after the usual table.
+// Keeps each evaluation's time, to be printed as a multiple of the plain pass's after the usual table, with the
+// goal lines.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 m_times.emplace_back(run.benchmark_name(), run.GetAdjustedRealTime());
         }
     }
-    void Finalize() override
+    void printRatiosAndGoals() const
     {
-        ConsoleReporter::Finalize();
         double plain = 0;
+        double single = 0;
         for (const auto& [name, time] : m_times) {
             if (name.rfind("PlainPass", 0) == 0)
                 plain = time;
-        }
-        if (plain <= 0)
-            return;
-        std::printf("\nTime against one plain pass over %d tracks:\n", kTrackCount);
-        double single = 0;
-        for (const auto& [name, time] : m_times) {
-            std::printf("  %-40s %8.2fx\n", name.c_str(), time / plain);
             if (name.rfind("Default/Mejor puntuadas", 0) == 0)
                 single = time;
         }
+        if (plain > 0) {
+            std::printf("\nTime against one plain pass over %d tracks:\n", kTrackCount);
+            for (const auto& [name, time] : m_times)
+                std::printf("  %-40s %8.2fx\n", name.c_str(), time / plain);
+        }
         // Referenced lists cost at most one evaluation each per entry into their group: the chain at most 65
         // evaluations (plus reading 20,000 lists), 30 lists naming each other at most 30 x 30.
+        std::optional<double> chain;
+        std::optional<double> mutual;
         for (const auto& [name, time] : m_times) {
-            if (single <= 0)
-                break;
-            if (name.rfind("ReferenceChain20000", 0) == 0)
-                std::printf("goal reference-chain-20000: %.1fx (target <= 100x)\n", time / single);
-            if (name.rfind("MutualReferences30", 0) == 0)
-                std::printf("goal mutual-references-30: %.1fx (target <= 900x)\n", time / single);
+            if (single > 0 && name.rfind("ReferenceChain20000", 0) == 0)
+                chain = time / single;
+            if (single > 0 && name.rfind("MutualReferences30", 0) == 0)
+                mutual = time / single;
         }
+        const std::string singleWhy = "Default/Mejor puntuadas or the references' own benchmark did not run to its end";
+        bench::printGoal({"reference-chain-20000", 100, 1}, chain, singleWhy);
+        bench::printGoal({"mutual-references-30", 900, 1}, mutual, singleWhy);
         // The nested list against the plain pass, each the median of its five runs.
         const double plainMedian = median("PlainPass");
         const double nestedMedian = median("NestedThreeDeep");
-        if (plainMedian > 0 && nestedMedian > 0)
-            std::printf("goal nested_smart_playlist_median_of_5: %.2fx (target <= 6x)\n", nestedMedian / plainMedian);
+        bench::printGoal({"nested_smart_playlist_median_of_5", 6},
+                         bench::measuredIf(plainMedian > 0 && nestedMedian > 0, nestedMedian / plainMedian),
+                         "PlainPass or NestedThreeDeep did not run to its end");
     }
 
     double median(const std::string& name) const
@@ -258,5 +263,6 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    reporter.printRatiosAndGoals();
+    return bench::exitStatus();
 }

@@ -88,12 +88,10 @@ int main(int argc, char** argv)
     UserDefaults::reloadForTesting();
     LibraryManager::shared().setTracks(tracks());
     benchmark::Initialize(&argc, argv);
-    GoalReporter reporter;
+    bench::GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto bare = reporter.times.find("BareStableSort");
-    const auto rebuild = reporter.times.find("FullRebuild");
-    if (bare != reporter.times.end() && rebuild != reporter.times.end() && bare->second > 0)
-        std::printf("goal song_list_rebuild_20k_tracks: %.2fx (target <= 3x)\n", rebuild->second / bare->second);
-    return 0;
+    bench::printGoal({"song_list_rebuild_20k_tracks", 3}, reporter.ratio("FullRebuild", "BareStableSort"),
+                     reporter.whyNot({"FullRebuild", "BareStableSort"}));
+    return bench::exitStatus();
 }

@@ -11,6 +11,7 @@
 // memory there would keep them in memory, as the application would).
 
 #include "BenchTiming.h"
+#include "GoalReporter.h"
 #include "support/DemoLibrary.h"
 
 #include "app/AppDelegate.h"
@@ -374,7 +375,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     AppDelegate::configureApplication();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // Settled memory in a fresh process over the same library files.
     writeBigLibrary();
@@ -385,31 +387,40 @@ int main(int argc, char** argv)
     const double full = median(g_full);
     std::printf("start-up with %d tracks: %.0f ms; empty start %.0f ms + library load %.0f ms\n", kTracks, full,
                 median(g_empty), median(g_load));
-    printGoal("start-up-20000", baseline > 0 ? full / baseline : 0, kGoalRatio);
+    const std::string fullWhy = reporter.whyNot({"StartWith20000Tracks"});
+    const std::string baselineWhy = reporter.whyNot({"StartWith20000Tracks", "EmptyLibraryStart", "LibraryLoadAlone"});
+    printGoal({"start-up-20000", kGoalRatio}, measuredIf(baselineWhy.empty() && baseline > 0, full / baseline), baselineWhy);
     const double plain = median(g_plain);
     std::printf("plain read and parse of the library files: %.0f ms\n", plain);
-    printGoal("start-up-20000_vs_plain_read_parse", plain > 0 ? full / plain : 0, kPlainGoalRatio);
-    if (big.residentKb > 0) {
+    const std::string plainWhy = reporter.whyNot({"StartWith20000Tracks", "PlainReadAndParse"});
+    printGoal({"start-up-20000_vs_plain_read_parse", kPlainGoalRatio}, measuredIf(plainWhy.empty() && plain > 0, full / plain),
+              plainWhy);
+    if (big.residentKb <= 0) {
+        goalNotMeasured({"settled-memory-beyond-artwork", 1}, "the settled memory of a fresh process was not read");
+    } else {
         const double artworkMiB = big.inMemoryMiB();
         const double otherMiB = double(big.residentKb) / 1024 - artworkMiB;
         std::printf("settled resident memory: %.0f MiB = %.0f MiB of artwork bytes + %.0f MiB else (%.0f MiB of artwork "
                     "in the spill file)\n",
                     double(big.residentKb) / 1024, artworkMiB, otherMiB, double(big.spilledBytes) / (1 << 20));
-        std::printf("goal settled-memory-beyond-artwork: %.2fx (target <= 1x of %.0f MiB)\n", otherMiB / kMemoryBudgetMiB,
-                    kMemoryBudgetMiB);
+        printGoal({"settled-memory-beyond-artwork", 1, 2, " of " + std::to_string(int(kMemoryBudgetMiB)) + " MiB"},
+                  otherMiB / kMemoryBudgetMiB);
     }
     std::printf("start-up with %d tracks in %d albums, one cover each: %.0f ms\n", kTracks, kTracks / kTracksPerAlbum,
                 median(g_albums));
-    if (albums.residentKb > 0) {
+    if (albums.residentKb <= 0) {
+        goalNotMeasured({"settled_memory_20000_album_covers_vs_200MiB", 1}, "the settled memory of a fresh process was not read");
+    } else {
         const double residentMiB = double(albums.residentKb) / 1024;
         std::printf("settled resident memory with %d album covers: %.0f MiB; the tracks' artwork %.0f MiB in %.0f MiB "
                     "of buffers, %.0f MiB of them in the spill file; song list painted %.0f ms after a fresh "
                     "process's start\n",
                     kTracks / kTracksPerAlbum, residentMiB, double(albums.artworkBytes) / (1 << 20),
                     double(albums.distinctBytes) / (1 << 20), double(albums.spilledBytes) / (1 << 20), albums.filledMs);
-        printGoal("settled_memory_20000_album_covers_vs_200MiB", residentMiB / kMemoryBudgetMiB, 1);
+        printGoal({"settled_memory_20000_album_covers_vs_200MiB", 1}, residentMiB / kMemoryBudgetMiB);
     }
-    std::printf("goal longest-event-loop-gap: %.2fx (target <= 1x of %.0f ms; measured %.0f ms)\n",
-                g_gap / kGapBudgetMs, kGapBudgetMs, g_gap);
-    return 0;
+    printGoal({"longest-event-loop-gap", 1, 2,
+               " of " + std::to_string(int(kGapBudgetMs)) + " ms; measured " + std::to_string(int(std::lround(g_gap))) + " ms"},
+              measuredIf(fullWhy.empty(), g_gap / kGapBudgetMs), fullWhy);
+    return exitStatus();
 }

@@ -57,17 +57,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::playHistoryLibrary();  // built before timing
-    GoalReporter reporter;
+    bench::GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto plain = reporter.times.find("PlainPassOverPlayDates");
-    if (plain == reporter.times.end() || plain->second <= 0)
-        return 0;
-    const auto refresh = reporter.times.find("SnapshotAfterAPlay");
-    const auto first = reporter.times.find("FirstSnapshot");
-    if (refresh != reporter.times.end())
-        std::printf("goal stats_snapshot_20k_tracks: %.2fx (target <= 2x)\n", refresh->second / plain->second);
-    if (first != reporter.times.end())
-        std::printf("goal stats_first_snapshot_20k_tracks: %.2fx (target <= 2x)\n", first->second / plain->second);
-    return 0;
+    bench::printGoal({"stats_snapshot_20k_tracks", 2}, reporter.ratio("SnapshotAfterAPlay", "PlainPassOverPlayDates"),
+                     reporter.whyNot({"SnapshotAfterAPlay", "PlainPassOverPlayDates"}));
+    bench::printGoal({"stats_first_snapshot_20k_tracks", 2}, reporter.ratio("FirstSnapshot", "PlainPassOverPlayDates"),
+                     reporter.whyNot({"FirstSnapshot", "PlainPassOverPlayDates"}));
+    return bench::exitStatus();
 }

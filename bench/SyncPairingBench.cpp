@@ -362,40 +362,51 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(kPairingRounds);
     benchmark::RegisterBenchmark("UnchangedPass", UnchangedPass)->Unit(benchmark::kMillisecond)->Iterations(3);
-    GoalReporter reporter;
+    bench::GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto& t = reporter.times;
-    std::printf("paired %d of %d tracks\n", figures.paired, kTracks);
+    const std::string inMemoryWhy = reporter.whyNot({"SecondDeviceEnables"});
+    if (inMemoryWhy.empty()) {
+        std::printf("paired %d of %d tracks\n", figures.paired, kTracks);
+        std::printf("second device pairing against the indexing pass, per round:");
+        for (double ratio : figures.pairingRatios)
+            std::printf(" %.2fx", ratio);
+        std::printf("\n");
+        std::printf("first upload in memory: longest block %lld ms, %d of %d tracks shown as paired with the cloud\n",
+                    static_cast<long long>(figures.longestEnableBlockMs), figures.matchedAfterUpload, kTracks);
+        std::printf("second device pairing in memory: longest block %lld ms over the rounds\n",
+                    static_cast<long long>(figures.longestPairingBlockMs));
+    }
     std::vector<double> ratios = figures.pairingRatios;
     std::sort(ratios.begin(), ratios.end());
-    std::printf("second device pairing against the indexing pass, per round:");
-    for (double ratio : figures.pairingRatios)
-        std::printf(" %.2fx", ratio);
-    std::printf("\n");
-    std::printf("goal second_device_pairing: %.2fx (target <= 3x)\n", ratios.empty() ? 0.0 : ratios[ratios.size() / 2]);
-    std::printf("goal unchanged_pass: %.2fx (target <= 1x)\n",
-                t.count("UnchangedPass/iterations:3") ? t.at("UnchangedPass/iterations:3") / t.at("OneLibraryKeys/iterations:3") : 0.0);
-    std::printf("goal state_writes_per_upload_batch: %.3fx (target <= 0.1x)\n",
-                double(figures.stateWrites) / double(std::max(1, figures.uploadBatches)));
-    std::printf("first upload in memory: longest block %lld ms, %d of %d tracks shown as paired with the cloud\n",
-                static_cast<long long>(figures.longestEnableBlockMs), figures.matchedAfterUpload, kTracks);
-    std::printf("second device pairing in memory: longest block %lld ms over the rounds\n",
-                static_cast<long long>(figures.longestPairingBlockMs));
-    std::printf("switched on in the application (PostgreSQL), first upload: %s after %.1f s, longest block %lld ms\n",
-                qPrintable(figures.upload.outcome), figures.upload.seconds, static_cast<long long>(figures.upload.blockMs));
-    std::printf("switched on in the application (PostgreSQL), new device paired with %d tracks on the server: %s after "
-                "%.1f s, %d tracks shown as paired, longest block %lld ms\n",
-                figures.pairing.tracksOnServer, qPrintable(figures.pairing.outcome), figures.pairing.seconds,
-                figures.pairing.paired, static_cast<long long>(figures.pairing.blockMs));
-    // Both the first upload and a new device's pairing.
-    const qint64 worst = figures.upload.blockMs < 0 || figures.pairing.blockMs < 0
-                             ? -100
-                             : std::max(figures.upload.blockMs, figures.pairing.blockMs);
-    std::printf("goal enable_sync_longest_block_vs_100ms: %.2fx (target <= 1x)\n", double(worst) / 100.0);
+    bench::printGoal({"second_device_pairing", 3},
+                     bench::measuredIf(inMemoryWhy.empty() && !ratios.empty(), ratios.empty() ? 0 : ratios[ratios.size() / 2]),
+                     inMemoryWhy);
+    bench::printGoal({"unchanged_pass", 1}, reporter.ratio("UnchangedPass/iterations:3", "OneLibraryKeys/iterations:3"),
+                     reporter.whyNot({"UnchangedPass/iterations:3", "OneLibraryKeys/iterations:3"}));
+    bench::printGoal({"state_writes_per_upload_batch", 0.1, 3},
+                     bench::measuredIf(inMemoryWhy.empty() && figures.uploadBatches > 0,
+                                       double(figures.stateWrites) / double(std::max(1, figures.uploadBatches))),
+                     inMemoryWhy);
+    // Both the first upload and a new device's pairing, each to the end of a pass that synced.
+    std::string switchWhy = reporter.whyNot({"SwitchedOnInTheApplication", "PairedInTheApplication"});
+    for (const SwitchOn* on : {&figures.upload, &figures.pairing}) {
+        if (!switchWhy.empty())
+            break;
+        std::printf("switched on in the application (PostgreSQL), %s: %s after %.1f s, %d tracks on the server before, "
+                    "%d shown as paired, longest block %lld ms\n",
+                    on == &figures.upload ? "first upload" : "new device", qPrintable(on->outcome), on->seconds,
+                    on->tracksOnServer, on->paired, static_cast<long long>(on->blockMs));
+        if (on->outcome != QStringLiteral("synced") || on->blockMs < 0)
+            switchWhy = std::string(on == &figures.upload ? "the first upload" : "the new device's pairing") +
+                        " was not synced: " + on->outcome.toStdString();
+    }
+    bench::printGoal({"enable_sync_longest_block_vs_100ms", 1},
+                     bench::measuredIf(switchWhy.empty(), double(std::max(figures.upload.blockMs, figures.pairing.blockMs)) / 100.0),
+                     switchWhy);
     second.reset();
     first.reset();
     store.reset();
     test::PostgresTestServer::stopShared();
-    return 0;
+    return bench::exitStatus();
 }

@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("LargeAnswerLookup", LargeAnswerLookup)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
-    GoalReporter reporter;
+    bench::GoalReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
@@ -133,6 +133,9 @@ int main(int argc, char** argv)
                 double(figures.answerBytes) / 1e6, figures.rightResult ? "right" : "WRONG");
     std::printf("longest main-thread block while the answers were handled: %lld ms (idle, as long: %lld ms)\n",
                 static_cast<long long>(figures.longestBlockMs), static_cast<long long>(figures.idleLongestGapMs));
-    bench::printGoal("web_answer_longest_block_vs_100ms", double(figures.longestBlockMs) / 100.0, 1);
-    return figures.rightResult ? 0 : 1;
+    const std::string lookup = "LargeAnswerLookup/iterations:3";
+    bench::printGoal({"web_answer_longest_block_vs_100ms", 1},
+                     bench::measuredIf(reporter.time(lookup).has_value(), double(figures.longestBlockMs) / 100.0),
+                     reporter.whyNot({lookup}));
+    return figures.rightResult ? bench::exitStatus() : 1;
 }

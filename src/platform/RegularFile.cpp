@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <optional>
 
@@ -14,6 +15,7 @@ namespace sondrel {
 namespace {
 thread_local std::optional<std::chrono::steady_clock::time_point> t_deadline;
 thread_local bool t_spent = false;
+std::atomic<qint64> g_bytesRead{0};
 }  // namespace
 
 ReadingBudget::ReadingBudget(std::chrono::milliseconds allowed)
@@ -64,7 +66,11 @@ ssize_t RegularFile::readAt(void* out, size_t count, qint64 offset) const
     do {
         got = ::pread(m_fd, out, count, off_t(offset));
     } while (got < 0 && errno == EINTR);
+    if (got > 0)
+        g_bytesRead.fetch_add(got, std::memory_order_relaxed);
     return got;
 }
+
+qint64 RegularFile::bytesReadInProcess() { return g_bytesRead.load(std::memory_order_relaxed); }
 
 }  // namespace sondrel

@@ -27,6 +27,9 @@ public:
     // file, -1 on an error.
     ssize_t readAt(void* out, size_t count, qint64 offset) const;
 
+    // The bytes read through every RegularFile of this process so far.
+    static qint64 bytesReadInProcess();
+
 private:
     int m_fd = -1;
     qint64 m_size = -1;

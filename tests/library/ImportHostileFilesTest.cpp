@@ -10,6 +10,7 @@
 #include "support/PermissionsEnforced.h"
 #include "support/QtPrinters.h"
 
+#include "platform/RegularFile.h"
 #include "platform/TagReader.h"
 
 #include <QElapsedTimer>
@@ -462,8 +463,15 @@ TEST_F(ImportHostileFiles, GigabytesWithoutAudioAreRefusedInSecondsAndTheFileBes
 
     QElapsedTimer timer;
     timer.start();
+    const qint64 readBefore = RegularFile::bytesReadInProcess();
     const auto ids = import({root});
+    const qint64 read = RegularFile::bytesReadInProcess() - readBefore;
     EXPECT_LT(timer.elapsed(), 30000);
+    // Each reading of the zeros (the import reads again a file that gave no length) looks no further than a
+    // mebibyte past where the audio must begin, about 2 MiB each time, and the good file is small. TagLib, handed
+    // the zeros, would walk on through them looking for a frame for as long as the reading's budget allowed:
+    // hundreds of megabytes on a busy machine.
+    EXPECT_LT(read, 32 << 20) << "bytes read";
     ASSERT_EQ(ids.size(), 1);
     EXPECT_EQ(track(ids[0])->title, QStringLiteral("buena"));
     EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("ceros.mp3: no se pudo leer")});

@@ -1,8 +1,10 @@
 // The length a file is read with is the length GStreamer decodes from it, within 0.1 s, for every format a
 // library takes, whole and cut short: MP3 with and without an encoder's header, constant and variable bit
 // rate; FLAC, also written to a pipe (no sample count); WAV, AIFF, MP4 with its index first and last and in
-// fragments (AAC, ALAC); Opus, also with granule positions that start late.
+// fragments (AAC, ALAC); Opus, also with granule positions that start late. The decoding those lengths are judged
+// against waits for a decoding a busy machine starves.
 
+#include "platform/GStreamer.h"
 #include "platform/TagReader.h"
 
 #include "support/CutAudio.h"
@@ -67,6 +69,30 @@ TEST_P(PlayableLengthTest, TheLengthReadIsTheLengthDecodedWholeAndCut)
             EXPECT_NEAR(*info.declaredDuration, kSeconds, 0.1);
         }
     }
+}
+
+class ReferenceDecodingTest : public IsolatedTest {};
+
+TEST_F(ReferenceDecodingTest, AStarvedDecodingIsWaitedForToItsEnd)
+{
+    // A cut AIFF with the player's ranks, where libav's demuxer comes first: what it holds decodes to its end,
+    // held six seconds before its first buffer or not.
+    ensureGStreamer();
+    const QString wav = tempPath("fuente.wav");
+    ASSERT_TRUE(writeVaryingWav(wav, 2.0));
+    const QString whole = tempPath("entero.aiff");
+    ASSERT_TRUE(encodeAs(wav, whole, LengthKind::Aiff));
+    const QString cut = tempPath("mitad.aiff");
+    ASSERT_TRUE(writeCut(whole, cut, QFileInfo(whole).size() / 2));
+
+    const std::optional<double> decoded = decodedSeconds(cut);
+    ASSERT_TRUE(decoded);
+    EXPECT_NEAR(*decoded, 1.0, 0.05);
+    holdReferenceDecodings(6000);
+    const std::optional<double> held = decodedSeconds(cut);
+    holdReferenceDecodings(0);
+    ASSERT_TRUE(held) << "nothing decoded";
+    EXPECT_EQ(*held, *decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PlayableLengthTest,

@@ -139,7 +139,7 @@ bool encodeTone(const QString& path, double seconds, double frequency, int sampl
             .arg((samples + perBuffer - 1) / perBuffer)
             .arg(sampleRate)
             .arg(encoder, path);
-    return runLaunchLine(description, 30) && QFile(path).size() > 0;
+    return runLaunchLine(description) && QFile(path).size() > 0;
 }
 
 RecordingSink::RecordingSink(int sampleRate, bool clocked) : m_state(std::make_shared<State>())

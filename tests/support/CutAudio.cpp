@@ -5,6 +5,7 @@
 #include "platform/MediaFileCheck.h"
 
 #include <gst/gst.h>
+#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QStringList>
@@ -231,10 +232,13 @@ QByteArray withShiftedGranules(const QByteArray& ogg, qint64 shift)
 }
 
 namespace {
+std::atomic<int> g_holdMs{0};
+
 struct Count {
     std::atomic<qint64> bytes{0};
     int rate = 0;  // set by the first buffer, before its bytes are counted
     int frameBytes = 0;
+    int holdMs = 0;
 };
 struct Decoded {
     qint64 bytes = 0;
@@ -244,6 +248,10 @@ struct Decoded {
 void countBuffer(GstElement*, GstBuffer* buffer, GstPad* pad, gpointer data)
 {
     auto* count = static_cast<Count*>(data);
+    if (count->holdMs > 0) {
+        g_usleep(gulong(count->holdMs) * 1000);
+        count->holdMs = 0;
+    }
     if (count->rate == 0) {
         if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
             const GstStructure* s = gst_caps_get_structure(caps, 0);
@@ -259,56 +267,78 @@ void countBuffer(GstElement*, GstBuffer* buffer, GstPad* pad, gpointer data)
 }  // namespace
 
 namespace {
-// One decoding, to its end, an error, or a stall (libav's AIFF demuxer, which the player ranks first, hands on
-// all a cut file holds and then neither ends nor fails); nothing when it stalls before its first buffer.
-std::optional<Decoded> decodeOnce(const QString& description)
+// A stuck reference decoding is given up after this, and said so: no decoding of these short files takes as long,
+// however busy the machine.
+constexpr auto kDecodingLimit = 3 * 60 * GST_SECOND;
+
+struct Outcome {
+    Decoded decoded;
+    bool failed = false;  // an error ended it
+};
+
+// One decoding, to its end or an error: however long a busy machine keeps it waiting, short of kDecodingLimit.
+std::optional<Outcome> decodeOnce(const QString& path, const QString& description)
 {
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
     if (!pipeline) {
         g_clear_error(&error);
-        return Decoded{};
+        return Outcome{{}, true};
     }
     Count count;
+    count.holdMs = g_holdMs.load();
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
     g_signal_connect(sink, "handoff", G_CALLBACK(countBuffer), &count);
     gst_object_unref(sink);
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
-    // Ended, or stalled: no buffer for five seconds (a busy machine can keep a decoding's start waiting for
-    // seconds: that is not taken for the stall).
-    bool ended = false;
-    qint64 seen = -1;
-    for (int idle = 0; !ended && idle < 50;) {
-        GstMessage* message = gst_bus_timed_pop_filtered(bus, 100 * GST_MSECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        ended = message != nullptr;
-        if (message)
-            gst_message_unref(message);
-        const qint64 now = count.bytes.load();
-        idle = now == seen ? idle + 1 : 0;
-        seen = now;
-    }
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, kDecodingLimit, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ended = message != nullptr;
+    const bool failed = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
+    if (message)
+        gst_message_unref(message);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(bus);
     gst_object_unref(pipeline);
-    const Decoded decoded{count.bytes.load(), count.rate, count.frameBytes};
-    return ended || decoded.bytes > 0 ? std::optional<Decoded>(decoded) : std::nullopt;
+    if (!ended) {
+        ADD_FAILURE() << "the reference decoding of " << path.toStdString() << " neither ended nor failed in "
+                      << kDecodingLimit / GST_SECOND << " s";
+        return std::nullopt;
+    }
+    return Outcome{{count.bytes.load(), count.rate, count.frameBytes}, failed};
+}
+
+bool isAiff(const QString& path)
+{
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(12) : QByteArray();
+    return head.startsWith("FORM") && (head.mid(8) == "AIFF" || head.mid(8) == "AIFC");
 }
 }  // namespace
 
+void holdReferenceDecodings(int ms) { g_holdMs = ms; }
+
 std::optional<double> decodedSeconds(const QString& path)
 {
-    // What a decoding pipeline hands on before its end, or before an error at a cut (a last partial sample).
-    const QString description = QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! "
-                                               "audio/x-raw,format=S16LE ! fakesink name=out sync=false signal-handoffs=true")
-                                    .arg(QString(path).replace(QLatin1Char('"'), QStringLiteral("\\\"")));
-    // A decoding that stalls at its start (GStreamer 1.22's own AIFF parser, now and then) is tried again.
-    std::optional<Decoded> count;
-    for (int attempt = 0; attempt < 3 && !count; ++attempt)
-        count = decodeOnce(description);
-    if (!count || count->rate <= 0 || count->frameBytes <= 0 || count->bytes <= 0)
+    // What a decoding pipeline hands on before its end, or before an error at a cut (a last partial sample). An
+    // AIFF file goes to GStreamer's own parser, linked before the decoding starts: libav's demuxer (which the player
+    // ranks first) hands on all a cut file holds and then neither ends nor fails, and the parser inside decodebin
+    // now and then stalls at its start, its first buffer pushed while decodebin exposes its output.
+    const QString location = QString(path).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    const QString description = QStringLiteral("filesrc location=\"%1\" ! %2 ! audioconvert ! audio/x-raw,format=S16LE ! "
+                                               "fakesink name=out sync=false signal-handoffs=true")
+                                    .arg(location, isAiff(path) ? QStringLiteral("aiffparse") : QStringLiteral("decodebin"));
+    // decodebin now and then fails a parser's first buffer as not linked, when it comes before decodebin has linked
+    // the parser's output: a decoding that fails before its first buffer is tried again.
+    std::optional<Outcome> outcome = decodeOnce(path, description);
+    for (int attempt = 1; attempt < 3 && outcome && outcome->failed && outcome->decoded.bytes == 0; ++attempt)
+        outcome = decodeOnce(path, description);
+    if (!outcome)
         return std::nullopt;
-    return double(count->bytes / count->frameBytes) / count->rate;
+    const Decoded& count = outcome->decoded;
+    if (count.rate <= 0 || count.frameBytes <= 0 || count.bytes <= 0)
+        return std::nullopt;
+    return double(count.bytes / count.frameBytes) / count.rate;
 }
 
 }  // namespace sondrel::test

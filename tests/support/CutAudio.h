@@ -50,7 +50,11 @@ qint64 firstMpegFrame(const QString& path);
 QByteArray withShiftedGranules(const QByteArray& ogg, qint64 shift);
 
 // The seconds a GStreamer decoding pipeline gets out of the file up to its end, or up to an error at a cut;
-// nothing when it decodes nothing.
+// nothing when it decodes nothing. It waits for the end or the error however long the decoding takes (a failure
+// of the test tells of one stuck for minutes).
 std::optional<double> decodedSeconds(const QString& path);
+// The decodings of decodedSeconds() that start after this hold their thread for `ms` before they hand on their
+// first buffer, as a starved decoding would (0: none).
+void holdReferenceDecodings(int ms);
 
 }  // namespace sondrel::test

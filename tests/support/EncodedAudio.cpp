@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace sondrel::test {
 
@@ -64,6 +65,8 @@ bool runLaunchLine(const QString& description, double timeoutSeconds)
     const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
     if (message)
         gst_message_unref(message);
+    else
+        std::fprintf(stderr, "not ended after %g s: %s\n", timeoutSeconds, qPrintable(description));
     gst_object_unref(bus);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
@@ -94,7 +97,15 @@ bool runProgram(const QString& program, const QStringList& arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!process.waitForStarted(-1))
+        return false;  // no such program
+    if (!process.waitForFinished(180000)) {
+        std::fprintf(stderr, "not ended after 180 s: %s %s\n", qPrintable(program), qPrintable(arguments.join(QLatin1Char(' '))));
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 namespace {

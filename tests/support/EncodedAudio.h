@@ -16,10 +16,11 @@ QString extensionOf(AudioFormat format);  // "mp3", "m4a", … "aac"
 
 // Runs a gst-launch description (ending in a sink that stops, such as filesink after a finite source) to its
 // end of stream. False when it does not parse, reports an error or has not ended after `timeoutSeconds` (0: no
-// limit).
-bool runLaunchLine(const QString& description, double timeoutSeconds = 60);
+// limit; a time-out is told on stderr). The default is far more than making a test's files takes on a busy machine.
+bool runLaunchLine(const QString& description, double timeoutSeconds = 180);
 
-// Runs a program (ffmpeg, lame) to its end: false when it cannot start, fails or takes over a minute.
+// Runs a program (ffmpeg, lame) to its end: false when it cannot start, fails or takes over three minutes (told on
+// stderr).
 bool runProgram(const QString& program, const QStringList& arguments);
 
 // Encodes `seconds` of a sine (440 Hz, peak `amplitude` in 0…1) into `path`. Returns false when the
