@@ -77,10 +77,19 @@ QTemporaryDir& root()
 
 test::PrivateSessionBus* g_bus = nullptr;
 
+// The runtime folder in memory, as a desktop session's is (/run/user/…): the now-playing artwork is written there.
+QTemporaryDir& runtimeRoot()
+{
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/sondrel-bench-XXXXXX")
+                                                                       : QDir::tempPath() + QStringLiteral("/sondrel-bench-XXXXXX"));
+    return dir;
+}
+
 void useFolders()
 {
     for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = root().path() + QLatin1Char('/') + QString::fromLatin1(variable);
+        const QString base = qstrcmp(variable, "XDG_RUNTIME_DIR") == 0 ? runtimeRoot().path() : root().path();
+        const QString path = base + QLatin1Char('/') + QString::fromLatin1(variable);
         QDir().mkpath(path);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(variable, path.toUtf8());
