@@ -10,6 +10,7 @@
 #include "app/SingleInstance.h"
 #include "library/LibraryManager.h"
 #include "platform/Dialogs.h"
+#include "platform/GStreamer.h"
 #include "platform/Log.h"
 #include "platform/Mpris.h"
 #include "platform/SystemAppearance.h"
@@ -163,8 +164,9 @@ void AppDelegate::applicationDidFinishLaunching()
     if (const auto& restoreMiniPlayer = ShellViews::shared().restoreMiniPlayer)
         restoreMiniPlayer();
 
-    // 8. The last playback session, paused.
+    // 8. The last playback session, paused. Without one, the first playback finds the audio framework ready.
     PlayerManager& player = PlayerManager::shared();
+    prepareGStreamer();
     if (!player.currentTrack())
         player.restoreSession(LibraryManager::shared().tracks());
 

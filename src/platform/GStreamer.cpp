@@ -4,6 +4,8 @@
 #include <gst/audio/gstaudiobasesink.h>
 #include <gst/gst.h>
 
+#include <QThreadPool>
+
 #include <mutex>
 
 namespace sondrel {
@@ -20,6 +22,18 @@ void ensureGStreamer()
             gst_plugin_feature_set_rank(aiff, GST_RANK_PRIMARY + 1);
             gst_object_unref(aiff);
         }
+    });
+}
+
+void prepareGStreamer()
+{
+    QThreadPool::globalInstance()->start([] {
+        ensureGStreamer();
+        // What a player builds on the window's thread when it starts: made once, its plugins stay loaded.
+        for (const char* name : {"playbin", "playsink", "uridecodebin", "decodebin", "filesrc", "typefind", "audioconvert",
+                                 "audioresample", "volume", "fakesink"})
+            if (GstElement* element = gst_element_factory_make(name, nullptr))
+                gst_object_unref(gst_object_ref_sink(element));
     });
 }
 

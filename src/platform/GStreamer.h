@@ -13,6 +13,9 @@ namespace sondrel {
 
 // Initialises GStreamer once per process; safe to call from any thread.
 void ensureGStreamer();
+// Starts that initialisation, and the loading of the plugins a player is built of, on a thread of the pool:
+// the first playback then does not wait for them on the window's thread.
+void prepareGStreamer();
 
 // Whether `event` is a caps event announcing raw audio, whose format it then sets in `audio`.
 bool rawAudioOf(GstEvent* event, GstAudioInfo* audio);

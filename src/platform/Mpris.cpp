@@ -26,6 +26,7 @@ const QString kNoTrackPath = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/N
 constexpr double kJumpTolerance = 1.0;
 // The artwork is offered at most at this size (the image is scaled down to fit, never up).
 constexpr int kArtworkSide = 600;
+constexpr int kArtworkPngQuality = 80;  // Qt's PNG writer: zlib's fastest compression level
 
 qlonglong toMicroseconds(double seconds)
 {
@@ -264,7 +265,9 @@ QString Mpris::storeArtwork(const QImage& image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!scaled.save(&buffer, "PNG"))
+    // Little compression: the file lives in memory under the runtime folder, and encoding it holds up the
+    // window's thread at each new track.
+    if (!scaled.save(&buffer, "PNG", kArtworkPngQuality))
         return {};
     const QString runtime = runtimeFolder();
     if (runtime.isEmpty())

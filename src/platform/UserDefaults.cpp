@@ -44,14 +44,18 @@ QVariant normalized(const QVariant& v)
     case QMetaType::Float:
         return QVariant::fromValue(double(v.toFloat()));
     case QMetaType::QStringList: {
+        const QStringList source = v.toStringList();
         QVariantList list;
-        for (const QString& s : v.toStringList())
+        list.reserve(source.size());
+        for (const QString& s : source)
             list.append(s);
         return list;
     }
     case QMetaType::QVariantList: {
+        const QVariantList source = v.toList();
         QVariantList list;
-        for (const QVariant& item : v.toList())
+        list.reserve(source.size());
+        for (const QVariant& item : source)
             list.append(normalized(item));
         return list;
     }

@@ -349,7 +349,7 @@ void PlayerManager::handleCurrentItemChange()
         return;
     m_shownItem = item;
 
-    const Track track = m_queue[qsizetype(position)];
+    const Track track = m_queue.at(qsizetype(position));
     setCurrentIndex(position);
     setCurrentTrack(track);
     PlayerStateProxy::shared().setCurrentTrackID(track.id);

@@ -169,14 +169,14 @@ void PlayerManager::updateTrack(const Track& track)
 {
     if (m_currentTrack && m_currentTrack->id == track.id)
         setCurrentTrack(track);
-    const auto replaceFirst = [&](QList<Track> list) -> std::optional<QList<Track>> {
-        for (Track& entry : list) {
-            if (entry.id == track.id) {
-                entry = track;
-                return list;
-            }
-        }
-        return std::nullopt;
+    // Looked for before the list is copied to change it: a list it is not in stays shared.
+    const auto replaceFirst = [&](const QList<Track>& list) -> std::optional<QList<Track>> {
+        const auto found = std::find_if(list.cbegin(), list.cend(), [&](const Track& entry) { return entry.id == track.id; });
+        if (found == list.cend())
+            return std::nullopt;
+        QList<Track> changed = list;
+        changed[found - list.cbegin()] = track;
+        return changed;
     };
     if (auto queue = replaceFirst(m_queue))
         setQueue(std::move(*queue));

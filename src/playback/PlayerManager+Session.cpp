@@ -23,13 +23,18 @@ const QString kRepeatMode = QStringLiteral("session.repeatMode");
 const QString kIsShuffle = QStringLiteral("session.isShuffle");
 const QString kSourceID = QStringLiteral("session.sourceID");
 
-QStringList idsOf(const QList<Track>& tracks)
+QVariantList idsOf(const QList<Track>& tracks)
 {
-    QStringList ids;
+    QVariantList ids;
     ids.reserve(tracks.size());
     for (const Track& track : tracks)
-        ids << json::uuidString(track.id);
+        ids.append(json::uuidString(track.id));
     return ids;
+}
+
+bool sameList(const QList<Track>& a, const QList<Track>& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
 }
 
 // The tracks the stored identifiers name, in order; unreadable identifiers and deleted tracks drop out.
@@ -65,6 +70,19 @@ qint64 restoredIndex(const QList<Track>& queue, const QUuid& trackID, qint64 sto
 }
 }  // namespace
 
+QVariantList PlayerManager::storedIDs(const QList<Track>& tracks)
+{
+    // The list it was made from is held, so its data cannot be changed in place or reused for another
+    // list while it is kept: the same data is the same list.
+    for (const StoredIDs& kept : std::as_const(m_storedIDs))
+        if (sameList(kept.tracks, tracks))
+            return kept.ids;
+    StoredIDs made{tracks, idsOf(tracks)};
+    m_storedIDs[m_nextStoredIDs] = made;
+    m_nextStoredIDs = (m_nextStoredIDs + 1) % m_storedIDs.size();
+    return made.ids;
+}
+
 void PlayerManager::saveSession()
 {
     if (!m_currentTrack)
@@ -82,7 +100,7 @@ void PlayerManager::saveSession()
                 time = heard.seconds;
             } else if (const auto entry = entryOf(heard.item)) {
                 index = *entry;
-                track = m_queue[qsizetype(index)];
+                track = m_queue.at(qsizetype(index));
                 time = heard.seconds;
             }
         }
@@ -91,8 +109,8 @@ void PlayerManager::saveSession()
     defaults.set(kTrackID, json::uuidString(track.id));
     defaults.set(kTime, time);
     defaults.set(kIndex, index);
-    defaults.set(kQueueIDs, idsOf(m_queue));
-    defaults.set(kOriginalQueueIDs, idsOf(m_originalQueue));
+    defaults.set(kQueueIDs, storedIDs(m_queue));
+    defaults.set(kOriginalQueueIDs, storedIDs(m_originalQueue));
     defaults.set(kRepeatMode, repeatModeName(m_repeatMode));
     defaults.set(kIsShuffle, m_isShuffle);
     if (m_currentSourceID)

@@ -164,7 +164,7 @@ std::optional<std::pair<qint64, Track>> PlayerManager::peekNextEntry()
     const auto index = nextIndex(true);
     if (!index || *index < 0 || *index >= m_queue.size())
         return std::nullopt;
-    return std::make_pair(*index, m_queue[qsizetype(*index)]);
+    return std::make_pair(*index, m_queue.at(qsizetype(*index)));
 }
 
 void PlayerManager::replacePlayer(const QList<PlayerItemPtr>& items, QueuePlayer* adopted)
@@ -439,7 +439,7 @@ void PlayerManager::next(bool userInitiated)
     const auto index = nextIndex(false);
     if (index && *index >= 0 && *index < m_queue.size()) {
         setCurrentIndex(*index);
-        playTrack(m_queue[qsizetype(*index)]);
+        playTrack(m_queue.at(qsizetype(*index)));
     } else {
         stop();
     }
@@ -462,7 +462,7 @@ void PlayerManager::previous()
     const qint64 index = previousIndex();
     setCurrentIndex(index);
     if (index >= 0 && index < m_queue.size())
-        playTrack(m_queue[qsizetype(index)]);
+        playTrack(m_queue.at(qsizetype(index)));
 }
 
 // ---- soft pause and gain ----

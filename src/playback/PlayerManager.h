@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <QDeadlineTimer>
 #include <QUuid>
+#include <QVariantList>
 
+#include <array>
 #include <optional>
 
 namespace sondrel {
@@ -99,6 +101,8 @@ public:
 
     // ---- session, queue edits, system integration (their own files) ----
     void saveSession();
+    // The identifiers of the tracks, as the session stores them.
+    QVariantList storedIDs(const QList<Track>& tracks);
     // Puts the stored session back into an idle player, paused, against the library's tracks.
     void restoreSession(const QList<Track>& libraryTracks);
     void updateNowPlayingInfo();
@@ -232,8 +236,18 @@ protected:
     std::optional<Track> m_currentTrack;
     std::optional<QString> m_currentSourceID;
     std::optional<QUuid> m_scrollToCurrentTrack;
+    // Shared with the lists they were made from (a song list's rows): read them with at() or through a const
+    // reference, since a non-const read of a shared list copies every track.
     QList<Track> m_queue;
     QList<Track> m_originalQueue;
+    // The stored form of the queues' track identifiers (session.queueIDs and session.originalQueueIDs), made
+    // once for each list rather than at each save of the session.
+    struct StoredIDs {
+        QList<Track> tracks;
+        QVariantList ids;
+    };
+    std::array<StoredIDs, 2> m_storedIDs;
+    int m_nextStoredIDs = 0;
     qint64 m_currentIndex = 0;
     bool m_isPlaying = false;
     bool m_showQueuedToast = false;

@@ -24,6 +24,11 @@ std::optional<qint64> parseIndex(const QString& text)
 }
 }  // namespace
 
+UpcomingTracks::UpcomingTracks(QList<Track> queue, qsizetype first)
+    : m_queue(std::move(queue)), m_first(std::clamp<qsizetype>(first, 0, m_queue.size()))
+{
+}
+
 QueueController::QueueController(QObject* parent) : QObject(parent)
 {
     m_debouncer = new Debouncer(kDebounceMs, this, [this] { reload(); });
@@ -37,7 +42,7 @@ QueueController::QueueController(QObject* parent) : QObject(parent)
 void QueueController::reload()
 {
     const PlayerManager& player = PlayerManager::shared();
-    m_upcoming = player.upcomingTracks();
+    m_upcoming = UpcomingTracks(player.queue(), qsizetype(std::max<qint64>(player.currentIndex() + 1, 0)));
     m_nowText.clear();
     if (const auto& track = player.currentTrack()) {
         m_nowText = queueText("Reproduciendo ahora") + QStringLiteral(": ") + displayTitle(*track);
@@ -46,7 +51,7 @@ void QueueController::reload()
     }
     m_summaryText = m_upcoming.isEmpty()
         ? QString()
-        : QString::number(m_upcoming.size()) + QStringLiteral(" · ") + formatDuration(totalDuration(m_upcoming));
+        : QString::number(m_upcoming.size()) + QStringLiteral(" · ") + formatDuration(totalDuration(m_upcoming.begin(), m_upcoming.end()));
     Q_EMIT reloaded();
 }
 

@@ -18,6 +18,24 @@ namespace sondrel {
 
 class Debouncer;
 
+// The upcoming part of the player's queue: the queue itself, shared with the player rather than copied (a
+// queue may hold a library of tens of thousands of tracks), and where its upcoming part starts.
+class UpcomingTracks {
+public:
+    UpcomingTracks() = default;
+    UpcomingTracks(QList<Track> queue, qsizetype first);
+    qsizetype size() const { return m_queue.size() - m_first; }
+    bool isEmpty() const { return size() == 0; }
+    const Track& operator[](qsizetype row) const { return m_queue.at(m_first + row); }
+    QList<Track>::const_iterator begin() const { return m_queue.cbegin() + m_first; }
+    QList<Track>::const_iterator end() const { return m_queue.cend(); }
+    QList<Track> toList() const { return m_queue.mid(m_first); }
+
+private:
+    QList<Track> m_queue;
+    qsizetype m_first = 0;
+};
+
 class QueueController : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +48,7 @@ public:
 
     explicit QueueController(QObject* parent = nullptr);
 
-    const QList<Track>& upcoming() const { return m_upcoming; }
+    const UpcomingTracks& upcoming() const { return m_upcoming; }
     QString nowText() const { return m_nowText; }
     QString summaryText() const { return m_summaryText; }
     bool isEmpty() const { return m_upcoming.isEmpty(); }  // the empty label shows; buttons disabled
@@ -61,7 +79,7 @@ Q_SIGNALS:
     void reloaded();
 
 private:
-    QList<Track> m_upcoming;
+    UpcomingTracks m_upcoming;
     QString m_nowText;
     QString m_summaryText;
     Debouncer* m_debouncer = nullptr;

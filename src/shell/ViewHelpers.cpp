@@ -38,11 +38,13 @@ std::int64_t wholeSeconds(double seconds)
 
 double sanitizedSeconds(double seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0; }
 
-double totalDuration(const QList<Track>& tracks)
+double totalDuration(const QList<Track>& tracks) { return totalDuration(tracks.cbegin(), tracks.cend()); }
+
+double totalDuration(QList<Track>::const_iterator first, QList<Track>::const_iterator last)
 {
     double sum = 0;
-    for (const Track& track : tracks)
-        sum += sanitizedSeconds(track.duration);
+    for (auto track = first; track != last; ++track)
+        sum += sanitizedSeconds(track->duration);
     return std::isfinite(sum) ? sum : std::numeric_limits<double>::max();
 }
 

@@ -26,6 +26,7 @@ std::int64_t wholeSeconds(double seconds);
 double sanitizedSeconds(double seconds);
 // The sum of the tracks' durations, each sanitised (never NaN or infinite).
 double totalDuration(const QList<Track>& tracks);
+double totalDuration(QList<Track>::const_iterator first, QList<Track>::const_iterator last);
 
 // "m:ss" below an hour, "h:mm:ss" from an hour on; "0:00" for non-finite or negative values.
 QString formatDuration(double seconds);

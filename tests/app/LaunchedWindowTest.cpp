@@ -3,15 +3,21 @@
 // launch hands files over.
 
 #include "app/AppDelegate.h"
+#include "app/ContentColumnViewController.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowController.h"
 #include "app/SingleInstance.h"
 #include "library/LibraryManager.h"
+#include "platform/AppPaths.h"
+#include "platform/Json.h"
 #include "platform/Mpris.h"
 #include "platform/UserDefaults.h"
 #include "platform/widgets/QtDialogs.h"
 #include "prefs/widgets/PreferencesWindow.h"
+#include "shell/ContentPages.h"
 #include "shell/ShellViews.h"
+#include "views/library/TrackListModel.h"
+#include "views/library/TrackTableView.h"
 #include "views/miniplayer/MiniPlayerView.h"
 #include "views/miniplayer/MiniPlayerWindowController.h"
 
@@ -26,6 +32,7 @@
 #include <optional>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
@@ -59,6 +66,57 @@ TEST_F(LaunchedWindowTest, SettingsChangedJustBeforeQuittingAreOnDisk)
     const auto values = UserDefaults::decodeFile(file.readAll());
     ASSERT_TRUE(values);
     EXPECT_EQ(values->value(QStringLiteral("userName")).toString().toStdString(), "Ana 19");
+    ShellViews::shared() = ShellViews();
+}
+
+// A long list played from its row menu and the application quit at once, on a slow disk: the session on disk
+// holds the whole queue, in the list's order, and the track it started.
+TEST_F(LaunchedWindowTest, ALongListPlayedJustBeforeQuittingIsStoredWhole)
+{
+    constexpr int kTracks = 3000;
+    ASSERT_TRUE(encodeTone(QDir(musicStorageFolder()).filePath(QStringLiteral("tema.wav")), 2.0));
+    QList<Track> tracks;
+    for (int i = 0; i < kTracks; ++i) {
+        Track track;
+        track.id = QUuid::createUuid();
+        track.title = QStringLiteral("Tema %1").arg(i, 4, 10, QLatin1Char('0'));
+        track.duration = 2.0;
+        track.localPath = QStringLiteral("tema.wav");
+        track.dateAdded = Date::now();
+        tracks << track;
+    }
+    ASSERT_TRUE(writeFileAtomically(appSupportPath(LibraryManager::tracksFileName), *encodeTrackList(tracks)));
+    launch();
+    auto* table = mainWindow().content().songList().widget()->findChild<TrackTableView*>();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(test::waitUntil([&] { return table->model() && table->model()->rowCount() == kTracks; }, 30000));
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.waitForWrites();
+
+    test::SettingsWriterHold slowDisk(1000);
+    const QModelIndex row = table->model()->index(7, 0);
+    const QPoint at = table->visualRect(row).center();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &request);
+    ASSERT_TRUE(test::waitUntil([] { return test::popUpAction(QStringLiteral("Reproducir")) != nullptr; }, 5000));
+    QAction* play = test::popUpAction(QStringLiteral("Reproducir"));
+    QApplication::activePopupWidget()->close();
+    play->trigger();
+    m_delegate->applicationWillTerminate();
+
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto values = UserDefaults::decodeFile(file.readAll());
+    ASSERT_TRUE(values);
+    const auto* model = static_cast<const TrackListModel*>(table->model());
+    QStringList shown;
+    for (const Track& track : model->tracks())
+        shown << json::uuidString(track.id);
+    ASSERT_EQ(shown.size(), kTracks);
+    EXPECT_EQ(values->value(QStringLiteral("session.trackID")).toString(), shown[7]);
+    EXPECT_EQ(values->value(QStringLiteral("session.index")).toLongLong(), 7);
+    EXPECT_EQ(values->value(QStringLiteral("session.queueIDs")).toStringList(), shown);
+    EXPECT_EQ(values->value(QStringLiteral("session.originalQueueIDs")).toStringList(), shown);
     ShellViews::shared() = ShellViews();
 }
 

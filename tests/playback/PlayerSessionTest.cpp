@@ -2,6 +2,7 @@
 #include "playback/PlayerStateProxy.h"
 #include "platform/Json.h"
 
+#include <functional>
 #include <vector>
 
 using namespace sondrel;
@@ -238,6 +239,56 @@ TEST_F(PlayerSessionTest, SavingWritesEveryKeyAndRemovesAnAbsentSource)
     restore();
     EXPECT_FALSE(engine().currentSourceID());
     EXPECT_EQ(engine().currentTrack()->id, a.id);
+}
+
+// The stored identifiers of each queue are made once per list and reused at later saves: every change of a
+// queue, or of the list played, is still what the next save stores.
+TEST_F(PlayerSessionTest, EachSaveStoresTheQueuesAsTheyAreThen)
+{
+    const Track a = addTrack(QStringLiteral("A"));
+    const Track b = addTrack(QStringLiteral("B"));
+    const Track c = addTrack(QStringLiteral("C"));
+    const Track d = addTrack(QStringLiteral("D"));
+    const Track e = addTrack(QStringLiteral("E"));
+    const QList<Track> first{a, b, c, d};
+    const auto stored = [](const QString& key) {
+        QList<QUuid> ids;
+        for (const QString& text : UserDefaults::standard().stringListValue(key).value_or(QStringList()))
+            ids << json::parseUuid(text);
+        return ids;
+    };
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"a list played", [&] { engine().playFromList(a, first, 0, std::nullopt); }},
+        {"paused", [&] { engine().pause(); }},
+        {"a track added to the queue", [&] { engine().addToQueue({e}); }},
+        {"shuffled", [&] { engine().toggleShuffle(); }},
+        {"an upcoming track removed", [&] { engine().removeUpcomingTracks({0}); }},
+        {"back in order", [&] { engine().toggleShuffle(); }},
+        {"another list of the same length", [&] { engine().playFromList(e, {e, d, c, b}, 0, std::nullopt); }},
+        {"the first list again, a copy of it", [&] { engine().playFromList(b, QList<Track>(first.begin(), first.end()), 1, std::nullopt); }},
+        {"shuffled while playing", [&] { engine().toggleShuffle(); }},
+        {"the next track", [&] { engine().next(true); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        engine().saveSession();
+        EXPECT_EQ(stored(QStringLiteral("session.queueIDs")), idsOf(engine().queue())) << step.what;
+        EXPECT_EQ(stored(QStringLiteral("session.originalQueueIDs")), idsOf(engine().originalQueue())) << step.what;
+        EXPECT_EQ(UserDefaults::standard().integerValue(QStringLiteral("session.index")),
+                  std::optional<qint64>(engine().currentIndex()))
+            << step.what;
+    }
+    // What the steps stored comes back whole.
+    const QList<QUuid> queue = idsOf(engine().queue());
+    const QList<QUuid> original = idsOf(engine().originalQueue());
+    ASSERT_EQ(original.size(), 4);
+    resetEngine();
+    restore();
+    EXPECT_EQ(idsOf(engine().queue()), queue);
+    EXPECT_EQ(idsOf(engine().originalQueue()), original);
 }
 
 TEST_F(PlayerSessionTest, RestoredTrackShowsItsFullDurationNotItsEndTrim)

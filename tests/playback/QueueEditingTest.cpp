@@ -247,3 +247,33 @@ TEST_F(QueueEditingTest, LeavingRepeatOnePreloadsANextEntryOfTheSameFile)
     ASSERT_EQ(playerURLs(), urls({0, 0}));
     EXPECT_EQ(engine().player()->items().at(1)->queuePosition(), 1);
 }
+
+// The queue shares its tracks with the list it was played from (a song list's rows, tens of thousands of them):
+// starting, moving through it and editing a track it does not hold copy none of it.
+TEST_F(QueueEditingTest, PlayingThroughAListKeepsItsTracksShared)
+{
+    for (const bool gapless : {false, true}) {
+        setGapless(gapless);
+        const QList<Track> list = tracks;
+        engine().playFromList(list[1], list, 1, std::nullopt);
+        ASSERT_TRUE(waitForPlaying());
+        engine().next(true);
+        engine().previous();
+        engine().saveSession();
+        Track elsewhere = tracks[0];
+        elsewhere.id = QUuid::createUuid();
+        elsewhere.title = QStringLiteral("Otra");
+        engine().updateTrack(elsewhere);
+        EXPECT_EQ(engine().queue().constData(), list.constData()) << (gapless ? "gapless" : "normal");
+        EXPECT_EQ(engine().originalQueue().constData(), list.constData()) << (gapless ? "gapless" : "normal");
+        EXPECT_EQ(engine().currentIndex(), 1);
+
+        // A track it holds is changed in the queue, and only there.
+        Track edited = list[3];
+        edited.title = QStringLiteral("Cambiada");
+        engine().updateTrack(edited);
+        EXPECT_EQ(engine().queue()[3].title, QStringLiteral("Cambiada"));
+        EXPECT_EQ(list[3].title, tracks[3].title);
+        engine().stop();
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include "library/LibrarySaver.h"
 #include "library/Playlist.h"
 #include "library/Track.h"
@@ -10,6 +12,8 @@
 #include <QBuffer>
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QSaveFile>
 #include <QtEndian>
 #include <QImage>
@@ -88,6 +92,7 @@ bool writeDemoLibrary(const DemoLibraryOptions& options)
     tracks.reserve(options.trackCount);
     const Date now = Date::now();
     QByteArray albumCover;
+    QHash<double, QString> firstOfLength;  // with linkedAudio: the file written for each length
     for (int i = 0; i < options.trackCount; ++i) {
         Track track;
         track.id = QUuid::createUuid();
@@ -99,6 +104,9 @@ bool writeDemoLibrary(const DemoLibraryOptions& options)
         track.album = QString::fromUtf8(kAlbums[album]);
         track.duration = 150 + (i * 37) % 180;
         track.genre = QString::fromUtf8(kGenres[artist % int(std::size(kGenres))]);
+        if (options.liveTracks > 0 && i % std::max(1, options.trackCount / options.liveTracks) == 0 &&
+            i / std::max(1, options.trackCount / options.liveTracks) < options.liveTracks)
+            track.title += QStringLiteral(" (en vivo)");
         track.year = 1990 + (i % 30);
         track.trackNumber = 1 + i % 6;
         track.rating = (i % 5) + 1;
@@ -118,9 +126,19 @@ bool writeDemoLibrary(const DemoLibraryOptions& options)
         track.bookmarkData = QByteArray();
         if (options.audioFiles) {
             const QString name = QStringLiteral("demo-%1.wav").arg(i + 1, 3, 10, QLatin1Char('0'));
-            if (!QDir().mkpath(musicStorageFolder()) ||
-                !writeSilentWav(QDir(musicStorageFolder()).filePath(name), track.duration))
+            const QString path = QDir(musicStorageFolder()).filePath(name);
+            if (!QDir().mkpath(musicStorageFolder()))
                 return false;
+            const QString first = firstOfLength.value(track.duration);
+            if (!first.isEmpty()) {
+                if (::link(QFile::encodeName(first).constData(), QFile::encodeName(path).constData()) != 0)
+                    return false;
+            } else {
+                if (!writeSilentWav(path, track.duration))
+                    return false;
+                if (options.linkedAudio)
+                    firstOfLength.insert(track.duration, path);
+            }
             track.localPath = name;
         }
         if (options.tracksPerCover > 0) {

@@ -17,6 +17,10 @@ struct DemoLibraryOptions {
     int playlistCount = 5;
     int historyDays = 0;         // dated plays spread over this many days before now (0: no play history)
     bool audioFiles = false;     // each track gets a stored file (8-bit mono WAV at 1 kHz, about 1 KB a second)
+    bool linkedAudio = false;    // with audioFiles: tracks of the same length share one file's data (hard links),
+                                 // so that a large library takes little disk
+    int liveTracks = 0;          // this many tracks, spread over the library, are titled "… (en vivo)": a word a
+                                 // search finds in them alone
 };
 
 // Writes the files; returns false when they could not be written.

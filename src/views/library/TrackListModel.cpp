@@ -62,7 +62,7 @@ void TrackListModel::setCurrentTrackID(const std::optional<QUuid>& id)
 void TrackListModel::repaintRowsOf(const QUuid& id)
 {
     for (int row = 0; row < m_tracks.size(); ++row)
-        if (m_tracks[row].id == id)
+        if (m_tracks.at(row).id == id)
             Q_EMIT dataChanged(index(row), index(row));
 }
 

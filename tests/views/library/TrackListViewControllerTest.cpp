@@ -530,4 +530,17 @@ TEST_F(SongList, ExactlyTheRowsOfThePlayersTrackAreCurrent)
     EXPECT_FALSE(model.isCurrent(99));
 }
 
+// The rows played are the player's queue too: marking its track copies none of them.
+TEST_F(SongList, MarkingThePlayersTrackKeepsTheRowsSharedWithTheQueue)
+{
+    TrackListViewController& l = make();
+    TrackListModel& model = *l.model();
+    const QList<Track> queue = model.tracks();
+    ASSERT_GE(queue.size(), 3);
+    model.setCurrentTrackID(b.id);
+    model.setCurrentTrackID(c.id);
+    model.setCurrentTrackID(std::nullopt);
+    EXPECT_EQ(model.tracks().constData(), queue.constData());
+}
+
 }  // namespace

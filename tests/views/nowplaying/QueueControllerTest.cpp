@@ -39,7 +39,7 @@ protected:
     // Waits until the controller's snapshot reads these titles.
     static bool showsTitles(QueueController& queue, const QStringList& expected)
     {
-        return waitUntil([&] { return titles(queue.upcoming()) == expected; });
+        return waitUntil([&] { return titles(queue.upcoming().toList()) == expected; });
     }
     static std::unique_ptr<QMimeData> payload(const QByteArray& rows, const QByteArray& state)
     {
@@ -49,6 +49,21 @@ protected:
         return data;
     }
 };
+
+// The rows are the player's queue itself from the entry after the current one, not a copy of it: a queue of a
+// whole library is followed at each change without copying its tracks.
+TEST_F(QueueControllerTest, TheRowsAreThePlayersQueueAfterTheCurrentEntry)
+{
+    QueueController queue;
+    const QList<Track> list{addShortTrack(QStringLiteral("Uno"), 100), addShortTrack(QStringLiteral("Dos"), 100),
+                            addShortTrack(QStringLiteral("Tres"), 100), addShortTrack(QStringLiteral("Cuatro"), 100)};
+    start(queue, list, 1);
+    ASSERT_EQ(queue.upcoming().size(), 2);
+    EXPECT_EQ(&*queue.upcoming().begin(), list.constData() + 2);
+    EXPECT_EQ(&queue.upcoming()[1], list.constData() + 3);
+    EXPECT_EQ(queue.upcoming().end() - queue.upcoming().begin(), 2);
+    EXPECT_EQ(queue.summaryText(), QStringLiteral("2 · 3:20"));
+}
 
 TEST_F(QueueControllerTest, RowsNowLineAndSummary)
 {
@@ -61,7 +76,7 @@ TEST_F(QueueControllerTest, RowsNowLineAndSummary)
                             addShortTrack(QStringLiteral("Uno"), 200), addShortTrack(QStringLiteral("Dos"), 200),
                             addShortTrack(QStringLiteral("Tres"), 3400)};
     start(queue, list, 0);
-    EXPECT_EQ(titles(queue.upcoming()), (QStringList{"Uno", "Dos", "Tres"}));
+    EXPECT_EQ(titles(queue.upcoming().toList()), (QStringList{"Uno", "Dos", "Tres"}));
     EXPECT_EQ(queue.summaryText(), QStringLiteral("3 · 1:03:20"));
     EXPECT_EQ(queue.nowText(), QStringLiteral("Reproduciendo ahora: ") + displayTitle(list[0]) + QStringLiteral(" — Virus"));
     EXPECT_FALSE(queue.isEmpty());
