@@ -8,10 +8,10 @@
 // the goal is the worst of the rounds against 100 ms. Also told: the time from the choice to the track playing,
 // and the longest wait of the MPRIS client for an answer.
 //
-// A goal that could not be measured (no song list, no menu, nothing played) is printed as -1 and the program
-// exits with 1.
+// A goal that could not be measured (no song list, no menu, nothing played) prints no goal line: it is told on
+// stderr and the program exits with 1.
 
-#include "DemoLibrary.h"
+#include "support/DemoLibrary.h"
 
 #include "app/AppDelegate.h"
 #include "app/ContentColumnViewController.h"
@@ -55,10 +55,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
 using namespace sondrel;
+using namespace sondrel::bench;
 
 namespace {
 
@@ -320,13 +322,11 @@ void run(benchmark::State& state, bool filtered, Case& figures)
 void WholeList(benchmark::State& state) { run(state, false, g_whole); }
 void FilteredList(benchmark::State& state) { run(state, true, g_filtered); }
 
-// The worst round's block against the budget; -1 when it was not measured.
-double report(const char* name, const Case& figures, int expectedQueue)
+// The worst round's block against the budget; nothing when it was not measured.
+std::optional<double> report(const char* name, const Case& figures, int expectedQueue)
 {
-    if (figures.rounds.empty()) {
-        std::printf("%s: not measured: %s\n", name, qPrintable(figures.failure));
-        return -1;
-    }
+    if (figures.rounds.empty())
+        return std::nullopt;
     qint64 worst = 0;
     for (const Round& r : figures.rounds) {
         std::printf("%s: longest block %lld ms, playing after %.0f ms, queue of %d (expected %d), MPRIS: %d of %d "
@@ -378,10 +378,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double whole = report("whole list", g_whole, kTracks);
-    const double filtered = report("filtered list", g_filtered, kFilteredTracks);
-    std::printf("goal play_long_list_longest_block_vs_100ms: %.2fx (target <= 1x)\n", whole);
-    std::printf("goal play_filtered_list_longest_block_vs_100ms: %.2fx (target <= 1x)\n", filtered);
+    const std::optional<double> whole = report("whole list", g_whole, kTracks);
+    const std::optional<double> filtered = report("filtered list", g_filtered, kFilteredTracks);
+    printGoal(Goal("play_long_list_longest_block_vs_100ms", 1), whole, g_whole.failure.toStdString());
+    printGoal(Goal("play_filtered_list_longest_block_vs_100ms", 1), filtered, g_filtered.failure.toStdString());
     g_client = nullptr;
-    return whole < 0 || filtered < 0 ? 1 : 0;
+    return exitStatus();
 }
