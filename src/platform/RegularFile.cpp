@@ -17,8 +17,13 @@ thread_local bool t_spent = false;
 }  // namespace
 
 ReadingBudget::ReadingBudget(std::chrono::milliseconds allowed)
+    : ReadingBudget(std::chrono::steady_clock::now() + allowed)
 {
-    t_deadline = std::chrono::steady_clock::now() + allowed;
+}
+
+ReadingBudget::ReadingBudget(std::chrono::steady_clock::time_point deadline)
+{
+    t_deadline = deadline;
     t_spent = false;
 }
 
