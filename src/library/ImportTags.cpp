@@ -3,6 +3,7 @@
 #include "platform/Task.h"
 #include "platform/TextTrim.h"
 
+#include <chrono>
 #include <limits>
 
 namespace sondrel {
@@ -167,23 +168,32 @@ std::optional<QByteArray> readImportArtwork(const QString& path)
     return items ? importTagsFromItems(*items, QString()).artworkData : std::nullopt;
 }
 
-QCoro::Task<ImportTags> readImportTags(QString file, QUrl source, int attemptsMade)
+QCoro::Task<ImportTags> readImportTags(QString file, QUrl source, int attemptsMade,
+                                       std::optional<TagReader::Deadline> deadline)
 {
+    const TagReader::Deadline until = deadline.value_or(TagReader::readingDeadline());
+    const auto pause = std::chrono::duration<double>(kImportRetryPauseSeconds);
     MediaInfo info;
     for (int attempt = attemptsMade + 1; attempt <= kImportDurationAttempts; ++attempt) {
         if (attempt > 1) {
-            auto pause = sleepFor(kImportRetryPauseSeconds);
-            co_await pause;
+            if (std::chrono::steady_clock::now() + pause >= until) {
+                info = MediaInfo();
+                info.outOfTime = true;
+                break;
+            }
+            auto pausing = sleepFor(kImportRetryPauseSeconds);
+            co_await pausing;
         }
-        auto reading = TagReader::readAsync(file);
+        auto reading = TagReader::readAsync(file, until);
         info = co_await reading;
-        if (info.duration && *info.duration > 0)
+        if (info.outOfTime || (info.duration && *info.duration > 0))
             break;
     }
     ImportTags tags = importTagsFromItems(info.metadataLoaded ? info.items : std::vector<MetadataItem>{},
                                           defaultImportTitle(source));
     tags.duration = info.duration.value_or(0);
     tags.decodable = tags.duration > 0;
+    tags.outOfTime = info.outOfTime;
     co_return tags;
 }
 

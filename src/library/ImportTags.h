@@ -27,6 +27,8 @@ struct ImportTags {
     std::optional<qint64> trackNumber;
     // False when neither the tag reader nor the decoder could measure any audio in the file.
     bool decodable = true;
+    // The reading ran past its budget before any attempt measured the file (not decodable then either).
+    bool outOfTime = false;
 
     bool operator==(const ImportTags&) const = default;
 };
@@ -52,7 +54,9 @@ constexpr double kImportRetryPauseSeconds = 0.5;
 
 // Reads `file` off the main thread: up to four duration attempts half a second apart, then the tags of
 // the last attempt. Never fails: whatever cannot be read keeps its default. `attemptsMade` attempts that
-// the caller already made count among the four (the next one then follows a pause).
-QCoro::Task<ImportTags> readImportTags(QString file, QUrl source, int attemptsMade = 0);
+// the caller already made count among the four (the next one then follows a pause). All of them, pauses
+// included, keep to `deadline` (by default the reading budget from now): no attempt starts past it.
+QCoro::Task<ImportTags> readImportTags(QString file, QUrl source, int attemptsMade = 0,
+                                       std::optional<TagReader::Deadline> deadline = std::nullopt);
 
 }  // namespace sondrel

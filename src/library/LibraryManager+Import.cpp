@@ -267,6 +267,7 @@ struct FirstRead {
     std::optional<float> gain;
     std::optional<QString> incompleteWarning;  // the file holds less than its header declares
     bool outOfTime = false;                     // its reading ran past its budget: not read again
+    TagReader::Deadline deadline{};             // of the file's whole reading, further attempts included
 };
 
 // A decoded length this far from the one the file's structures give is the truth (they agree within the
@@ -278,7 +279,8 @@ FirstRead readFirst(const PreparedFile& file)
     FirstRead read;
     if (!file.keep)
         return read;
-    const MediaInfo info = TagReader::read(file.fileToRead);
+    read.deadline = TagReader::readingDeadline();
+    const MediaInfo info = TagReader::read(file.fileToRead, read.deadline);
     read.outOfTime = info.outOfTime;
     const std::optional<double> declared = info.declaredDuration;
     if (info.duration && *info.duration > 0) {
@@ -390,7 +392,7 @@ struct FileInFlight {
 };
 
 // Reads a kept file: a first read on a worker, then, when that gave no duration within its time, the remaining
-// attempts of the full reading. Their pauses are timers: any number of such files wait at once while the others are read.
+// attempts of the full reading, within what is left of the same budget. Their pauses are timers: any number of such files wait at once while the others are read.
 QCoro::Task<> readInFlight(std::shared_ptr<FileInFlight> entry, std::shared_ptr<ImportReading> reading)
 {
     QFuture<FirstRead> first = QtConcurrent::run(&readingPool(), readFirst, entry->file);
@@ -402,8 +404,9 @@ QCoro::Task<> readInFlight(std::shared_ptr<FileInFlight> entry, std::shared_ptr<
     if (!entry->tags && !entry->outOfTime) {
         ++reading->retrying;
         reading->moved();
-        auto slowTags = readImportTags(entry->file.fileToRead, QUrl::fromLocalFile(entry->file.path), 1);
+        auto slowTags = readImportTags(entry->file.fileToRead, QUrl::fromLocalFile(entry->file.path), 1, read.deadline);
         ImportTags tags = co_await slowTags;
+        entry->outOfTime = tags.outOfTime;
         if (tags.decodable) {
             auto slowGain = VolumeNormalizer::shared().readReplayGain(entry->file.fileToRead);
             entry->gain = co_await slowGain;

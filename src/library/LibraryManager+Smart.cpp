@@ -201,6 +201,13 @@ void LibraryManager::seedDefaultSmartPlaylists()
     UserDefaults& defaults = UserDefaults::standard();
     if (defaults.boolValue(defaultSmartPlaylistsSeededKey).value_or(false))
         return;
+    // The flag lives in the settings file, which may have been lost or damaged (even into a readable object without
+    // the flag): a library stored before, or a settings file found unreadable, tells that this is no first launch,
+    // and the user's lists stay as they are. The flag is set either way, so that the decision holds.
+    if (m_storedBefore || defaults.loadProblem()) {
+        defaults.set(defaultSmartPlaylistsSeededKey, true);
+        return;
+    }
 
     QSet<QString> names;
     for (const SmartPlaylist& list : std::as_const(m_smartPlaylists))

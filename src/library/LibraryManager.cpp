@@ -210,6 +210,8 @@ QString LibraryManager::DamagedFile::message() const
 void LibraryManager::load()
 {
     removeInterruptedSaves(appSupportFolder(), {tracksFileName, playlistsFileName, smartPlaylistsFileName});
+    for (const QString& name : {tracksFileName, playlistsFileName, smartPlaylistsFileName})
+        m_storedBefore = m_storedBefore || QFileInfo::exists(appSupportPath(name));
     // Each list from its file, keeping the records that decode; when the file is missing or undecodable, from the
     // legacy user-defaults data, which must decode whole. The covers go to a file in the cache folder rather than
     // into memory, and the pages read while decoding are handed back after.

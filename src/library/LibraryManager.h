@@ -320,7 +320,7 @@ public:
     bool saveSmartPlaylists();
     // Reads the file (else the legacy user-defaults data), rewrites old rules and icons, then seeds.
     void loadSmartPlaylists();
-    // Offers the five default smart playlists once per user-defaults store.
+    // Offers the five default smart playlists once, to a library never stored before.
     void seedDefaultSmartPlaylists();
     // The five defaults, with new ids, made at `now`.
     static QList<SmartPlaylist> defaultSmartPlaylists(Date now);
@@ -426,6 +426,7 @@ private:
     MetadataLookupFunction m_metadataLookup;
     QList<DamagedFile> m_damagedFiles;
     QSet<QString> m_incompleteFiles;
+    bool m_storedBefore = false;  // a library file was in the folder when this store began to load
 
     QFutureWatcher<CoverRecovery>* m_coverRecovery = nullptr;  // running
     bool m_coverRecoveryAgain = false;  // a read failed while it ran

@@ -19,8 +19,13 @@ std::atomic<qint64> g_bytesRead{0};
 }  // namespace
 
 ReadingBudget::ReadingBudget(std::chrono::milliseconds allowed)
+    : ReadingBudget(std::chrono::steady_clock::now() + allowed)
 {
-    t_deadline = std::chrono::steady_clock::now() + allowed;
+}
+
+ReadingBudget::ReadingBudget(std::chrono::steady_clock::time_point deadline)
+{
+    t_deadline = deadline;
     t_spent = false;
 }
 

@@ -40,6 +40,7 @@ private:
 class ReadingBudget {
 public:
     explicit ReadingBudget(std::chrono::milliseconds allowed);
+    explicit ReadingBudget(std::chrono::steady_clock::time_point deadline);
     ~ReadingBudget();
     ReadingBudget(const ReadingBudget&) = delete;
     ReadingBudget& operator=(const ReadingBudget&) = delete;

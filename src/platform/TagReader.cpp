@@ -672,52 +672,92 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
 
 std::atomic<std::chrono::milliseconds::rep> g_readingBudget{TagReader::kReadingBudget.count()};
 
-// `read` within the reading budget: a file whose reading runs out of it gives nothing but that.
-MediaInfo withinBudget(const std::function<MediaInfo()>& read)
+MediaInfo outOfTime()
 {
-    const ReadingBudget budget{std::chrono::milliseconds(g_readingBudget.load())};
-    MediaInfo info = read();
-    if (!budget.spent())
-        return info;
     MediaInfo spent;
     spent.outOfTime = true;
     return spent;
+}
+
+void stageStarting(const QString& path, TagReader::ReadingStage stage, TagReader::Deadline deadline)
+{
+    if (TagReader::stageStartingForTesting)
+        TagReader::stageStartingForTesting(path, stage, deadline);
+}
+
+// `read` within what is left until `deadline`: a file whose reading runs out of it gives nothing but that.
+MediaInfo withinBudget(TagReader::Deadline deadline, const std::function<MediaInfo()>& read)
+{
+    if (std::chrono::steady_clock::now() >= deadline)
+        return outOfTime();
+    const ReadingBudget budget{deadline};
+    MediaInfo info = read();
+    return budget.spent() ? outOfTime() : info;
 }
 
 }  // namespace
 
 namespace TagReader {
 
+namespace {
+// The decoder's limit for each of its two looks (the discoverer's, then a decoding where that found no length).
+constexpr std::chrono::seconds kDecoderLimit{10};
+// The least time the discoverer takes as its limit.
+constexpr std::chrono::seconds kDiscovererShortest{1};
+
+std::optional<double> discoveredBy(const QString& path, Deadline deadline);
+}  // namespace
+
 void setReadingBudget(std::chrono::milliseconds budget) { g_readingBudget = budget.count(); }
+
+Deadline readingDeadline()
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(g_readingBudget.load());
+}
 
 MediaInfo readTags(const QString& path)
 {
-    return withinBudget([&] {
+    const Deadline deadline = readingDeadline();
+    return withinBudget(deadline, [&] {
+        stageStarting(path, ReadingStage::tags, deadline);
         bool noAudio = false;
         return screenedTags(path, noAudio);
     });
 }
 
-MediaInfo read(const QString& path)
+MediaInfo read(const QString& path) { return read(path, readingDeadline()); }
+
+MediaInfo read(const QString& path, Deadline deadline)
 {
     bool noAudio = false;
-    MediaInfo info = withinBudget([&] {
+    MediaInfo info = withinBudget(deadline, [&] {
+        stageStarting(path, ReadingStage::tags, deadline);
         MediaInfo tags = screenedTags(path, noAudio);
         if (!noAudio && !tags.duration)
             tags.duration = PlayableLength::adts(path);
         return tags;
     });
-    // The decoder's discoverer keeps its own time limit.
     if (noAudio || info.outOfTime || info.duration)
         return info;
-    info.duration = discoverDuration(path);
+    stageStarting(path, ReadingStage::decoder, deadline);
+    info.duration = discoveredBy(path, deadline);
+    // Nothing found, and too little time left for the decoder to look again: the deadline may have cut it short.
+    if (!info.duration && std::chrono::steady_clock::now() + kDiscovererShortest > deadline)
+        return outOfTime();
     return info;
 }
 
 QCoro::Task<MediaInfo> readAsync(QString path)
 {
     // The future lives in a named local: GCC 12 mishandles temporaries inside co_await expressions.
-    QFuture<MediaInfo> future = QtConcurrent::run(&read, path);
+    QFuture<MediaInfo> future = QtConcurrent::run([path] { return read(path); });
+    MediaInfo info = co_await future;
+    co_return info;
+}
+
+QCoro::Task<MediaInfo> readAsync(QString path, Deadline deadline)
+{
+    QFuture<MediaInfo> future = QtConcurrent::run([path, deadline] { return read(path, deadline); });
     MediaInfo info = co_await future;
     co_return info;
 }
@@ -773,15 +813,20 @@ std::optional<double> decodedDuration(const QByteArray& uri, GstClockTime timeou
     gst_object_unref(playbin);
     return seconds;
 }
-}  // namespace
 
-std::optional<double> discoverDuration(const QString& path)
+// GStreamer's discoverer, each of its looks within its own limit and what is left until `deadline`; nothing
+// once too little is left for the discoverer to start.
+std::optional<double> discoveredBy(const QString& path, Deadline deadline)
 {
-    if (!QFileInfo(path).isFile())
+    using namespace std::chrono;
+    const auto limit = [deadline] {
+        return std::min<nanoseconds>(kDecoderLimit, duration_cast<nanoseconds>(deadline - steady_clock::now()));
+    };
+    if (!QFileInfo(path).isFile() || limit() < kDiscovererShortest)
         return std::nullopt;
     ensureGStreamer();
     GError* error = nullptr;
-    GstDiscoverer* discoverer = gst_discoverer_new(10 * GST_SECOND, &error);
+    GstDiscoverer* discoverer = gst_discoverer_new(GstClockTime(limit().count()), &error);
     if (!discoverer) {
         g_clear_error(&error);
         return std::nullopt;
@@ -799,10 +844,13 @@ std::optional<double> discoverDuration(const QString& path)
         gst_discoverer_info_unref(info);
     g_clear_error(&error);
     g_object_unref(discoverer);
-    if (readable && !seconds)
-        seconds = decodedDuration(uri, 10 * GST_SECOND);
+    if (readable && !seconds && limit() > nanoseconds::zero())
+        seconds = decodedDuration(uri, GstClockTime(limit().count()));
     return seconds;
 }
+}  // namespace
+
+std::optional<double> discoverDuration(const QString& path) { return discoveredBy(path, Deadline::max()); }
 
 }  // namespace TagReader
 

@@ -24,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,21 +52,32 @@ struct MediaInfo {
 };
 
 namespace TagReader {
-// How long the reading of one file's tags and duration may go on (the decoder's discoverer keeps its own
-// limit): past it the file gives nothing, marked out of time.
+// How long the reading of one file's tags and duration may go on, every stage and every further attempt of it
+// included: past it the file gives nothing, marked out of time.
 constexpr std::chrono::milliseconds kReadingBudget{30000};
 // Changes that budget for the readings that start after.
 void setReadingBudget(std::chrono::milliseconds budget);
-// Blocking; safe on any thread.
+// When one file's reading must be over: set as it begins, and handed to each attempt at it.
+using Deadline = std::chrono::steady_clock::time_point;
+// The reading budget from now.
+Deadline readingDeadline();
+// Blocking; safe on any thread. Within a reading budget from now, or within what `deadline` leaves.
 MediaInfo read(const QString& path);
+MediaInfo read(const QString& path, Deadline deadline);
 // What TagLib alone gives (no decoder is asked for a duration). Blocking.
 MediaInfo readTags(const QString& path);
 // Reads on a worker thread; the awaiting coroutine resumes on its own thread.
 QCoro::Task<MediaInfo> readAsync(QString path);
+QCoro::Task<MediaInfo> readAsync(QString path, Deadline deadline);
 // Metadata items only (no duration); blocking.
 std::optional<std::vector<MetadataItem>> readItems(const QString& path);
 // GStreamer's discoverer: the duration in seconds, or nothing. Blocking.
 std::optional<double> discoverDuration(const QString& path);
+
+// The stages of a reading: TagLib and the readers of a length from the file's structures; the decoder.
+enum class ReadingStage { tags, decoder };
+// Told as each stage of a reading begins, on the reading's thread, with the reading's deadline.
+inline std::function<void(const QString& path, ReadingStage stage, Deadline deadline)> stageStartingForTesting;
 }  // namespace TagReader
 
 }  // namespace sondrel

@@ -1,7 +1,7 @@
 // Import of hostile and damaged files: tag structures nested absurdly deep, special files and link loops
 // with audio names, files named several times in one import, same-size different files in copy mode,
 // files cut after their headers, files with no audio where their format puts it, a file whose reading runs out
-// of time and unreadable files in copy mode.
+// of time (all its attempts within one budget) and unreadable files in copy mode.
 
 #include "ImportFixture.h"
 
@@ -10,6 +10,7 @@
 #include "support/PermissionsEnforced.h"
 #include "support/QtPrinters.h"
 
+#include "library/ImportTags.h"
 #include "platform/RegularFile.h"
 #include "platform/TagReader.h"
 
@@ -24,8 +25,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -503,4 +508,121 @@ TEST_F(ImportHostileFiles, AFileWhoseReadingRunsOutOfTimeIsNamedAndTheRestImport
     EXPECT_EQ(track(ids[0])->title, QStringLiteral("buena"));
     EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("cola.mp3: leerlo tardó demasiado; no se importó")});
     EXPECT_TRUE(consoleHas(QStringLiteral("⚠️ Reading took too long, not imported: cola.mp3")));
+}
+
+namespace {
+
+// The stages of the readings the tag reader began, as it tells them, on the reading threads.
+class ReadingStages {
+public:
+    struct Stage {
+        QString file;  // the file's name
+        TagReader::ReadingStage stage;
+        TagReader::Deadline deadline;
+    };
+    // `hold` runs at each stage, after it is noted, on the reading's thread.
+    explicit ReadingStages(std::function<void(const Stage&, int ofThisFile)> hold = {})
+    {
+        TagReader::stageStartingForTesting = [this, hold](const QString& path, TagReader::ReadingStage stage,
+                                                          TagReader::Deadline deadline) {
+            const Stage begun{QFileInfo(path).fileName(), stage, deadline};
+            int ofThisFile = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                m_stages.push_back(begun);
+                for (const Stage& s : m_stages)
+                    ofThisFile += s.file == begun.file ? 1 : 0;
+            }
+            if (hold)
+                hold(begun, ofThisFile);
+        };
+    }
+    ~ReadingStages() { TagReader::stageStartingForTesting = {}; }
+
+    std::vector<Stage> of(const QString& file) const
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<Stage> stages;
+        for (const Stage& s : m_stages)
+            if (s.file == file)
+                stages.push_back(s);
+        return stages;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Stage> m_stages;
+};
+
+// A file of zeros, sparse (nothing written), named as an Opus file.
+void sparseZeros(const QString& path, qint64 size)
+{
+    QFile zeros(path);
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+    zeros.close();
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0);
+}
+
+}  // namespace
+
+// Each attempt at a file nothing can measure reads it again; all of them, and every stage of each, keep to the one
+// deadline its reading began with, not a budget of their own.
+TEST_F(ImportHostileFiles, EveryAttemptAtAFileKeepsTheDeadlineItsReadingBeganWith)
+{
+    const QString root = folder(QStringLiteral("ceros"));
+    audio(QStringLiteral("ceros/buena.mp3"), "mp3");
+    sparseZeros(root + QStringLiteral("/ceros.opus"), 64LL << 20);
+    // Room for every attempt, however busy the machine.
+    TagReader::setReadingBudget(std::chrono::minutes(5));
+    ReadingStages stages;
+    const auto ids = import({root});
+    TagReader::setReadingBudget(TagReader::kReadingBudget);
+
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(track(ids[0])->title, QStringLiteral("buena"));
+    EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("ceros.opus: no se pudo leer")});
+    const auto read = stages.of(QStringLiteral("ceros.opus"));
+    ASSERT_EQ(read.size(), size_t(2 * kImportDurationAttempts)) << "each attempt: the tags, then the decoder";
+    for (size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].stage, i % 2 == 0 ? TagReader::ReadingStage::tags : TagReader::ReadingStage::decoder);
+        EXPECT_TRUE(read[i].deadline == read[0].deadline) << "a stage with a deadline of its own";
+    }
+    EXPECT_EQ(stages.of(QStringLiteral("buena.mp3")).size(), 1u);
+}
+
+// A stage held past the file's deadline, as a busy machine may hold it, ends the file's reading: no later stage or
+// attempt starts, and the file is named as one whose reading took too long, the file beside it imported.
+TEST_F(ImportHostileFiles, AStageHeldPastTheDeadlineEndsTheFilesReading)
+{
+    struct Held {
+        const char* what;
+        int stage;  // of the file's stages, from 1: tags and decoder of the first attempt, then of the second
+    };
+    const Held cases[] = {{"the first attempt's decoder", 2}, {"the second attempt's tags", 3}};
+    for (const Held& held : cases) {
+        SCOPED_TRACE(held.what);
+        LibraryManager::resetForTesting();
+        const QString name = QStringLiteral("sostenida%1").arg(held.stage);
+        const QString root = folder(name);
+        audio(name + QStringLiteral("/buena.mp3"), "mp3");
+        sparseZeros(root + QStringLiteral("/ceros.opus"), 64LL << 20);
+        std::atomic<bool> holding{false};
+        ReadingStages stages([&](const ReadingStages::Stage& stage, int ofThisFile) {
+            if (stage.file != QStringLiteral("ceros.opus") || ofThisFile != held.stage)
+                return;
+            holding = true;
+            std::this_thread::sleep_until(stage.deadline + std::chrono::milliseconds(1));
+        });
+        // Enough for the stages before the held one on a busy machine; the test waits it out once.
+        TagReader::setReadingBudget(std::chrono::seconds(10));
+        const auto ids = import({root});
+        TagReader::setReadingBudget(TagReader::kReadingBudget);
+
+        ASSERT_TRUE(holding) << "the reading ran out before the stage to hold";
+        ASSERT_EQ(ids.size(), 1);
+        EXPECT_EQ(track(ids[0])->title, QStringLiteral("buena"));
+        EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("ceros.opus: leerlo tardó demasiado; no se importó")});
+        EXPECT_EQ(stages.of(QStringLiteral("ceros.opus")).size(), size_t(held.stage)) << "a stage began past the deadline";
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "support/QtPrinters.h"
 #include "support/SettingsWriterHold.h"
 #include "support/TestEnvironment.h"
 #include "sync/CloudSyncManager.h"
@@ -148,13 +149,89 @@ TEST_F(SmartStore, DefaultsAreOfferedOnceOnly)
 
 TEST_F(SmartStore, SeedingSkipsNamesInUseAndGoesFirst)
 {
-    writeFile({smartList(QStringLiteral("Mejor puntuadas")), smartList(QStringLiteral("Mías"))});
+    // Lists the settings kept before the library had files of its own, and before the flag.
+    UserDefaults::standard().set(LibraryManager::smartPlaylistsKey,
+                                 *encodeSmartPlaylists({smartList(QStringLiteral("Mejor puntuadas")), smartList(QStringLiteral("Mías"))}));
     const QList<SmartPlaylist>& lists = launch().smartPlaylists();
     EXPECT_EQ(names(lists), (QStringList{QStringLiteral("Más salteadas"), QStringLiteral("Más reproducidas"),
                                          QStringLiteral("Sin calificar"), QStringLiteral("Nunca escuchadas"),
                                          QStringLiteral("Mejor puntuadas"), QStringLiteral("Mías")}));
     EXPECT_EQ(lists[4].symbolName, QStringLiteral("music.note"));
     EXPECT_EQ(readFile(), lists);
+    EXPECT_EQ(UserDefaults::standard().boolValue(kSeededKey), true);
+}
+
+// The flag that the defaults were offered lives in the settings file. Losing that file or finding it damaged adds
+// nothing to the user's lists (nor to none at all), at that launch or after; a first launch still gets them once.
+TEST_F(SmartStore, ALostOrDamagedSettingsFileAddsNothingToTheLists)
+{
+    const auto replaced = [](QByteArray bytes) {
+        return [bytes](const QString& path) { ASSERT_TRUE(writeFileAtomically(path, bytes)); };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> damage;
+        bool told;  // the settings file is set aside and the problem told
+    };
+    const Case cases[] = {
+        {"cut in half", [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(file.resize(file.size() / 2));
+         }, true},
+        {"zero-filled", [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             const qint64 size = file.size();
+             ASSERT_GT(size, 0);
+             ASSERT_EQ(file.write(QByteArray(size, '\0')), size);
+         }, true},
+        {"emptied", replaced({}), true},
+        {"a JSON list", replaced("[{\"defaultSmartPlaylistsSeeded_v10\":true}]"), true},
+        {"deleted", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, false},
+        {"an object without the flag", replaced("{\"userName\":\"Ana\"}"), false},
+    };
+    const QList<QStringList> kept{{QStringLiteral("Mías"), QStringLiteral("Rock nacional")}, {}};
+    int folder = 0;
+    for (const Case& c : cases) {
+        for (const QStringList& userLists : kept) {
+            SCOPED_TRACE(std::string(c.what) + ", lists kept: " + userLists.join(QStringLiteral(", ")).toStdString());
+            test::isolateXdg(m_root.filePath(QString::number(++folder)));
+            // A first launch, then the user's own lists in place of the defaults.
+            LibraryManager& first = launch();
+            ASSERT_EQ(first.smartPlaylists().size(), 5);
+            for (const SmartPlaylist& list : QList<SmartPlaylist>(first.smartPlaylists()))
+                first.deleteSmartPlaylist(list.id);
+            for (const QString& name : userLists)
+                first.addSmartPlaylist(smartList(name));
+            ASSERT_TRUE(UserDefaults::standard().waitForWrites());
+            const QString settings = UserDefaults::standard().filePath();
+            ASSERT_TRUE(QFile::exists(settings));
+
+            c.damage(settings);
+            UserDefaults::reloadForTesting();  // as the next launch reads it
+            EXPECT_EQ(UserDefaults::standard().loadProblem().has_value(), c.told);
+            EXPECT_EQ(names(launch().smartPlaylists()), userLists);
+            ASSERT_TRUE(readFile());
+            EXPECT_EQ(names(*readFile()), userLists);
+            // The flag is set again, so that the next launches decide alike.
+            EXPECT_EQ(UserDefaults::standard().boolValue(kSeededKey), true);
+            ASSERT_TRUE(UserDefaults::standard().waitForWrites());
+            UserDefaults::reloadForTesting();
+            EXPECT_EQ(UserDefaults::standard().boolValue(kSeededKey), true);
+            EXPECT_EQ(names(launch().smartPlaylists()), userLists);
+        }
+    }
+}
+
+// A settings file found damaged tells that the user had the application before, even where no library file is left.
+TEST_F(SmartStore, ADamagedSettingsFileIsNoFirstLaunch)
+{
+    ASSERT_TRUE(writeFileAtomically(UserDefaults::standard().filePath(), QByteArray(300, '\0')));
+    UserDefaults::reloadForTesting();
+    ASSERT_TRUE(UserDefaults::standard().loadProblem());
+    EXPECT_TRUE(launch().smartPlaylists().isEmpty());
+    EXPECT_FALSE(QFile::exists(filePath()));
     EXPECT_EQ(UserDefaults::standard().boolValue(kSeededKey), true);
 }
 
@@ -262,7 +339,8 @@ TEST_F(SmartStore, UndecodableLegacyDataIsIgnoredAndKept)
     EXPECT_FALSE(QFile::exists(filePath()));
 }
 
-TEST_F(SmartStore, UndecodableFileIsMovedAsideThenLegacyDataAndSeedingApply)
+// A file that was there, readable or not, tells a library stored before: the defaults are not added to it.
+TEST_F(SmartStore, UndecodableFileIsMovedAsideThenLegacyDataApplies)
 {
     QByteArray bad = *encodeSmartPlaylists({smartList(QStringLiteral("Mía"), {storeRule(RuleType::artist)})});
     bad.replace("Artista", "artist");
@@ -271,9 +349,9 @@ TEST_F(SmartStore, UndecodableFileIsMovedAsideThenLegacyDataAndSeedingApply)
     UserDefaults::standard().set(LibraryManager::smartPlaylistsKey, *encodeSmartPlaylists(legacy));
 
     const QList<SmartPlaylist> lists = launch().smartPlaylists();
-    EXPECT_EQ(names(lists).last(), QStringLiteral("Vieja"));
-    EXPECT_EQ(lists.size(), 6);
+    EXPECT_EQ(lists, legacy);
     EXPECT_EQ(readFile(), lists);
+    EXPECT_EQ(UserDefaults::standard().boolValue(kSeededKey), true);
 
     const QStringList aside = QDir(appSupportFolder()).entryList({QStringLiteral("smart_playlists.json.unreadable-*")});
     ASSERT_EQ(aside.size(), 1);

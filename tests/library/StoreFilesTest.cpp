@@ -174,6 +174,8 @@ TEST_F(StoreFiles, PrivateFilesAre0600InFolders0700AndOnlyOurFoldersAreNarrowed)
                 ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0755), 0);
             ASSERT_TRUE(writeFileAtomically(libraryFile(LibraryManager::tracksFileName),
                                             *encodeTrackList(someTracks(2)), nullptr, FileAccess::usual));
+            ASSERT_TRUE(writeFileAtomically(libraryFile(LibraryManager::smartPlaylistsFileName), "[]", nullptr,
+                                            FileAccess::usual));
             ASSERT_TRUE(writeFileAtomically(UserDefaults::standard().filePath(), "{}", nullptr, FileAccess::usual));
             ASSERT_EQ(mode(libraryFile(LibraryManager::tracksFileName)), 0644u);
         }

@@ -7,6 +7,9 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace sondrel;
 using namespace sondrel::test;
@@ -185,4 +188,41 @@ TEST_F(TagReaderTest, PicturesOfEverySizeReadWholeInEveryFormat)
         EXPECT_TRUE(pictures.contains(across));
         EXPECT_TRUE(pictures.contains(large));
     }
+}
+
+// A reading keeps to the deadline it is given through all its stages: one held past it (as a busy machine may hold
+// it) ends the reading there, marked out of time, and a reading given a deadline already past reads nothing.
+TEST_F(TagReaderTest, AReadingHeldPastItsDeadlineEndsThereOutOfTime)
+{
+    // Zeros (sparse, nothing written) named as an Opus file: nothing measures them, so the decoder is asked too.
+    const QString path = tempPath("ceros.opus");
+    {
+        QFile zeros(path);
+        ASSERT_TRUE(zeros.open(QIODevice::WriteOnly) && zeros.resize(64LL << 20));
+    }
+    const TagReader::ReadingStage stages[] = {TagReader::ReadingStage::tags, TagReader::ReadingStage::decoder};
+    for (const TagReader::ReadingStage held : stages) {
+        SCOPED_TRACE(held == TagReader::ReadingStage::tags ? "tags held" : "decoder held");
+        std::vector<TagReader::ReadingStage> begun;
+        TagReader::stageStartingForTesting = [&](const QString&, TagReader::ReadingStage stage, TagReader::Deadline deadline) {
+            begun.push_back(stage);
+            if (stage == held)
+                std::this_thread::sleep_until(deadline + std::chrono::milliseconds(1));
+        };
+        // Enough for the stage before the held one on a busy machine; the test waits it out once.
+        const MediaInfo info = TagReader::read(path, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+        TagReader::stageStartingForTesting = {};
+        EXPECT_TRUE(info.outOfTime);
+        EXPECT_FALSE(info.duration);
+        ASSERT_FALSE(begun.empty());
+        EXPECT_EQ(begun.back(), held) << "a stage began past the deadline";
+        EXPECT_EQ(begun.size(), held == TagReader::ReadingStage::tags ? 1u : 2u);
+    }
+
+    int begun = 0;
+    TagReader::stageStartingForTesting = [&](const QString&, TagReader::ReadingStage, TagReader::Deadline) { ++begun; };
+    const MediaInfo late = TagReader::read(path, std::chrono::steady_clock::now() - std::chrono::milliseconds(1));
+    TagReader::stageStartingForTesting = {};
+    EXPECT_TRUE(late.outOfTime);
+    EXPECT_EQ(begun, 0);
 }
