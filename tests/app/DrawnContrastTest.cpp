@@ -31,8 +31,7 @@ namespace {
 // surface (the rail's other sections, counts, the editors' and the administration's labels and notes, About's author
 // and name, its quote arrows), its primary text on a vivid background (the vivid light themes' check boxes and
 // headings, About's lines where no mix reaches further), and the list cells' outline stars in the accent at 0.45 and
-// their chevrons. The smart-list editor's «Agregar criterio», «Elegir…» and «Quitar criterio» are drawn with the
-// theme's text on the system's faces and are still to be brought up.
+// their chevrons.
 struct KnownPlace {
     const char* place;
     const char* figures;  // "theme ratio theme ratio …"
@@ -82,18 +81,10 @@ const KnownPlace kKnown[] = {
      "catppuccin_frappe 3.65 dracula 3.28 everforest_dark 3.21 everforest_light 3.29 flamingo 3.58 kanagawa 3.33 monokai 3.27 neon_tokyo 4.34 nord 3.50 pumpkin_light 3.44 rose_pine_dawn 3.38 solarized_light 4.13 sunny 3.22 vibrant_amethyst 3.64 vibrant_cobalt 3.35 vibrant_emerald 3.21 vibrant_fuchsia 3.23 vibrant_jade 3.25 vibrant_ocean 3.38 vibrant_scarlet 3.37"},
     {"QListView col 0",
      "carbon 4.18 catppuccin_frappe 1.95 dracula 2.64 dulce_de_leche_dark 2.74 everforest_dark 2.58 everforest_light 1.83 flamingo 1.82 gruvbox_dark 2.52 kanagawa 2.71 lavender 2.64 malbec 2.28 monokai 2.64 neon_tokyo 2.06 nord 2.82 paper 2.50 peachy_orange 2.52 polar_dawn 2.29 pumpkin_dark 2.62 pumpkin_light 1.44 rose 2.81 rose_pine_dawn 1.86 rust_dark 2.40 sage_dark 2.72 sage_light 2.24 sand 2.62 solarized_dark 2.32 solarized_light 2.05 sunny 1.37 vibrant_amethyst 1.98 vibrant_cobalt 1.99 vibrant_emerald 1.49 vibrant_fuchsia 1.33 vibrant_jade 1.39 vibrant_ocean 1.40 vibrant_scarlet 1.88 vibrant_tangerine 3.37"},
-    {"QToolButton «Agregar criterio»",
-     "acid_green 3.61 carbon 3.74 catppuccin_frappe 2.94 dracula 3.90 dulce_de_leche_dark 3.40 everforest_dark 2.70 everforest_light 2.48 flamingo 2.10 gruvbox_dark 3.17 hypersun 3.68 kanagawa 3.05 malbec 3.27 monokai 3.90 neon_tokyo 2.21 nord 3.65 polar_dawn 3.81 pumpkin_dark 3.41 rose_pine_dawn 2.87 rust_dark 3.36 sage_dark 3.31 sage_light 3.57 solarized_dark 3.84 solarized_light 4.02 sunny 3.52 vibrant_amethyst_dark 4.09 vibrant_cobalt_dark 4.09 vibrant_emerald_dark 4.09 vibrant_fuchsia_dark 4.09 vibrant_jade_dark 4.09 vibrant_ocean_dark 4.09 vibrant_scarlet_dark 4.09 vibrant_tangerine_dark 4.09"},
     {"QToolButton «Cita anterior»",
      "catppuccin_frappe 2.96 dracula 2.72 everforest_dark 2.67 everforest_light 2.70 flamingo 3.00 kanagawa 2.77 monokai 2.72 nord 2.86 pumpkin_light 2.81 rose_pine_dawn 2.74 sunny 2.65 vibrant_cobalt 2.76 vibrant_emerald 2.66 vibrant_fuchsia 2.68 vibrant_jade 2.68 vibrant_ocean 2.75 vibrant_scarlet 2.80"},
     {"QToolButton «Cita siguiente»",
      "catppuccin_frappe 2.99 dracula 2.75 everforest_dark 2.71 everforest_light 2.73 kanagawa 2.77 monokai 2.72 nord 2.87 pumpkin_light 2.85 rose_pine_dawn 2.77 sunny 2.67 vibrant_cobalt 2.77 vibrant_emerald 2.66 vibrant_fuchsia 2.71 vibrant_jade 2.71 vibrant_ocean 2.78 vibrant_scarlet 2.82"},
-    {"QToolButton «Elegir lista…»",
-     "acid_green 3.71 carbon 3.85 catppuccin_frappe 3.02 dracula 4.01 dulce_de_leche_dark 3.50 everforest_dark 2.78 everforest_light 2.65 flamingo 2.16 gruvbox_dark 3.26 hypersun 3.78 kanagawa 3.14 malbec 3.36 monokai 4.01 neon_tokyo 2.28 nord 3.75 polar_dawn 4.06 pumpkin_dark 3.51 rose_pine_dawn 3.07 rust_dark 3.45 sage_dark 3.40 sage_light 3.80 solarized_dark 3.94 solarized_light 4.28 sunny 3.62 vibrant_amethyst_dark 4.20 vibrant_cobalt_dark 4.20 vibrant_emerald_dark 4.20 vibrant_fuchsia_dark 4.20 vibrant_jade_dark 4.20 vibrant_ocean_dark 4.20 vibrant_scarlet_dark 4.20 vibrant_tangerine_dark 4.20"},
-    {"QToolButton «Elegir…»",
-     "acid_green 3.71 carbon 3.85 catppuccin_frappe 3.02 dracula 4.01 dulce_de_leche_dark 3.50 everforest_dark 2.78 everforest_light 2.65 flamingo 2.16 gruvbox_dark 3.26 hypersun 3.78 kanagawa 3.14 malbec 3.36 monokai 4.01 neon_tokyo 2.28 nord 3.75 polar_dawn 4.06 pumpkin_dark 3.51 rose_pine_dawn 3.07 rust_dark 3.45 sage_dark 3.40 sage_light 3.80 solarized_dark 3.94 solarized_light 4.28 sunny 3.62 vibrant_amethyst_dark 4.20 vibrant_cobalt_dark 4.20 vibrant_emerald_dark 4.20 vibrant_fuchsia_dark 4.20 vibrant_jade_dark 4.20 vibrant_ocean_dark 4.20 vibrant_scarlet_dark 4.20 vibrant_tangerine_dark 4.20"},
-    {"QToolButton «Quitar criterio»",
-     "sunny 1.63 vibrant_amethyst 1.77 vibrant_emerald 1.49 vibrant_jade 1.58 vibrant_ocean 1.69 vibrant_tangerine 2.10"},
     {"sondrel::LibraryAdminLabel «0 canciones»",
      "catppuccin_frappe 4.09 dracula 2.11 everforest_dark 2.78 everforest_light 3.10 flamingo 3.37 gruvbox_dark 4.17 kanagawa 2.88 malbec 4.11 monokai 2.41 neon_tokyo 4.13 nord 2.82 pumpkin_light 4.30 rose_pine_dawn 3.56 solarized_dark 4.11 solarized_light 3.64 sunny 4.14 vibrant_emerald 4.49 vibrant_jade 4.47"},
     {"sondrel::LibraryAdminLabel «10.8 MB»",

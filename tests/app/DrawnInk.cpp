@@ -179,6 +179,8 @@ double neededFor(const InkPlace& place, const InkReading& reading)
 {
     if (place.glyphsAreSymbols && reading.where.width() <= reading.where.height() * 13 / 10)
         return std::min(place.needed, kSymbolContrast);
+    if (place.symbolArea.contains(reading.where))
+        return std::min(place.needed, kSymbolContrast);
     return place.needed;
 }
 
@@ -188,7 +190,7 @@ QList<InkPlace> inkPlaces(QWidget* root)
     QList<InkPlace> places;
     const auto add = [&](QRect rect, double needed, const QString& name, bool cell = false) {
         if (rect.width() >= 4 && rect.height() >= 4)
-            places << InkPlace{name, rect, needed, cell};
+            places << InkPlace{name, rect, needed, cell, {}};
     };
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
@@ -232,6 +234,15 @@ QList<InkPlace> inkPlaces(QWidget* root)
                 contents = button->rect().adjusted(2, 2, -2, -2);
             contents = QRect(button->mapTo(window, contents.topLeft()), contents.size()) & shown;
             add(contents, iconOnly ? kSymbolContrast : textNeed, widgetName(widget));
+            if (tool && tool->menu() && tool->popupMode() != QToolButton::MenuButtonPopup && !places.isEmpty() &&
+                places.last().rect == contents) {
+                // The arrow of the menu, drawn in the button's bottom trailing corner.
+                const int indicator = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
+                const QRect arrow(button->width() + 4 - indicator, button->height() + 4 - indicator, indicator - 6,
+                                  indicator - 6);
+                places.last().symbolArea =
+                    QRect(button->mapTo(window, arrow.topLeft()), arrow.size()).adjusted(-2, -2, 2, 2);
+            }
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
             QAbstractItemModel* model = view->model();
             if (!model)

@@ -34,6 +34,8 @@ struct InkPlace {
     double needed = 4.5;
     // A cell's runs of a glyph's shape (a chevron, a star, a symbol) are symbols, needing 3:1.
     bool glyphsAreSymbols = false;
+    // Runs that lie within this area are symbols: where the style draws a menu button's arrow.
+    QRect symbolArea;
 };
 
 // What a run of ink in the place needs.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace sondrel::editorStyle {
 
@@ -104,6 +105,14 @@ void styleLabel(QLabel* label, double size, bool bold, bool secondary)
     QPalette palette = label->palette();
     setRoleColor(palette, QPalette::WindowText, secondary ? secondaryText() : primaryText(), background());
     label->setPalette(palette);
+}
+
+void setMenuArrowColor(QToolButton* button, const QPalette& sheet)
+{
+    // Only this role is the button's own; the others still follow the sheet.
+    QPalette palette;
+    setRoleColor(palette, QPalette::WindowText, sheet.color(QPalette::ButtonText), sheet.color(QPalette::Button));
+    button->setPalette(palette);
 }
 
 QWidget* sheetButtonRow(QPushButton* cancel, QPushButton* confirm, int width, QWidget* parent)

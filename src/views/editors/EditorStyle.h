@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace sondrel::editorStyle {
@@ -31,6 +32,9 @@ void setRoleColor(QPalette& palette, QPalette::ColorRole role, const QColor& col
 void applyThemeAppearance(QWidget* view);
 // Sets the label's font and text colour.
 void styleLabel(QLabel* label, double size, bool bold, bool secondary);
+// The style draws a pull-down button's arrow in the window's text colour, faded, whatever the face under it: in the
+// button text's colour of `sheet` instead, which reads on the face.
+void setMenuArrowColor(QToolButton* button, const QPalette& sheet);
 
 // Cancel (Escape) and confirm (Return) at the trailing end, spacing 10, `width` wide.
 QWidget* sheetButtonRow(QPushButton* cancel, QPushButton* confirm, int width, QWidget* parent);

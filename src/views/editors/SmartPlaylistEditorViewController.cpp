@@ -217,12 +217,13 @@ void SmartPlaylistEditorViewController::buildView()
     m_rulesScroll->setWidgetResizable(true);
     m_rulesStack = new QWidget(m_rulesScroll);
     m_rulesStack->setObjectName(QStringLiteral("rulesStack"));
-    m_rulesStack->setAutoFillBackground(false);
     m_rulesLayout = new QVBoxLayout(m_rulesStack);
     m_rulesLayout->setContentsMargins(12, 12, 12, 12);
     m_rulesLayout->setSpacing(12);
     m_rulesLayout->setAlignment(Qt::AlignTop);
     m_rulesScroll->setWidget(m_rulesStack);
+    // Both clear, so that the box's own colour shows behind the rules (setting the widget fills it).
+    m_rulesStack->setAutoFillBackground(false);
     m_rulesScroll->viewport()->setAutoFillBackground(false);
     boxLayout->addWidget(m_rulesScroll, 0, 0);
     m_emptyLabel = styledLabel(tr("Todavía no hay criterios.\nAgregá uno con “Agregar criterio”."), 13, false, true);
@@ -458,9 +459,10 @@ void SmartPlaylistEditorViewController::applyStyles()
     QPalette palette = m_limitCheck->palette();
     editorStyle::setRoleColor(palette, QPalette::WindowText, editorStyle::primaryText(), editorStyle::background());
     m_limitCheck->setPalette(palette);
-    // The add button's symbol in its text's colour, not black on a dark appearance's face.
+    // The add button's symbol and arrow in its text's colour, not black or the theme's text on the face.
     m_addButton->setIcon(Icons::icon(QStringLiteral("plus.circle"), 13, SymbolWeight::regular,
                                      m_addButton->palette().color(QPalette::ButtonText)));
+    editorStyle::setMenuArrowColor(m_addButton, this->palette());
 }
 
 void SmartPlaylistEditorViewController::toggleAppearancePopover()

@@ -6,6 +6,8 @@
 #include "playlists/EmojiText.h"
 #include "playlists/SmartRuleKinds.h"
 #include "playlists/SmartRuleModel.h"
+#include "settings/ThemeColors.h"
+#include "shell/widgets/ThemedView.h"
 #include "views/editors/EditorStyle.h"
 #include "views/editors/SmartPlaylistEditorViewController.h"
 #include "views/editors/StarRatingControl.h"
@@ -70,7 +72,10 @@ QWidget* SmartRuleRowFactory::makeRuleRow(const SmartRule& rule, SmartPlaylistEd
     remove->setProperty("role", QStringLiteral("remove"));
     remove->setAutoRaise(true);
     remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    Icons::apply(remove, QStringLiteral("minus.circle.fill"), 16, SymbolWeight::regular, QColor(0xFF, 0x3B, 0x30));
+    // The system's red, as far as it must go to stand out from the rules' box.
+    const QColor red = readableOn(QColor(0xFF, 0x3B, 0x30), ThemedView::colorFor(ThemedView::Role::surface),
+                                  kSymbolContrast);
+    Icons::apply(remove, QStringLiteral("minus.circle.fill"), 16, SymbolWeight::regular, red);
     remove->setToolTip(ruleRowText("Quitar criterio"));
     remove->setAccessibleName(ruleRowText("Quitar criterio"));
     tagWithRule(remove, rule);
@@ -118,7 +123,7 @@ QList<QWidget*> SmartRuleRowFactory::makeValueControls(const SmartRule& rule, Sm
                                    0, editor, row);
         const QStringList& names = artist ? editor.allArtists() : editor.allGenres();
         if (!names.isEmpty()) {
-            QToolButton* chooser = makePullDown(ruleRowText("Elegir…"), 100, row);
+            QToolButton* chooser = makePullDown(ruleRowText("Elegir…"), 100, editor.palette(), row);
             chooser->setProperty("role", QStringLiteral("nameChooser"));
             const QStringList chosen = emojiText::splitCommaList(rule.value);
             for (const QString& name : names) {
@@ -175,7 +180,8 @@ QList<QWidget*> SmartRuleRowFactory::makeValueControls(const SmartRule& rule, Sm
             break;
         const LibraryManager& library = LibraryManager::shared();
         QToolButton* chooser = makePullDown(
-            SmartRuleModel::playlistChoiceTitle(rule, library.playlists(), library.smartPlaylists()), 240, row);
+            SmartRuleModel::playlistChoiceTitle(rule, library.playlists(), library.smartPlaylists()), 240,
+            editor.palette(), row);
         chooser->setProperty("role", QStringLiteral("listChooser"));
         const QStringList chosen = emojiText::splitCommaList(rule.value);
         const auto addItem = [&](const QString& title, const QUuid& listID) {
@@ -258,7 +264,7 @@ QLabel* SmartRuleRowFactory::makeUnitLabel(const QString& text, QWidget* row)
     return label;
 }
 
-QToolButton* SmartRuleRowFactory::makePullDown(const QString& title, int width, QWidget* row)
+QToolButton* SmartRuleRowFactory::makePullDown(const QString& title, int width, const QPalette& sheet, QWidget* row)
 {
     auto* button = new QToolButton(row);
     button->setText(menuText(title));
@@ -266,6 +272,7 @@ QToolButton* SmartRuleRowFactory::makePullDown(const QString& title, int width, 
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFixedWidth(width);
     button->setMenu(new QMenu(button));
+    editorStyle::setMenuArrowColor(button, sheet);
     return button;
 }
 

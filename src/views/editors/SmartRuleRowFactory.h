@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPalette;
 class QToolButton;
 class QWidget;
 
@@ -33,7 +34,7 @@ private:
     static QLineEdit* makeValueField(const SmartRule& rule, const QString& placeholder, int width,
                                      SmartPlaylistEditorViewController& editor, QWidget* row);
     static QLabel* makeUnitLabel(const QString& text, QWidget* row);
-    static QToolButton* makePullDown(const QString& title, int width, QWidget* row);
+    static QToolButton* makePullDown(const QString& title, int width, const QPalette& sheet, QWidget* row);
 };
 
 }  // namespace sondrel
