@@ -500,7 +500,14 @@ double QueuePlayer::currentTime() const
     gint64 position = 0;
     if (gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) && position >= 0) {
         // The position follows the clock; what comes late to the output is heard that much later.
-        const double seconds = nanosToSeconds(std::max<qint64>(0, position - qint64(m_outputDelay.nanos())));
+        const qint64 delay = qint64(m_outputDelay.nanos());
+        double seconds = nanosToSeconds(std::max<qint64>(0, position - delay));
+        // The sink tells no position past the last sample it was given, which a delay longer than what the output
+        // holds keeps behind the clock: what is heard is then read from the clock, in the stream the output plays.
+        if (delay > 0 && m_currentGroup != 0)
+            if (const auto running = OutputSegments::heardRunningTime(m_pipeline, quint64(delay)))
+                if (const auto heard = m_output.placeAt(*running); heard && heard->groupID == m_currentGroup)
+                    seconds = std::max(0.0, heard->seconds);
         // Just after a gapless switch the query may still answer for the stream that ended: until the
         // output plays the new stream, or else until the position drops below where that stream stopped,
         // the new item is at its start.
