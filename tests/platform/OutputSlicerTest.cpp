@@ -124,6 +124,7 @@ struct SliceCase {
     int rate;
     int channels;
     int frames;  // per buffer given to the slicer
+    friend void PrintTo(const SliceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OutputSlicerTest : public ::testing::TestWithParam<SliceCase> {};

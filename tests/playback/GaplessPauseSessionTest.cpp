@@ -117,6 +117,7 @@ struct PauseCase {
     // held buffer with the pipeline still PLAYING and its clock running; the main thread hears of the next track's
     // start only once the clock has passed the join. `fromJoin` is then not used.
     bool held = false;
+    friend void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GaplessPauseSessionTest : public test::EngineTest, public ::testing::WithParamInterface<PauseCase> {};
