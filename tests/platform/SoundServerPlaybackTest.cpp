@@ -9,6 +9,7 @@
 #include <gst/gst.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <iostream>
@@ -181,10 +182,12 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
     // a silence inserted, judged below with the others.
     ShiftTrack track(firstShift);
     track.follow(source, recorded, rate / 2, qint64(source.size()), rate / 2, serverLost, "the file");
-    for (size_t k = 0; k < track.unexplained().size(); ++k)
-        if (track.unexplainedBy()[k] <= 0)
-            ADD_FAILURE() << track.unexplained()[k];
     const qint64 shift = track.last();
+    struct Late {
+        qint64 before = 0;  // the source sample heard first after the silence
+        qint64 run = 0;
+    };
+    std::vector<Late> held;  // the silences told as the output's answer to its own thread held
     // No run of silence inside the played stretch (the file has none) where the tone kept playing, but for the
     // output's answer to its own thread held (this program's busy threads take every core it may use, beside
     // whatever else the machine runs): a stretch heard late, nothing lost, after that thread waited 40 ms or more
@@ -217,13 +220,25 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
                  << "; the output's thread waited " << waited * 1000 << " ms at most for a buffer in the 0.3 s of the file up to it";
             if (asTheTone)
                 std::cout << text.str() << ", as the tone's\n";
-            else if (starved)
+            else if (starved) {
                 std::cout << text.str() << ": its own thread held\n";
+                held.push_back({after, run});
+            }
             else
                 ADD_FAILURE() << text.str() << ", while the tone beside it played on; recorded "
                               << double(recorded.size() - firstShift) / rate << " s";
         }
         run = 0;
+    }
+    // A later shift is one of those silences, as long as the shift moved (within 2 ms), in the half second before the
+    // place it was found at; anything else (heard earlier, not found, or later after what is not a silence) fails.
+    for (size_t k = 0; k < track.unexplained().size(); ++k) {
+        const auto& jump = track.unexplainedJumps()[k];
+        const bool asHeld = jump.by > 0 && std::any_of(held.begin(), held.end(), [&](const Late& late) {
+            return std::abs(late.run - jump.by) <= rate / 500 && late.before >= jump.at - rate / 2 - 4096 && late.before <= jump.at + 4096;
+        });
+        if (!asHeld)
+            ADD_FAILURE() << track.unexplained()[k];
     }
 }
 
