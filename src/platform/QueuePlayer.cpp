@@ -319,6 +319,7 @@ int QueuePlayer::onDoLatency(GstElement* pipeline, void* self)
     if (!known && player->m_startLatencyNs == 0 && least == 0)
         return TRUE;
     latency = std::max<GstClockTime>({latency, player->m_startLatencyNs.load(), least});
+    player->m_latencyNs = latency;
     return gst_element_send_event(pipeline, gst_event_new_latency(latency));
 }
 
@@ -500,12 +501,19 @@ double QueuePlayer::currentTime() const
     gint64 position = 0;
     if (gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &position) && position >= 0) {
         // The position follows the clock; what comes late to the output is heard that much later.
-        const double seconds = nanosToSeconds(std::max<qint64>(0, position - qint64(m_outputDelay.nanos())));
+        const qint64 delay = qint64(m_outputDelay.nanos());
+        double seconds = nanosToSeconds(std::max<qint64>(0, position - delay));
+        // The sink tells no position past the last sample it was given, which a delay longer than what the output
+        // holds keeps behind the clock: what is heard is then read from the clock, in the stream the output plays.
+        if (delay > 0 && m_currentGroup != 0)
+            if (const auto running = heardRunningTime())
+                if (const auto heard = m_output.placeAt(*running); heard && heard->groupID == m_currentGroup)
+                    seconds = std::max(0.0, heard->seconds);
         // Just after a gapless switch the query may still answer for the stream that ended: until the
         // output plays the new stream, or else until the position drops below where that stream stopped,
         // the new item is at its start.
         if (m_positionStale) {
-            if (const auto running = OutputSegments::heardRunningTime(m_pipeline, m_outputDelay.nanos()); running && m_output.joinAhead(*running))
+            if (const auto running = heardRunningTime(); running && m_output.joinAhead(*running))
                 return 0;
             if (seconds > m_staleFloor - 0.2 && m_sinceSwitch.elapsed() < 1000)
                 return 0;
@@ -516,13 +524,19 @@ double QueuePlayer::currentTime() const
     return m_lastPosition;
 }
 
+std::optional<unsigned long long> QueuePlayer::heardRunningTime() const
+{
+    // The latency given by onDoLatency goes to the sinks in an event: the pipeline's own latency does not tell it.
+    return OutputSegments::heardRunningTime(m_pipeline, m_outputDelay.nanos() + m_latencyNs.load());
+}
+
 QueuePlayer::Place QueuePlayer::heardPlace() const
 {
     Place place{currentItem(), currentTime()};
     if (!place.item || !m_pipeline || m_failed || !m_prerolled || m_seekInFlight || m_pendingSeek || m_resumeAt ||
         m_currentGroup == 0)
         return place;
-    const auto running = OutputSegments::heardRunningTime(m_pipeline, m_outputDelay.nanos());
+    const auto running = heardRunningTime();
     const auto heard = running ? m_output.placeAt(*running) : std::nullopt;
     if (!heard || heard->groupID == 0)
         return place;

@@ -140,6 +140,8 @@ private:
     bool hasPausedOutput() const;  // paused long enough to be opened again to play on
     void reopenOutput(std::optional<double> at = std::nullopt);  // at `at`, else where it is now
     void handleLatency();  // the pipeline's latency is set by onDoLatency from now on
+    // The running time of what the output plays now (see OutputSegments::heardRunningTime).
+    std::optional<unsigned long long> heardRunningTime() const;
     static int onDoLatency(GstElement* pipeline, void* self);  // a gboolean; on a streaming thread
     void startSeek(double seconds);
     void updateDuration();
@@ -170,6 +172,7 @@ private:
     // that a pause and resume do not move what is queued.
     std::atomic<qint64> m_startDueUs{0};
     std::atomic<quint64> m_startLatencyNs{0};
+    std::atomic<quint64> m_latencyNs{0};  // the latency onDoLatency gave the pipeline last
     bool m_latencyHandled = false;
     bool m_failed = false;
     // Whether the current stream's audio has reached the output; written by the streaming thread.

@@ -49,11 +49,10 @@ protected:
     }
     static PlayerManager& engine() { return PlayerManager::shared(); }
 
-    // A track over a generated WAV of `seconds`, referenced by a bookmark; added to the library.
-    Track addTrack(const QString& title, double seconds = 2.0)
+    // A track over a generated WAV of `seconds` at `rate`, referenced by a bookmark; added to the library.
+    Track addTrack(const QString& title, double seconds = 2.0, int rate = 44100)
     {
         const QString path = tempPath(QStringLiteral("audio-%1.wav").arg(++m_files));
-        const int rate = 44100;
         EXPECT_TRUE(writeSineWav(path, rate, 0, qint64(seconds * rate), 220.0 + 40 * m_files, 0.2));
         Track track;
         track.id = QUuid::createUuid();

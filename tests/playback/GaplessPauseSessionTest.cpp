@@ -112,6 +112,12 @@ struct PauseCase {
     const char* name;
     double lead;        // seconds the output takes its buffers early
     double fromJoin;    // where the pause falls, in seconds from the join (negative: before it)
+    // The next track's first buffer comes late (its streaming thread is held before the output): the pause falls
+    // in the first track's last buffer (of 256 ms), which the output has already taken, so the pause waits for the
+    // held buffer with the pipeline still PLAYING and its clock running; the main thread hears of the next track's
+    // start only once the clock has passed the join. `fromJoin` is then not used.
+    bool held = false;
+    friend void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GaplessPauseSessionTest : public test::EngineTest, public ::testing::WithParamInterface<PauseCase> {};
@@ -135,14 +141,17 @@ bool spinUntil(const std::function<bool()>& done)
 TEST_P(GaplessPauseSessionTest, TheStoredSessionIsTheTrackHeardAtItsPosition)
 {
     const PauseCase c = GetParam();
-    const bool beforeJoin = c.fromJoin < 0;
+    const bool beforeJoin = c.held || c.fromJoin < 0;
     HeardOutput output;
     output.leadNs = qint64(std::llround(c.lead * 1e9));
+    output.holdSecond = c.held;
     QueuePlayer::setSinkFactory([&output] { return output.make(); });
     setGapless(true);
-    constexpr double kLength = 2.0;
-    const Track a = addTrack(QStringLiteral("Primero"), kLength);
-    const Track b = addTrack(QStringLiteral("Horizonte"), kLength);
+    // Held: 8 whole buffers of 2048 samples at 8 kHz, as WAV files are read.
+    const int rate = c.held ? 8000 : 44100;
+    const double kLength = c.held ? 8 * 2048 / 8000.0 : 2.0;
+    const Track a = addTrack(QStringLiteral("Primero"), c.held ? (8 * 2048 + 0.5) / 8000 : kLength, rate);
+    const Track b = addTrack(QStringLiteral("Horizonte"), 2.0, rate);
 
     const double target = kLength + c.fromJoin;
     const double lateness = beforeJoin ? std::min(-c.fromJoin, 0.1) : 0.1;
@@ -150,8 +159,32 @@ TEST_P(GaplessPauseSessionTest, TheStoredSessionIsTheTrackHeardAtItsPosition)
     for (int attempt = 1;; ++attempt) {
         output.streams = 0;
         output.heardStream = -1;
+        output.holding = false;
+        output.released = false;
         engine().playFromList(a, {a, b}, 0, QStringLiteral("lista"));
         ASSERT_TRUE(waitForPlaying());
+        if (c.held) {
+            // The main thread runs nothing from here until the clock is past the join. The output has taken the first
+            // track's last buffer and waits for the next track's.
+            ASSERT_TRUE(spinUntil([&] { return output.heardStream == 0 && output.takenEndNs > qint64((kLength - 0.001) * 1e9); }));
+            const bool toldEarly = engine().currentIndex() != 0;
+            engine().pause();
+            ASSERT_TRUE(spinUntil([&] { return output.holding.load(); })) << "the next track's first buffer never came";
+            ASSERT_TRUE(spinUntil([&] { return output.dueSinceStart() > kLength + 0.05; }));
+            // The next track's start is told, the output still waiting; then it gets its buffer and pauses.
+            ASSERT_TRUE(test::waitUntil([&] { return engine().currentIndex() == 1; })) << "the next track's start was never told";
+            output.released = true;
+            test::processEventsFor(300);
+            // What the output had taken is heard up to the moment the pipeline paused at.
+            heard = output.pausedSinceStart();
+            if (!toldEarly && heard < kLength)
+                break;
+            std::cout << c.name << ": paused at " << heard << " s, the next track's start "
+                      << (toldEarly ? "told before the pause" : "after the join") << "; again\n";
+            ASSERT_LT(attempt, 10) << "the pause never fell before the join while the next track's start was still to be told";
+            resetEngine();
+            continue;
+        }
         ASSERT_TRUE(test::waitUntil([&] { return output.heardSinceStart(kLength) >= target; }, 10000));
         engine().pause();
         test::processEventsFor(300);  // the output stops at the pause
@@ -196,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PauseCase{"buffered_before_0_5", 0.4, -0.5}, PauseCase{"buffered_before_0_35", 0.4, -0.35},
                       PauseCase{"buffered_before_0_25", 0.4, -0.25}, PauseCase{"buffered_before_0_15", 0.4, -0.15},
                       PauseCase{"buffered_at", 0.4, -0.02}, PauseCase{"buffered_after_0_05", 0.4, 0.05},
-                      PauseCase{"buffered_after_0_2", 0.4, 0.2}),
+                      PauseCase{"buffered_after_0_2", 0.4, 0.2}, PauseCase{"held_at", 0, 0, true},
+                      PauseCase{"buffered_held_at", 0.4, 0, true}),
     [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 // Paused in the first track's last buffer while the next track's first buffer is late (the streaming thread is held
@@ -230,7 +264,8 @@ TEST_F(GaplessHeldPauseTest, APauseTheOutputTakesUpLateStoresTheTrackHeard)
         dueAfter = output.dueSinceStart();
         ASSERT_TRUE(spinUntil([&] { return output.holding.load(); })) << "the next track's first buffer never came";
         ASSERT_TRUE(spinUntil([&] { return output.dueSinceStart() > join + 0.05; }));
-        test::processEventsFor(200);  // the next track's start is told, the output still waiting
+        // The next track's start is told, the output still waiting.
+        ASSERT_TRUE(test::waitUntil([&] { return engine().currentIndex() == 1; })) << "the next track's start was never told";
         output.released = true;
         test::processEventsFor(200);
         if (dueAfter < join)

@@ -4,6 +4,8 @@
 
 #include "PlayerTestSupport.h"
 
+#include "platform/GStreamer.h"
+#include "platform/Json.h"
 #include "support/ControlStream.h"
 #include "support/MonitorCapture.h"
 
@@ -135,6 +137,48 @@ struct HeardThroughServer {
     }
 };
 
+// The longest buffer that reaches the audio sinks inside an output, in nanoseconds.
+class LongestBufferInside {
+public:
+    void attach(GstElement* sink)
+    {
+        GstPad* pad = gst_element_get_static_pad(sink, "sink");
+        if (!pad)
+            return;
+        struct Pending {
+            std::shared_ptr<std::atomic<guint64>> longest;
+            GstElement* sink;
+        };
+        // The automatic sink makes its real one when it gets ready: looked for with the first buffer.
+        gst_pad_add_probe(
+            pad, GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+                auto& pending = *static_cast<Pending*>(data);
+                forEachAudioSink(pending.sink, [&](GstElement* element) {
+                    GstPad* inner = gst_element_get_static_pad(element, "sink");
+                    gst_pad_add_probe(
+                        inner, GST_PAD_PROBE_TYPE_BUFFER,
+                        [](GstPad*, GstPadProbeInfo* info, gpointer longest) -> GstPadProbeReturn {
+                            auto& most = **static_cast<std::shared_ptr<std::atomic<guint64>>*>(longest);
+                            if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && GST_BUFFER_DURATION_IS_VALID(buffer))
+                                most = std::max<guint64>(most, GST_BUFFER_DURATION(buffer));
+                            return GST_PAD_PROBE_OK;
+                        },
+                        new std::shared_ptr<std::atomic<guint64>>(pending.longest),
+                        [](gpointer longest) { delete static_cast<std::shared_ptr<std::atomic<guint64>>*>(longest); });
+                    gst_object_unref(inner);
+                });
+                return GST_PAD_PROBE_REMOVE;
+            },
+            new Pending{m_longest, sink}, [](gpointer data) { delete static_cast<Pending*>(data); });
+        gst_object_unref(pad);
+    }
+    double seconds() const { return double(m_longest->load()) / GST_SECOND; }
+
+private:
+    std::shared_ptr<std::atomic<guint64>> m_longest = std::make_shared<std::atomic<guint64>>(0);
+};
+
 class StarvedServerTest : public SoundServerPlayerTest {
 protected:
     void SetUp() override
@@ -149,6 +193,7 @@ protected:
                 m_hold.attachInside(sink);
             else
                 m_hold.attach(sink);
+            m_longestInside.attach(sink);
             return sink;
         });
         m_control = std::make_unique<ControlStream>(soundServer(), kServerRate);
@@ -179,6 +224,7 @@ protected:
 
     StreamHold m_hold;
     bool m_holdInside = false;  // the hold inside the output, past the player's own checks
+    LongestBufferInside m_longestInside;
     RecordingSink m_recorder{kServerRate};
     std::unique_ptr<ControlStream> m_control;
     std::unique_ptr<MonitorCapture> m_capture;
@@ -346,6 +392,87 @@ INSTANTIATE_TEST_SUITE_P(Moments, StarvedGaplessThroughServerTest,
                                            ServerHold{"RightBefore", 0.1, 300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class StarvedGaplessPauseThroughServerTest : public StarvedServerTest {};
+
+// Two files of one noise joined without a gap, the thread held well before the join: from then on what is heard
+// lags the clock by the delay the hold added. The position shown then is the one heard. Paused while the first
+// file is still heard though the clock is past the join, the session stored names the first file at the place the
+// recording shows (heard from the clock, it would be the second file at its start).
+TEST_F(StarvedGaplessPauseThroughServerTest, ThePositionShownAndTheSessionStoredAreThePlaceHeard)
+{
+    const qint64 split = 4 * kServerRate, total = 6 * kServerRate;
+    const auto noise = smoothNoise(total, 19, 0.4);
+    ASSERT_TRUE(writeWav(musicStorageFolder() + "/first.wav", kServerRate, {noise.begin(), noise.begin() + split}));
+    ASSERT_TRUE(writeWav(musicStorageFolder() + "/second.wav", kServerRate, {noise.begin() + split, noise.end()}));
+    const Track first = addTrack(QStringLiteral("First"), QStringLiteral("first.wav"), double(split) / kServerRate);
+    const Track second = addTrack(QStringLiteral("Second"), QStringLiteral("second.wav"), double(total - split) / kServerRate);
+    UserDefaults::standard().set(QStringLiteral("transitionMode"), QStringLiteral("gapless"));
+    constexpr double kHeldAt = 1.0;
+    for (int attempt = 1;; ++attempt) {
+        m_hold.holdAt(kHeldAt, 600);
+        const qint64 recordedAtPlay = m_recorder.sampleCount();
+        engine().playFromList(first, {first, second}, 0, std::nullopt);
+        // A hold of 600 ms when the server holds about 140 ms: what follows is placed at least 0.4 s late.
+        ASSERT_TRUE(waitUntil([&] { return !std::isnan(m_hold.heldAt()) && engine().player() && engine().player()->outputDelay() > 0.4; }, 10000))
+            << "the hold delayed nothing";
+        double delay = engine().player()->outputDelay();
+        // Where the first file is heard after the hold: 0.3 s of it heard past that place.
+        const qint64 after = qint64((kHeldAt + 0.3) * kServerRate);
+        ASSERT_TRUE(waitUntil([&] { return m_recorder.sampleCount() > recordedAtPlay + after + 2048 + qint64((delay + 1.0) * kServerRate); }, 10000));
+        const double shown = engine().player()->currentTime();
+        const qint64 recordedAtShown = m_recorder.sampleCount();
+        auto recorded = m_recorder.samples();
+        // (The first sample is heard within a second of the play.)
+        const auto shift = alignmentOf(noise, recorded, after, 2048, kServerRate / 2, recordedAtPlay + qint64((0.5 + delay) * kServerRate));
+        ASSERT_TRUE(shift) << "the first file was not found after the hold";
+        // The recording trails what the server plays by its own buffer's few milliseconds.
+        const double heardWhenShown = double(recordedAtShown - *shift) / kServerRate;
+        std::cout << "held " << delay << " s; shown at " << shown << " s while heard at " << heardWhenShown << " s\n";
+        EXPECT_NEAR(shown, heardWhenShown, 0.1) << "the position shown after a hold that delayed what is heard by " << delay << " s";
+
+        // Paused halfway between the moment the clock passes the join and the one the join is heard.
+        const qint64 pauseAt = *shift + split - qint64(delay / 2 * kServerRate);
+        ASSERT_TRUE(waitUntil([&] { return m_recorder.sampleCount() >= pauseAt; }, 10000));
+        engine().pause();
+        delay = engine().player()->outputDelay();
+        const qint64 recordedAtPause = m_recorder.sampleCount();
+        const bool nextTold = engine().currentIndex() == 1;
+        const double shownAtPause = engine().player()->currentTime();
+        ASSERT_TRUE(waitUntil([&] { return m_recorder.sampleCount() > recordedAtPause + kServerRate / 2; }, 10000));
+        recorded = m_recorder.samples();
+        // The last sample heard, before the silence of the pause; where it lies in the source.
+        qint64 lastHeard = qint64(recorded.size()) - 1;
+        while (lastHeard > recordedAtPause - kServerRate / 2 && std::abs(recorded[size_t(lastHeard)]) < 1e-3f)
+            --lastHeard;
+        ASSERT_GT(double(qint64(recorded.size()) - 1 - lastHeard) / kServerRate, 0.3) << "still heard after the pause";
+        const auto lastShift = alignmentOf(noise, recorded, lastHeard - 2048 - *shift, 2048, kServerRate / 4, *shift);
+        ASSERT_TRUE(lastShift) << "what was heard last is not the files";
+        const double heard = double(lastHeard + 1 - *lastShift) / kServerRate;
+        const double join = double(split) / kServerRate;
+        // The case holds when the first file is heard while the clock, not counting the delay, is past the join.
+        if (heard < join - 0.1 && heard > join - delay + 0.1) {
+            const auto& defaults = UserDefaults::standard();
+            const QUuid stored = json::parseUuid(defaults.stringValue(QStringLiteral("session.trackID")).value_or(QString()));
+            const double time = defaults.numberValue(QStringLiteral("session.time")).value_or(-1);
+            std::cout << "paused with " << heard << " s of the first file heard, " << delay << " s late; stored "
+                      << (stored == first.id ? "the first" : stored == second.id ? "the second" : "another") << " file at " << time
+                      << " s; shown " << shownAtPause << " s of the " << (nextTold ? "second" : "first") << "\n";
+            EXPECT_TRUE(stored == first.id) << "stored " << (stored == second.id ? "the second file" : "another file") << " at "
+                                            << time << " s; the first one was heard up to " << heard << " s";
+            EXPECT_NEAR(time, heard, 0.1);
+            // The second file, told already, is not heard yet: at its start.
+            EXPECT_NEAR(shownAtPause, nextTold ? 0.0 : heard, 0.1);
+            break;
+        }
+        ASSERT_LT(attempt, 5) << "the pause never fell between the clock's join and the one heard; the last time "
+                              << heard << " s of the first file heard, " << delay << " s late";
+        std::cout << "paused with " << heard << " s of the first file heard, " << delay << " s late; again\n";
+        engine().stop();
+        processEventsFor(300);
+    }
+    stopRecording();
+}
+
 class StarvedCrossfadeThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {};
 
 // A crossfade whose fading track is held in its last second, before the next one is heard: the first track is
@@ -427,6 +554,10 @@ TEST_P(StarvedInsideTheOutputThroughServerTest, NothingIsSkipped)
     if (hold.ms >= 200) {
         EXPECT_GT(heard.stretches.size(), 1u) << "the hold delayed nothing";
     }
+    // The server's stream takes what it is given in slices of 10 ms at most (the file's buffers are 46 ms long): a
+    // process stopped while one is written loses no more than the slice.
+    EXPECT_GT(m_longestInside.seconds(), 0.0);
+    EXPECT_LE(m_longestInside.seconds(), 0.0100001) << "the server's stream took buffers of " << m_longestInside.seconds() * 1000 << " ms";
 }
 
 // When the thread is held (`at`: seconds into the track).

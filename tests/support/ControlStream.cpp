@@ -151,6 +151,7 @@ void ShiftTrack::follow(const std::vector<float>& source, const std::vector<floa
             m_disturbed.push_back({here - step, here + window});
         } else {
             m_unexplained.push_back(text.str() + " while the tone played on");
+            m_unexplainedJumps.push_back({here, found ? *found - shift : 0});
         }
         if (found) {
             shift = *found;

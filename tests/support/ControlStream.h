@@ -81,6 +81,13 @@ public:
     qint64 last() const { return m_changes.back().shift; }
     // Jumps the server did not explain, described.
     const std::vector<std::string>& unexplained() const { return m_unexplained; }
+    // Each of those by the source sample it was found at and how far it moved the source later in the recording, in
+    // samples (0: not found at all).
+    struct Jump {
+        qint64 at = 0;
+        qint64 by = 0;
+    };
+    const std::vector<Jump>& unexplainedJumps() const { return m_unexplainedJumps; }
 
     // Whether source samples [from, to) meet a window that matched elsewhere or nowhere where the tone lost
     // sound (what the server's lost time disturbed).
@@ -109,6 +116,7 @@ private:
     std::vector<Change> m_changes;
     std::vector<Range> m_disturbed;
     std::vector<std::string> m_unexplained;
+    std::vector<Jump> m_unexplainedJumps;
 };
 
 }  // namespace sondrel::test
