@@ -198,23 +198,8 @@ constexpr qint64 kMaxCommentFrame = 64 * 1024;
 constexpr int kMaxLeadingTags = 4;
 constexpr int kMaxFramesWalked = 4096;  // real tags hold a few dozen
 
-quint32 synchsafe(const unsigned char* p)
-{
-    return quint32(p[0] & 0x7F) << 21 | quint32(p[1] & 0x7F) << 14 | quint32(p[2] & 0x7F) << 7 | (p[3] & 0x7F);
-}
-
-// Removes the zero byte that ID3v2 unsynchronisation puts after every 0xFF.
-QByteArray resynchronised(const QByteArray& data)
-{
-    QByteArray out;
-    out.reserve(data.size());
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        out.append(data[i]);
-        if (uchar(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == 0)
-            ++i;
-    }
-    return out;
-}
+using FileBytes::resynchronised;
+using FileBytes::synchsafe;
 
 // The description and text of an ID3v2 comment frame's data (encoding, language, description, text).
 std::optional<std::pair<QString, QString>> commentOf(const QByteArray& data)

@@ -68,6 +68,24 @@ namespace FileBytes {
 inline quint32 bigEndian32(const unsigned char* p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
 inline quint32 littleEndian32(const unsigned char* p) { return quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]; }
 inline quint64 littleEndian64(const unsigned char* p) { return quint64(littleEndian32(p + 4)) << 32 | littleEndian32(p); }
+// An ID3v2 size: 7 bits in each of four bytes.
+inline quint32 synchsafe(const unsigned char* p)
+{
+    return quint32(p[0] & 0x7F) << 21 | quint32(p[1] & 0x7F) << 14 | quint32(p[2] & 0x7F) << 7 | (p[3] & 0x7F);
+}
+
+// Removes the zero byte that ID3v2 unsynchronisation puts after every 0xFF.
+inline QByteArray resynchronised(const QByteArray& data)
+{
+    QByteArray out;
+    out.reserve(data.size());
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        out.append(data[i]);
+        if (uchar(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == 0)
+            ++i;
+    }
+    return out;
+}
 
 // Walks the top-level chunks of a WAV or AIFF file (an identifier, a size in the file's byte order, the body padded
 // to an even length): `visit(header, pos)` is called with each chunk's 8-byte header and where it starts, and ends

@@ -23,6 +23,8 @@ namespace {
 using Source = FileWindow;
 using FileBytes::bigEndian32;
 using FileBytes::littleEndian32;
+using FileBytes::resynchronised;
+using FileBytes::synchsafe;
 using FileBytes::walkChunks;
 
 // An MPEG audio or ADTS stream begins right after its ID3v2 tags, or at the file's start; encoders and taggers
@@ -33,7 +35,6 @@ using FileBytes::walkChunks;
 constexpr qint64 kFirstFrameWindow = 1024 * 1024;
 constexpr int kFramesInRun = 4;
 
-quint32 synchsafe(const unsigned char* p) { return quint32(p[0]) << 21 | quint32(p[1]) << 14 | quint32(p[2]) << 7 | p[3]; }
 
 // ---- ID3v2 --------------------------------------------------------------------------------------
 
@@ -47,19 +48,6 @@ std::optional<qint64> id3TagLength(const unsigned char* header)
             return std::nullopt;
     }
     return 10 + qint64(synchsafe(header + 6)) + ((header[5] & 0x10) ? 10 : 0);
-}
-
-// Removes the zero byte that unsynchronisation puts after every 0xFF.
-QByteArray resynchronised(const QByteArray& data)
-{
-    QByteArray out;
-    out.reserve(data.size());
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        out.append(data[i]);
-        if (uchar(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == 0)
-            ++i;
-    }
-    return out;
 }
 
 // The frame size as TagLib reads it: synchsafe in version 4 unless a byte says otherwise.

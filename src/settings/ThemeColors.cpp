@@ -165,20 +165,25 @@ QColor readableOn(const QColor& color, const QColor& background, double ratio)
     const QColor start = composited(color, under);
     if (contrastRatio(start, under) >= ratio)
         return start;
+    // With a hair to spare for the rounding of painting (an antialiased symbol's ink comes out a step off).
+    return leastMixReaching(start, under, 20,
+                            [&](const QColor& mix) { return contrastRatio(mix, under) >= ratio + 0.05; });
+}
+
+QColor leastMixReaching(const QColor& start, const QColor& under, int steps,
+                        const std::function<bool(const QColor&)>& reaches)
+{
     const QColor target = relativeLuminance(under) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
     const auto towards = [&](double fraction) {
         const auto mix = [fraction](double from, double to) { return float(from + (to - from) * fraction); };
-        // In 8-bit channels, as it is painted.
         return QColor(QColor::fromRgbF(mix(start.redF(), target.redF()), mix(start.greenF(), target.greenF()),
                                        mix(start.blueF(), target.blueF()))
                           .rgb());
     };
-    // The least mix that reaches the ratio, with a hair to spare for the rounding of painting (an antialiased
-    // symbol's ink comes out a step off): the contrast grows steadily towards the far end.
     double low = 0, high = 1;
-    for (int step = 0; step < 20; ++step) {
+    for (int step = 0; step < steps; ++step) {
         const double middle = (low + high) / 2;
-        (contrastRatio(towards(middle), under) >= ratio + 0.05 ? high : low) = middle;
+        (reaches(towards(middle)) ? high : low) = middle;
     }
     return towards(high);
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace sondrel {
 
@@ -72,6 +73,10 @@ QColor composited(const QColor& color, const QColor& behind);
 // The colour, or the nearest of its mixes towards white (on a dark background) or black (on a light one) that
 // stands at `ratio` against the background. Opaque.
 QColor readableOn(const QColor& color, const QColor& background, double ratio);
+// The least mix of `start` towards white (on a dark `under`) or black (on a light one), found in `steps` halvings,
+// for which `reaches` holds; `reaches` grows steadily towards the far end. Opaque, in 8-bit channels as painted.
+QColor leastMixReaching(const QColor& start, const QColor& under, int steps,
+                        const std::function<bool(const QColor&)>& reaches);
 // Contrast the texts need against what is behind them, and what large texts and symbols need.
 inline constexpr double kTextContrast = 4.5;
 inline constexpr double kSymbolContrast = 3.0;

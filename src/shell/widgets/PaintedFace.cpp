@@ -84,21 +84,10 @@ QColor readableAsDrawn(const QColor& color, const QColor& background, const QFon
     const QColor under = composited(background, Qt::black);
     const QColor start = readableOn(color, under, ratio);
     QColor found = start;
-    if (drawnTextContrast(start, under, font) < ratio + 0.05) {
-        const QColor target = relativeLuminance(under) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
-        const auto towards = [&](double fraction) {
-            const auto mix = [fraction](double from, double to) { return float(from + (to - from) * fraction); };
-            return QColor(QColor::fromRgbF(mix(start.redF(), target.redF()), mix(start.greenF(), target.greenF()),
-                                           mix(start.blueF(), target.blueF()))
-                              .rgb());
-        };
-        double low = 0, high = 1;
-        for (int step = 0; step < 12; ++step) {
-            const double middle = (low + high) / 2;
-            (drawnTextContrast(towards(middle), under, font) >= ratio + 0.05 ? high : low) = middle;
-        }
-        found = towards(high);
-    }
+    if (drawnTextContrast(start, under, font) < ratio + 0.05)
+        found = leastMixReaching(start, under, 12, [&](const QColor& mix) {
+            return drawnTextContrast(mix, under, font) >= ratio + 0.05;
+        });
     if (cache.size() > 512)
         cache.clear();
     cache.insert(key, found);
