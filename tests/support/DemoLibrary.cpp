@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include "library/LibraryManager.h"
 #include "library/LibrarySaver.h"
 #include "library/Playlist.h"
+#include "library/SmartPlaylist.h"
 #include "library/Track.h"
 #include "platform/AppPaths.h"
 
@@ -167,7 +169,13 @@ bool writeDemoLibrary(const DemoLibraryOptions& options)
     }
     // Streamed as the library store writes them: a library of covers is gigabytes of text.
     QDir().mkpath(appSupportFolder());
-    return LibrarySaver::write({appSupportFolder(), tracks, playlists}, [](const QString&, const QString&) {}).ok();
+    if (!LibrarySaver::write({appSupportFolder(), tracks, playlists}, [](const QString&, const QString&) {}).ok())
+        return false;
+    // The smart playlists a library has kept since its first launch: the defaults it was offered then.
+    const std::optional<QByteArray> smart = encodeSmartPlaylists(LibraryManager::defaultSmartPlaylists(now));
+    QSaveFile smartFile(QDir(appSupportFolder()).filePath(LibraryManager::smartPlaylistsFileName));
+    return smart && smartFile.open(QIODevice::WriteOnly) && smartFile.write(*smart) == smart->size() &&
+           smartFile.commit();
 }
 
 }  // namespace sondrel::demo
