@@ -250,12 +250,14 @@ struct Id3Tag {
 std::optional<Id3Tag> id3TagAt(FileWindow& source, qint64 offset)
 {
     unsigned char header[10];
-    if (!source.read(offset, header, 10) || std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF ||
-        ((header[6] | header[7] | header[8] | header[9]) & 0x80))
+    if (!source.read(offset, header, 10))
+        return std::nullopt;
+    const std::optional<qint64> length = FileBytes::id3TagLength(header);
+    if (!length)
         return std::nullopt;
     const int major = header[3];
     const qint64 size = synchsafe(header + 6);
-    Id3Tag tag{10 + size + ((header[5] & 0x10) ? 10 : 0), std::nullopt};
+    Id3Tag tag{*length, std::nullopt};
     if (major < 2 || major > 4)
         return tag;
 
@@ -389,11 +391,12 @@ std::optional<InfoFrame> infoFrameAt(FileWindow& source, qint64 pos)
     return info;
 }
 
-std::optional<EncoderDelay> readMpeg(const QString& path)
+}  // namespace
+
+std::optional<EncoderDelay> EncoderDelay::readMpeg(const RegularFile& file)
 {
-    const RegularFile file(path);
     FileWindow source(file);
-    if (!source.isRegular())
+    if (!source.isRegular() || !mayApply(source.bytes(0, 12)))
         return std::nullopt;
     qint64 start = 0;
     std::optional<QByteArray> smpb;
@@ -441,8 +444,6 @@ std::optional<EncoderDelay> readMpeg(const QString& path)
     return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<EncoderDelay> EncoderDelay::read(const QString& path)
 {
     QFile file(path);
@@ -456,7 +457,7 @@ std::optional<EncoderDelay> EncoderDelay::read(const QString& path)
     if (start.mid(4, 4) == "ftyp")
         return readMp4(file);
     file.close();
-    return readMpeg(path);
+    return readMpeg(RegularFile(path));
 }
 
 bool EncoderDelay::mayApply(const QByteArray& head)

@@ -7,6 +7,8 @@
 
 namespace sondrel {
 
+class RegularFile;
+
 // The samples an encoder added around a file's audio: the priming at the start and the length of the
 // real audio after it, read from the container (MP4: the "iTunSMPB" text or the edit list; Ogg Vorbis:
 // the last granule position; MP3: the encoder's extension of its Xing or Info header, or an "iTunSMPB"
@@ -29,6 +31,9 @@ struct EncoderDelay {
 
     // For a local file; nothing when the file needs no trimming or cannot be read.
     static std::optional<EncoderDelay> read(const QString& path);
+    // The same for an MPEG audio file already open (its LAME-style header, else an "iTunSMPB" comment), where
+    // mayApply() admits its start.
+    static std::optional<EncoderDelay> readMpeg(const RegularFile& file);
     // Whether read() looks further into a file that starts with `head` (its first 12 bytes): an Ogg or MP4
     // file, or one that starts with an ID3v2 tag or an MPEG audio frame. For any other, it gives nothing.
     static bool mayApply(const QByteArray& head);

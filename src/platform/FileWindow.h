@@ -74,6 +74,18 @@ inline quint32 synchsafe(const unsigned char* p)
     return quint32(p[0] & 0x7F) << 21 | quint32(p[1] & 0x7F) << 14 | quint32(p[2] & 0x7F) << 7 | (p[3] & 0x7F);
 }
 
+// The length of a valid ID3v2 tag (header, body and footer) starting with the 10-byte `header`, or nothing.
+inline std::optional<qint64> id3TagLength(const unsigned char* header)
+{
+    if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF || header[4] == 0xFF)
+        return std::nullopt;
+    for (int i = 6; i < 10; ++i) {
+        if (header[i] & 0x80)
+            return std::nullopt;
+    }
+    return 10 + qint64(synchsafe(header + 6)) + ((header[5] & 0x10) ? 10 : 0);
+}
+
 // Removes the zero byte that ID3v2 unsynchronisation puts after every 0xFF.
 inline QByteArray resynchronised(const QByteArray& data)
 {

@@ -22,6 +22,7 @@ namespace {
 
 using Source = FileWindow;
 using FileBytes::bigEndian32;
+using FileBytes::id3TagLength;
 using FileBytes::littleEndian32;
 using FileBytes::resynchronised;
 using FileBytes::synchsafe;
@@ -37,18 +38,6 @@ constexpr int kFramesInRun = 4;
 
 
 // ---- ID3v2 --------------------------------------------------------------------------------------
-
-// The length of a valid ID3v2 tag (header, body and footer) starting with `header`, or nothing.
-std::optional<qint64> id3TagLength(const unsigned char* header)
-{
-    if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF || header[4] == 0xFF)
-        return std::nullopt;
-    for (int i = 6; i < 10; ++i) {
-        if (header[i] & 0x80)
-            return std::nullopt;
-    }
-    return 10 + qint64(synchsafe(header + 6)) + ((header[5] & 0x10) ? 10 : 0);
-}
 
 // The frame size as TagLib reads it: synchsafe in version 4 unless a byte says otherwise.
 quint32 frameSize(const unsigned char* p, int major)

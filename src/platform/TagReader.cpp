@@ -591,10 +591,10 @@ bool measureMpegFrames(TagLib::MPEG::File& mpeg, const RegularFile& file, MediaI
 
 // What plays of an MPEG file: what it decodes to, without the encoder's priming and padding where its header
 // gives them (the player drops them, or GStreamer's parser does).
-void measureMpeg(TagLib::MPEG::File& mpeg, const RegularFile& file, const QString& path, MediaInfo& info)
+void measureMpeg(TagLib::MPEG::File& mpeg, const RegularFile& file, MediaInfo& info)
 {
     const bool counted = measureMpegFrames(mpeg, file, info);
-    const auto delay = EncoderDelay::read(path);
+    const auto delay = EncoderDelay::readMpeg(file);
     if (!delay || delay->timescale <= 0)
         return;
     const std::optional<double> real = delay->lengthSeconds();
@@ -657,7 +657,7 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
                 info.duration = ms / 1000.0;
         }
         if (info.duration && ref->mpeg) {
-            measureMpeg(*ref->mpeg, file, path, info);
+            measureMpeg(*ref->mpeg, file, info);
         } else {
             // The container's length counts the encoder's priming and padding; the player drops them.
             std::optional<double> trimmed;
