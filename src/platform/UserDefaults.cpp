@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QThreadPool>
+#include <QUuid>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -23,6 +25,33 @@ namespace {
 constexpr const char* kDataTag = "$data";
 constexpr const char* kDateTag = "$date";
 constexpr const char* kDictTag = "$dict";
+
+bool isIdentifierList(const QVariant& v) { return v.typeId() == qMetaTypeId<QList<QUuid>>(); }
+
+// The stored form of an identifier list: its texts.
+QVariantList identifierTexts(const QList<QUuid>& ids)
+{
+    QVariantList texts;
+    texts.reserve(ids.size());
+    for (const QUuid& id : ids)
+        texts.append(json::uuidString(id));
+    return texts;
+}
+
+// Whether the value is already in its stored form, so that a long list is not copied for nothing.
+bool isStoredForm(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::LongLong:
+        return true;
+    default:
+        return v.typeId() == qMetaTypeId<Date>();
+    }
+}
 
 QVariant normalized(const QVariant& v)
 {
@@ -53,6 +82,8 @@ QVariant normalized(const QVariant& v)
     }
     case QMetaType::QVariantList: {
         const QVariantList source = v.toList();
+        if (std::all_of(source.begin(), source.end(), isStoredForm))
+            return v;
         QVariantList list;
         list.reserve(source.size());
         for (const QVariant& item : source)
@@ -70,7 +101,7 @@ QVariant normalized(const QVariant& v)
     case QMetaType::QDateTime:
         return QVariant::fromValue(Date::fromQDateTime(v.toDateTime()));
     default:
-        if (v.typeId() == qMetaTypeId<Date>())
+        if (v.typeId() == qMetaTypeId<Date>() || isIdentifierList(v))
             return v;
         return v.toString();
     }
@@ -120,6 +151,13 @@ bool writeValue(json::Writer& w, const QVariant& v)
     default:
         if (v.typeId() == qMetaTypeId<Date>()) {
             w.startObject().field(kDateTag, v.value<Date>()).endObject();
+            return true;
+        }
+        if (isIdentifierList(v)) {
+            w.startArray();
+            for (const QUuid& id : v.value<QList<QUuid>>())
+                w.value(json::uuidString(id));
+            w.endArray();
             return true;
         }
         return false;
@@ -469,6 +507,12 @@ std::optional<Date> UserDefaults::dateValue(const QString& key) const
 {
     const QVariant v = object(key);
     return v.typeId() == qMetaTypeId<Date>() ? std::optional<Date>(v.value<Date>()) : std::nullopt;
+}
+
+QVariant UserDefaults::object(const QString& key) const
+{
+    const QVariant v = m_values.value(key);
+    return isIdentifierList(v) ? QVariant(identifierTexts(v.value<QList<QUuid>>())) : v;
 }
 
 std::optional<QVariantList> UserDefaults::listValue(const QString& key) const

@@ -18,6 +18,8 @@ namespace sondrel {
 // The per-user key-value store. Every value keeps its kind across a restart:
 //   bool, integer (qint64), double, text (QString), data (QByteArray), date (sondrel::Date),
 //   list (QVariantList) and dictionary (QVariantMap), nested freely.
+// A list of identifiers (QList<QUuid>) is stored as a list of texts (json::uuidString) and read back as one, while
+// still in memory too: a long one costs the caller a copy of the identifiers, not a text for each.
 // Stored as one JSON file, $XDG_CONFIG_HOME/Sondrel/Sondrel.json, rewritten atomically after every change by a
 // thread of its own, so that a slow disk never holds up the window: changes made meanwhile are written together.
 class UserDefaults : public QObject {
@@ -31,7 +33,7 @@ public:
     QString filePath() const { return m_path; }
 
     bool contains(const QString& key) const { return m_values.contains(key); }
-    QVariant object(const QString& key) const { return m_values.value(key); }  // invalid when absent
+    QVariant object(const QString& key) const;  // invalid when absent
     QStringList keys() const { return m_values.keys(); }
 
     // Stores the value; an invalid QVariant removes the key. Integers of any width become integers,

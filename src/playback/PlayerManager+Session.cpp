@@ -23,12 +23,12 @@ const QString kRepeatMode = QStringLiteral("session.repeatMode");
 const QString kIsShuffle = QStringLiteral("session.isShuffle");
 const QString kSourceID = QStringLiteral("session.sourceID");
 
-QVariantList idsOf(const QList<Track>& tracks)
+QList<QUuid> idsOf(const QList<Track>& tracks)
 {
-    QVariantList ids;
+    QList<QUuid> ids;
     ids.reserve(tracks.size());
     for (const Track& track : tracks)
-        ids.append(json::uuidString(track.id));
+        ids.append(track.id);
     return ids;
 }
 
@@ -70,14 +70,14 @@ qint64 restoredIndex(const QList<Track>& queue, const QUuid& trackID, qint64 sto
 }
 }  // namespace
 
-QVariantList PlayerManager::storedIDs(const QList<Track>& tracks)
+QVariant PlayerManager::storedIDs(const QList<Track>& tracks)
 {
     // The list it was made from is held, so its data cannot be changed in place or reused for another
     // list while it is kept: the same data is the same list.
     for (const StoredIDs& kept : std::as_const(m_storedIDs))
         if (sameList(kept.tracks, tracks))
             return kept.ids;
-    StoredIDs made{tracks, idsOf(tracks)};
+    StoredIDs made{tracks, QVariant::fromValue(idsOf(tracks))};
     m_storedIDs[m_nextStoredIDs] = made;
     m_nextStoredIDs = (m_nextStoredIDs + 1) % m_storedIDs.size();
     return made.ids;

@@ -102,7 +102,7 @@ public:
     // ---- session, queue edits, system integration (their own files) ----
     void saveSession();
     // The identifiers of the tracks, as the session stores them.
-    QVariantList storedIDs(const QList<Track>& tracks);
+    QVariant storedIDs(const QList<Track>& tracks);
     // Puts the stored session back into an idle player, paused, against the library's tracks.
     void restoreSession(const QList<Track>& libraryTracks);
     void updateNowPlayingInfo();
@@ -244,7 +244,7 @@ protected:
     // once for each list rather than at each save of the session.
     struct StoredIDs {
         QList<Track> tracks;
-        QVariantList ids;
+        QVariant ids;  // QList<QUuid>, which the settings store as texts
     };
     std::array<StoredIDs, 2> m_storedIDs;
     int m_nextStoredIDs = 0;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <sys/stat.h>
 
@@ -44,6 +45,25 @@ TEST_F(UserDefaultsTest, EveryKindSurvivesAReload)
     EXPECT_EQ(map->value("n").toLongLong(), 3);
     // Not every value is a text, so it is no map of texts.
     EXPECT_FALSE(again.stringMapValue("variants").has_value());
+}
+
+TEST_F(UserDefaultsTest, AnIdentifierListIsStoredAndReadAsItsTexts)
+{
+    const QList<QUuid> ids{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid()};
+    QStringList texts;
+    for (const QUuid& id : ids)
+        texts << id.toString(QUuid::WithoutBraces).toUpper();
+    auto& defaults = UserDefaults::standard();
+    defaults.set("queue", QVariant::fromValue(ids));
+    // Read back as texts before and after the file is written and read again.
+    EXPECT_EQ(defaults.stringListValue("queue"), texts);
+    EXPECT_EQ(defaults.object("queue").typeId(), QMetaType::QVariantList);
+    ASSERT_TRUE(defaults.waitForWrites());
+    QFile file(defaults.filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(texts[1].toUtf8()));
+    UserDefaults::reloadForTesting();
+    EXPECT_EQ(UserDefaults::standard().stringListValue("queue"), texts);
 }
 
 TEST_F(UserDefaultsTest, KindsAreExact)
