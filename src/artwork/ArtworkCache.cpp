@@ -16,6 +16,9 @@ ArtworkCache::ArtworkCache(int maxEntries, qint64 maxBytes, QObject* parent)
 {
     m_pool.setObjectName(QStringLiteral("sondrel.artwork-thumbs"));
     m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
+    // Idle threads are kept: a thumbnail asked for after a pause (a new track shown) never waits on the window's
+    // thread for a thread to be made.
+    m_pool.setExpiryTimeout(-1);
 }
 
 ArtworkCache::~ArtworkCache()

@@ -254,9 +254,10 @@ void Mpris::handleSeek(qlonglong offsetMicroseconds)
     Q_EMIT positionRequested(target);
 }
 
-QString Mpris::storeArtwork(const QImage& image)
+QString Mpris::storeArtwork(const QImage& image) { return storeEncodedArtwork(encodeArtwork(image)); }
+
+QByteArray Mpris::encodeArtwork(const QImage& image)
 {
-    removeArtwork();
     if (image.isNull())
         return {};
     QImage scaled = image;
@@ -265,9 +266,16 @@ QString Mpris::storeArtwork(const QImage& image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    // Little compression: the file lives in memory under the runtime folder, and encoding it holds up the
-    // window's thread at each new track.
+    // Little compression: the file lives in memory under the runtime folder.
     if (!scaled.save(&buffer, "PNG", kArtworkPngQuality))
+        return {};
+    return bytes;
+}
+
+QString Mpris::storeEncodedArtwork(const QByteArray& png)
+{
+    removeArtwork();
+    if (png.isEmpty())
         return {};
     const QString runtime = runtimeFolder();
     if (runtime.isEmpty())
@@ -277,7 +285,7 @@ QString Mpris::storeArtwork(const QImage& image)
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = folder
         + QStringLiteral("/cover-%1-%2.png").arg(QCoreApplication::applicationPid()).arg(++m_artworkSerial);
-    if (!writeFileAtomically(path, bytes))
+    if (!writeFileAtomically(path, png))
         return {};
     m_artworkPath = path;
     return QUrl::fromLocalFile(path).toString();

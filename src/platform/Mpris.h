@@ -57,6 +57,10 @@ public:
     // Writes the image as the current artwork file in a private runtime folder and returns its file URL;
     // the previous artwork file is removed. A null image removes the file and gives an empty text.
     QString storeArtwork(const QImage& image);
+    // The two halves of storeArtwork: the file's content for an image (scaled down to fit, as PNG; empty for a
+    // null image), which any thread may make, and its storing, as storeArtwork does.
+    static QByteArray encodeArtwork(const QImage& image);
+    QString storeEncodedArtwork(const QByteArray& png);
     void removeArtwork();
 
     // Read by the D-Bus adaptors.

@@ -31,7 +31,11 @@ void PlayerManager::updateNowPlayingInfo()
     state.position = PlayerProgress::shared().currentTime();
     state.duration = PlayerProgress::shared().duration();
     state.playing = m_isPlaying;
-    state.artUrl = NowPlayingCache::shared().artworkURL(track);
+    // Published again once the artwork's file is made.
+    state.artUrl = NowPlayingCache::shared().artworkURL(track, [self = QPointer<PlayerManager>(this)] {
+        if (self)
+            self->updateNowPlayingInfo();
+    });
     Mpris::shared().publish(state);
 }
 

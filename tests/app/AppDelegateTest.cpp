@@ -420,8 +420,10 @@ TEST_F(AppDelegateTest, NowPlayingArtworkFallsBackToTheApplicationIcon)
     QGuiApplication::setWindowIcon(QIcon());
     Track track;
     track.id = QUuid::createUuid();
-    const QString url = NowPlayingCache::shared().artworkURL(track);
-    EXPECT_FALSE(url.isEmpty());
+    bool made = false;
+    EXPECT_TRUE(NowPlayingCache::shared().artworkURL(track, [&made] { made = true; }).isEmpty());  // being made
+    ASSERT_TRUE(test::waitUntil([&made] { return made; }));
+    EXPECT_FALSE(NowPlayingCache::shared().artworkURL(track).isEmpty());
     const QImage image = NowPlayingCache::shared().image();
     ASSERT_EQ(image.size(), QSize(600, 600));
     // The drawing's disc and label at the middle, its rounded corner transparent.

@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -44,7 +45,12 @@ QByteArray pngBytes(Qt::GlobalColor color, int side = 64)
     return bytes;
 }
 
-QString artFile() { return QUrl(Mpris::shared().state() ? Mpris::shared().state()->artUrl : QString()).toLocalFile(); }
+// The published artwork's file, once the one being made is there.
+QString artFile()
+{
+    EXPECT_TRUE(test::waitUntil([] { return !NowPlayingCache::shared().isMaking(); }));
+    return QUrl(Mpris::shared().state() ? Mpris::shared().state()->artUrl : QString()).toLocalFile();
+}
 
 class NowPlayingTest : public test::EngineTest {
 protected:
@@ -131,6 +137,28 @@ TEST_F(NowPlayingTest, ArtworkIsBuiltOncePerTrackAndArtwork)
     engine().updateNowPlayingInfo();
     EXPECT_FALSE(cache.artKey());
     EXPECT_FALSE(QFileInfo::exists(last));
+}
+
+TEST_F(NowPlayingTest, ArtworkIsMadeAsideAndOnlyTheLatestTracksIsPublished)
+{
+    Track first = addTrack(QStringLiteral("Primera"));
+    first.artworkData = pngBytes(Qt::red, 1200);
+    Track second = addTrack(QStringLiteral("Segunda"));
+    second.artworkData = pngBytes(Qt::green, 1200);
+    // The window's thread neither decodes nor encodes: both tracks start before any file is made.
+    engine().playFromList(first, {first, second}, 0, std::nullopt);
+    EXPECT_TRUE(NowPlayingCache::shared().isMaking());
+    engine().playFromList(second, {first, second}, 1, std::nullopt);
+    ASSERT_TRUE(Mpris::shared().state());
+    EXPECT_TRUE(Mpris::shared().state()->artUrl.isEmpty());
+
+    // Published again once made, with the second track's artwork only; the first one's file is never stored.
+    const QString file = artFile();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const QImage shown(file);
+    EXPECT_EQ(shown.size(), QSize(600, 600));
+    EXPECT_EQ(shown.pixel(0, 0), QColor(Qt::green).rgb());
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(NowPlayingTest, TracksWithoutUsableArtworkShowTheApplicationIcon)
