@@ -55,13 +55,9 @@ bool isStoredForm(const QVariant& v)
 
 QVariant normalized(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Double:
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-    case QMetaType::LongLong:
+    if (isStoredForm(v) || isIdentifierList(v))
         return v;
+    switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -101,8 +97,6 @@ QVariant normalized(const QVariant& v)
     case QMetaType::QDateTime:
         return QVariant::fromValue(Date::fromQDateTime(v.toDateTime()));
     default:
-        if (v.typeId() == qMetaTypeId<Date>() || isIdentifierList(v))
-            return v;
         return v.toString();
     }
 }

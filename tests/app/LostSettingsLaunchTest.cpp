@@ -27,10 +27,7 @@ class LostSettingsLaunchTest : public test::IsolatedTest {
 protected:
     void TearDown() override
     {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.kill();
-            m_app.waitForFinished(5000);
-        }
+        test::endIfRunning(m_app);
         test::IsolatedTest::TearDown();
     }
 

@@ -27,10 +27,7 @@ class QuitSignalsTest : public test::IsolatedTest, public ::testing::WithParamIn
 protected:
     void TearDown() override
     {
-        if (m_app.state() != QProcess::NotRunning) {
-            m_app.kill();
-            m_app.waitForFinished(5000);
-        }
+        test::endIfRunning(m_app);
         test::IsolatedTest::TearDown();
     }
     test::PrivateSessionBus::Result playerctl(const QString& command)

@@ -131,10 +131,7 @@ class SecondCopyTest : public SingleInstanceTest {
 protected:
     void TearDown() override
     {
-        if (m_first.state() != QProcess::NotRunning) {
-            m_first.kill();
-            m_first.waitForFinished(5000);
-        }
+        test::endIfRunning(m_first);
         SingleInstanceTest::TearDown();
     }
     QString playerStatus() { return bus.run(QStringLiteral("playerctl"), {QStringLiteral("--player=sondrel"), QStringLiteral("status")}, 5000).output; }

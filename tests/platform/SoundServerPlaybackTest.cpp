@@ -72,19 +72,11 @@ public:
             pad, GST_PAD_PROBE_TYPE_BUFFER,
             [](GstPad* pad, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
                 auto& state = **static_cast<std::shared_ptr<State>*>(data);
-                GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-                GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
-                if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer) || !event) {
-                    if (event)
-                        gst_event_unref(event);
+                const std::optional<StreamSpan> span = streamSpanOf(pad, GST_PAD_PROBE_INFO_BUFFER(info));
+                if (!span)
                     return GST_PAD_PROBE_OK;
-                }
-                const GstSegment* segment = nullptr;
-                gst_event_parse_segment(event, &segment);
-                const double seconds = double(gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer))) / GST_SECOND;
-                gst_event_unref(event);
                 std::lock_guard lock(state.mutex);
-                state.arrivals.push_back({seconds, g_get_monotonic_time()});
+                state.arrivals.push_back({span->start, g_get_monotonic_time()});
                 return GST_PAD_PROBE_OK;
             },
             new std::shared_ptr<State>(m_state), [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });

@@ -160,6 +160,27 @@ std::vector<RecordingSink::Stretch> RecordingSink::stretches() const
     return m_state->stretches;
 }
 
+std::optional<StreamSpan> streamSpanOf(GstPad* pad, GstBuffer* buffer)
+{
+    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+        return std::nullopt;
+    GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!event)
+        return std::nullopt;
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    std::optional<StreamSpan> span;
+    if (segment->format == GST_FORMAT_TIME) {
+        const auto position = [&](GstClockTime t) {
+            return double(gst_segment_to_stream_time(segment, GST_FORMAT_TIME, t)) / GST_SECOND;
+        };
+        const GstClockTime duration = GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0;
+        span = StreamSpan{position(GST_BUFFER_PTS(buffer)), position(GST_BUFFER_PTS(buffer) + duration)};
+    }
+    gst_event_unref(event);
+    return span;
+}
+
 void StreamHold::holdAt(double seconds, int ms)
 {
     m_state->heldAt = std::nan("");
@@ -178,24 +199,12 @@ void StreamHold::attach(GstElement* sink)
             auto& state = **static_cast<std::shared_ptr<State>*>(data);
             if (state.ms.load() <= 0)
                 return GST_PAD_PROBE_OK;
-            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-            GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
-            if (!event)
-                return GST_PAD_PROBE_OK;
-            const GstSegment* segment = nullptr;
-            gst_event_parse_segment(event, &segment);
-            const bool timed = buffer && GST_BUFFER_PTS_IS_VALID(buffer) && segment->format == GST_FORMAT_TIME;
-            const auto position = [&](GstClockTime t) {
-                return double(gst_segment_to_stream_time(segment, GST_FORMAT_TIME, t)) / GST_SECOND;
-            };
-            const double start = timed ? position(GST_BUFFER_PTS(buffer)) : 0;
-            const double end = timed ? position(GST_BUFFER_PTS(buffer) + GST_BUFFER_DURATION(buffer)) : 0;
-            gst_event_unref(event);
-            if (!timed || end <= state.from.load())
+            const std::optional<StreamSpan> span = streamSpanOf(pad, GST_PAD_PROBE_INFO_BUFFER(info));
+            if (!span || span->end <= state.from.load())
                 return GST_PAD_PROBE_OK;
             if (const int ms = state.ms.exchange(0); ms > 0) {
                 g_usleep(gulong(ms) * 1000);
-                state.heldAt = start;
+                state.heldAt = span->start;
             }
             return GST_PAD_PROBE_OK;
         },

@@ -10,6 +10,8 @@
 #include <vector>
 
 typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
+typedef struct _GstBuffer GstBuffer;
 
 namespace sondrel::test {
 
@@ -34,6 +36,14 @@ std::optional<qint64> alignmentOf(const std::vector<float>& source, const std::v
 // The scale at which recorded[i + shift] best matches source[i] over [from, from + count) (least squares).
 double gainAgainst(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 count,
                    qint64 shift = 0);
+
+// Where a buffer that reaches `pad` starts and ends in its stream (seconds), by the pad's current time segment;
+// nothing for a buffer without a time or before such a segment.
+struct StreamSpan {
+    double start = 0;
+    double end = 0;
+};
+std::optional<StreamSpan> streamSpanOf(GstPad* pad, GstBuffer* buffer);
 
 // A starved output: the thread that brings a stream to a sink stops for `ms` before the first buffer that
 // reaches stream position `seconds` (any buffer when negative), once per holdAt().

@@ -44,6 +44,8 @@ QByteArray offscreenPlatformWithScreen(const QString& folder, int width, int hei
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Processes events for the given time (for negative checks: "nothing happened meanwhile").
 void processEventsFor(int milliseconds);
+// Kills a process a test left running and waits for it to end.
+void endIfRunning(QProcess& process);
 
 // A mapping of this process as /proc/self/smaps tells it.
 struct FileMapping {
