@@ -236,7 +236,8 @@ struct ServerHold {
     const char* name;
     double at;  // seconds: after the soft pause's click (NaN: at the resume), or before the join
     int ms;
-    double afterResume = 0;  // with `at` NaN: seconds of the track after the place resumed from
+    double afterResume = 0;  // with `at` NaN: seconds of the track after the place resumed from; else after the hold
+    int secondMs = 0;        // the second hold's length
     friend void PrintTo(const ServerHold& hold, std::ostream* os) { *os << hold.name << ", held " << hold.ms << " ms"; }
 };
 
@@ -521,7 +522,45 @@ INSTANTIATE_TEST_SUITE_P(Moments, StarvedCrossfadeThroughServerTest,
                          ::testing::Values(ServerHold{"ASecondBefore", 0.95, 400}, ServerHold{"HalfASecondBefore", 0.5, 400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class StarvedInsideTheOutputThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {
+// Four seconds of noise played through, the output's thread held `hold.ms` at `hold.at` seconds into the track (and,
+// with `hold.afterResume`, held again that long after the first hold for `hold.secondMs`): what the server played.
+class HeldNoiseThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {
+protected:
+    HeardThroughServer playHeldNoise(const ServerHold& hold)
+    {
+        const qint64 total = 4 * kServerRate;
+        const auto noise = smoothNoise(total, 23, 0.4);
+        EXPECT_TRUE(writeWav(musicStorageFolder() + "/noise.wav", kServerRate, noise));
+        const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.wav"), 4.0);
+        m_hold.holdAt(hold.at, hold.ms);
+        const qint64 recordedAtPlay = m_recorder.sampleCount();
+        engine().playFromList(track, {track}, 0, std::nullopt);
+        EXPECT_TRUE(waitUntil([&] { return engine().isPlaying(); }, 10000));
+        if (hold.afterResume > 0) {
+            EXPECT_TRUE(waitUntil([&] { return !std::isnan(m_hold.heldAt()); }, 10000));
+            m_hold.holdAt(m_hold.heldAt() + hold.afterResume, hold.secondMs);
+        }
+        EXPECT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 10000));
+        EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
+        if (hold.afterResume > 0) {
+            EXPECT_GE(m_hold.heldAt(), hold.at + hold.afterResume) << "the second hold never came";
+        }
+        processEventsFor(300);
+        const auto recorded = stopRecording();
+        const auto shift = alignmentOf(noise, recorded, kServerRate / 4, 4096, 2 * kServerRate, recordedAtPlay + kServerRate / 2);
+        if (!shift) {
+            ADD_FAILURE() << "the noise is not in the recording";
+            return {};
+        }
+        HeardThroughServer heard =
+            HeardThroughServer::follow(noise, recorded, kServerRate / 4, total - kServerRate / 10, *shift, m_losses);
+        for (const auto& fault : heard.faults)
+            ADD_FAILURE() << fault;
+        return heard;
+    }
+};
+
+class StarvedInsideTheOutputThroughServerTest : public HeldNoiseThroughServerTest {
 protected:
     StarvedInsideTheOutputThroughServerTest() { m_holdInside = true; }
 };
@@ -531,25 +570,7 @@ protected:
 TEST_P(StarvedInsideTheOutputThroughServerTest, NothingIsSkipped)
 {
     const ServerHold hold = GetParam();
-    const qint64 total = 4 * kServerRate;
-    const auto noise = smoothNoise(total, 23, 0.4);
-    ASSERT_TRUE(writeWav(musicStorageFolder() + "/noise.wav", kServerRate, noise));
-    const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.wav"), 4.0);
-    m_hold.holdAt(hold.at, hold.ms);
-    const qint64 recordedAtPlay = m_recorder.sampleCount();
-    engine().playFromList(track, {track}, 0, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return engine().isPlaying(); }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 10000));
-    EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
-    processEventsFor(300);
-    const auto recorded = stopRecording();
-
-    const auto shift = alignmentOf(noise, recorded, kServerRate / 4, 4096, 2 * kServerRate, recordedAtPlay + kServerRate / 2);
-    ASSERT_TRUE(shift);
-    const HeardThroughServer heard =
-        HeardThroughServer::follow(noise, recorded, kServerRate / 4, total - kServerRate / 10, *shift, m_losses);
-    for (const auto& fault : heard.faults)
-        ADD_FAILURE() << fault;
+    const HeardThroughServer heard = playHeldNoise(hold);
     // What the server holds (about 140 ms) outlasts a shorter hold: nothing is late then, and nothing heard twice.
     if (hold.ms >= 200) {
         EXPECT_GT(heard.stretches.size(), 1u) << "the hold delayed nothing";
@@ -564,6 +585,21 @@ TEST_P(StarvedInsideTheOutputThroughServerTest, NothingIsSkipped)
 INSTANTIATE_TEST_SUITE_P(Moments, StarvedInsideTheOutputThroughServerTest,
                          ::testing::Values(ServerHold{"AFewHundredMs", 1.5, 300}, ServerHold{"HalfASecond", 2.0, 500},
                                            ServerHold{"LessThanTheServerHolds", 1.5, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class StarvedBeforeTheOutputThroughServerTest : public HeldNoiseThroughServerTest {};
+
+// The thread that brings the stream to the output held a little longer than what the server holds (as a loaded
+// machine held it), once or again soon after: the server runs dry, and what follows is heard late, nothing lost.
+TEST_P(StarvedBeforeTheOutputThroughServerTest, NothingIsSkipped)
+{
+    const HeardThroughServer heard = playHeldNoise(GetParam());
+    EXPECT_GT(heard.stretches.size(), 1u) << "the hold delayed nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StarvedBeforeTheOutputThroughServerTest,
+                         ::testing::Values(ServerHold{"JustOverWhatTheServerHolds", 1.5, 160},
+                                           ServerHold{"HeldAgainWhileLate", 1.5, 160, 0.04, 60}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class SoftPauseAgainThroughServerTest : public StarvedServerTest {};
