@@ -10,6 +10,9 @@
 #include "settings/AppTheme.h"
 #include "settings/ThemeColors.h"
 #include "settings/ThemeManager.h"
+#include "playback/PlayerStateProxy.h"
+#include "views/library/TrackListModel.h"
+#include "views/library/TrackTableView.h"
 #include "views/nowplaying/NowPlayingPane.h"
 
 #include "support/LaunchedAppTest.h"
@@ -21,6 +24,8 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMap>
+
+#include <algorithm>
 
 using namespace sondrel;
 
@@ -235,6 +240,54 @@ TEST_F(DrawnContrast, EveryPreferencesPaneReads)
     judgeScenes({QStringLiteral("preferences-general"), QStringLiteral("preferences-themes"),
                  QStringLiteral("preferences-appearance"), QStringLiteral("preferences-now-playing"),
                  QStringLiteral("preferences-playback"), QStringLiteral("preferences-cloud")});
+}
+
+// The playing row's title and artist, in the accent on the accent's tint, read as texts, selected or not.
+TEST_F(DrawnContrast, ThePlayingRowsTitleAndArtistRead)
+{
+    QStringList failures;
+    int judged = 0;
+    for (const AppTheme& theme : AppTheme::builtInThemes()) {
+        ThemeManager::shared()->setSelectedThemeID(theme.id);
+        show(QStringLiteral("main-window"));  // its third row selected
+        TrackTableView* view = nullptr;
+        for (TrackTableView* candidate : mainWindow().window()->findChildren<TrackTableView*>())
+            if (candidate->isVisible())
+                view = candidate;
+        ASSERT_TRUE(view);
+        const auto* model = qobject_cast<const TrackListModel*>(view->model());
+        ASSERT_TRUE(model && model->rowCount() > 3);
+        for (const int row : {2, 3}) {
+            PlayerStateProxy::shared().setCurrentTrackID(model->track(row)->id);
+            settleBriefly();
+            QWidget* window = view->window();
+            const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRect cell = view->visualRect(model->index(row, 0)).translated(view->viewport()->mapTo(window, QPoint(0, 0)));
+            // The texts' column inside the row's rounded tint, past the artwork and short of the duration; the
+            // stars' line (the lowest, when the track has a rating) left out.
+            const QList<test::InkReading> readings = test::readInk(image, cell.adjusted(96, 5, -90, -5));
+            int lowest = 0;
+            for (const test::InkReading& reading : readings)
+                lowest = std::max(lowest, reading.where.top());
+            for (const test::InkReading& reading : readings) {
+                if (model->track(row)->rating && reading.where.top() >= lowest - 4)
+                    continue;
+                if (reading.where.width() * reading.where.height() < 24)
+                    continue;  // a mark (a dot, a comma) too small to be drawn at full strength
+                ++judged;
+                if (reading.ratio < kTextContrast)
+                    failures << QStringLiteral("%1 · row %2%3: %4:1 (%5 on %6)")
+                                    .arg(theme.id)
+                                    .arg(row + 1)
+                                    .arg(row == 2 ? QStringLiteral(" (selected)") : QString())
+                                    .arg(figure(reading.ratio), reading.ink.name(), reading.back.name());
+            }
+        }
+    }
+    PlayerStateProxy::shared().setCurrentTrackID(std::nullopt);
+    EXPECT_GT(judged, 4 * int(AppTheme::builtInThemes().size()));
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " texts of the playing row read below 4.5:1:\n"
+                                    << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 // Shuffle, repeat and sleep on are told from off by their drawn icons: 2:1 between the two, each 3:1 on the pane.

@@ -78,12 +78,18 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect bounds = option.rect;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(bounds).adjusted(8, 3, -8, -3), 18, 18);
+    // What the row's texts stand on: the list's background under the row's tints.
+    QColor under = ShellStyle::background();
+    const auto tint = [&](const QColor& color) {
+        painter->fillPath(shape, color);
+        under = composited(color, under);
+    };
     if (current)
-        painter->fillPath(shape, editorStyle::withAlpha(accent, 0.2));
+        tint(editorStyle::withAlpha(accent, 0.2));
     else if (row % 2 == 1 && (!store || store->alternatingRows()))
-        painter->fillPath(shape, store ? alternateRowColor(*store) : QColor(QStringLiteral("#E5E6DD")));
+        tint(store ? alternateRowColor(*store) : QColor(QStringLiteral("#E5E6DD")));
     if (selected)
-        painter->fillPath(shape, editorStyle::withAlpha(accent, 0.28));
+        tint(editorStyle::withAlpha(accent, 0.28));
 
     painter->setOpacity(available ? 1.0 : 0.45);
 
@@ -128,12 +134,16 @@ void TrackRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     int y = bounds.top() + (bounds.height() - stackHeight) / 2;
 
     painter->setFont(titleFont);
-    painter->setPen(current ? accent : primary);
+    // The playing row's title and artist in the accent, as dark or light as they must be to read on its tint (a
+    // little more: the tints are blended in 8-bit steps as painted, not as computed here).
+    constexpr double kRowTextContrast = kTextContrast + 0.05;
+    painter->setPen(current ? readableOn(accent, under, kRowTextContrast) : primary);
     painter->drawText(QRect(textLeft, y, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(displayTitle(*track), Qt::ElideRight, textWidth));
     y += titleHeight + 3;
     painter->setFont(artistFont);
-    painter->setPen(current ? editorStyle::withAlpha(accent, 0.85) : secondary);
+    painter->setPen(current ? readableOn(composited(editorStyle::withAlpha(accent, 0.85), under), under, kRowTextContrast)
+                            : secondary);
     painter->drawText(QRect(textLeft, y, textWidth, artistHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(track->artist, Qt::ElideRight, textWidth));
     y += artistHeight + 3;
