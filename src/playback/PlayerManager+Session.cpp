@@ -32,11 +32,6 @@ QList<QUuid> idsOf(const QList<Track>& tracks)
     return ids;
 }
 
-bool sameList(const QList<Track>& a, const QList<Track>& b)
-{
-    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
-}
-
 // The tracks the stored identifiers name, in order; unreadable identifiers and deleted tracks drop out.
 QList<Track> tracksFor(const QString& key, const QHash<QUuid, const Track*>& library)
 {
@@ -70,19 +65,6 @@ qint64 restoredIndex(const QList<Track>& queue, const QUuid& trackID, qint64 sto
 }
 }  // namespace
 
-QVariant PlayerManager::storedIDs(const QList<Track>& tracks)
-{
-    // The list it was made from is held, so its data cannot be changed in place or reused for another
-    // list while it is kept: the same data is the same list.
-    for (const StoredIDs& kept : std::as_const(m_storedIDs))
-        if (sameList(kept.tracks, tracks))
-            return kept.ids;
-    StoredIDs made{tracks, QVariant::fromValue(idsOf(tracks))};
-    m_storedIDs[m_nextStoredIDs] = made;
-    m_nextStoredIDs = (m_nextStoredIDs + 1) % m_storedIDs.size();
-    return made.ids;
-}
-
 void PlayerManager::saveSession()
 {
     if (!m_currentTrack)
@@ -109,8 +91,9 @@ void PlayerManager::saveSession()
     defaults.set(kTrackID, json::uuidString(track.id));
     defaults.set(kTime, time);
     defaults.set(kIndex, index);
-    defaults.set(kQueueIDs, storedIDs(m_queue));
-    defaults.set(kOriginalQueueIDs, storedIDs(m_originalQueue));
+    // The identifiers as they are: the settings' writer makes their texts.
+    defaults.set(kQueueIDs, QVariant::fromValue(idsOf(m_queue)));
+    defaults.set(kOriginalQueueIDs, QVariant::fromValue(idsOf(m_originalQueue)));
     defaults.set(kRepeatMode, repeatModeName(m_repeatMode));
     defaults.set(kIsShuffle, m_isShuffle);
     if (m_currentSourceID)

@@ -15,7 +15,6 @@
 #include <QUuid>
 #include <QVariantList>
 
-#include <array>
 #include <optional>
 
 namespace sondrel {
@@ -101,8 +100,6 @@ public:
 
     // ---- session, queue edits, system integration (their own files) ----
     void saveSession();
-    // The identifiers of the tracks, as the session stores them.
-    QVariant storedIDs(const QList<Track>& tracks);
     // Puts the stored session back into an idle player, paused, against the library's tracks.
     void restoreSession(const QList<Track>& libraryTracks);
     void updateNowPlayingInfo();
@@ -240,14 +237,6 @@ protected:
     // reference, since a non-const read of a shared list copies every track.
     QList<Track> m_queue;
     QList<Track> m_originalQueue;
-    // The stored form of the queues' track identifiers (session.queueIDs and session.originalQueueIDs), made
-    // once for each list rather than at each save of the session.
-    struct StoredIDs {
-        QList<Track> tracks;
-        QVariant ids;  // QList<QUuid>, which the settings store as texts
-    };
-    std::array<StoredIDs, 2> m_storedIDs;
-    int m_nextStoredIDs = 0;
     qint64 m_currentIndex = 0;
     bool m_isPlaying = false;
     bool m_showQueuedToast = false;
