@@ -254,8 +254,6 @@ void Mpris::handleSeek(qlonglong offsetMicroseconds)
     Q_EMIT positionRequested(target);
 }
 
-QString Mpris::storeArtwork(const QImage& image) { return storeEncodedArtwork(encodeArtwork(image)); }
-
 QByteArray Mpris::encodeArtwork(const QImage& image)
 {
     if (image.isNull())

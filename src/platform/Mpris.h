@@ -54,12 +54,10 @@ public:
     void publish(const std::optional<MprisState>& state);
     const std::optional<MprisState>& state() const { return m_state; }
 
-    // Writes the image as the current artwork file in a private runtime folder and returns its file URL;
-    // the previous artwork file is removed. A null image removes the file and gives an empty text.
-    QString storeArtwork(const QImage& image);
-    // The two halves of storeArtwork: the file's content for an image (scaled down to fit, as PNG; empty for a
-    // null image), which any thread may make, and its storing, as storeArtwork does.
+    // The artwork file's content for an image: scaled down to fit, as PNG; empty for a null image. Any thread.
     static QByteArray encodeArtwork(const QImage& image);
+    // Writes encoded artwork as the current artwork file in a private runtime folder and returns its file URL;
+    // the previous artwork file is removed. Empty content removes the file and gives an empty text.
     QString storeEncodedArtwork(const QByteArray& png);
     void removeArtwork();
 

@@ -268,7 +268,7 @@ TEST_F(MprisTest, ArtworkFileIsPrivateAndReplacedAndRemoved)
 {
     QImage big(1200, 900, QImage::Format_RGB32);
     big.fill(Qt::red);
-    const QString firstUrl = m_service->storeArtwork(big);
+    const QString firstUrl = m_service->storeEncodedArtwork(Mpris::encodeArtwork(big));
     const QString first = QUrl(firstUrl).toLocalFile();
     ASSERT_TRUE(QFileInfo::exists(first));
     EXPECT_TRUE(first.startsWith(qEnvironmentVariable("XDG_RUNTIME_DIR") + u'/'));
@@ -277,15 +277,15 @@ TEST_F(MprisTest, ArtworkFileIsPrivateAndReplacedAndRemoved)
 
     QImage small(64, 64, QImage::Format_RGB32);
     small.fill(Qt::blue);
-    const QString second = QUrl(m_service->storeArtwork(small)).toLocalFile();
+    const QString second = QUrl(m_service->storeEncodedArtwork(Mpris::encodeArtwork(small))).toLocalFile();
     EXPECT_NE(second, first);
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_EQ(QImage(second).size(), QSize(64, 64));
 
-    EXPECT_TRUE(m_service->storeArtwork(QImage()).isEmpty());
+    EXPECT_TRUE(m_service->storeEncodedArtwork(Mpris::encodeArtwork(QImage())).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(second));
 
-    const QString third = QUrl(m_service->storeArtwork(small)).toLocalFile();
+    const QString third = QUrl(m_service->storeEncodedArtwork(Mpris::encodeArtwork(small))).toLocalFile();
     ASSERT_TRUE(QFileInfo::exists(third));
     m_service.reset();  // at quit
     EXPECT_FALSE(QFileInfo::exists(third));
@@ -324,7 +324,7 @@ TEST_F(MprisTest, WithoutARuntimeFolderArtworkGoesToAPrivateFolderOfItsOwn)
             EXPECT_NE(::geteuid(), 0u);  // only root can give a folder away
             continue;
         }
-        const QString path = QUrl(m_service->storeArtwork(cover)).toLocalFile();
+        const QString path = QUrl(m_service->storeEncodedArtwork(Mpris::encodeArtwork(cover))).toLocalFile();
         ASSERT_FALSE(path.isEmpty());
         EXPECT_TRUE(QDir(victim).isEmpty()) << path.toStdString();
         EXPECT_FALSE(path.startsWith(shared + QStringLiteral("/sondrel/")));
