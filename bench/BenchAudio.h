@@ -5,6 +5,7 @@
 
 #include "support/EncodedAudio.h"
 
+#include "BenchFolders.h"
 #include "GoalReporter.h"
 
 #include "library/LibraryManager.h"
@@ -90,11 +91,7 @@ class QuietHome {
 public:
     QuietHome()
     {
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = m_home.filePath(QString::fromLatin1(name));
-            QDir().mkpath(folder);
-            qputenv(name, folder.toUtf8());
-        }
+        useFolders(m_home.path());
     }
     // Once the application object exists.
     void quietServices()

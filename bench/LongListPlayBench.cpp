@@ -29,6 +29,7 @@
 #include "support/LaunchedAppTest.h"
 #include "support/PrivateSessionBus.h"
 
+#include "BenchFolders.h"
 #include "BenchTiming.h"
 #include "GoalReporter.h"
 
@@ -87,21 +88,10 @@ QTemporaryDir& runtimeRoot()
     return dir;
 }
 
-void useFolders()
-{
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString base = qstrcmp(variable, "XDG_RUNTIME_DIR") == 0 ? runtimeRoot().path() : root().path();
-        const QString path = base + QLatin1Char('/') + QString::fromLatin1(variable);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(variable, path.toUtf8());
-    }
-}
-
 bool writeLibrary()
 {
     static const bool written = [] {
-        useFolders();
+        useFolders(root().path(), runtimeRoot().path());
         demo::DemoLibraryOptions options;
         options.trackCount = kTracks;
         options.artworkEvery = 10;

@@ -10,6 +10,7 @@
 // filled (with the time that process took to paint its song list). The covers go to the spill file in the user's cache folder ($XDG_CACHE_HOME, left as it is: a folder in
 // memory there would keep them in memory, as the application would).
 
+#include "BenchFolders.h"
 #include "BenchTiming.h"
 #include "GoalReporter.h"
 #include "support/DemoLibrary.h"
@@ -71,17 +72,11 @@ QTemporaryDir& root()
 }
 
 // Points the application's folders at `name` under the benchmark's own folder.
-void useFolders(const QString& name)
+void useFoldersNamed(const QString& name)
 {
     // The memory-measuring child works in its parent's folders.
     static const QString given = qEnvironmentVariable("SONDREL_BENCH_MEMORY_ROOT");
-    const QString base = (given.isEmpty() ? root().path() : given) + QLatin1Char('/') + name;
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = base + QLatin1Char('/') + QString::fromLatin1(variable);
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(variable, path.toUtf8());
-    }
+    bench::useFolders((given.isEmpty() ? root().path() : given) + QLatin1Char('/') + name);
     UserDefaults::reloadForTesting();
 }
 
@@ -161,7 +156,7 @@ double g_gap = 0;
 
 void EmptyLibraryStart(benchmark::State& state)
 {
-    useFolders(QStringLiteral("empty"));
+    useFoldersNamed(QStringLiteral("empty"));
     for (auto _ : state)
         timeIteration(state, g_empty, [] { startApplication(); });
 }
@@ -172,7 +167,7 @@ void writeBigLibrary()
     static bool written = false;
     if (written)
         return;
-    useFolders(QStringLiteral("big"));
+    useFoldersNamed(QStringLiteral("big"));
     demo::DemoLibraryOptions options;
     options.trackCount = kTracks;
     options.artworkEvery = 10;
@@ -187,7 +182,7 @@ void writeAlbumLibrary()
     static bool written = false;
     if (written)
         return;
-    useFolders(QStringLiteral("albums"));
+    useFoldersNamed(QStringLiteral("albums"));
     demo::DemoLibraryOptions options;
     options.trackCount = kTracks;
     options.tracksPerCover = kTracksPerAlbum;
@@ -199,7 +194,7 @@ void writeAlbumLibrary()
 void LibraryLoadAlone(benchmark::State& state)
 {
     writeBigLibrary();
-    useFolders(QStringLiteral("big"));
+    useFoldersNamed(QStringLiteral("big"));
     for (auto _ : state) {
         resetServices();
         qsizetype count = 0;
@@ -217,7 +212,7 @@ std::vector<double> g_plain;
 void PlainReadAndParse(benchmark::State& state)
 {
     writeBigLibrary();
-    useFolders(QStringLiteral("big"));
+    useFoldersNamed(QStringLiteral("big"));
     for (auto _ : state) {
         const char* failure = nullptr;
         timeIteration(state, g_plain, [&] {
@@ -264,7 +259,7 @@ BENCHMARK(PlainReadAndParse)->UseManualTime()->Iterations(3)->Unit(benchmark::kM
 void StartWith20000Tracks(benchmark::State& state)
 {
     writeBigLibrary();
-    useFolders(QStringLiteral("big"));
+    useFoldersNamed(QStringLiteral("big"));
     bool first = true;
     for (auto _ : state) {
         const double ms = startApplication(first ? &g_gap : nullptr);
@@ -280,7 +275,7 @@ std::vector<double> g_albums;
 void StartWithAlbumCovers(benchmark::State& state)
 {
     writeAlbumLibrary();
-    useFolders(QStringLiteral("albums"));
+    useFoldersNamed(QStringLiteral("albums"));
     for (auto _ : state)
         timeIteration(state, g_albums, [] { startApplication(); });
 }
@@ -292,7 +287,7 @@ BENCHMARK(StartWithAlbumCovers)->UseManualTime()->Iterations(3)->Unit(benchmark:
 // the start to the painted song list.
 int measureSettledMemory(const QString& folder)
 {
-    useFolders(folder);
+    useFoldersNamed(folder);
     resetServices();
     QElapsedTimer clock;
     clock.start();

@@ -30,6 +30,7 @@
 #include "sync/SyncKeys.h"
 #include "sync/SyncLibrary.h"
 
+#include "BenchFolders.h"
 #include "GoalReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -202,12 +203,7 @@ void switchOnInTheApplication(benchmark::State& state, bool emptyServer, SwitchO
     }
     for (auto _ : state) {
         QTemporaryDir folders;
-        for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString path = folders.path() + QLatin1Char('/') + QString::fromLatin1(variable);
-            QDir().mkpath(path);
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            qputenv(variable, path.toUtf8());
-        }
+        bench::useFolders(folders.path());
         UserDefaults::reloadForTesting();
         demo::DemoLibraryOptions options;
         options.trackCount = kTracks;
