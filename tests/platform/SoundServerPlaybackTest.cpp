@@ -65,22 +65,13 @@ class OutputArrivals {
 public:
     void attach(GstElement* sink)
     {
-        GstPad* pad = gst_element_get_static_pad(sink, "sink");
-        if (!pad)
-            return;
-        gst_pad_add_probe(
-            pad, GST_PAD_PROBE_TYPE_BUFFER,
-            [](GstPad* pad, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
-                auto& state = **static_cast<std::shared_ptr<State>*>(data);
-                const std::optional<StreamSpan> span = streamSpanOf(pad, GST_PAD_PROBE_INFO_BUFFER(info));
-                if (!span)
-                    return GST_PAD_PROBE_OK;
-                std::lock_guard lock(state.mutex);
-                state.arrivals.push_back({span->start, g_get_monotonic_time()});
-                return GST_PAD_PROBE_OK;
-            },
-            new std::shared_ptr<State>(m_state), [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
-        gst_object_unref(pad);
+        watchSinkBuffers(sink, [state = m_state](GstPad* pad, GstBuffer* buffer) {
+            const std::optional<StreamSpan> span = streamSpanOf(pad, buffer);
+            if (!span)
+                return;
+            std::lock_guard lock(state->mutex);
+            state->arrivals.push_back({span->start, g_get_monotonic_time()});
+        });
     }
     // The longest wait between two buffers in a row, the later one starting within [from, to] seconds of the stream.
     // The wait for the play after the first buffer (prerolled) is not one.

@@ -142,36 +142,12 @@ class LongestBufferInside {
 public:
     void attach(GstElement* sink)
     {
-        GstPad* pad = gst_element_get_static_pad(sink, "sink");
-        if (!pad)
-            return;
-        struct Pending {
-            std::shared_ptr<std::atomic<guint64>> longest;
-            GstElement* sink;
-        };
-        // The automatic sink makes its real one when it gets ready: looked for with the first buffer.
-        gst_pad_add_probe(
-            pad, GST_PAD_PROBE_TYPE_BUFFER,
-            [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
-                auto& pending = *static_cast<Pending*>(data);
-                forEachAudioSink(pending.sink, [&](GstElement* element) {
-                    GstPad* inner = gst_element_get_static_pad(element, "sink");
-                    gst_pad_add_probe(
-                        inner, GST_PAD_PROBE_TYPE_BUFFER,
-                        [](GstPad*, GstPadProbeInfo* info, gpointer longest) -> GstPadProbeReturn {
-                            auto& most = **static_cast<std::shared_ptr<std::atomic<guint64>>*>(longest);
-                            if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && GST_BUFFER_DURATION_IS_VALID(buffer))
-                                most = std::max<guint64>(most, GST_BUFFER_DURATION(buffer));
-                            return GST_PAD_PROBE_OK;
-                        },
-                        new std::shared_ptr<std::atomic<guint64>>(pending.longest),
-                        [](gpointer longest) { delete static_cast<std::shared_ptr<std::atomic<guint64>>*>(longest); });
-                    gst_object_unref(inner);
-                });
-                return GST_PAD_PROBE_REMOVE;
-            },
-            new Pending{m_longest, sink}, [](gpointer data) { delete static_cast<Pending*>(data); });
-        gst_object_unref(pad);
+        withAudioSinksInside(sink, [longest = m_longest](GstElement* element) {
+            watchSinkBuffers(element, [longest](GstPad*, GstBuffer* buffer) {
+                if (GST_BUFFER_DURATION_IS_VALID(buffer))
+                    *longest = std::max<guint64>(*longest, GST_BUFFER_DURATION(buffer));
+            });
+        });
     }
     double seconds() const { return double(m_longest->load()) / GST_SECOND; }
 

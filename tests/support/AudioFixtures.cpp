@@ -188,48 +188,60 @@ void StreamHold::holdAt(double seconds, int ms)
     m_state->ms = ms;
 }
 
-void StreamHold::attach(GstElement* sink)
+void watchSinkBuffers(GstElement* element, std::function<void(GstPad*, GstBuffer*)> seen)
 {
-    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    GstPad* pad = gst_element_get_static_pad(element, "sink");
     if (!pad)
         return;
+    using Seen = std::function<void(GstPad*, GstBuffer*)>;
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad* pad, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
-            auto& state = **static_cast<std::shared_ptr<State>*>(data);
-            if (state.ms.load() <= 0)
-                return GST_PAD_PROBE_OK;
-            const std::optional<StreamSpan> span = streamSpanOf(pad, GST_PAD_PROBE_INFO_BUFFER(info));
-            if (!span || span->end <= state.from.load())
-                return GST_PAD_PROBE_OK;
-            if (const int ms = state.ms.exchange(0); ms > 0) {
-                g_usleep(gulong(ms) * 1000);
-                state.heldAt = span->start;
-            }
+            (*static_cast<Seen*>(data))(pad, GST_PAD_PROBE_INFO_BUFFER(info));
             return GST_PAD_PROBE_OK;
         },
-        new std::shared_ptr<State>(m_state), [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
+        new Seen(std::move(seen)), [](gpointer data) { delete static_cast<Seen*>(data); });
     gst_object_unref(pad);
 }
 
-void StreamHold::attachInside(GstElement* sink)
+void withAudioSinksInside(GstElement* sink, std::function<void(GstElement*)> found)
 {
     GstPad* pad = gst_element_get_static_pad(sink, "sink");
     if (!pad)
         return;
     struct Pending {
-        StreamHold hold;
+        std::function<void(GstElement*)> found;
         GstElement* sink;
     };
     gst_pad_add_probe(
         pad, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
             auto& pending = *static_cast<Pending*>(data);
-            forEachAudioSink(pending.sink, [&](GstElement* element) { pending.hold.attach(element); });
+            forEachAudioSink(pending.sink, pending.found);
             return GST_PAD_PROBE_REMOVE;
         },
-        new Pending{*this, sink}, [](gpointer data) { delete static_cast<Pending*>(data); });
+        new Pending{std::move(found), sink}, [](gpointer data) { delete static_cast<Pending*>(data); });
     gst_object_unref(pad);
+}
+
+void StreamHold::attach(GstElement* sink)
+{
+    watchSinkBuffers(sink, [state = m_state](GstPad* pad, GstBuffer* buffer) {
+        if (state->ms.load() <= 0)
+            return;
+        const std::optional<StreamSpan> span = streamSpanOf(pad, buffer);
+        if (!span || span->end <= state->from.load())
+            return;
+        if (const int ms = state->ms.exchange(0); ms > 0) {
+            g_usleep(gulong(ms) * 1000);
+            state->heldAt = span->start;
+        }
+    });
+}
+
+void StreamHold::attachInside(GstElement* sink)
+{
+    withAudioSinksInside(sink, [hold = *this](GstElement* element) mutable { hold.attach(element); });
 }
 
 GstElement* RecordingSink::makeElement()

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,11 @@ struct StreamSpan {
     double end = 0;
 };
 std::optional<StreamSpan> streamSpanOf(GstPad* pad, GstBuffer* buffer);
+// Calls `seen` with each buffer that reaches the element's sink pad, on its streaming thread, while the pad lives.
+void watchSinkBuffers(GstElement* element, std::function<void(GstPad*, GstBuffer*)> seen);
+// Calls `found` with each audio sink inside `sink` (or `sink` itself) when the first buffer reaches it: an automatic
+// sink makes its real one only when it gets ready.
+void withAudioSinksInside(GstElement* sink, std::function<void(GstElement*)> found);
 
 // A starved output: the thread that brings a stream to a sink stops for `ms` before the first buffer that
 // reaches stream position `seconds` (any buffer when negative), once per holdAt().
