@@ -577,6 +577,13 @@ Writer& Writer::key(const char* name)
     return *this;
 }
 
+Writer& Writer::key(const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    m_writer->Key(utf8.constData(), rapidjson::SizeType(utf8.size()));
+    return *this;
+}
+
 Writer& Writer::null()
 {
     m_writer->Null();

@@ -223,7 +223,8 @@ public:
     Writer& endObject();
     Writer& startArray();
     Writer& endArray();
-    Writer& key(const char* name);
+    Writer& key(const char* name);  // a name of the file's own form
+    Writer& key(const QString& name);  // any text, U+0000 included
 
     Writer& null();
     Writer& value(const QString& text);

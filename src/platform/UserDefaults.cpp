@@ -134,8 +134,7 @@ bool writeValue(json::Writer& w, const QVariant& v)
         const QVariantMap map = v.toMap();
         w.startObject().key(kDictTag).startObject();
         for (auto it = map.begin(); it != map.end(); ++it) {
-            const QByteArray key = it.key().toUtf8();
-            w.key(key.constData());
+            w.key(it.key());
             if (!writeValue(w, it.value()))
                 w.null();
         }
@@ -312,8 +311,7 @@ std::optional<QByteArray> UserDefaults::encodeFile(const QVariantMap& values)
         json::Writer w(&bytes);
         w.startObject();
         for (auto it = values.begin(); it != values.end(); ++it) {
-            const QByteArray key = it.key().toUtf8();
-            w.key(key.constData());
+            w.key(it.key());
             if (!writeValue(w, it.value()))
                 w.null();
         }

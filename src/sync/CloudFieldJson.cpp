@@ -16,7 +16,7 @@ std::optional<QByteArray> CloudFieldJson::encode(const QHash<QString, CloudValue
         json::Writer writer(&bytes);
         writer.startObject();
         for (const QString& key : keys) {
-            writer.key(key.toUtf8().constData());
+            writer.key(key);
             writer.startObject();
             std::visit(
                 [&writer](const auto& v) {

@@ -35,7 +35,7 @@ void writeValue(json::Writer& w, const QHash<QString, T>& map)
 {
     w.startObject();
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        w.key(it.key().toUtf8().constData());
+        w.key(it.key());
         writeValue(w, it.value());
     }
     w.endObject();

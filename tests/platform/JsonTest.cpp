@@ -1,4 +1,7 @@
 #include "platform/Json.h"
+#include "platform/JsonInPlace.h"
+
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,34 @@ TEST(Json, DateRoundTripsExactly)
     Date back;
     ASSERT_TRUE(json::decode(doc[0], back));
     EXPECT_EQ(back.seconds, date.seconds);
+}
+
+TEST(Json, KeysAndTextsHoldingNulAreWrittenWholeAndReadBackWhole)
+{
+    const QString key = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
+    const QString text = QChar(u'\0') + QStringLiteral("ñ");
+    QByteArray bytes;
+    {
+        json::Writer w(&bytes);
+        w.startObject().field("a", true).key(key).value(text).endObject();
+        ASSERT_TRUE(w.ok());
+    }
+    EXPECT_EQ(bytes, QByteArray(R"({"a":true,"a\u0000b":"\u0000ñ"})"));
+    // Read both ways: into a document, and where the text lies.
+    json::Document doc;
+    ASSERT_TRUE(json::parse(bytes, doc));
+    QByteArray inPlace = bytes;
+    json::Document inPlaceDoc;
+    ASSERT_TRUE(json::parseValueInPlaceAt(inPlace.data(), inPlaceDoc).has_value());
+    for (const json::Document* read : {&doc, &inPlaceDoc}) {
+        ASSERT_TRUE(read->IsObject());
+        ASSERT_EQ(read->MemberCount(), 2u);
+        const auto& member = *(read->MemberBegin() + 1);
+        EXPECT_EQ(QString::fromUtf8(member.name.GetString(), member.name.GetStringLength()), key);
+        QString back;
+        ASSERT_TRUE(json::decode(member.value, back));
+        EXPECT_EQ(back, text);
+    }
 }
 
 TEST(Json, UuidWrittenUpperCaseAndReadInEitherCase)

@@ -1,4 +1,5 @@
 #include "platform/UserDefaults.h"
+#include "support/QtPrinters.h"
 #include "support/PermissionsEnforced.h"
 #include "support/TestEnvironment.h"
 
@@ -64,6 +65,36 @@ TEST_F(UserDefaultsTest, AnIdentifierListIsStoredAndReadAsItsTexts)
     EXPECT_TRUE(file.readAll().contains(texts[1].toUtf8()));
     UserDefaults::reloadForTesting();
     EXPECT_EQ(UserDefaults::standard().stringListValue("queue"), texts);
+}
+
+TEST_F(UserDefaultsTest, KeysAndTextsHoldingNulAreWrittenAndReadBackWhole)
+{
+    // The file as a fuzzer made it: a key cut at its NUL would be written as "a" a second time, read back false.
+    const auto values = UserDefaults::decodeFile(R"({"a":true,"a\u0000b":false})");
+    ASSERT_TRUE(values.has_value());
+    const QString nulKey = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
+    EXPECT_EQ(values->keys(), (QStringList{QStringLiteral("a"), nulKey}));
+    const auto written = UserDefaults::encodeFile(*values);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(*written, QByteArray(R"({"a":true,"a\u0000b":false})"));
+    const auto again = UserDefaults::decodeFile(*written);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->value(QStringLiteral("a")), QVariant(true));
+    EXPECT_EQ(again->value(nulKey), QVariant(false));
+
+    // Through the store and its file: a top-level key, a dictionary's key and a text.
+    auto& defaults = UserDefaults::standard();
+    const QString text = QStringLiteral("ñ") + QChar(u'\0') + QStringLiteral("z");
+    defaults.set(QStringLiteral("x"), 1);
+    defaults.set(QStringLiteral("x") + QChar(u'\0'), text);
+    defaults.set(QStringLiteral("map"), QVariantMap{{QStringLiteral("k"), 1}, {QStringLiteral("k") + QChar(u'\0'), 2}});
+    ASSERT_TRUE(defaults.synchronize());
+    UserDefaults::reloadForTesting();
+    auto& reloaded = UserDefaults::standard();
+    EXPECT_EQ(reloaded.integerValue(QStringLiteral("x")), 1);
+    EXPECT_EQ(reloaded.stringValue(QStringLiteral("x") + QChar(u'\0')), text);
+    EXPECT_EQ(reloaded.dictionaryValue(QStringLiteral("map")),
+              (QVariantMap{{QStringLiteral("k"), qint64(1)}, {QStringLiteral("k") + QChar(u'\0'), qint64(2)}}));
 }
 
 TEST_F(UserDefaultsTest, KindsAreExact)
