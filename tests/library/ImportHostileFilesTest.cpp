@@ -477,6 +477,9 @@ TEST_F(ImportHostileFiles, GigabytesWithoutAudioAreRefusedInSecondsAndTheFileBes
     // the zeros, would walk on through them looking for a frame for as long as the reading's budget allowed:
     // hundreds of megabytes on a busy machine.
     EXPECT_LT(read, 32 << 20) << "bytes read";
+    // The zeros are refused only once the window where a first frame may begin (1 MiB) was searched: fewer bytes
+    // counted would mean the count missed the reading.
+    EXPECT_GE(read, 1 << 20) << "bytes read";
     ASSERT_EQ(ids.size(), 1);
     EXPECT_EQ(track(ids[0])->title, QStringLiteral("buena"));
     EXPECT_EQ(library().importWarnings(), QStringList{QStringLiteral("ceros.mp3: no se pudo leer")});

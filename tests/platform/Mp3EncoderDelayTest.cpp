@@ -16,6 +16,7 @@
 #include <taglib/commentsframe.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/xingheader.h>
 
 #include <cmath>
 
@@ -155,6 +156,63 @@ TEST_F(Mp3EncoderDelayTest, AFileThatTellsNoDelayPlaysWholeAndIsStoredAsItPlays)
         ASSERT_TRUE(stored.duration.has_value());
         EXPECT_NEAR(*stored.duration, double(played.samples) / kRate, 0.001) << "stored length";
     }
+}
+
+// Sets the padding of a LAME-style header to `padding`, its check (a CRC-16 of the frame up to it) made again.
+bool setHeaderPadding(const QString& path, int padding)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype info = bytes.indexOf("Info");
+    const qsizetype frame = info - 4 - 32;  // after an MPEG-1 stereo frame's header and side information
+    const qsizetype extension = bytes.indexOf("LAME", info);
+    if (frame < 0 || uchar(bytes[frame]) != 0xFF || extension < 0 || extension > info + 200)
+        return false;
+    bytes[extension + 22] = char((uchar(bytes[extension + 22]) & 0xF0) | (padding >> 8 & 0x0F));
+    bytes[extension + 23] = char(padding & 0xFF);
+    quint16 crc = 0;
+    for (qsizetype i = frame; i < extension + 34; ++i) {
+        crc ^= uchar(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+    }
+    bytes[extension + 34] = char(crc >> 8);
+    bytes[extension + 35] = char(crc & 0xFF);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+TEST_F(Mp3EncoderDelayTest, TheStoredLengthIsTheOneTheHeaderCountsToTheSample)
+{
+    // 444,000 samples make 387 frames after the Info frame: 445,824 samples decoded, 10.109388 s, which TagLib
+    // gives as 10,109 ms. With no padding, the sound runs to the end of the decoder's output: the real audio is
+    // what is decoded after the priming, 444,719 samples, and TagLib's rounded length less the priming is
+    // 17 samples short of it.
+    const QString wav = tempPath(QStringLiteral("corto.wav"));
+    ASSERT_TRUE(writeMultichannelWav(wav, kRate, 2, 444000, [](qint64 frame, int) {
+        return 0.5 * std::sin(2 * M_PI * 440.0 * double(frame) / kRate);
+    }));
+    const QString path = tempPath(QStringLiteral("sin-relleno.mp3"));
+    ASSERT_TRUE(encodeMp3(wav, path, Mp3Maker::LameCbr));
+    ASSERT_TRUE(setHeaderPadding(path, 0));
+    constexpr qint64 kReal = 387 * 1152 - kPriming;
+    int taglibMilliseconds = 0;
+    {
+        TagLib::MPEG::File file(QFile::encodeName(path).constData());
+        ASSERT_TRUE(file.isValid() && file.audioProperties() && file.audioProperties()->xingHeader());
+        ASSERT_EQ(file.audioProperties()->xingHeader()->totalFrames(), 387u);
+        taglibMilliseconds = file.audioProperties()->lengthInMilliseconds();
+    }
+    ASSERT_GT(double(kReal) / kRate - (taglibMilliseconds / 1000.0 - double(kPriming) / kRate), 10.0 / kRate)
+        << "the file must tell the two lengths apart";
+
+    const auto delay = EncoderDelay::read(path);
+    ASSERT_TRUE(delay.has_value());
+    EXPECT_EQ(delay->endSample(kRate) - delay->firstSample(kRate), kReal);
+    const MediaInfo stored = TagReader::read(path);
+    ASSERT_TRUE(stored.duration.has_value());
+    EXPECT_NEAR(*stored.duration, double(kReal) / kRate, kOneSample / 2) << "stored length";
 }
 
 // An "iTunSMPB" comment in the ID3v2 tag (as `version` writes it, its text in `encoding`).

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 using namespace sondrel;
 
 namespace {
@@ -36,6 +38,24 @@ TEST_F(RegularFileTest, ARegularFileIsReadAtAnyOffset)
         EXPECT_EQ(QByteArray(bytes, 4), QByteArray("6789"));
         EXPECT_EQ(file.readAt(bytes, 8, 10), 0);
     }
+}
+
+TEST_F(RegularFileTest, TheProcessCountsTheBytesItsReadsGave)
+{
+    // The count checks of how much a reading looked at rely on it: every byte a read gave is counted, once.
+    const QString path = tempPath(QStringLiteral("contado.bin"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(QByteArray(100000, 'x')) == 100000);
+    }
+    const RegularFile file(path);
+    ASSERT_TRUE(file.isOpen());
+    std::vector<char> bytes(70000);
+    const qint64 before = RegularFile::bytesReadInProcess();
+    EXPECT_EQ(file.readAt(bytes.data(), 70000, 0), 70000);
+    EXPECT_EQ(file.readAt(bytes.data(), 70000, 60000), 40000);
+    EXPECT_EQ(file.readAt(bytes.data(), 10, 100000), 0);
+    EXPECT_EQ(RegularFile::bytesReadInProcess() - before, 110000);
 }
 
 TEST_F(RegularFileTest, AnythingElseIsRefusedWithoutWaiting)
