@@ -170,7 +170,8 @@ void AppDelegate::applicationDidFinishLaunching()
     if (!player.currentTrack())
         player.restoreSession(LibraryManager::shared().tracks());
 
-    // The desktop's "raise" shows the main window.
+    // The desktop's "raise" shows the main window. Artwork files that runs killed while playing left behind go.
+    Mpris::removeArtworkOfEndedRuns();
     connect(&Mpris::shared(), &Mpris::raiseRequested, this, &AppDelegate::showMainWindow);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)

@@ -10,9 +10,15 @@
 #include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
+#include <limits>
+
+#include <signal.h>
+#include <sys/types.h>
 
 namespace sondrel {
 
@@ -33,6 +39,13 @@ qlonglong toMicroseconds(double seconds)
     if (!std::isfinite(seconds) || seconds <= 0)
         return 0;
     return qlonglong(std::llround(seconds * 1e6));
+}
+
+// The private folder of the artwork files under the runtime folder; empty without one.
+QString artworkFolder()
+{
+    const QString runtime = runtimeFolder();
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/artwork");
 }
 
 QString statusOf(const std::optional<MprisState>& state)
@@ -275,10 +288,9 @@ QString Mpris::storeEncodedArtwork(const QByteArray& png)
     removeArtwork();
     if (png.isEmpty())
         return {};
-    const QString runtime = runtimeFolder();
-    if (runtime.isEmpty())
+    const QString folder = artworkFolder();
+    if (folder.isEmpty())
         return {};
-    const QString folder = runtime + QStringLiteral("/artwork");
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = folder
@@ -295,6 +307,26 @@ void Mpris::removeArtwork()
         return;
     QFile::remove(m_artworkPath);
     m_artworkPath.clear();
+}
+
+void Mpris::removeArtworkOfEndedRuns()
+{
+    const QString folder = artworkFolder();
+    if (folder.isEmpty())
+        return;
+    QDir artwork(folder);
+    static const QRegularExpression kName(QStringLiteral("^cover-([1-9][0-9]{0,9})-[0-9]+\\.png$"));
+    for (const QString& name : artwork.entryList({QStringLiteral("cover-*.png")}, QDir::Files | QDir::System)) {
+        const QRegularExpressionMatch match = kName.match(name);
+        if (!match.hasMatch())
+            continue;
+        const qint64 pid = match.captured(1).toLongLong();
+        // Gone only when no process has that number (one that may not be signalled is running too).
+        if (pid > std::numeric_limits<pid_t>::max() || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (!artwork.remove(name))
+            Log::line(QStringLiteral("⚠️ Could not remove leftover artwork: ") + name);
+    }
 }
 
 void Mpris::emitPropertiesChanged(const QVariantMap& changed)

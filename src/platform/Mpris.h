@@ -60,6 +60,9 @@ public:
     // the previous artwork file is removed. Empty content removes the file and gives an empty text.
     QString storeEncodedArtwork(const QByteArray& png);
     void removeArtwork();
+    // Removes the artwork files that runs which ended without quitting (killed while playing) left in the runtime
+    // folder: those whose process is no longer running. The files of running processes, and any other file, stay.
+    static void removeArtworkOfEndedRuns();
 
     // Read by the D-Bus adaptors.
     QString playbackStatus() const;
