@@ -3,6 +3,7 @@
 #include "library/LibraryManager.h"
 #include "platform/Log.h"
 #include "platform/MediaFileCheck.h"
+#include "platform/NaturalOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ QString lowerSuffix(const QString& name)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
-// One folder's entries as listed, hidden ones left out. An entry whose name is not valid UTF-8 keeps its raw
+// One folder's entries in natural order of their names, hidden ones left out. An entry whose name is not valid UTF-8 keeps its raw
 // name's lower-case extension (Latin-1) to tell whether it would have been imported.
 struct FolderEntry {
     QString name;
@@ -63,6 +64,17 @@ FolderListing listFolder(const QString& folder)
         listing.entries.push_back(std::move(listed));
     }
     ::closedir(dir);
+    // By name, as a file manager shows the folder ("2" before "10", case aside), not in the file system's order:
+    // the files of an album's folder are imported in their order.
+    QStringList names;
+    names.reserve(qsizetype(listing.entries.size()));
+    for (const FolderEntry& entry : listing.entries)
+        names.append(entry.name);
+    std::vector<FolderEntry> sorted;
+    sorted.reserve(listing.entries.size());
+    for (const qsizetype i : naturalOrder(names))
+        sorted.push_back(std::move(listing.entries[size_t(i)]));
+    listing.entries = std::move(sorted);
     return listing;
 }
 
@@ -98,7 +110,7 @@ QHash<QString, FolderListing> listFolderTree(const QString& root, QThreadPool* p
     return listings;
 }
 
-// Appends the audio files under `folder` depth first, in listing order, skipping hidden entries.
+// Appends the audio files under `folder` depth first, in each folder's order of names, skipping hidden entries.
 // Folders already visited (by canonical path) are not entered again, so links cannot loop. A folder that
 // cannot be listed, and an audio file or folder whose name is not valid UTF-8 (no path can name it here),
 // add a warning and a console line. Entries whose type the listing gives (a folder, a regular file) need

@@ -40,9 +40,9 @@ void admitFile(const QString& path, Collected& collected, QStringList& warnings)
 // or by another spelling of its path) is kept at its first place only.
 QStringList withoutRepeats(const Collected& collected);
 
-// The audio files under `folder`, depth first in listing order, hidden entries skipped, and the warnings of the
-// scan. Each depth's folders are listed at once on `listing`'s workers. Blocking; any thread but one of
-// `listing`'s.
+// The audio files under `folder`, depth first, each folder's entries by name as a file manager shows them
+// (naturalOrder), hidden entries skipped, and the warnings of the scan. Each depth's folders are listed at once on
+// `listing`'s workers. Blocking; any thread but one of `listing`'s.
 struct FolderScan {
     Collected collected;
     QStringList warnings;

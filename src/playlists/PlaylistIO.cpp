@@ -1,13 +1,13 @@
 #include "playlists/PlaylistIO.h"
 
 #include "platform/Date.h"
+#include "platform/NaturalOrder.h"
 #include "platform/TextFold.h"
 #include "platform/TextTrim.h"
 
 #include <QCollator>
 #include <QCoreApplication>
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
@@ -24,12 +24,7 @@ void sortTracksByTitle(QList<Track>& tracks)
 {
     if (tracks.size() < 2)
         return;
-    // The C locale has no collation (Qt then compares code points and ignores the options): sort as the
-    // application's own language does.
-    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::Spanish, QLocale::Argentina) : QLocale();
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = naturalCollator();
     std::vector<QCollatorSortKey> keys;
     keys.reserve(tracks.size());
     for (const Track& track : tracks)

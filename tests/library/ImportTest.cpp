@@ -97,6 +97,26 @@ TEST_F(ImportTest, SubfoldersComeBeforeTheEntriesThatFollowThem)
     EXPECT_TRUE(found.value(y + 1) == QStringLiteral("y2") || found.value(y - 1) == QStringLiteral("y2"));
 }
 
+// An album's folder is imported in its files' order, by name as a file manager shows it (numbers by their value,
+// letter case and accents aside), whatever order the file system lists them in.
+TEST_F(ImportTest, AFolderIsImportedInTheOrderOfItsFilesNames)
+{
+    const QString root = folder(QStringLiteral("disco"));
+    // Written in neither that order nor its reverse.
+    for (const char* name : {"3 Tercera", "10 Final", "Éxito", "1 Primera", "intermedio", "2 segunda", "Intro", "11 bonus"})
+        audio(QStringLiteral("disco/") + QString::fromUtf8(name) + QStringLiteral(".wav"));
+    const auto ids = import({root});
+    ASSERT_EQ(ids.size(), 8);
+    const QStringList expected{QStringLiteral("1 Primera"), QStringLiteral("2 segunda"), QStringLiteral("3 Tercera"),
+                               QStringLiteral("10 Final"),  QStringLiteral("11 bonus"),  QStringLiteral("Éxito"),
+                               QStringLiteral("intermedio"), QStringLiteral("Intro")};
+    EXPECT_EQ(titles(), expected);
+    QStringList imported;
+    for (const QUuid& id : ids)
+        imported.append(track(id)->title);
+    EXPECT_EQ(imported, expected);
+}
+
 // A tree wide enough that each depth's folders are listed at once: still depth first, every file once (a link
 // to a folder found elsewhere in the tree adds nothing).
 TEST_F(ImportTest, WideTreesAreScannedDepthFirstEachFileOnce)

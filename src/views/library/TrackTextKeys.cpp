@@ -1,19 +1,14 @@
 #include "views/library/TrackTextKeys.h"
 
+#include "platform/NaturalOrder.h"
+
 namespace sondrel {
 
 namespace {
 constexpr size_t kMaxCachedKeys = 400000;
 }
 
-TrackTextKeys::TrackTextKeys()
-{
-    // The C locale compares code points, ignoring both modes: the application's own language stands in.
-    if (m_collator.locale().language() == QLocale::C)
-        m_collator.setLocale(QLocale(QLocale::Spanish, QLocale::Argentina));
-    m_collator.setNumericMode(true);
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-}
+TrackTextKeys::TrackTextKeys() : m_collator(naturalCollator()) {}
 
 const QCollatorSortKey& TrackTextKeys::key(const QString& text)
 {
