@@ -175,10 +175,13 @@ protected:
     {
         return std::all_of(list.begin(), list.end(), [&](const Track& t) { return t.rating == rating; });
     }
-    // The launch, its alerts shown (they are asked for once the window is up).
-    void launchAndSettle()
+    // The launch, and the alerts it shows once its window is up.
+    void launchAndSettle(bool alertExpected)
     {
         launch();
+        if (alertExpected) {
+            EXPECT_TRUE(test::waitUntil([&] { return !dialogs.alerts.isEmpty(); }));
+        }
         test::processEventsFor(200);
     }
     static QStringList alertTexts(const QList<AlertRequest>& alerts)
@@ -223,7 +226,7 @@ TEST_F(UnfinishedRestoreLaunchTest, ARestoreKilledBetweenItsWritesIsToldAtTheNex
     ASSERT_TRUE(UnfinishedRestore::isMarked());
 
     // The next launch tells it, once, and the library is as the kill left it.
-    launchAndSettle();
+    launchAndSettle(true);
     ASSERT_EQ(dialogs.alerts.size(), 1) << alertTexts(dialogs.alerts).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dialogs.alerts[0].message,
               QStringLiteral("No se terminó de restaurar el backup «%1».").arg(backupPath));
@@ -248,6 +251,6 @@ TEST_F(UnfinishedRestoreLaunchTest, ARestoreKilledBetweenItsWritesIsToldAtTheNex
     m_delegate.reset();
     test::resetApplicationServices();
     dialogs.alerts.clear();
-    launchAndSettle();
+    launchAndSettle(false);
     EXPECT_TRUE(dialogs.alerts.isEmpty()) << alertTexts(dialogs.alerts).join(QLatin1Char('\n')).toStdString();
 }
