@@ -69,7 +69,7 @@ void LibraryAdminController::importBackup(QWidget* parent)
     setWorking(true);
     const QString source = chosen.first();
     auto* watcher = new QFutureWatcher<std::optional<LibraryBackup>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<LibraryBackup>>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<std::optional<LibraryBackup>>::finished, this, [this, watcher, source] {
         const std::optional<LibraryBackup> backup = watcher->result();
         watcher->deleteLater();
         setWorking(false);
@@ -78,6 +78,7 @@ void LibraryAdminController::importBackup(QWidget* parent)
             setStatus(BackupFiles::invalidText());
             return;
         }
+        m_readBackup = {backup->id, source};
         if (presentImportSheet)
             presentImportSheet(*backup);
     });
@@ -87,7 +88,9 @@ void LibraryAdminController::importBackup(QWidget* parent)
 void LibraryAdminController::applyBackupSelection(const LibraryBackup& backup, const BackupSelection& selection)
 {
     RestoreOutcome outcome;
-    m_library.restoreBackup(backup, selection, &outcome);
+    // The file it was read from, for the mark an interrupted restore leaves.
+    const QString path = backup.id == m_readBackup.first ? m_readBackup.second : QString();
+    m_library.restoreBackup(backup, selection, &outcome, path);
     setStatus(BackupImportChoices::resultText(outcome, selection.includeUserSettings && backup.userSettings));
 }
 

@@ -13,9 +13,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -136,6 +138,7 @@ private:
     QString m_spaceText = QStringLiteral("…");
     quint64 m_spaceRequest = 0;  // the latest measurement asked for; earlier ones finishing later are dropped
     QString m_statusText;
+    std::pair<QUuid, QString> m_readBackup;  // the last backup read, by its identifier, and its file's path
     Debouncer* m_tracksDebounce = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "app/ShellViewsInstallation.h"
 #include "app/SingleInstance.h"
 #include "library/LibraryManager.h"
+#include "library/UnfinishedRestore.h"
 #include "platform/Dialogs.h"
 #include "platform/GStreamer.h"
 #include "platform/Log.h"
@@ -191,11 +192,14 @@ void AppDelegate::applicationDidFinishLaunching()
     m_mainWindowController->window()->activateWindow();
     requestSyncPass();
 
-    // Files the load could not read whole are told once the window is up.
+    // Files the load could not read whole, and a restore the last run did not finish, are told once the window is
+    // up.
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(0, this, [self]() {
         if (self)
             self->reportDamagedFiles();
+        if (self)
+            self->reportUnfinishedRestore();
     });
 }
 
@@ -210,6 +214,20 @@ void AppDelegate::reportDamagedFiles()
         return;
     AlertRequest alert;
     alert.message = messages.join(QStringLiteral("\n\n"));
+    alert.style = AlertStyle::warning;
+    Dialogs::shared().alert(alert, m_mainWindowController->window());
+}
+
+void AppDelegate::reportUnfinishedRestore()
+{
+    // Taken away first: told once, whatever becomes of the alert.
+    const std::optional<QString> backupPath = UnfinishedRestore::take();
+    if (!backupPath || !m_mainWindowController)
+        return;
+    Log::warning(UnfinishedRestore::message(*backupPath));
+    AlertRequest alert;
+    alert.message = UnfinishedRestore::message(*backupPath);
+    alert.informative = UnfinishedRestore::informativeText();
     alert.style = AlertStyle::warning;
     Dialogs::shared().alert(alert, m_mainWindowController->window());
 }

@@ -62,6 +62,8 @@ private:
     void requestSyncPass();
     // One alert for the settings and library files the launch could not read whole.
     void reportDamagedFiles();
+    // The alert for a backup restore the last run left unfinished (cut short by a crash or a kill).
+    void reportUnfinishedRestore();
     // The main menu in the main window's menu bar, sending its items to the commands.
     void installMainMenu(MainWindowController& controller);
 

@@ -132,7 +132,7 @@ void MainWindowController::restoreFrame()
     m_window->resize(int(G::kDefaultWidth), int(G::kDefaultHeight));
     bool restored = false;
     if (const auto frame = defaults.dataValue(windowAutosaveKey))
-        restored = m_window->restoreGeometry(*frame);
+        restored = WindowFit::restoreFrame(m_window, *frame);
     m_frameRestored = restored && !G::restoredFrameTooSmall(m_window->size());
     if (!m_frameRestored) {
         m_window->resize(int(G::kDefaultWidth), int(G::kDefaultHeight));

@@ -3,6 +3,7 @@
 #include "library/LibraryBackup.h"
 #include "library/ArtworkPool.h"
 #include "library/LibraryManager.h"
+#include "library/UnfinishedRestore.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
@@ -189,8 +190,10 @@ qint64 LibraryManager::restoreSmartPlaylists(const LibraryBackup& backup, const 
 }
 
 qint64 LibraryManager::restoreBackup(const LibraryBackup& backup, const BackupSelection& selection,
-                                     RestoreOutcome* outcome)
+                                     RestoreOutcome* outcome, const QString& backupPath)
 {
+    // Before the first write: a run that ends before the last one lands leaves the mark for the next launch.
+    UnfinishedRestore::mark(backupPath);
     RestoreOutcome result;
     if (selection.includeTrackMeta)
         result.tracksMatched = restoreTrackMeta(backup.trackMeta, selection.includeArtwork);
@@ -204,16 +207,36 @@ qint64 LibraryManager::restoreBackup(const LibraryBackup& backup, const BackupSe
     if (outcome)
         *outcome = result;
 
+    bool othersWritten = true;
     if (selection.includeUserSettings && backup.userSettings) {
-        const QStringList skipped =
-            backup.userSettings->applyTo(UserDefaults::standard(), outcome ? &outcome->settingsWritten : nullptr);
+        qsizetype settingsWritten = 0;
+        const QStringList skipped = backup.userSettings->applyTo(UserDefaults::standard(), &settingsWritten);
         for (const QString& key : skipped)
             Log::warning(QStringLiteral("Backup: el valor de \"%1\" no es válido; se conserva el actual").arg(key));
+        if (outcome)
+            outcome->settingsWritten = settingsWritten;
+        // A small file, written here so that the mark can tell whether it landed.
+        if (settingsWritten > 0)
+            othersWritten = UserDefaults::standard().synchronize();
     }
 
-    save();
-    saveSmartPlaylists();
+    QFuture<SaveResult> written = save();
+    othersWritten = saveSmartPlaylists() && othersWritten;
+    const quint64 restore = ++m_restores;
+    m_restoreWrites = RestoreWrites{restore, othersWritten};
+    written.then(this, [this, restore](const SaveResult& ended) { restoreWritesEnded(restore, ended); });
     return count;
+}
+
+void LibraryManager::restoreWritesEnded(quint64 restore, const SaveResult& result)
+{
+    if (!m_restoreWrites || m_restoreWrites->restore != restore)
+        return;  // a later restore's writes decide
+    // A write that failed keeps the mark: a later one that lands (quitting waits for one) may still take it away.
+    if (!result.ok() || !m_restoreWrites->othersWritten)
+        return;
+    m_restoreWrites.reset();
+    UnfinishedRestore::clear();
 }
 
 }  // namespace sondrel

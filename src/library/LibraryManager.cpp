@@ -266,6 +266,9 @@ LibraryManager::SaveResult LibraryManager::waitForSaves()
             break;
         result = m_saver->waitForIdle();
     }
+    // What was written carries a restore's last state too.
+    if (m_restoreWrites)
+        restoreWritesEnded(m_restoreWrites->restore, result);
     return result;
 }
 

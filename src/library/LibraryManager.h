@@ -239,9 +239,10 @@ public:
     // Merges the chosen parts of a backup into the library (nothing is removed, no track is created), then
     // saves the library and the smart playlists. Returns the number of playlists and smart playlists added;
     // a smart playlist that replaced one of the same name is not counted. `outcome`, when given, receives
-    // everything that changed.
+    // everything that changed. Until every write it asks for has landed, the application-support folder holds
+    // a mark naming `backupPath` (see UnfinishedRestore).
     qint64 restoreBackup(const LibraryBackup& backup, const BackupSelection& selection,
-                         RestoreOutcome* outcome = nullptr);
+                         RestoreOutcome* outcome = nullptr, const QString& backupPath = QString());
 
     // ---- playlist operations ----
     QList<Track> tracksForPlaylist(const Playlist& playlist) const;
@@ -394,6 +395,8 @@ private:
     qint64 restoreTrackMeta(const QList<TrackMeta>& entries, bool includeArtwork);  // tracks matched
     qint64 restorePlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs);
     qint64 restoreSmartPlaylists(const LibraryBackup& backup, const QSet<QUuid>& selectedIDs, qint64& replaced);
+    // A restore's library write has ended with `result`: its mark goes when that and its other writes landed.
+    void restoreWritesEnded(quint64 restore, const SaveResult& result);
 
     QList<Track> m_tracks;
     quint64 m_shownTracksRevision = 0;
@@ -431,6 +434,14 @@ private:
     QFutureWatcher<CoverRecovery>* m_coverRecovery = nullptr;  // running
     bool m_coverRecoveryAgain = false;  // a read failed while it ran
     size_t m_coverDamageHandled = 0;    // SpillFile::damageCount() that a recovery has answered
+
+    // The last restore, while its library write has not landed: the mark waits for it.
+    struct RestoreWrites {
+        quint64 restore = 0;
+        bool othersWritten = false;  // the smart playlists and the settings it wrote
+    };
+    std::optional<RestoreWrites> m_restoreWrites;
+    quint64 m_restores = 0;
 
     std::unique_ptr<LibrarySaver> m_saver;
 };

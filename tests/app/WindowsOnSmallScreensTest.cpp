@@ -25,6 +25,8 @@
 #include <QProcess>
 #include <QScreen>
 
+#include <iostream>
+
 using namespace sondrel;
 
 namespace {
@@ -165,11 +167,44 @@ public:
     ::testing::RegisterTest("WindowsOnThisScreen", "EveryWindowInside", nullptr, nullptr, __FILE__, __LINE__,
                             []() -> ::testing::Test* { return new ChildOnThisScreen; });
 
+// One launch of the application as the user meets it: the main window shown and decorated (and, in the mode
+// "move-to=X,Y", moved there by the user), its frame and client rectangles told on a line of their own, then closed
+// as quitting closes it (which stores the frame).
+class ChildFrameAtLaunch : public test::LaunchedAppTest {
+public:
+    void TestBody() override
+    {
+        test::isolateXdg(qEnvironmentVariable(kFolderVariable));
+        launch();
+        MainWindow* window = mainWindow().window();
+        ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); }));
+        // Past the fit that follows the window system's decoration.
+        test::processEventsFor(300);
+        const QString mode = qEnvironmentVariable(kModeVariable);
+        if (mode.startsWith(QLatin1String("move-to="))) {
+            const QStringList at = mode.mid(8).split(QLatin1Char(','));
+            window->move(at.value(0).toInt(), at.value(1).toInt());
+            test::processEventsFor(300);
+        }
+        std::cout << "frame " << screenRect(window->frameGeometry()) << " client " << screenRect(window->geometry())
+                  << std::endl;
+        window->hide();
+        ASSERT_TRUE(UserDefaults::standard().waitForWrites());
+    }
+};
+
+[[maybe_unused]] const bool frameChildRegistered =
+    !qEnvironmentVariableIsEmpty(kFolderVariable) &&
+    ::testing::RegisterTest("WindowsOnThisScreen", "FrameAtLaunch", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test* { return new ChildFrameAtLaunch; });
+
 class WindowsOnSmallScreensTest : public test::IsolatedTest {
 protected:
     // Runs the case above in this program started again on a screen of `width` × `height`, with its stores in
     // `folder` (kept from run to run).
-    void runOnScreen(const QString& folder, int width, int height, const QString& mode = QString())
+    // Returns what the case wrote.
+    QByteArray runOnScreen(const QString& folder, int width, int height, const QString& mode = QString(),
+                           const QString& testCase = QStringLiteral("EveryWindowInside"))
     {
         QDir().mkpath(folder);
         QProcess child;
@@ -181,14 +216,16 @@ protected:
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         test::endsWithTheTest(child);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WindowsOnThisScreen.*")});
-        ASSERT_TRUE(child.waitForStarted(30000));
-        ASSERT_TRUE(child.waitForFinished(180000));
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=WindowsOnThisScreen.") + testCase});
+        EXPECT_TRUE(child.waitForStarted(30000));
+        EXPECT_TRUE(child.waitForFinished(180000));
         const QByteArray output = child.readAll();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(child.exitCode(), 0) << width << "x" << height << " " << mode.toStdString() << "\n"
                                        << output.toStdString();
         EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return output;
     }
 };
 
@@ -227,3 +264,39 @@ TEST_F(WindowsOnSmallScreensTest, FramesStoredOnALargerScreenComeBackInside)
 }
 
 }  // namespace
+
+TEST_F(WindowsOnSmallScreensTest, TheMainWindowComesBackWhereItWasLaunchAfterLaunch)
+{
+    // The first launch centres the window, shrunk to the screen's room, or the user moves it; each later one
+    // restores the frame the last one stored, which must be that same frame.
+    const struct {
+        QSize screen;
+        QString firstLaunch;
+    } cases[] = {
+        {{1280, 800}, QString()},
+        {{1366, 768}, QString()},
+        {{1280, 800}, QStringLiteral("move-to=25,8")},
+        {{1366, 768}, QStringLiteral("move-to=100,0")},
+    };
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("%1x%2 %3").arg(c.screen.width()).arg(c.screen.height()).arg(c.firstLaunch);
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = tempPath(name.simplified().replace(QLatin1Char(' '), QLatin1Char('-')));
+        std::vector<std::string> frames;
+        for (int launch = 0; launch < 5; ++launch) {
+            const QByteArray output = runOnScreen(folder, c.screen.width(), c.screen.height(),
+                                                  launch == 0 ? c.firstLaunch : QString(), QStringLiteral("FrameAtLaunch"));
+            const qsizetype at = output.indexOf("frame ");
+            ASSERT_GE(at, 0) << output.toStdString();
+            frames.push_back(output.mid(at, output.indexOf('\n', at) - at).toStdString());
+        }
+        std::string all;
+        for (const std::string& frame : frames)
+            all += frame + "\n";
+        if (c.firstLaunch.startsWith(QLatin1String("move-to="))) {
+            EXPECT_EQ(frames[0].rfind("frame " + c.firstLaunch.mid(8).toStdString() + " ", 0), 0u) << all;
+        }
+        for (size_t launch = 1; launch < frames.size(); ++launch)
+            EXPECT_EQ(frames[launch], frames[0]) << "launch " << launch + 1 << " of\n" << all;
+    }
+}

@@ -2,23 +2,28 @@
 
 #include "platform/ScreenFit.h"
 
+#include <QDataStream>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 namespace sondrel::WindowFit {
 
 namespace {
 
-QMargins reportedDecoration(const QWidget* window)
+constexpr char kRestoredDecoration[] = "sondrelRestoredDecoration";
+constexpr quint32 kSavedFrameMagic = 0x1D9D0CB;
+
+QMargins between(const QRect& frame, const QRect& client)
 {
-    const QRect frame = window->frameGeometry();
-    const QRect client = window->geometry();
     return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
             frame.bottom() - client.bottom()};
 }
+
+QMargins reportedDecoration(const QWidget* window) { return between(window->frameGeometry(), window->geometry()); }
 
 bool decorated(const QWidget* window)
 {
@@ -110,7 +115,63 @@ QMargins decoration(const QWidget* window)
     const QMargins reported = reportedDecoration(window);
     if (!reported.isNull() || !decorated(window) || window->isVisible())
         return reported;
-    return kDecorationAllowance;
+    const QVariant restored = window->property(kRestoredDecoration);
+    return restored.isValid() ? restored.value<QMargins>() : kDecorationAllowance;
+}
+
+std::optional<SavedFrame> readSavedFrame(const QByteArray& saved)
+{
+    // QWidget::saveGeometry's form: a magic number and version, the frame, the normal client area, the screen, the
+    // maximised and full-screen flags, then (version 2 on) the screen's width and (version 3 on) the client area.
+    QDataStream stream(saved);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    SavedFrame read;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    stream >> magic >> major >> minor >> read.frame >> normal >> screen >> maximized >> fullScreen;
+    if (major > 1)
+        stream >> screenWidth;
+    if (major > 2)
+        stream >> read.client;
+    else
+        read.client = normal;
+    if (stream.status() != QDataStream::Ok || magic != kSavedFrameMagic || major < 1 || !read.frame.isValid() ||
+        !read.client.isValid())
+        return std::nullopt;
+    read.maximizedOrFullScreen = maximized || fullScreen;
+    return read;
+}
+
+QMargins SavedFrame::decoration() const
+{
+    const QMargins margins = between(frame, client);
+    const bool inside = margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0;
+    return inside ? margins : QMargins();
+}
+
+bool restoreFrame(QWidget* window, const QByteArray& saved)
+{
+    if (!window || !window->restoreGeometry(saved))
+        return false;
+    const std::optional<SavedFrame> read = readSavedFrame(saved);
+    const QMargins margins = read ? read->decoration() : QMargins();
+    if (margins.isNull() || read->maximizedOrFullScreen || !decorated(window) || window->isVisible() ||
+        window->isMaximized() || window->isFullScreen())
+        return true;
+    // Qt puts back the client area, moved down where it takes the title bar for taller than the one the frame was
+    // saved with. A move before the window is shown places the frame instead, where it was saved (the screen's
+    // free part is the caller's to keep it in), and the window system puts its decoration inside it.
+    window->setProperty(kRestoredDecoration, QVariant::fromValue(margins));
+    const QRect client = window->geometry();
+    window->move(client.size() == read->client.size() ? read->frame.topLeft()
+                                                      : client.topLeft() - QPoint(margins.left(), margins.top()));
+    return true;
 }
 
 void keepInside(QWidget* window, std::optional<QRect> available)
