@@ -23,6 +23,19 @@
 
 namespace sondrel {
 
+namespace {
+
+// A note of the pop-up in the quiet grey, as it reads on the pop-up.
+void setQuietText(QLabel* label)
+{
+    const QPalette popover = ShellStyle::popoverPalette();
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ShellStyle::quietText(ShellStyle::isDark(), popover.color(QPalette::Window)));
+    label->setPalette(palette);
+}
+
+}  // namespace
+
 QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -42,7 +55,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     m_summaryLabel->setFont(mono);
-    m_summaryLabel->setForegroundRole(QPalette::PlaceholderText);
+    setQuietText(m_summaryLabel);
     auto* header = new QHBoxLayout;
     header->addWidget(heading, 0, Qt::AlignBaseline);
     header->addStretch(1);
@@ -52,7 +65,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     QFont small = m_nowLabel->font();
     small.setPixelSize(12);
     m_nowLabel->setFont(small);
-    m_nowLabel->setForegroundRole(QPalette::PlaceholderText);
+    setQuietText(m_nowLabel);
     m_nowLabel->setMinimumWidth(1);
 
     m_sortButton = new QPushButton(tr("Ordenar por puntuación"));
@@ -63,7 +76,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     QPalette clearPalette = palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         clearPalette.setColor(group, QPalette::ButtonText,
-                              readableOnButton(QColor(0xE5, 0x45, 0x3B), clearPalette, kTextContrast, small));
+                              readableOnButton(QColor(0xE5, 0x45, 0x3B), clearPalette, kTextContrast));
     m_clearButton->setPalette(clearPalette);
     for (QPushButton* b : {m_sortButton, m_clearButton}) {
         b->setFont(small);
@@ -94,7 +107,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     connect(m_list, &QWidget::customContextMenuRequested, this, &QueuePopover::showContextMenu);
 
     m_emptyLabel = new QLabel(tr("No hay más canciones en la cola."), m_list);
-    m_emptyLabel->setForegroundRole(QPalette::PlaceholderText);
+    setQuietText(m_emptyLabel);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->hide();
 
