@@ -4,12 +4,19 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHash>
+#include <QSet>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QToolButton>
 
 #include <array>
@@ -44,6 +51,8 @@ double ratioOf(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(
 // Pixels this far from the background are ink; gradients of a face and soft shadows stay below.
 constexpr double kInkThreshold = 1.3;
 constexpr int kSmallestRun = 6;
+// A text drawn without anti-aliasing has one colour, an anti-aliased symbol a few dozen along its edges; a picture more.
+constexpr int kPictureColours = 120;
 
 QString shortText(QString text)
 {
@@ -58,6 +67,10 @@ QString widgetName(const QWidget* widget)
         text = label->text();
     else if (auto* button = qobject_cast<const QAbstractButton*>(widget))
         text = button->text();
+    else if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+        text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+    else if (auto* combo = qobject_cast<const QComboBox*>(widget))
+        text = combo->currentText();
     if (text.isEmpty())
         text = widget->accessibleName();
     if (text.isEmpty())
@@ -97,6 +110,15 @@ QRect visibleRect(QWidget* widget, QWidget* window)
 }
 
 }  // namespace
+
+TextInItsOwnColour::TextInItsOwnColour() : m_before(QApplication::font())
+{
+    QFont font = m_before;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
+    QApplication::setFont(font);
+}
+
+TextInItsOwnColour::~TextInItsOwnColour() { QApplication::setFont(m_before); }
 
 QColor dominantColor(const QImage& image, const QRect& rect)
 {
@@ -140,12 +162,15 @@ QList<InkReading> readInk(const QImage& image, const QRect& rect)
         seen[size_t(start)] = 1;
         stack.assign(1, start);
         int count = 0, best = start;
+        QSet<QRgb> colours;
         int left = w, right = -1, top = h, bottom = -1;
         while (!stack.empty()) {
             const int p = stack.back();
             stack.pop_back();
             ++count;
             const int px = p % w, py = p / w;
+            if (colours.size() <= kPictureColours)
+                colours.insert(reinterpret_cast<const QRgb*>(image.constScanLine(r.top() + py))[r.left() + px]);
             left = std::min(left, px), right = std::max(right, px), top = std::min(top, py), bottom = std::max(bottom, py);
             if (contrast[size_t(p)] > contrast[size_t(best)])
                 best = p;
@@ -170,6 +195,7 @@ QList<InkReading> readInk(const QImage& image, const QRect& rect)
         reading.ink.setAlpha(255);
         reading.back = back;
         reading.ratio = contrast[size_t(best)];
+        reading.picture = colours.size() > kPictureColours;
         runs << reading;
     }
     return runs;
@@ -188,9 +214,10 @@ QList<InkPlace> inkPlaces(QWidget* root)
 {
     QWidget* window = root->window();
     QList<InkPlace> places;
-    const auto add = [&](QRect rect, double needed, const QString& name, bool cell = false) {
+    // `text`: the place shows a text, which must come out in ink (a symbol's thin lines or dots may make no run).
+    const auto add = [&](QRect rect, double needed, const QString& name, bool cell = false, bool text = true) {
         if (rect.width() >= 4 && rect.height() >= 4)
-            places << InkPlace{name, rect, needed, cell, {}};
+            places << InkPlace{name, rect, needed, cell, {}, text && !cell};
     };
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
@@ -207,7 +234,9 @@ QList<InkPlace> inkPlaces(QWidget* root)
                 continue;  // a picture
             if ((label->text().trimmed().isEmpty() || isPictureText(label->text())) && !symbol)
                 continue;
-            add(shown, symbol ? kSymbolContrast : textNeed, widgetName(widget));
+            // A label partly scrolled out of view may show none of its text.
+            add(shown, symbol ? kSymbolContrast : textNeed, widgetName(widget), false,
+                !symbol && shown.size() == widget->size());
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             if (widget->objectName().startsWith(QLatin1Char('#')) || isPictureText(button->text()))
                 continue;  // a colour swatch, an emoji
@@ -233,7 +262,7 @@ QList<InkPlace> inkPlaces(QWidget* root)
             else
                 contents = button->rect().adjusted(2, 2, -2, -2);
             contents = QRect(button->mapTo(window, contents.topLeft()), contents.size()) & shown;
-            add(contents, iconOnly ? kSymbolContrast : textNeed, widgetName(widget));
+            add(contents, iconOnly ? kSymbolContrast : textNeed, widgetName(widget), false, !iconOnly);
             if (tool && tool->menu() && tool->popupMode() != QToolButton::MenuButtonPopup && !places.isEmpty() &&
                 places.last().rect == contents) {
                 // The arrow of the menu, drawn in the button's bottom trailing corner.
@@ -242,6 +271,59 @@ QList<InkPlace> inkPlaces(QWidget* root)
                                   indicator - 6);
                 places.last().symbolArea =
                     QRect(button->mapTo(window, arrow.topLeft()), arrow.size()).adjusted(-2, -2, 2, 2);
+            }
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            if (qobject_cast<QComboBox*>(edit->parentWidget()))
+                continue;  // the combo box's own
+            const QString shownText = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+            if (shownText.trimmed().isEmpty() || isPictureText(shownText) || edit->echoMode() != QLineEdit::Normal)
+                continue;
+            // Its text or placeholder, clear of the frame and of the buttons inside it (clearing, an action).
+            QRect contents = edit->rect().adjusted(2, 2, -2, -2);
+            for (QWidget* side : edit->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (side->isVisibleTo(edit) && side->geometry().intersects(contents)) {
+                    if (side->geometry().center().x() > contents.center().x())
+                        contents.setRight(std::min(contents.right(), side->geometry().left() - 1));
+                    else
+                        contents.setLeft(std::max(contents.left(), side->geometry().right() + 1));
+                }
+            add(QRect(edit->mapTo(window, contents.topLeft()), contents.size()) & shown, textNeed, widgetName(widget));
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            option.currentText = combo->currentText();
+            option.subControls = QStyle::SC_All;
+            // Its text (and icon) and its arrow, clear of the frame.
+            const QRect arrow =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            const QRect contents = (field | arrow) & combo->rect().adjusted(2, 2, -2, -2);
+            add(QRect(combo->mapTo(window, contents.topLeft()), contents.size()) & shown, textNeed, widgetName(widget));
+            if (!places.isEmpty() && places.last().name == widgetName(widget))
+                places.last().symbolArea = QRect(combo->mapTo(window, arrow.topLeft()), arrow.size());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                    continue;
+                const QRect tab = tabs->tabRect(i).adjusted(2, 2, -2, -2);
+                add(QRect(tabs->mapTo(window, tab.topLeft()), tab.size()) & shown, textNeed,
+                    QStringLiteral("QTabBar «%1»").arg(shortText(tabs->tabText(i))));
+            }
+        } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
+            // Each item that can be chosen; the column of checks and icons at its leading side is symbols.
+            const int iconColumn = menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu) +
+                                   2 * menu->style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, menu) + 8;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || !action->isVisible() || !action->isEnabled() || action->text().isEmpty())
+                    continue;
+                const QRect item = menu->actionGeometry(action).adjusted(1, 1, -1, -1);
+                add(QRect(menu->mapTo(window, item.topLeft()), item.size()) & shown, kTextContrast,
+                    QStringLiteral("QMenu «%1»").arg(shortText(QString(action->text()).remove(QLatin1Char('&')))));
+                if (!places.isEmpty())
+                    places.last().symbolArea =
+                        QRect(menu->mapTo(window, item.topLeft()), QSize(iconColumn, item.height()));
             }
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
             QAbstractItemModel* model = view->model();
