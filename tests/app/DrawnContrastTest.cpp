@@ -17,6 +17,7 @@
 #include "views/library/TrackListModel.h"
 #include "views/library/TrackTableView.h"
 #include "views/nowplaying/NowPlayingPane.h"
+#include "views/nowplaying/QueueListView.h"
 
 #include "support/LaunchedAppTest.h"
 #include "support/WindowScenes.h"
@@ -29,6 +30,8 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QMap>
+#include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -378,6 +381,41 @@ TEST_F(DrawnContrast, ThePanesTogglesOnStandApartFromOff)
     if (!qEnvironmentVariableIsEmpty("SONDREL_PRINT_FIGURES"))
         std::printf("%s\n", qPrintable(figures.join(QLatin1Char('\n'))));
     EXPECT_TRUE(failures.isEmpty()) << "on cannot be told from off:\n" << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// The rows of the queue show their covers when the picture is taken, however long the covers take to decode: a row
+// drawn before its cover has come shows the placeholder's faint note instead, read as the row's ink (2.1:1 in the
+// first theme, one run in four).
+TEST_F(DrawnContrast, TheQueuesCoversAreInPlaceWhenThePictureIsTaken)
+{
+    ArtworkCache::shared().clear();
+    ArtworkCache::shared().setDecodeHookForTesting([](const QString&) { QThread::msleep(150); });
+    QWidget* popover = show(QStringLiteral("queue-popover"));
+    ArtworkCache::shared().setDecodeHookForTesting({});
+    ASSERT_TRUE(popover);
+    auto* list = popover->findChild<QueueListView*>();
+    ASSERT_TRUE(list && list->model() && list->model()->rowCount() > 0);
+    const QImage image = picture(popover);
+    QWidget* window = popover->window();
+    const QRect port(list->viewport()->mapTo(window, QPoint(0, 0)), list->viewport()->size());
+    int rows = 0, covers = 0;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QRect cell = list->visualRect(list->model()->index(row, 0)).translated(port.topLeft());
+        // The cover as the row lays it out: 38 px square, 16 px in, in the middle of the row's height.
+        const QRect cover(cell.left() + 16, cell.top() + (cell.height() - 38) / 2, 38, 38);
+        if (!port.contains(cover))
+            continue;
+        ++rows;
+        // A demo cover is a gradient of many colours; the placeholder a fill and a note of a few.
+        QSet<QRgb> colours;
+        for (int y = cover.top(); y <= cover.bottom(); ++y)
+            for (int x = cover.left(); x <= cover.right(); ++x)
+                colours.insert(image.pixel(x, y));
+        if (colours.size() >= 100)
+            ++covers;
+    }
+    EXPECT_GT(rows, 2);
+    EXPECT_EQ(covers, rows) << "rows drawn with the placeholder rather than their cover";
 }
 
 // A text field's placeholder reads at 4.5:1 on the field and stands apart from a text typed in it (2:1 between the
