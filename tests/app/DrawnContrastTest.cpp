@@ -438,6 +438,7 @@ TEST_F(DrawnContrast, TextFieldsPlaceholdersReadAndStandApartFromTypedText)
         }
         return strongest;
     };
+    constexpr double kApart = 2.0;
     const QString typed = QStringLiteral("Milonga 2026");
     QStringList failures, figures;
     int judged = 0;
@@ -479,7 +480,7 @@ TEST_F(DrawnContrast, TextFieldsPlaceholdersReadAndStandApartFromTypedText)
                              otherStyle ? QStringLiteral(", in another style") : QString());
                 figures << line;
                 if (placeholder->ratio < kTextContrast || text->ratio < (typedNeed > 0 ? typedNeed : kTextContrast) ||
-                    (apart < kPlaceholderApart && !otherStyle))
+                    (apart < kApart && !otherStyle))
                     failures << line;
             }
         }
