@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -120,23 +121,33 @@ TextInItsOwnColour::TextInItsOwnColour() : m_before(QApplication::font())
 
 TextInItsOwnColour::~TextInItsOwnColour() { QApplication::setFont(m_before); }
 
-QColor dominantColor(const QImage& image, const QRect& rect)
+namespace {
+
+// The colours of the rectangle's pixels, most common first, with their counts.
+QList<std::pair<QRgb, int>> colourCounts(const QImage& image, const QRect& rect)
 {
     QHash<QRgb, int> counts;
     const QRect r = rect & image.rect();
-    QRgb best = 0;
-    int most = 0;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const int n = ++counts[line[x] | 0xFF000000u];
-            if (n > most) {
-                most = n;
-                best = line[x] | 0xFF000000u;
-            }
-        }
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[line[x] | 0xFF000000u];
     }
-    return QColor::fromRgb(best);
+    QList<std::pair<QRgb, int>> list;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        list.append({it.key(), it.value()});
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    return list;
+}
+
+}  // namespace
+
+QColor dominantColor(const QImage& image, const QRect& rect)
+{
+    const auto counts = colourCounts(image, rect);
+    return counts.isEmpty() ? QColor() : QColor::fromRgb(counts.first().first);
 }
 
 QList<InkReading> readInk(const QImage& image, const QRect& rect)
@@ -145,8 +156,16 @@ QList<InkReading> readInk(const QImage& image, const QRect& rect)
     const QRect r = rect & image.rect();
     if (r.width() < 3 || r.height() < 3)
         return runs;
-    const QColor back = dominantColor(image, r);
+    const auto counts = colourCounts(image, r);
+    const QColor back = QColor::fromRgb(counts.first().first);
     const double backLuminance = luminance(back.rgb());
+    // The background's colours: the dominant one and those near it that cover a good part of the place as much (the
+    // bands of a face's gradient, which a text's length may make one or the other the most common). A run is read
+    // against the one it stands least apart from.
+    QList<QRgb> backs;
+    for (const auto& [colour, count] : counts)
+        if (count * 4 >= counts.first().second && ratioOf(luminance(colour), backLuminance) < kInkThreshold)
+            backs << colour;
     const int w = r.width(), h = r.height();
     std::vector<float> contrast(size_t(w * h), 0.f);
     for (int y = 0; y < h; ++y) {
@@ -193,8 +212,12 @@ QList<InkReading> readInk(const QImage& image, const QRect& rect)
         reading.where = QRect(r.left() + left, r.top() + top, runWidth, runHeight);
         reading.ink = image.pixelColor(r.left() + best % w, r.top() + best / w);
         reading.ink.setAlpha(255);
-        reading.back = back;
-        reading.ratio = contrast[size_t(best)];
+        const QRgb ink = reading.ink.rgb();
+        const QRgb nearest = *std::min_element(backs.cbegin(), backs.cend(), [&](QRgb a, QRgb b) {
+            return ratioOf(luminance(ink), luminance(a)) < ratioOf(luminance(ink), luminance(b));
+        });
+        reading.back = QColor::fromRgb(nearest);
+        reading.ratio = ratioOf(luminance(ink), luminance(nearest));
         reading.picture = colours.size() > kPictureColours;
         runs << reading;
     }

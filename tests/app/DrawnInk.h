@@ -43,7 +43,8 @@ struct InkReading {
 QColor dominantColor(const QImage& image, const QRect& rect);
 // The runs of ink in the rectangle: pixels that stand out from its dominant colour, joined with neighbours up to two
 // pixels apart across and one down, so that a word's letters form one run. Runs of a few pixels and hairlines
-// (rules, frames) are left out.
+// (rules, frames) are left out. Each is read against the background colour it stands least apart from, of those that
+// cover the place about as much as its dominant one (a face's gradient bands).
 QList<InkReading> readInk(const QImage& image, const QRect& rect);
 
 // A place the test judges: a label, a button or an item view's cell of a window, with the contrast it needs.
