@@ -25,12 +25,11 @@ namespace sondrel {
 
 namespace {
 
-// A note of the pop-up in the quiet grey, as it reads on the pop-up.
-void setQuietText(QLabel* label)
+// A note of the pop-up in the quiet grey, as it reads on the pop-up's background.
+void setQuietText(QLabel* label, const QColor& background)
 {
-    const QPalette popover = ShellStyle::popoverPalette();
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ShellStyle::quietText(ShellStyle::isDark(), popover.color(QPalette::Window)));
+    palette.setColor(QPalette::WindowText, ShellStyle::quietText(ShellStyle::isDark(), background));
     label->setPalette(palette);
 }
 
@@ -55,7 +54,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     m_summaryLabel->setFont(mono);
-    setQuietText(m_summaryLabel);
+    setQuietText(m_summaryLabel, palette().color(QPalette::Window));
     auto* header = new QHBoxLayout;
     header->addWidget(heading, 0, Qt::AlignBaseline);
     header->addStretch(1);
@@ -65,7 +64,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     QFont small = m_nowLabel->font();
     small.setPixelSize(12);
     m_nowLabel->setFont(small);
-    setQuietText(m_nowLabel);
+    setQuietText(m_nowLabel, palette().color(QPalette::Window));
     m_nowLabel->setMinimumWidth(1);
 
     m_sortButton = new QPushButton(tr("Ordenar por puntuación"));
@@ -107,7 +106,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     connect(m_list, &QWidget::customContextMenuRequested, this, &QueuePopover::showContextMenu);
 
     m_emptyLabel = new QLabel(tr("No hay más canciones en la cola."), m_list);
-    setQuietText(m_emptyLabel);
+    setQuietText(m_emptyLabel, palette().color(QPalette::Window));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->hide();
 
