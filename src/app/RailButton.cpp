@@ -4,7 +4,6 @@
 #include "settings/ThemeColors.h"
 #include "shell/ShellStyle.h"
 #include "shell/ViewHelpers.h"
-#include "shell/widgets/PaintedFace.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -61,8 +60,8 @@ void RailButton::refresh()
     // a symbol.
     const QColor pill = composited(selectionFill(), ShellStyle::background());
     const QColor tint = m_selected ? readableOn(ShellStyle::accent(), pill, kSymbolContrast) : ShellStyle::secondaryText();
-    const QColor title =
-        m_selected ? readableAsDrawn(ShellStyle::accent(), pill, ShellStyle::font(true, 11), kTextContrast) : tint;
+    // With a hair to spare: the pill is painted with its fill's alpha rounded to 8-bit channels.
+    const QColor title = m_selected ? readableOn(ShellStyle::accent(), pill, kTextContrast + 0.05) : tint;
     Icons::apply(m_icon, m_symbol, 24, m_selected ? SymbolWeight::semibold : SymbolWeight::regular, tint);
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, title);

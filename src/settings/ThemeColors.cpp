@@ -170,6 +170,43 @@ QColor readableOn(const QColor& color, const QColor& background, double ratio)
                             [&](const QColor& mix) { return contrastRatio(mix, under) >= ratio + 0.05; });
 }
 
+QColor placeholderColor(const QColor& color, const QColor& typed, const QColor& field)
+{
+    const QColor under = composited(field, Qt::black);
+    const QColor text = composited(typed, under);
+    const auto mix = [](const QColor& from, const QColor& to, double fraction) {
+        const auto channel = [fraction](double a, double b) { return float(a + (b - a) * fraction); };
+        return QColor(QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
+                                       channel(from.blueF(), to.blueF()))
+                          .rgb());
+    };
+    // The least mix from `from` towards `to` for which `holds` is true (it stays true past it).
+    const auto least = [&](const QColor& from, const QColor& to, const std::function<bool(const QColor&)>& holds) {
+        double low = 0, high = 1;
+        for (int step = 0; step < 20; ++step) {
+            const double middle = (low + high) / 2;
+            (holds(mix(from, to, middle)) ? high : low) = middle;
+        }
+        return mix(from, to, high);
+    };
+    const auto apart = [&](const QColor& c) { return contrastRatio(c, text) >= kPlaceholderApart; };
+    // With a hair to spare for the rounding of painting.
+    const auto reads = [&](const QColor& c) { return contrastRatio(c, under) >= kTextContrast + 0.05; };
+    const QColor readable = readableOn(color, under, kTextContrast);
+    const bool lighterText = relativeLuminance(text) > relativeLuminance(under);
+    if ((relativeLuminance(readable) > relativeLuminance(under)) != lighterText || apart(readable))
+        return readable;
+    // Towards the field: the least move that stands apart, if it still reads there.
+    const QColor moved = least(readable, under, apart);
+    if (reads(moved) && apart(moved))
+        return moved;
+    // The other side of the field, as near to it as reads.
+    const QColor far = lighterText ? QColor(Qt::black) : QColor(Qt::white);
+    if (reads(far) && apart(far))
+        return least(under, far, reads);
+    return readable;
+}
+
 QColor leastMixReaching(const QColor& start, const QColor& under, int steps,
                         const std::function<bool(const QColor&)>& reaches)
 {

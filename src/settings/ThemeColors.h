@@ -80,5 +80,12 @@ QColor leastMixReaching(const QColor& start, const QColor& under, int steps,
 // Contrast the texts need against what is behind them, and what large texts and symbols need.
 inline constexpr double kTextContrast = 4.5;
 inline constexpr double kSymbolContrast = 3.0;
+// What a text field's placeholder stands apart from a text typed in it by.
+inline constexpr double kPlaceholderApart = 2.0;
+// A text field's placeholder from `color`: reading at kTextContrast on the field and standing kPlaceholderApart from
+// the `typed` text's colour. The colour made readable and then moved towards the field while it is too like the
+// typed text; when no colour on the typed text's side of the field does both, one on the other side (dark where the
+// typed text is light). Opaque.
+QColor placeholderColor(const QColor& color, const QColor& typed, const QColor& field);
 
 }  // namespace sondrel

@@ -42,6 +42,10 @@ QFont font(bool bold, double size)
     return themeFont(bold, QStringLiteral("Avenir Next"), QStringLiteral("Normal"), size);
 }
 
+QColor quietGrey(bool dark) { return dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80); }
+
+QColor quietText(bool dark, const QColor& background) { return readableOn(quietGrey(dark), background, kTextContrast); }
+
 QColor linkColor(bool dark) { return dark ? QColor(0x41, 0x9C, 0xFF) : QColor(0x00, 0x68, 0xDA); }
 
 QPalette windowPalette(bool dark, const QColor& background)
@@ -59,9 +63,8 @@ QPalette windowPalette(bool dark, const QColor& background)
     palette.setColor(QPalette::ButtonText, text);
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
-    // Secondary texts grey, as dark as they must be to read on the window.
-    palette.setColor(QPalette::PlaceholderText,
-                     readableOn(dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80), background, kTextContrast));
+    // A field's placeholder grey, reading on the field and apart from what is typed there.
+    palette.setColor(QPalette::PlaceholderText, placeholderColor(quietGrey(dark), text, base));
     palette.setColor(QPalette::Highlight, accent());
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, linkColor(dark));

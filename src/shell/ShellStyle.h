@@ -19,6 +19,10 @@ bool isDark();           // the current theme is dark (light without a store)
 // The font of the settings at a base size in pixels ("Avenir Next" at the unscaled size without a store).
 QFont font(bool bold, double size);
 
+// The system's grey of quiet texts (notes, placeholders) in the light or dark appearance.
+QColor quietGrey(bool dark);
+// That grey as dark (or light) as it must be to read on the background.
+QColor quietText(bool dark, const QColor& background);
 // The system's link colour for the light or dark appearance.
 QColor linkColor(bool dark);
 // A window palette for the light or dark appearance with the given background.

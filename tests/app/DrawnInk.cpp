@@ -4,14 +4,22 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHash>
+#include <QSet>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -44,6 +52,8 @@ double ratioOf(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(
 // Pixels this far from the background are ink; gradients of a face and soft shadows stay below.
 constexpr double kInkThreshold = 1.3;
 constexpr int kSmallestRun = 6;
+// A text drawn without anti-aliasing has one colour, an anti-aliased symbol a few dozen along its edges; a picture more.
+constexpr int kPictureColours = 120;
 
 QString shortText(QString text)
 {
@@ -58,6 +68,10 @@ QString widgetName(const QWidget* widget)
         text = label->text();
     else if (auto* button = qobject_cast<const QAbstractButton*>(widget))
         text = button->text();
+    else if (auto* edit = qobject_cast<const QLineEdit*>(widget))
+        text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+    else if (auto* combo = qobject_cast<const QComboBox*>(widget))
+        text = combo->currentText();
     if (text.isEmpty())
         text = widget->accessibleName();
     if (text.isEmpty())
@@ -98,23 +112,42 @@ QRect visibleRect(QWidget* widget, QWidget* window)
 
 }  // namespace
 
-QColor dominantColor(const QImage& image, const QRect& rect)
+TextInItsOwnColour::TextInItsOwnColour() : m_before(QApplication::font())
+{
+    QFont font = m_before;
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoAntialias));
+    QApplication::setFont(font);
+}
+
+TextInItsOwnColour::~TextInItsOwnColour() { QApplication::setFont(m_before); }
+
+namespace {
+
+// The colours of the rectangle's pixels, most common first, with their counts.
+QList<std::pair<QRgb, int>> colourCounts(const QImage& image, const QRect& rect)
 {
     QHash<QRgb, int> counts;
     const QRect r = rect & image.rect();
-    QRgb best = 0;
-    int most = 0;
     for (int y = r.top(); y <= r.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const int n = ++counts[line[x] | 0xFF000000u];
-            if (n > most) {
-                most = n;
-                best = line[x] | 0xFF000000u;
-            }
-        }
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[line[x] | 0xFF000000u];
     }
-    return QColor::fromRgb(best);
+    QList<std::pair<QRgb, int>> list;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        list.append({it.key(), it.value()});
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    return list;
+}
+
+}  // namespace
+
+QColor dominantColor(const QImage& image, const QRect& rect)
+{
+    const auto counts = colourCounts(image, rect);
+    return counts.isEmpty() ? QColor() : QColor::fromRgb(counts.first().first);
 }
 
 QList<InkReading> readInk(const QImage& image, const QRect& rect)
@@ -123,8 +156,16 @@ QList<InkReading> readInk(const QImage& image, const QRect& rect)
     const QRect r = rect & image.rect();
     if (r.width() < 3 || r.height() < 3)
         return runs;
-    const QColor back = dominantColor(image, r);
+    const auto counts = colourCounts(image, r);
+    const QColor back = QColor::fromRgb(counts.first().first);
     const double backLuminance = luminance(back.rgb());
+    // The background's colours: the dominant one and those near it that cover a good part of the place as much (the
+    // bands of a face's gradient, which a text's length may make one or the other the most common). A run is read
+    // against the one it stands least apart from.
+    QList<QRgb> backs;
+    for (const auto& [colour, count] : counts)
+        if (count * 4 >= counts.first().second && ratioOf(luminance(colour), backLuminance) < kInkThreshold)
+            backs << colour;
     const int w = r.width(), h = r.height();
     std::vector<float> contrast(size_t(w * h), 0.f);
     for (int y = 0; y < h; ++y) {
@@ -140,12 +181,15 @@ QList<InkReading> readInk(const QImage& image, const QRect& rect)
         seen[size_t(start)] = 1;
         stack.assign(1, start);
         int count = 0, best = start;
+        QSet<QRgb> colours;
         int left = w, right = -1, top = h, bottom = -1;
         while (!stack.empty()) {
             const int p = stack.back();
             stack.pop_back();
             ++count;
             const int px = p % w, py = p / w;
+            if (colours.size() <= kPictureColours)
+                colours.insert(reinterpret_cast<const QRgb*>(image.constScanLine(r.top() + py))[r.left() + px]);
             left = std::min(left, px), right = std::max(right, px), top = std::min(top, py), bottom = std::max(bottom, py);
             if (contrast[size_t(p)] > contrast[size_t(best)])
                 best = p;
@@ -168,8 +212,13 @@ QList<InkReading> readInk(const QImage& image, const QRect& rect)
         reading.where = QRect(r.left() + left, r.top() + top, runWidth, runHeight);
         reading.ink = image.pixelColor(r.left() + best % w, r.top() + best / w);
         reading.ink.setAlpha(255);
-        reading.back = back;
-        reading.ratio = contrast[size_t(best)];
+        const QRgb ink = reading.ink.rgb();
+        const QRgb nearest = *std::min_element(backs.cbegin(), backs.cend(), [&](QRgb a, QRgb b) {
+            return ratioOf(luminance(ink), luminance(a)) < ratioOf(luminance(ink), luminance(b));
+        });
+        reading.back = QColor::fromRgb(nearest);
+        reading.ratio = ratioOf(luminance(ink), luminance(nearest));
+        reading.picture = colours.size() > kPictureColours;
         runs << reading;
     }
     return runs;
@@ -188,9 +237,10 @@ QList<InkPlace> inkPlaces(QWidget* root)
 {
     QWidget* window = root->window();
     QList<InkPlace> places;
-    const auto add = [&](QRect rect, double needed, const QString& name, bool cell = false) {
+    // `text`: the place shows a text, which must come out in ink (a symbol's thin lines or dots may make no run).
+    const auto add = [&](QRect rect, double needed, const QString& name, bool cell = false, bool text = true) {
         if (rect.width() >= 4 && rect.height() >= 4)
-            places << InkPlace{name, rect, needed, cell, {}};
+            places << InkPlace{name, rect, needed, cell, {}, text && !cell};
     };
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
@@ -207,7 +257,9 @@ QList<InkPlace> inkPlaces(QWidget* root)
                 continue;  // a picture
             if ((label->text().trimmed().isEmpty() || isPictureText(label->text())) && !symbol)
                 continue;
-            add(shown, symbol ? kSymbolContrast : textNeed, widgetName(widget));
+            // A label partly scrolled out of view may show none of its text.
+            add(shown, symbol ? kSymbolContrast : textNeed, widgetName(widget), false,
+                !symbol && shown.size() == widget->size());
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             if (widget->objectName().startsWith(QLatin1Char('#')) || isPictureText(button->text()))
                 continue;  // a colour swatch, an emoji
@@ -233,7 +285,7 @@ QList<InkPlace> inkPlaces(QWidget* root)
             else
                 contents = button->rect().adjusted(2, 2, -2, -2);
             contents = QRect(button->mapTo(window, contents.topLeft()), contents.size()) & shown;
-            add(contents, iconOnly ? kSymbolContrast : textNeed, widgetName(widget));
+            add(contents, iconOnly ? kSymbolContrast : textNeed, widgetName(widget), false, !iconOnly);
             if (tool && tool->menu() && tool->popupMode() != QToolButton::MenuButtonPopup && !places.isEmpty() &&
                 places.last().rect == contents) {
                 // The arrow of the menu, drawn in the button's bottom trailing corner.
@@ -242,6 +294,59 @@ QList<InkPlace> inkPlaces(QWidget* root)
                                   indicator - 6);
                 places.last().symbolArea =
                     QRect(button->mapTo(window, arrow.topLeft()), arrow.size()).adjusted(-2, -2, 2, 2);
+            }
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            if (qobject_cast<QComboBox*>(edit->parentWidget()))
+                continue;  // the combo box's own
+            const QString shownText = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
+            if (shownText.trimmed().isEmpty() || isPictureText(shownText) || edit->echoMode() != QLineEdit::Normal)
+                continue;
+            // Its text or placeholder, clear of the frame and of the buttons inside it (clearing, an action).
+            QRect contents = edit->rect().adjusted(2, 2, -2, -2);
+            for (QWidget* side : edit->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (side->isVisibleTo(edit) && side->geometry().intersects(contents)) {
+                    if (side->geometry().center().x() > contents.center().x())
+                        contents.setRight(std::min(contents.right(), side->geometry().left() - 1));
+                    else
+                        contents.setLeft(std::max(contents.left(), side->geometry().right() + 1));
+                }
+            add(QRect(edit->mapTo(window, contents.topLeft()), contents.size()) & shown, textNeed, widgetName(widget));
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = combo->isEditable();
+            option.currentText = combo->currentText();
+            option.subControls = QStyle::SC_All;
+            // Its text (and icon) and its arrow, clear of the frame.
+            const QRect arrow =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+            const QRect field =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            const QRect contents = (field | arrow) & combo->rect().adjusted(2, 2, -2, -2);
+            add(QRect(combo->mapTo(window, contents.topLeft()), contents.size()) & shown, textNeed, widgetName(widget));
+            if (!places.isEmpty() && places.last().name == widgetName(widget))
+                places.last().symbolArea = QRect(combo->mapTo(window, arrow.topLeft()), arrow.size());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                    continue;
+                const QRect tab = tabs->tabRect(i).adjusted(2, 2, -2, -2);
+                add(QRect(tabs->mapTo(window, tab.topLeft()), tab.size()) & shown, textNeed,
+                    QStringLiteral("QTabBar «%1»").arg(shortText(tabs->tabText(i))));
+            }
+        } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
+            // Each item that can be chosen; the column of checks and icons at its leading side is symbols.
+            const int iconColumn = menu->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, menu) +
+                                   2 * menu->style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, menu) + 8;
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || !action->isVisible() || !action->isEnabled() || action->text().isEmpty())
+                    continue;
+                const QRect item = menu->actionGeometry(action).adjusted(1, 1, -1, -1);
+                add(QRect(menu->mapTo(window, item.topLeft()), item.size()) & shown, kTextContrast,
+                    QStringLiteral("QMenu «%1»").arg(shortText(QString(action->text()).remove(QLatin1Char('&')))));
+                if (!places.isEmpty())
+                    places.last().symbolArea =
+                        QRect(menu->mapTo(window, item.topLeft()), QSize(iconColumn, item.height()));
             }
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
             QAbstractItemModel* model = view->model();

@@ -11,6 +11,7 @@
 #include "app/MainWindowController.h"
 #include "app/PanelRegistry.h"
 #include "app/RailViewController.h"
+#include "artwork/ArtworkCache.h"
 #include "library/LibraryManager.h"
 #include "playback/PlayerManager.h"
 #include "playback/SleepTimer.h"
@@ -56,6 +57,15 @@ void settle(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
+}
+
+void settleArtwork(QWidget* window)
+{
+    window->grab();
+    ArtworkCache::shared().pool().waitForDone();
+    // The decoded images reach the cache and their rows by queued calls.
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 bool writeDemoLibrary()

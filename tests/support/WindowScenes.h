@@ -34,6 +34,10 @@ bool writeDemoLibrary();
 // The main window at the size of a usual desktop rather than the offscreen platform's 800 x 600.
 void useDesktopArea(MainWindowController& main);
 
+// Paints the window once, so that each row and pane asks for its artwork, and waits until the decoded images are in
+// the artwork cache: a picture taken next shows the covers rather than the placeholders drawn meanwhile.
+void settleArtwork(QWidget* window);
+
 // Every scene, in the order the screenshot program renders them (a scene may build on the one before).
 QList<Scene> screenshotScenes();
 // The scene of that name, or a scene that prepares nothing when there is none.

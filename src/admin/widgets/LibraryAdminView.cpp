@@ -80,8 +80,8 @@ void LibraryAdminView::applyDestructiveColor(QPushButton* button)
     QPalette face = ShellStyle::windowPalette(dark, ShellStyle::background());
     if (dark)
         face.setColor(QPalette::Button, face.color(QPalette::Button).darker(140));
-    const QColor red = readableOnButton(dark ? QColor(0xFF, 0x9C, 0x9C) : QColor(0xC6, 0x28, 0x28), face,
-                                        kTextContrast, button->font());
+    const QColor red =
+        readableOnButton(dark ? QColor(0xFF, 0x9C, 0x9C) : QColor(0xC6, 0x28, 0x28), face, kTextContrast);
     QPalette palette = button->palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::Button, face.color(QPalette::Button));

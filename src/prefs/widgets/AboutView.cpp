@@ -8,7 +8,6 @@
 #include "prefs/widgets/AboutShieldView.h"
 #include "settings/ThemeColors.h"
 #include "shell/ShellStyle.h"
-#include "shell/widgets/PaintedFace.h"
 #include "stats/widgets/AchStyle.h"
 
 #include <QApplication>
@@ -24,9 +23,9 @@
 namespace sondrel {
 
 namespace {
-QFont italic(QFont font)
+QFont italic(QFont font, bool on = true)
 {
-    font.setItalic(true);
+    font.setItalic(on);
     return font;
 }
 
@@ -108,6 +107,7 @@ AboutView::AboutView(QWidget* parent)
     m_nameField->setPlaceholderText(tr("Tu nombre"));
     connect(m_nameField, &QLineEdit::editingFinished, this,
             [this] { m_controller->commitName(m_nameField->text()); });
+    connect(m_nameField, &QLineEdit::textChanged, this, &AboutView::updateNameFont);
     stack->addWidget(m_nameField, 0, Qt::AlignHCenter);
     stack->addSpacing(2);
 
@@ -221,20 +221,18 @@ void AboutView::applyTheme()
     const QColor primary = achstyle::primaryText();
     const QColor secondary = achstyle::secondaryText();
     const QColor faint = achstyle::withAlpha(secondary, 0.65);
-    // The faint lines and the link as far as they still read as drawn on what is behind them: the window, or the
-    // quote card.
+    // The faint lines and the link as far as they still read on what is behind them: the window, or the quote card.
     const QColor background = ShellStyle::background();
     const QColor card = composited(achstyle::withAlpha(secondary, 0.08), background);
-    const auto readable = [](const QColor& color, const QColor& behind, const QFont& font) {
-        return readableAsDrawn(color, behind, font, kTextContrast);
-    };
+    const auto readable = [](const QColor& color, const QColor& behind) { return readableOn(color, behind, kTextContrast); };
 
-    m_nameField->setFont(achstyle::font(true, 17));
+    updateNameFont();
     m_nameField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                                    .arg(css(primary)));
-    setColor(m_nameField, QPalette::PlaceholderText, secondary);
+    // The placeholder reads on the window and stands apart from a name typed in the primary colour.
+    setColor(m_nameField, QPalette::PlaceholderText, placeholderColor(secondary, primary, background));
     m_memberLabel->setFont(italic(achstyle::font(false, 11)));
-    achstyle::setTextColor(m_memberLabel, readable(faint, background, m_memberLabel->font()));
+    achstyle::setTextColor(m_memberLabel, readable(faint, background));
 
     m_card->setStyleSheet(QStringLiteral("#quoteCard { background: %1; border-radius: 16px; }")
                               .arg(css(achstyle::withAlpha(secondary, 0.08))));
@@ -246,7 +244,7 @@ void AboutView::applyTheme()
     m_authorLabel->setFont(achstyle::font(false, 11));
     achstyle::setTextColor(m_authorLabel, secondary);
     m_includedLabel->setFont(achstyle::font(false, 10));
-    achstyle::setTextColor(m_includedLabel, readable(faint, card, m_includedLabel->font()));
+    achstyle::setTextColor(m_includedLabel, readable(faint, card));
     Icons::apply(m_previous, QStringLiteral("chevron.left"), 12, SymbolWeight::bold, secondary);
     Icons::apply(m_next, QStringLiteral("chevron.right"), 12, SymbolWeight::bold, secondary);
     m_dots->setColor(secondary);
@@ -254,13 +252,20 @@ void AboutView::applyTheme()
     m_appNameLabel->setFont(achstyle::font(true, 17));
     achstyle::setTextColor(m_appNameLabel, secondary);
     m_versionLabel->setFont(achstyle::font(false, 11));
-    achstyle::setTextColor(m_versionLabel, readable(faint, background, m_versionLabel->font()));
+    achstyle::setTextColor(m_versionLabel, readable(faint, background));
 
     m_link->setText(tr("Más apps de Quorvane"));
     m_link->setFont(achstyle::font(true, 11));
     m_link->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
-                              .arg(css(readable(ShellStyle::linkColor(ShellStyle::isDark()), background,
-                                                m_link->font()))));
+                              .arg(css(readable(ShellStyle::linkColor(ShellStyle::isDark()), background))));
+}
+
+void AboutView::updateNameFont()
+{
+    // The placeholder in the regular italic, a name in bold: told apart at a glance, also where the theme's colours
+    // leave no room between the two.
+    const bool empty = m_nameField->text().isEmpty();
+    m_nameField->setFont(italic(achstyle::font(!empty, 17), empty));
 }
 
 void AboutView::showEvent(QShowEvent* event)

@@ -48,6 +48,7 @@ protected:
 
 private:
     void showQuote();
+    void updateNameFont();
     QWidget* buildCard(QWidget* parent);
 
     AboutViewController* m_controller;

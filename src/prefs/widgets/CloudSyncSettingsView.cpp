@@ -2,7 +2,6 @@
 
 #include "platform/widgets/Icons.h"
 #include "settings/ThemeColors.h"
-#include "shell/widgets/PaintedFace.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -19,12 +18,12 @@
 namespace sondrel {
 
 namespace {
-// The label's text lighter, as far as it still reads on the pane as drawn in its font.
+// The label's text lighter, as far as it still reads on the pane.
 QColor secondaryColor(const QWidget* widget)
 {
     QColor color = widget->palette().color(QPalette::WindowText);
     color.setAlphaF(0.6f);
-    return readableAsDrawn(color, widget->palette().color(QPalette::Window), widget->font(), kTextContrast);
+    return readableOn(color, widget->palette().color(QPalette::Window), kTextContrast);
 }
 
 QLabel* label(const QString& text, QWidget* parent, bool secondary = false, int pixelSize = 0)

@@ -3,7 +3,6 @@
 #include "views/editors/ColorWell.h"
 #include "prefs/widgets/ThemeGalleryCellView.h"
 #include "settings/ThemeColors.h"
-#include "shell/widgets/PaintedFace.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,12 +24,12 @@ namespace sondrel {
 namespace {
 constexpr int kSliderResolution = 1000;
 
-// The label's text lighter, as far as it still reads on the pane as drawn in its font.
+// The label's text lighter, as far as it still reads on the pane.
 QColor secondaryLabelColor(const QWidget* widget)
 {
     QColor color = widget->palette().color(QPalette::WindowText);
     color.setAlphaF(0.6f);
-    return readableAsDrawn(color, widget->palette().color(QPalette::Window), widget->font(), kTextContrast);
+    return readableOn(color, widget->palette().color(QPalette::Window), kTextContrast);
 }
 
 QLabel* noteLabel(const QString& text, QWidget* parent)

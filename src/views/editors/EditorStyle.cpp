@@ -91,9 +91,11 @@ void applyThemeAppearance(QWidget* view)
     // Texts fade towards the disabled field's own background.
     const QColor disabledBase = palette.color(QPalette::Disabled, QPalette::Base);
     setRoleColor(palette, QPalette::WindowText, primaryText(), window);
-    setRoleColor(palette, QPalette::Text, dark ? QColor(Qt::white) : QColor(Qt::black), disabledBase);
-    setRoleColor(palette, QPalette::PlaceholderText, dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80),
-                 disabledBase);
+    const QColor text = dark ? QColor(Qt::white) : QColor(Qt::black);
+    setRoleColor(palette, QPalette::Text, text, disabledBase);
+    // A placeholder reads on the field and stands apart from what is typed there.
+    setRoleColor(palette, QPalette::PlaceholderText,
+                 placeholderColor(dark ? QColor(0x99, 0x99, 0x99) : QColor(0x80, 0x80, 0x80), text, base), disabledBase);
     setRoleColor(palette, QPalette::ButtonText, dark ? QColor(Qt::white) : QColor(Qt::black), button);
     view->setPalette(palette);
     view->setAutoFillBackground(true);

@@ -250,10 +250,8 @@ void SmartPlaylistEditorViewController::buildView()
 
     m_sortPopup = new QComboBox(this);
     m_sortPopup->setObjectName(QStringLiteral("sortPopup"));
-    const QStringList sortSymbols{QStringLiteral("wand.and.stars"), QStringLiteral("textformat"),
-                                  QStringLiteral("music.mic"), QStringLiteral("square.stack"), QStringLiteral("star")};
     for (int i = 0; i < SmartSortOrders::count; ++i)
-        m_sortPopup->addItem(Icons::icon(sortSymbols[i], 13), SmartSortOrders::label(SmartSortOrders::allCases()[i]));
+        m_sortPopup->addItem(SmartSortOrders::label(SmartSortOrders::allCases()[i]));
     connect(m_sortPopup, &QComboBox::activated, this, &SmartPlaylistEditorViewController::sortChanged);
     stack->addWidget(makeFormRow(tr("Orden"), {m_sortPopup}));
 
@@ -459,6 +457,12 @@ void SmartPlaylistEditorViewController::applyStyles()
     QPalette palette = m_limitCheck->palette();
     editorStyle::setRoleColor(palette, QPalette::WindowText, editorStyle::primaryText(), editorStyle::background());
     m_limitCheck->setPalette(palette);
+    // The sort orders' symbols in the text's colour on the face.
+    const QStringList sortSymbols{QStringLiteral("wand.and.stars"), QStringLiteral("textformat"),
+                                  QStringLiteral("music.mic"), QStringLiteral("square.stack"), QStringLiteral("star")};
+    for (int i = 0; i < m_sortPopup->count() && i < sortSymbols.size(); ++i)
+        m_sortPopup->setItemIcon(i, Icons::icon(sortSymbols[i], 13, SymbolWeight::regular,
+                                                m_sortPopup->palette().color(QPalette::ButtonText)));
     // The add button's symbol and arrow in its text's colour, not black or the theme's text on the face.
     m_addButton->setIcon(Icons::icon(QStringLiteral("plus.circle"), 13, SymbolWeight::regular,
                                      m_addButton->palette().color(QPalette::ButtonText)));

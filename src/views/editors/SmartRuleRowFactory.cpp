@@ -49,8 +49,10 @@ QWidget* SmartRuleRowFactory::makeRuleRow(const SmartRule& rule, SmartPlaylistEd
 
     auto* kindPopup = new QComboBox(row);
     kindPopup->setProperty("role", QStringLiteral("kind"));
+    // Its symbols in the text's colour on the face, as the editor's theme paints it.
+    const QColor symbolTint = editor.palette().color(QPalette::ButtonText);
     for (const SmartRuleKind& kind : smartRuleKinds::all())
-        kindPopup->addItem(Icons::icon(kind.symbol, 13), kind.title);
+        kindPopup->addItem(Icons::icon(kind.symbol, 13, SymbolWeight::regular, symbolTint), kind.title);
     kindPopup->setCurrentIndex(smartRuleKinds::indexOf(rule.type).value_or(0));
     kindPopup->setFixedWidth(190);
     tagWithRule(kindPopup, rule);

@@ -23,6 +23,18 @@
 
 namespace sondrel {
 
+namespace {
+
+// A note of the pop-up in the quiet grey, as it reads on the pop-up's background.
+void setQuietText(QLabel* label, const QColor& background)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ShellStyle::quietText(ShellStyle::isDark(), background));
+    label->setPalette(palette);
+}
+
+}  // namespace
+
 QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -42,7 +54,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     m_summaryLabel->setFont(mono);
-    m_summaryLabel->setForegroundRole(QPalette::PlaceholderText);
+    setQuietText(m_summaryLabel, palette().color(QPalette::Window));
     auto* header = new QHBoxLayout;
     header->addWidget(heading, 0, Qt::AlignBaseline);
     header->addStretch(1);
@@ -52,7 +64,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     QFont small = m_nowLabel->font();
     small.setPixelSize(12);
     m_nowLabel->setFont(small);
-    m_nowLabel->setForegroundRole(QPalette::PlaceholderText);
+    setQuietText(m_nowLabel, palette().color(QPalette::Window));
     m_nowLabel->setMinimumWidth(1);
 
     m_sortButton = new QPushButton(tr("Ordenar por puntuación"));
@@ -63,7 +75,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     QPalette clearPalette = palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         clearPalette.setColor(group, QPalette::ButtonText,
-                              readableOnButton(QColor(0xE5, 0x45, 0x3B), clearPalette, kTextContrast, small));
+                              readableOnButton(QColor(0xE5, 0x45, 0x3B), clearPalette, kTextContrast));
     m_clearButton->setPalette(clearPalette);
     for (QPushButton* b : {m_sortButton, m_clearButton}) {
         b->setFont(small);
@@ -94,7 +106,7 @@ QueuePopover::QueuePopover(QWidget* parent) : QFrame(parent, Qt::Popup)
     connect(m_list, &QWidget::customContextMenuRequested, this, &QueuePopover::showContextMenu);
 
     m_emptyLabel = new QLabel(tr("No hay más canciones en la cola."), m_list);
-    m_emptyLabel->setForegroundRole(QPalette::PlaceholderText);
+    setQuietText(m_emptyLabel, palette().color(QPalette::Window));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->hide();
 

@@ -5,7 +5,6 @@
 #include "settings/ThemeColors.h"
 #include "shell/QueueController.h"
 #include "shell/ViewHelpers.h"
-#include "shell/widgets/PaintedFace.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -81,9 +80,9 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     mono.setPixelSize(12);
     QFont artistFont = option.font;
     artistFont.setPixelSize(12);
-    // The artist and duration lines lighter than the title, as far as they still read on the row as drawn.
+    // The artist and duration lines lighter than the title, as far as they still read on the row.
     const QColor rowColor = selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Window);
-    const QColor secondary = readableAsDrawn(faint, rowColor, artistFont, kTextContrast);
+    const QColor secondary = readableOn(faint, rowColor, kTextContrast);
     const QString duration = track.formattedDuration();
     const int durationWidth = QFontMetrics(mono).horizontalAdvance(duration);
     const QRect durationRect(row.right() - 16 - durationWidth, row.top(), durationWidth, row.height());
