@@ -393,8 +393,9 @@ std::optional<EncoderDelay> EncoderDelay::readMpeg(const RegularFile& file)
         start += tag->length;
     }
 
-    // The first frame, as GStreamer's parser finds it past the tags, however far (the import refuses a file whose
-    // stream GStreamer would not find): a header followed by more frames of the same stream.
+    // The first frame, as GStreamer's parser finds it past the tags (it reads the header there, however far the
+    // frame is): a header followed by more frames of the same stream, as far as the import looks for one. The
+    // import refuses a file whose stream GStreamer's type finding would not find.
     if (source.bytes(start, 4).startsWith("fLaC"))
         return std::nullopt;
     const std::optional<qint64> first = MediaFileCheck::firstFrame(source, start);
