@@ -21,12 +21,36 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 using namespace sondrel;
 using namespace sondrel::test;
 
 namespace {
 
-class CutFilePlaybackTest : public LaunchedAppTest {};
+class CutFilePlaybackTest : public LaunchedAppTest {
+protected:
+    void TearDown() override
+    {
+        m_scope.reset();
+        LaunchedAppTest::TearDown();
+    }
+
+    // Launches the application and opens `folder` in it as the desktop would, answering the import's questions
+    // ("Importar sin calificar", then no completion from the web); true once its `count` songs are imported.
+    bool launchAndImport(const QString& folder, qsizetype count)
+    {
+        m_scope.emplace(m_dialogs);
+        AppDelegate& app = launch();
+        m_dialogs.alertAnswers << 1 << 1;
+        app.openFiles({folder});
+        return waitUntil([&] { return LibraryManager::shared().tracks().size() == count; }, 30000) &&
+               waitUntil([] { return !LibraryManager::shared().isImporting(); }, 30000);
+    }
+
+    ScriptedDialogs m_dialogs;
+    std::optional<ScopedDialogs> m_scope;
+};
 
 std::optional<Track> trackTitled(const QString& title)
 {
@@ -45,13 +69,7 @@ TEST_F(CutFilePlaybackTest, AnAiffCutInTheMiddlePlaysToTheCutAndTheQueueGoesOn)
     ASSERT_TRUE(writeCut(whole, folder + QStringLiteral("/cortada.aiff"), QFileInfo(whole).size() / 2));
     ASSERT_TRUE(encodeTone(folder + QStringLiteral("/siguiente.wav"), 1.0));
 
-    ScriptedDialogs dialogs;
-    ScopedDialogs scope(dialogs);
-    AppDelegate& app = launch();
-    dialogs.alertAnswers << 1 << 1;  // "Importar sin calificar", then no completion from the web
-    app.openFiles({folder});
-    ASSERT_TRUE(waitUntil([] { return LibraryManager::shared().tracks().size() == 2; }, 30000));
-    ASSERT_TRUE(waitUntil([] { return !LibraryManager::shared().isImporting(); }, 30000));
+    ASSERT_TRUE(launchAndImport(folder, 2));
     const std::optional<Track> cut = trackTitled(QStringLiteral("cortada"));
     const std::optional<Track> next = trackTitled(QStringLiteral("siguiente"));
     ASSERT_TRUE(cut && next);
@@ -76,13 +94,7 @@ TEST_F(CutFilePlaybackTest, AFileDamagedAfterItsImportIsToldInTheWindowWithWhyAn
     ASSERT_TRUE(encodeSine(folder + QStringLiteral("/dañada.mp3"), AudioFormat::Mp3, 2.0));
     ASSERT_TRUE(encodeTone(folder + QStringLiteral("/siguiente.wav"), 3.0));
 
-    ScriptedDialogs dialogs;
-    ScopedDialogs scope(dialogs);
-    AppDelegate& app = launch();
-    dialogs.alertAnswers << 1 << 1;  // "Importar sin calificar", then no completion from the web
-    app.openFiles({folder});
-    ASSERT_TRUE(waitUntil([] { return LibraryManager::shared().tracks().size() == 2; }, 30000));
-    ASSERT_TRUE(waitUntil([] { return !LibraryManager::shared().isImporting(); }, 30000));
+    ASSERT_TRUE(launchAndImport(folder, 2));
     const std::optional<Track> damaged = trackTitled(QStringLiteral("dañada"));
     const std::optional<Track> next = trackTitled(QStringLiteral("siguiente"));
     ASSERT_TRUE(damaged && next);
