@@ -191,8 +191,7 @@ std::optional<EncoderDelay> readOggVorbis(QFile& file)
 // Every MPEG audio layer III decoder's output lags the encoder's input by this many samples; the delay an
 // encoder writes in its header counts only its own.
 constexpr qint64 kDecoderDelay = 529;
-// How far past its tags the first frame is looked for, and the most of a tag read at once for a comment.
-constexpr qint64 kFirstFrameWindow = 64 * 1024;
+// The most of a tag read at once for a comment.
 constexpr qint64 kMaxUnsynchronisedTag = 16 * 1024 * 1024;
 constexpr qint64 kMaxCommentFrame = 64 * 1024;
 constexpr int kMaxLeadingTags = 4;
@@ -325,21 +324,6 @@ std::optional<Id3Tag> id3TagAt(FileWindow& source, qint64 offset)
     return tag;
 }
 
-// A frame of one stream at `pos`, followed by another of the same version, layer and rate (or by the end).
-MediaFileCheck::MpegFrame frameAt(FileWindow& source, qint64 pos)
-{
-    unsigned char header[4], next[4];
-    if (!source.read(pos, header, 4))
-        return {};
-    const MediaFileCheck::MpegFrame frame = MediaFileCheck::mpegFrame(header);
-    if (frame.length == 0)
-        return {};
-    if (!source.read(pos + frame.length, next, 4))
-        return pos + frame.length <= source.size() ? frame : MediaFileCheck::MpegFrame{};
-    const bool same = (next[1] & 0xFE) == (header[1] & 0xFE) && (next[2] & 0x0C) == (header[2] & 0x0C);
-    return same && MediaFileCheck::mpegFrame(next).length > 0 ? frame : MediaFileCheck::MpegFrame{};
-}
-
 // The delay and padding of the LAME extension of a Xing or Info header in the frame at `pos`.
 struct InfoFrame {
     qint64 frames = 0;  // audio frames after this one, when the header counts them
@@ -409,23 +393,22 @@ std::optional<EncoderDelay> EncoderDelay::readMpeg(const RegularFile& file)
         start += tag->length;
     }
 
-    // The first frame, as a parser finds it: the first header followed by another at the length it gives.
-    const QByteArray window = source.bytes(start, kFirstFrameWindow);
-    if (window.startsWith("fLaC"))
+    // The first frame, as GStreamer's parser finds it past the tags (it reads the header there, however far the
+    // frame is): a header followed by more frames of the same stream, as far as the import looks for one. The
+    // import refuses a file whose stream GStreamer's type finding would not find.
+    if (source.bytes(start, 4).startsWith("fLaC"))
         return std::nullopt;
-    qint64 first = -1;
-    MediaFileCheck::MpegFrame frame;
-    for (qsizetype i = 0; i + 4 <= window.size() && first < 0; ++i) {
-        if (uchar(window[i]) == 0xFF && (uchar(window[i + 1]) & 0xE0) == 0xE0)
-            if (frame = frameAt(source, start + i); frame.length > 0)
-                first = start + i;
-    }
-    if (first < 0)
+    const std::optional<qint64> first = MediaFileCheck::firstFrame(source, start);
+    unsigned char header[4];
+    if (!first || !source.read(*first, header, 4))
         return std::nullopt;
+    const MediaFileCheck::MpegFrame frame = MediaFileCheck::mpegFrame(header);
+    if (frame.length == 0)
+        return std::nullopt;  // an ADTS stream
 
     EncoderDelay delay;
     delay.timescale = frame.rate;
-    const auto info = infoFrameAt(source, first);
+    const auto info = infoFrameAt(source, *first);
     if (info && info->delayAndPadding && info->frames > 0) {
         const auto [encoderDelay, padding] = *info->delayAndPadding;
         const qint64 decoded = info->frames * frame.samples;

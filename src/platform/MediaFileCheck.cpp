@@ -28,13 +28,6 @@ using FileBytes::resynchronised;
 using FileBytes::synchsafe;
 using FileBytes::walkChunks;
 
-// An MPEG audio or ADTS stream begins right after its ID3v2 tags, or at the file's start; encoders and taggers
-// may leave some padding or junk before the first frame. The first frame is looked for no further than this
-// past where the stream begins, and counts only as the first of kFramesInRun consecutive frames of one stream
-// (fewer where the file or its audio ends): bytes that happen to look like a frame header are not followed by
-// more such frames at the lengths they give.
-constexpr qint64 kFirstFrameWindow = 1024 * 1024;
-constexpr int kFramesInRun = 4;
 
 
 // ---- ID3v2 --------------------------------------------------------------------------------------
@@ -251,7 +244,7 @@ bool riffWithinLimits(Source& source, bool bigEndian)
 int mpegFrameLength(const unsigned char* p) { return mpegFrame(p).length; }
 
 // An MPEG reader takes the first ID3v2 tag before the first audio frame. A file whose first frame lies past
-// kFirstFrameWindow is refused before any reader sees it (see framesHoldAudio): only that far is looked at.
+// kFirstFrameWindow is refused before any reader sees it (see firstFrame): only that far is looked at.
 bool mpegWithinLimits(Source& source)
 {
     constexpr qint64 kChunk = 64 * 1024;
@@ -380,10 +373,9 @@ bool trailingTagAt(Source& source, qint64 pos)
            (count == 8 && (std::memcmp(bytes, "APETAGEX", 8) == 0 || std::memcmp(bytes, "LYRICSBE", 8) == 0));
 }
 
-// Whether an MPEG audio or ADTS stream begins within kFirstFrameWindow of `start`: a run of kFramesInRun
-// consecutive whole frames of one stream, or a shorter run up to the file's end or a trailing tag. An encoder's
-// information frame counts in the run, but at least one audio frame must follow it whole.
-bool framesHoldAudio(Source& source, qint64 start)
+}  // namespace
+
+std::optional<qint64> firstFrame(Source& source, qint64 start)
 {
     const auto frameAt = [&](qint64 pos, unsigned char* header, bool& adts) -> int {
         if (!source.read(pos, header, 4))
@@ -428,11 +420,13 @@ bool framesHoldAudio(Source& source, qint64 start)
         const auto* data = reinterpret_cast<const unsigned char*>(chunk.constData());
         for (qsizetype i = 0; i < chunk.size(); ++i) {
             if (data[i] == 0xFF && runAt(base + i))
-                return true;
+                return base + i;
         }
     }
-    return false;
+    return std::nullopt;
 }
+
+namespace {
 
 // The first audio frames of a RIFF/RF64 WAVE file: the "data" chunk holds at least one whole block.
 bool waveHoldsAudio(Source& source)
@@ -547,8 +541,9 @@ bool mp4HoldsAudio(Source& source)
 }
 
 // The audio check on a regular file: the first audio frames of every format the library takes can be
-// read. A file of no known kind is left to the readers.
-bool holdsAudio(Source& source, const QString& path)
+// read. A file of no known kind is left to the readers. Where an MPEG audio or ADTS stream's frames are found,
+// `screening` is told where.
+bool holdsAudio(Source& source, const QString& path, Screening& screening)
 {
     unsigned char head[12] = {};
     if (!source.read(0, head, std::min<qint64>(12, source.size())))
@@ -584,7 +579,11 @@ bool holdsAudio(Source& source, const QString& path)
     const bool framed = start > 0 || suffix == QLatin1String("mp3") || suffix == QLatin1String("mp2") ||
                         suffix == QLatin1String("flac") ||
                         suffix == QLatin1String("aac") || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0);
-    return !framed || framesHoldAudio(source, start);
+    if (!framed)
+        return true;
+    screening.streamStart = start;
+    screening.firstFrame = firstFrame(source, start);
+    return screening.firstFrame.has_value();
 }
 
 }  // namespace
@@ -641,7 +640,7 @@ Screening screen(const RegularFile& file, const QString& path)
     screening.regular = true;
     screening.head = source.bytes(0, 12);
     screening.nestingWithinLimits = nestingWithinLimits(source, path);
-    screening.holdsAudio = holdsAudio(source, path);
+    screening.holdsAudio = holdsAudio(source, path, screening);
     return screening;
 }
 

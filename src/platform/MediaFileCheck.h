@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace sondrel {
+class FileWindow;
 class RegularFile;
 }
 
@@ -17,6 +20,11 @@ namespace sondrel::MediaFileCheck {
 // Deeper nesting than this of MP4 container atoms, or of ID3v2 chapter and table-of-contents frames
 // inside each other, is refused. Real files stay below 12.
 constexpr int kMaxNesting = 64;
+
+// An MPEG audio or ADTS stream begins right after its ID3v2 tags, or at the file's start; encoders and taggers
+// may leave some padding or junk before the first frame. The first frame is looked for no further than this
+// past where the stream begins.
+constexpr qint64 kFirstFrameWindow = 1024 * 1024;
 
 // Whether `path`, its links resolved, is a regular file.
 bool isRegularFile(const QString& path);
@@ -36,8 +44,19 @@ struct Screening {
     // MP4 file, or a first sample of its sound track's first chunk that is not whole. True for anything else.
     bool holdsAudio = false;
     QByteArray head;                   // the first 12 bytes, fewer for a shorter file
+    // For an MPEG audio or ADTS stream that holds audio: where the stream begins (past its ID3v2 tags) and
+    // where its first frame is (see firstFrame).
+    qint64 streamStart = 0;
+    std::optional<qint64> firstFrame;
 };
 Screening screen(const RegularFile& file, const QString& path);
+
+// Where the first run of MPEG audio or ADTS frames begins within kFirstFrameWindow of `start`: kFramesInRun
+// consecutive whole frames of one stream, or a shorter run up to the file's end or a trailing tag, as a parser
+// that lost its sync checks the frames that follow a header. An encoder's information frame (Xing, Info, VBRI)
+// counts in the run, but at least one audio frame must follow it whole.
+constexpr int kFramesInRun = 4;
+std::optional<qint64> firstFrame(FileWindow& source, qint64 start);
 
 // The MPEG audio frame (layer I, II or III) whose 4-byte header is at `header`: all zero when it is no valid
 // header (a free-format frame, whose length no header gives, included).

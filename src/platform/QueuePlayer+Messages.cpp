@@ -13,6 +13,34 @@
 
 namespace sondrel {
 
+namespace {
+
+// Why an item does not play, in a few words for the user, from GStreamer's error (whose own text is for the log).
+QString failureReasonOf(const GError* error)
+{
+    if (!error)
+        return QueuePlayer::kDamaged;
+    if (error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN)
+        return QueuePlayer::kNoDecoder;
+    if (error->domain == GST_STREAM_ERROR)
+        return error->code == GST_STREAM_ERROR_CODEC_NOT_FOUND ? QueuePlayer::kNoDecoder : QueuePlayer::kDamaged;
+    if (error->domain == GST_RESOURCE_ERROR) {
+        switch (error->code) {
+        case GST_RESOURCE_ERROR_NOT_FOUND:
+        case GST_RESOURCE_ERROR_OPEN_READ:
+        case GST_RESOURCE_ERROR_READ:
+        case GST_RESOURCE_ERROR_SEEK:
+        case GST_RESOURCE_ERROR_NOT_AUTHORIZED:
+            return QueuePlayer::kUnreadable;
+        default:
+            return QueuePlayer::kOutputFailed;  // the sink's device
+        }
+    }
+    return QueuePlayer::kPlayerError;
+}
+
+}  // namespace
+
 void QueuePlayer::handleMessage(GstMessage* message, const QByteArray& streamUri, GstElement* streamBin)
 {
     if (!m_pipeline)
@@ -64,9 +92,10 @@ void QueuePlayer::handleMessage(GstMessage* message, const QByteArray& streamUri
         gchar* debug = nullptr;
         gst_message_parse_error(message, &error, &debug);
         const QString text = QString::fromUtf8(error ? error->message : "error");
+        const QString reason = failureReasonOf(error);
         g_clear_error(&error);
         g_free(debug);
-        handleError(text, streamUri, streamBin);
+        handleError(reason, text, streamUri, streamBin);
         break;
     }
     default:
@@ -167,7 +196,7 @@ void QueuePlayer::handleEndOfStream()
     // A stream that ends before any of its audio reached the output (a file cut before its first audio)
     // did not play: that is a failure, not the end of the item.
     if (!m_streamReachedOutput->load()) {
-        handleError(QStringLiteral("no hay audio que reproducir"), {}, nullptr);
+        handleError(kNoAudio, QStringLiteral("no hay audio que reproducir"), {}, nullptr);
         return;
     }
     QPointer<QueuePlayer> self(this);
@@ -206,7 +235,8 @@ void QueuePlayer::handleEndOfStream()
         Q_EMIT currentItemChanged(nullptr, item);
 }
 
-void QueuePlayer::handleError(const QString& text, const QByteArray& streamUri, GstElement* streamBin)
+void QueuePlayer::handleError(const QString& reason, const QString& text, const QByteArray& streamUri,
+                              GstElement* streamBin)
 {
     if (m_failed)
         return;
@@ -231,6 +261,7 @@ void QueuePlayer::handleError(const QString& text, const QByteArray& streamUri, 
     if (item && m_streamReachedOutput->load())
         item->setEndedAt(currentTime());
     m_failed = true;
+    m_failureReason = reason;
     m_wantPlaying = false;
     m_tickTimer.stop();
     Log::error(QStringLiteral("No se puede reproducir %1: %2")
@@ -239,7 +270,7 @@ void QueuePlayer::handleError(const QString& text, const QByteArray& streamUri, 
     QPointer<QueuePlayer> self(this);
     setStatus(TimeControlStatus::Paused);
     if (self)
-        Q_EMIT itemFailed(item, text);
+        Q_EMIT itemFailed(item, reason);
 }
 
 void QueuePlayer::holdFailedNext(const PlayerItemPtr& next, GstElement* streamBin)

@@ -100,6 +100,14 @@ public:
     void setPeriodicTicksEnabled(bool enabled);
 
     bool hasFailed() const { return m_failed; }
+    // Why the item failed, in a few words (one of the texts below); empty before a failure.
+    const QString& failureReason() const { return m_failureReason; }
+    static inline const QString kDamaged = QStringLiteral("el archivo está dañado o no es de audio");
+    static inline const QString kNoDecoder = QStringLiteral("falta el decodificador de su formato");
+    static inline const QString kUnreadable = QStringLiteral("no se pudo leer el archivo");
+    static inline const QString kNoAudio = QStringLiteral("el archivo no tiene audio");
+    static inline const QString kOutputFailed = QStringLiteral("no se pudo usar la salida de audio");
+    static inline const QString kPlayerError = QStringLiteral("el reproductor dio un error");
 
     // Seconds by which what is heard lags the clock: the sum of what outputDelayed told since the current
     // item was loaded (or last moved).
@@ -111,8 +119,8 @@ Q_SIGNALS:
     void currentItemChanged(const sondrel::PlayerItemPtr& newItem, const sondrel::PlayerItemPtr& oldItem);
     void itemDidPlayToEnd(const sondrel::PlayerItemPtr& item);
     // The item cannot be played (missing plugin, undecodable data, a stream that ends before any audio);
-    // the player has stopped.
-    void itemFailed(const sondrel::PlayerItemPtr& item, const QString& message);
+    // the player has stopped. `reason`: failureReason().
+    void itemFailed(const sondrel::PlayerItemPtr& item, const QString& reason);
     void periodicTime(double seconds);
     void seekCompleted(double seconds);
     // A held thread brought samples to a sound server's stream late: what follows is heard that much later
@@ -127,7 +135,8 @@ private:
     void handleAsyncDone();
     void handleStreamStart(unsigned groupID);
     void handleEndOfStream();
-    void handleError(const QString& text, const QByteArray& streamUri, GstElement* streamBin);
+    // `reason` for the user (failureReason()), `text` for the log.
+    void handleError(const QString& reason, const QString& text, const QByteArray& streamUri, GstElement* streamBin);
     void holdFailedNext(const PlayerItemPtr& next, GstElement* streamBin);
     bool hasFailedNext() const;
     void watchEndBeforeFailedNext();
@@ -175,6 +184,7 @@ private:
     std::atomic<quint64> m_latencyNs{0};  // the latency onDoLatency gave the pipeline last
     bool m_latencyHandled = false;
     bool m_failed = false;
+    QString m_failureReason;
     // Whether the current stream's audio has reached the output; written by the streaming thread.
     std::shared_ptr<std::atomic<bool>> m_streamReachedOutput = std::make_shared<std::atomic<bool>>(false);
     bool m_seekInFlight = false;

@@ -6,6 +6,7 @@
 #include "platform/MediaFileCheck.h"
 #include "platform/PlayableLength.h"
 #include "platform/RegularFile.h"
+#include "platform/StreamTypeFind.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -297,6 +298,13 @@ MediaInfo screenedTags(const QString& path, bool& noAudio)
     // A file without its first audio where its format puts it is not handed to TagLib, which may walk all of it
     // looking for a frame.
     if (!screening.regular || !screening.nestingWithinLimits || !screening.holdsAudio) {
+        noAudio = true;
+        return info;
+    }
+    // Bytes between the tags and the first frame: the player's type finding may not reach that far, and then
+    // nothing of the file plays. Such a file is refused as one without audio.
+    if (screening.firstFrame && *screening.firstFrame > screening.streamStart &&
+        !StreamTypeFind::findsAudio(file, path)) {
         noAudio = true;
         return info;
     }

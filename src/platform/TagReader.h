@@ -8,7 +8,8 @@
 //
 // Files that are not regular, or whose tag structures nest absurdly deep, are refused before TagLib sees
 // them (no duration, no items); so is the duration of a file whose first audio frames are not there
-// (MediaFileCheck's audio check).
+// (MediaFileCheck's audio check), or lie past the tags further than the player's type finding reaches
+// (StreamTypeFind).
 //
 // Items come in the file's order, one per field (a field with several values gives its first), each with:
 //   - a common key (title, artist, album name, artwork) where the item carries one of those;

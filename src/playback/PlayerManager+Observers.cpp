@@ -99,6 +99,8 @@ void PlayerManager::handleTimeTick(double t)
     const bool playing = status == Status::Playing;
     if (playing != m_isPlaying && !(m_isTransitioning && !playing) && status != Status::WaitingToPlay)
         setPlaying(playing);
+    if (playing)
+        m_failuresInRow = 0;
     updateNowPlayingInfo();
 
     if (m_player)

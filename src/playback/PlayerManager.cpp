@@ -140,6 +140,7 @@ void PlayerManager::setPlaying(bool playing)
 void PlayerManager::playFromList(const Track& track, const QList<Track>& list, qint64 index,
                                  const std::optional<QString>& sourceID)
 {
+    m_failuresInRow = 0;
     setOriginalQueue(list);
     setQueue(list);
     setCurrentIndex(index);
@@ -295,12 +296,28 @@ void PlayerManager::syncPlayingState()
         setPlaying(playing);
 }
 
-// A file that cannot be played is reported, and playback of it ends: the track stays current and paused,
-// the queue where it was, so that the user can go on from there.
+// A file that cannot be played is reported, and playback of it ends; then the queue goes on as at the end of
+// the track. Repeating one track, it stays current and paused (it would only fail again), and so it does once
+// every entry of the queue has failed in a row.
 void PlayerManager::handleItemFailed(const PlayerItemPtr& item)
 {
     if (!item || !m_player)
         return;
+    reportItemFailed(item);
+    ++m_failuresInRow;
+    if (m_repeatMode == RepeatMode::one || m_failuresInRow >= m_queue.size())
+        return;
+    // Out of the failed player's signal: the advance replaces it.
+    QPointer<PlayerManager> self(this);
+    const QPointer<QueuePlayer> failed(m_player.data());
+    QTimer::singleShot(0, this, [self, failed] {
+        if (self && failed && self->m_player == failed && failed->hasFailed())
+            self->handleItemEnd();
+    });
+}
+
+void PlayerManager::reportItemFailed(const PlayerItemPtr& item)
+{
     // The player moved on to the item without a gap; take that in first, so the message names its track.
     if (item == m_player->currentItem() && item != m_shownItem.lock())
         handleCurrentItemChange();
@@ -308,7 +325,7 @@ void PlayerManager::handleItemFailed(const PlayerItemPtr& item)
     const QString title = isCurrent ? m_currentTrack->title : item->url().fileName();
     // A file that fails after playing a while is cut or damaged there: said so, and its length stored.
     if (!noteEarlyEnd(item, true))
-        setUnavailableTrackError(unplayableFormat.arg(title));
+        setUnavailableTrackError(unplayableFormat.arg(title, m_player->failureReason()));
     cancelFadeOut();
     discardPreparedPlayer();
     m_isTransitioning = false;
@@ -320,7 +337,8 @@ void PlayerManager::resume()
 {
     // A player whose file failed cannot play: report it again rather than show playing.
     if (m_player && m_player->hasFailed()) {
-        handleItemFailed(m_player->currentItem());
+        if (const auto item = m_player->currentItem())
+            reportItemFailed(item);
         return;
     }
     cancelFadeOut();
@@ -433,6 +451,8 @@ void PlayerManager::next(bool userInitiated)
     if (m_queue.isEmpty())
         return;
     const auto& progress = PlayerProgress::shared();
+    if (userInitiated)
+        m_failuresInRow = 0;
     if (userInitiated && m_currentTrack && progress.duration() > 0 &&
         QueueOrder::isSkip(progress.currentTime(), progress.duration(), playedThreshold()))
         LibraryManager::shared().recordSkip(m_currentTrack->id);
@@ -457,6 +477,7 @@ void PlayerManager::previous()
     }
     if (m_queue.isEmpty())
         return;
+    m_failuresInRow = 0;
     if (m_currentTrack)
         LibraryManager::shared().recordBack(m_currentTrack->id);
     const qint64 index = previousIndex();

@@ -124,8 +124,8 @@ public:
 
     static inline const QString unavailableFormat =
         QStringLiteral("No se encontró el archivo de \"%1\". Puede haber sido movido o eliminado.");
-    // A file that is there but does not play (damaged, cut before its audio, no decoder for it).
-    static inline const QString unplayableFormat = QStringLiteral("No se pudo reproducir «%1».");
+    // A file that is there but does not play (damaged, cut before its audio, no decoder for it): its title and why.
+    static inline const QString unplayableFormat = QStringLiteral("No se pudo reproducir «%1»: %2.");
     // A file that ends well before its stored length (cut after its import), or fails after playing a while.
     static inline const QString cutShortFormat = QStringLiteral("«%1» terminó a los %2 de sus %3: el archivo está incompleto.");
     // An early end after a seek past where the file's audio ran out, where the file tells no length.
@@ -191,7 +191,10 @@ protected:
     // Observes the player's time-control status and current item, replacing earlier observations.
     void observePlayer();
     void syncPlayingState();
+    // An item that failed: told (reportItemFailed), then the queue goes on as at the end of a track, unless every
+    // entry of the queue has failed in a row since one last played (or the user last chose what to play).
     void handleItemFailed(const PlayerItemPtr& item);
+    void reportItemFailed(const PlayerItemPtr& item);
     void handlePlayerItemEnd(const PlayerItemPtr& item);
     // The track of a queue entry playing the item's file: the current one, else the first in the queue.
     std::optional<Track> trackOfItem(const PlayerItemPtr& item) const;
@@ -264,6 +267,7 @@ protected:
     float m_normalizedVolume = 1.0f;
     std::optional<QString> m_unavailableTrackError;
     bool m_playedThresholdReached = false;
+    int m_failuresInRow = 0;
 };
 
 }  // namespace sondrel

@@ -3,6 +3,7 @@
 
 #include "ImportFixture.h"
 
+#include "support/AudioFixtures.h"
 #include "support/CutAudio.h"
 #include "support/EncodedAudio.h"
 
@@ -101,5 +102,77 @@ TEST_F(ImportLengths, AnMp3IsStoredWithTheLengthItPlaysWhicheverProgramMadeIt)
             EXPECT_NEAR(stored->duration, 384 * 1152.0 / kRate, 0.001);  // every frame, priming and padding too
         else
             EXPECT_NEAR(stored->duration, 10.0, 0.5 / kRate);
+    }
+}
+
+TEST_F(ImportLengths, AnMp3WithBytesBetweenItsTagAndFirstFrameIsKeptOnlyWhereItPlaysAndStoredAsItPlays)
+{
+    // 10 s from lame behind an ID3v2 tag, then zeros or random bytes before the first frame, as a tagger leaves them
+    // when a tag shrinks. The player's type finding looks for frames at the start of what follows the tag and again
+    // from its middle: in this file it finds them behind 100 KiB, not behind 600 KiB or 2 MiB. A file kept is one
+    // that plays, stored with the length it plays (the encoder's header read wherever the first frame is); one that
+    // does not play is refused as an unreadable file.
+    constexpr int kRate = 44100;
+    const QString wav = tempPath(QStringLiteral("seno.wav"));
+    ASSERT_TRUE(writeMultichannelWav(wav, kRate, 2, 10 * kRate, [](qint64 frame, int) {
+        return 0.5 * std::sin(2 * M_PI * 440.0 * double(frame) / kRate);
+    }));
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QString lame = tempPath(QStringLiteral("seno.mp3"));
+    ASSERT_TRUE(encodeMp3(wav, lame, Mp3Maker::LameCbr));
+    const QByteArray frames = bytesOf(lame);
+    ASSERT_TRUE(frames.startsWith("\xFF")) << "lame wrote a tag of its own";
+    {
+        TagLib::MPEG::File file(QFile::encodeName(lame).constData());
+        file.ID3v2Tag(true)->setTitle("Seno");
+        ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2));
+    }
+    const QByteArray tagged = bytesOf(lame);
+    const QByteArray tag = tagged.left(tagged.size() - frames.size());
+    ASSERT_TRUE(tag.startsWith("ID3"));
+    QByteArray junk(2 * 1024 * 1024, Qt::Uninitialized);
+    quint32 seed = 12345;
+    for (char& byte : junk) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
+
+    struct Case {
+        const char* name;
+        qsizetype gap;
+        bool zeros;
+        bool plays;
+    };
+    constexpr qsizetype kKiB = 1024;
+    const Case cases[] = {
+        {"ceros-100k", 100 * kKiB, true, true},     {"azar-100k", 100 * kKiB, false, true},
+        {"ceros-600k", 600 * kKiB, true, false},    {"azar-600k", 600 * kKiB, false, false},
+        {"ceros-2m", 2048 * kKiB, true, false},     {"azar-2m", 2048 * kKiB, false, false},
+    };
+    for (const Case& c : cases) {
+        const QString name = QLatin1String(c.name) + QStringLiteral(".mp3");
+        SCOPED_TRACE(c.name);
+        const QString path = folder(QString()) + QLatin1Char('/') + name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(tag + (c.zeros ? QByteArray(c.gap, '\0') : junk.left(c.gap)) + frames);
+        file.close();
+        library().setTracks({});
+        const auto ids = import({path});
+        const PlayedFile played = playThrough(path, kRate);
+        EXPECT_EQ(played.ended, c.plays);
+        EXPECT_EQ(played.failed, !c.plays);
+        if (c.plays) {
+            ASSERT_EQ(ids.size(), 1);
+            EXPECT_TRUE(library().importWarnings().isEmpty());
+            EXPECT_EQ(played.samples, 10 * kRate);
+            EXPECT_NEAR(track(ids[0])->duration, 10.0, 0.5 / kRate);
+        } else {
+            EXPECT_TRUE(ids.isEmpty());
+            EXPECT_EQ(library().importWarnings(), QStringList{name + QStringLiteral(": no se pudo leer")});
+        }
     }
 }

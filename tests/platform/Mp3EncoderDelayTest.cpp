@@ -32,30 +32,10 @@ constexpr qint64 kPriming = kEncoderDelay + 529;  // before the sound in a decod
 constexpr double kOneSample = 1.0 / kRate;
 
 // What the player gives of `path`, decoded as fast as it goes: the samples, and the length it reports.
-struct Played {
-    qint64 samples = 0;
-    double duration = 0;
-    std::vector<float> recorded;
-};
-
-Played play(const QString& path)
+PlayedFile play(const QString& path)
 {
-    RecordingSink recorder(kRate, false);
-    QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
-    const auto item = makePlayerItem(QUrl::fromLocalFile(path));
-    Played played;
-    {
-        QueuePlayer player({item});
-        bool finished = false;
-        QObject::connect(&player, &QueuePlayer::currentItemChanged,
-                         [&](const PlayerItemPtr& now, const PlayerItemPtr&) { finished = !now; });
-        player.play();
-        EXPECT_TRUE(waitUntil([&] { return finished; }, 30000)) << "heard " << recorder.sampleCount();
-        played.duration = item->hasKnownDuration() ? item->duration() : -1;
-    }
-    QueuePlayer::setSinkFactory({});
-    played.samples = recorder.sampleCount();
-    played.recorded = recorder.samples();
+    const PlayedFile played = playThrough(path, kRate);
+    EXPECT_TRUE(played.ended) << "heard " << played.samples;
     return played;
 }
 
@@ -102,7 +82,7 @@ TEST_P(Mp3WithDelayTest, StoredLengthReportedLengthAndPlayedSamplesAreTheSources
     ASSERT_TRUE(info.duration.has_value());
     EXPECT_NEAR(*info.duration, 10.0, kOneSample / 2) << "stored length";
 
-    const Played played = play(path);
+    const PlayedFile played = play(path);
     EXPECT_EQ(played.samples, kSamples) << "samples played";
     EXPECT_NEAR(played.duration, 10.0, kOneSample / 2) << "length the player reports";
     // The sine starts at the first sample played: it rises from zero (0.5 · sin(2π · 440 / 44100) ≈ 0.031 at the
@@ -148,7 +128,7 @@ TEST_F(Mp3EncoderDelayTest, AFileThatTellsNoDelayPlaysWholeAndIsStoredAsItPlays)
     for (const QString& path : {bare, info}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_FALSE(EncoderDelay::read(path).has_value());
-        const Played played = play(path);
+        const PlayedFile played = play(path);
         // Whole frames of 1,152 samples, the priming and padding kept.
         EXPECT_EQ(played.samples % 1152, 0) << played.samples;
         EXPECT_GE(played.samples, kPriming + kSamples);
@@ -257,7 +237,7 @@ TEST_F(Mp3EncoderDelayTest, AGaplessCommentTrimsAFileWithoutHeaderInEveryTagVers
         EXPECT_TRUE(delay && delay->firstSample(kRate) == kPriming && delay->endSample(kRate) == kPriming + kSamples &&
                     !delay->droppedByParser);
     }
-    const Played played = play(tempPath(QStringLiteral("smpb0.mp3")));
+    const PlayedFile played = play(tempPath(QStringLiteral("smpb0.mp3")));
     EXPECT_EQ(played.samples, kSamples) << "samples played";
     ASSERT_GE(played.recorded.size(), 2u);
     EXPECT_NEAR(played.recorded[1], 0.031, 0.012);
@@ -267,7 +247,7 @@ TEST_F(Mp3EncoderDelayTest, AHeaderNamingLameIsLeftToTheParserAndOutweighsAGaple
 {
     const QString path = encoded(Mp3Maker::LameCbr, QStringLiteral("both.mp3"));
     ASSERT_TRUE(addGaplessComment(path, 2000, kSamples - 5000, TagLib::ID3v2::v4, TagLib::String::Latin1));
-    const Played played = play(path);
+    const PlayedFile played = play(path);
     EXPECT_EQ(played.samples, kSamples) << "dropped once, by the parser";
     const MediaInfo stored = TagReader::read(path);
     ASSERT_TRUE(stored.duration.has_value());

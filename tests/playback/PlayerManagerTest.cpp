@@ -224,7 +224,8 @@ TEST_F(PlayerManagerTest, AnUndecodableFileIsReportedAndDoesNotStayPlaying)
     const Track broken = addTrack("Roto", "broken.mp3", 120);
     engine().playFromList(broken, {broken}, 0, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return engine().unavailableTrackError().has_value(); }));
-    EXPECT_EQ(engine().unavailableTrackError(), QStringLiteral("No se pudo reproducir «Roto»."));
+    EXPECT_EQ(engine().unavailableTrackError(),
+              QStringLiteral("No se pudo reproducir «Roto»: el archivo está dañado o no es de audio."));
     EXPECT_FALSE(engine().isPlaying());
     EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
     processEventsFor(200);
@@ -233,7 +234,7 @@ TEST_F(PlayerManagerTest, AnUndecodableFileIsReportedAndDoesNotStayPlaying)
     EXPECT_FALSE(engine().isPlaying());
 }
 
-TEST_F(PlayerManagerTest, AnEntryThatDoesNotPlayIsToldAndLeavesACoherentPausedState)
+TEST_F(PlayerManagerTest, AnEntryThatDoesNotPlayIsToldWithWhyAndTheQueueGoesOnToTheNext)
 {
     // Files that are there but hold no audio to play: bytes of no format, an MP3 cut inside its tag (an
     // error from the reader) and an M4A cut right after its index (a stream that ends at once).
@@ -250,11 +251,12 @@ TEST_F(PlayerManagerTest, AnEntryThatDoesNotPlayIsToldAndLeavesACoherentPausedSt
     struct Case {
         const char* name;
         QByteArray bytes;
+        QString why;
     };
     const Case cases[] = {
-        {"ruido.mp3", QByteArray(8192, '\x33')},
-        {"tag.mp3", mp3Tag.left(12000)},
-        {"indice.m4a", m4a.left(samples + 4)},
+        {"ruido.mp3", QByteArray(8192, '\x33'), QueuePlayer::kDamaged},
+        {"tag.mp3", mp3Tag.left(12000), QueuePlayer::kDamaged},
+        {"indice.m4a", m4a.left(samples + 4), QueuePlayer::kNoAudio},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -272,28 +274,70 @@ TEST_F(PlayerManagerTest, AnEntryThatDoesNotPlayIsToldAndLeavesACoherentPausedSt
 
         engine().next(true);
         ASSERT_TRUE(waitUntil([&] { return engine().unavailableTrackError().has_value(); }));
-        EXPECT_EQ(engine().unavailableTrackError(), QStringLiteral("No se pudo reproducir «Roto»."));
-        processEventsFor(1500);  // nothing moves on meanwhile
-        ASSERT_TRUE(engine().currentTrack());
-        EXPECT_EQ(engine().currentTrack()->id, broken.id);
-        EXPECT_EQ(engine().currentIndex(), 1);
-        EXPECT_EQ(engine().queue().size(), 3);
-        EXPECT_FALSE(engine().isPlaying());
-        EXPECT_FALSE(PlayerStateProxy::shared().isPlaying());
-        EXPECT_FALSE(isHeard());
-        ASSERT_TRUE(Mpris::shared().state());  // the desktop sees the track, paused
-        EXPECT_FALSE(Mpris::shared().state()->playing);
-        EXPECT_EQ(Mpris::shared().state()->title, QStringLiteral("Roto"));
-        EXPECT_EQ(stored(broken).playCount, 0);
-
-        // Back to the one before, which plays.
-        engine().previous();
+        EXPECT_EQ(engine().unavailableTrackError(), QStringLiteral("No se pudo reproducir «Roto»: %1.").arg(k.why));
+        // On to the next entry, as at the end of a song: no skip recorded, no play counted for the failed one.
+        ASSERT_TRUE(waitUntil([&] { return engine().currentTrack() && engine().currentTrack()->id == after.id; }));
         ASSERT_TRUE(waitUntil(isHeard));
-        EXPECT_EQ(engine().currentIndex(), 0);
-        EXPECT_EQ(engine().currentTrack()->id, before.id);
+        EXPECT_EQ(engine().currentIndex(), 2);
+        EXPECT_EQ(engine().queue().size(), 3);
         EXPECT_TRUE(engine().isPlaying());
-        ASSERT_TRUE(waitUntil([] { return Mpris::shared().state() && Mpris::shared().state()->playing; }));
+        EXPECT_TRUE(PlayerStateProxy::shared().isPlaying());
+        ASSERT_TRUE(waitUntil([&] { return Mpris::shared().state() && Mpris::shared().state()->playing; }));
+        EXPECT_EQ(Mpris::shared().state()->title, after.title);
+        EXPECT_EQ(stored(broken).playCount, 0);
+        EXPECT_EQ(stored(broken).skipCount, 0);
+        // The message stays until another replaces it.
+        EXPECT_EQ(engine().unavailableTrackError(), QStringLiteral("No se pudo reproducir «Roto»: %1.").arg(k.why));
     }
+}
+
+TEST_F(PlayerManagerTest, AFailedEntryEndsTheQueueAsItsEndWouldAndFailuresNeverGoRoundForever)
+{
+    for (const char* name : {"/ruido1.mp3", "/ruido2.mp3"}) {
+        QFile file(musicStorageFolder() + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x33'));
+    }
+    const Track good = addSineTrack(QStringLiteral("Buena"), 10.0, 440, 8000);
+    const Track first = addTrack("Rota 1", "ruido1.mp3", 120);
+    const Track second = addTrack("Rota 2", "ruido2.mp3", 120);
+    int told = 0;
+    QObject::connect(&engine(), &PlayerManager::unavailableTrackErrorChanged, [&] { ++told; });
+
+    // The last entry, repeat off: the queue ends, as at the end of its last song.
+    engine().playFromList(good, {good, first}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(isHeard));
+    engine().next(true);
+    ASSERT_TRUE(waitUntil([&] { return !engine().currentTrack(); }));
+    EXPECT_TRUE(engine().queue().isEmpty());
+    EXPECT_FALSE(engine().isPlaying());
+    EXPECT_EQ(engine().unavailableTrackError(), QStringLiteral("No se pudo reproducir «Rota 1»: %1.").arg(QueuePlayer::kDamaged));
+    EXPECT_EQ(told, 1);
+
+    // Repeating the queue whose every entry fails: each is tried once, then playback stays paused on the last.
+    told = 0;
+    engine().cycleRepeatMode();
+    ASSERT_EQ(engine().repeatMode(), RepeatMode::all);
+    engine().playFromList(first, {first, second}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return told == 2; }));
+    processEventsFor(1500);
+    EXPECT_EQ(told, 2);
+    ASSERT_TRUE(engine().currentTrack());
+    EXPECT_EQ(engine().currentTrack()->id, second.id);
+    EXPECT_FALSE(engine().isPlaying());
+    EXPECT_EQ(engine().unavailableTrackError(), QStringLiteral("No se pudo reproducir «Rota 2»: %1.").arg(QueuePlayer::kDamaged));
+
+    // Repeating one song that fails: it would only fail again, so it stays, paused.
+    told = 0;
+    engine().cycleRepeatMode();
+    ASSERT_EQ(engine().repeatMode(), RepeatMode::one);
+    engine().playFromList(first, {first, good}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return told == 1; }));
+    processEventsFor(1500);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(engine().currentTrack()->id, first.id);
+    EXPECT_FALSE(engine().isPlaying());
+    EXPECT_FALSE(isHeard());
 }
 
 TEST_F(PlayerManagerTest, NextRecordsASkipOnlyBeforeThePlayedShare)

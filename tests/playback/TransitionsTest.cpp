@@ -126,7 +126,7 @@ TEST_F(TransitionsTest, GaplessAdvanceCountsTheNextTrackOnce)
     EXPECT_EQ(stored(a).playCount, 0);
 }
 
-TEST_F(TransitionsTest, GaplessNextTrackThatCannotBePlayedIsReportedAfterTheCurrentOneEnds)
+TEST_F(TransitionsTest, GaplessNextTrackThatCannotBePlayedIsReportedAfterTheCurrentOneEndsAndTheQueueGoesOn)
 {
     const int rate = 22050;
     const Track good = addSineTrack("Bueno", 1.0, 440, rate);
@@ -135,6 +135,7 @@ TEST_F(TransitionsTest, GaplessNextTrackThatCannotBePlayedIsReportedAfterTheCurr
     file.write(QByteArray(8192, '\x33'));
     file.close();
     const Track broken = addTrack("Roto", "broken.mp3", 120);
+    const Track after = addSineTrack("Después", 1.0, 660, rate);
     setMode("gapless");
     RecordingSink recorder(rate);
     QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
@@ -143,16 +144,20 @@ TEST_F(TransitionsTest, GaplessNextTrackThatCannotBePlayedIsReportedAfterTheCurr
         if (heardAtMessage < 0)
             heardAtMessage = recorder.sampleCount();
     });
-    engine().playFromList(good, {good, broken}, 0, std::nullopt);
+    engine().playFromList(good, {good, broken, after}, 0, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return engine().unavailableTrackError().has_value(); }, 8000));
     EXPECT_GE(heardAtMessage, rate - rate / 20);  // the good track was heard to its end
-    EXPECT_EQ(engine().unavailableTrackError(), QStringLiteral("No se pudo reproducir «Roto»."));
-    ASSERT_TRUE(waitUntil([&] { return engine().currentTrack() && engine().currentTrack()->id == broken.id; }, 2000));
-    EXPECT_EQ(engine().currentIndex(), 1);
-    EXPECT_FALSE(engine().isPlaying());
-    processEventsFor(300);
-    EXPECT_FALSE(engine().isPlaying());
-    EXPECT_FALSE(isHeard());
+    EXPECT_EQ(engine().unavailableTrackError(),
+              QStringLiteral("No se pudo reproducir «Roto»: el archivo está dañado o no es de audio."));
+    // Then the one after the failed entry plays, to its end.
+    ASSERT_TRUE(waitUntil([&] { return engine().currentTrack() && engine().currentTrack()->id == after.id; }, 4000));
+    EXPECT_EQ(engine().currentIndex(), 2);
+    ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() >= 2 * rate - rate / 10; }, 8000))
+        << "heard " << recorder.sampleCount();  // both good tracks
+    ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 4000));
+    EXPECT_LE(recorder.sampleCount(), 2 * rate + rate / 10);  // nothing of the failed one
+    EXPECT_EQ(engine().unavailableTrackError(),
+              QStringLiteral("No se pudo reproducir «Roto»: el archivo está dañado o no es de audio."));
 }
 
 TEST_F(TransitionsTest, CrossfadeGlidesThroughTheTickValuesAndTheNextTrackStartsAtFullVolume)

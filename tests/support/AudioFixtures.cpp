@@ -2,11 +2,14 @@
 #include "support/EncodedAudio.h"
 
 #include "platform/GStreamer.h"
+#include "platform/QueuePlayer.h"
+#include "support/TestEnvironment.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <QFile>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -291,6 +294,27 @@ GstElement* RecordingSink::makeElement()
                                [](gpointer data) { delete static_cast<std::shared_ptr<State>*>(data); });
     gst_object_unref(appsink);
     return bin;
+}
+
+PlayedFile playThrough(const QString& path, int sampleRate)
+{
+    RecordingSink recorder(sampleRate, false);
+    QueuePlayer::setSinkFactory([&] { return recorder.makeElement(); });
+    const auto item = makePlayerItem(QUrl::fromLocalFile(path));
+    PlayedFile played;
+    {
+        QueuePlayer player({item});
+        QObject::connect(&player, &QueuePlayer::currentItemChanged,
+                         [&](const PlayerItemPtr& now, const PlayerItemPtr&) { played.ended = !now; });
+        QObject::connect(&player, &QueuePlayer::itemFailed, [&](const PlayerItemPtr&, const QString&) { played.failed = true; });
+        player.play();
+        waitUntil([&] { return played.ended || played.failed; }, 30000);
+        played.duration = item->hasKnownDuration() ? item->duration() : -1;
+    }
+    QueuePlayer::setSinkFactory({});
+    played.samples = recorder.sampleCount();
+    played.recorded = recorder.samples();
+    return played;
 }
 
 }  // namespace sondrel::test

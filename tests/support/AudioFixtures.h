@@ -109,4 +109,15 @@ private:
     StreamHold m_hold;
 };
 
+// What a QueuePlayer makes of `path` alone, decoded as fast as it goes into a RecordingSink at `sampleRate`
+// (unclocked): the samples it played, the length it reported, and whether the item ended or failed within 30 s.
+struct PlayedFile {
+    bool ended = false;   // played to its end
+    bool failed = false;  // the player told the item failed
+    qint64 samples = 0;
+    double duration = -1;  // -1 when the player reported none
+    std::vector<float> recorded;
+};
+PlayedFile playThrough(const QString& path, int sampleRate);
+
 }  // namespace sondrel::test

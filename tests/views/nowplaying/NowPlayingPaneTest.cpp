@@ -106,7 +106,7 @@ TEST_F(NowPlayingPaneTest, UnavailableFileAndQueuedTracksShowANotice)
     ASSERT_TRUE(waitUntil([&] { return pane.noticeText().isEmpty(); }, 8000));
 }
 
-TEST_F(NowPlayingPaneTest, AnEntryThatDoesNotPlayIsToldAndThePaneFollowsThePlayer)
+TEST_F(NowPlayingPaneTest, AnEntryThatDoesNotPlayIsToldWhileTheQueueGoesOnAndThePaneFollowsThePlayer)
 {
     NowPlayingPane pane;
     pane.resize(420, 860);
@@ -114,25 +114,24 @@ TEST_F(NowPlayingPaneTest, AnEntryThatDoesNotPlayIsToldAndThePaneFollowsThePlaye
     auto* play = pane.findChild<CircleButton*>();
     const Track good = addShortTrack(QStringLiteral("Buena"), 20);
     Track broken = addShortTrack(QStringLiteral("Rota"), 120);
+    const Track after = addShortTrack(QStringLiteral("Después"), 20);
     QFile file(urlOf(broken).toLocalFile());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QByteArray(8192, '\x33'));  // no audio of any format
     file.close();
-    engine().playFromList(good, {good, broken}, 0, std::nullopt);
+    engine().playFromList(good, {good, broken, after}, 0, std::nullopt);
     ASSERT_TRUE(waitForPlaying());
 
     button(pane, QStringLiteral("Siguiente"))->click();
-    ASSERT_TRUE(waitUntil([&] { return pane.noticeText() == QStringLiteral("No se pudo reproducir «Rota»."); }));
-    EXPECT_EQ(label(pane, 0)->text(), displayTitle(broken, &store()));
-    ASSERT_TRUE(waitUntil([&] { return play->property("symbol").toString() == QStringLiteral("play.fill"); }));
-    processEventsFor(500);
-    EXPECT_EQ(play->property("symbol").toString(), QStringLiteral("play.fill"));
-    EXPECT_FALSE(engine().isPlaying());
-
-    button(pane, QStringLiteral("Anterior"))->click();
+    const QString message = QStringLiteral("No se pudo reproducir «Rota»: el archivo está dañado o no es de audio.");
+    ASSERT_TRUE(waitUntil([&] { return pane.noticeText() == message; }));
+    // The next song plays, shown as playing, with the notice still up.
+    ASSERT_TRUE(waitUntil([&] { return label(pane, 0)->text() == displayTitle(after, &store()); }));
     ASSERT_TRUE(waitForPlaying());
-    EXPECT_EQ(label(pane, 0)->text(), displayTitle(good, &store()));
     ASSERT_TRUE(waitUntil([&] { return play->property("symbol").toString() == QStringLiteral("pause.fill"); }));
+    EXPECT_EQ(pane.noticeText(), message);
+    // Gone after its time, as every notice.
+    ASSERT_TRUE(waitUntil([&] { return pane.noticeText().isEmpty(); }, NowPlayingPane::kErrorNoticeMs + 4000));
 }
 
 TEST_F(NowPlayingPaneTest, HoldingTitleOrArtistAsksForAlbumOrArtist)
