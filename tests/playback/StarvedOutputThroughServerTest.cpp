@@ -212,7 +212,8 @@ struct ServerHold {
     const char* name;
     double at;  // seconds: after the soft pause's click (NaN: at the resume), or before the join
     int ms;
-    double afterResume = 0;  // with `at` NaN: seconds of the track after the place resumed from; else after the hold
+    double afterResume = 0;  // with `at` NaN: seconds of the track after the place resumed from; else the second
+                             // hold's place, in seconds of the track after the first one's
     int secondMs = 0;        // the second hold's length
     friend void PrintTo(const ServerHold& hold, std::ostream* os) { *os << hold.name << ", held " << hold.ms << " ms"; }
 };
@@ -231,9 +232,10 @@ TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheRe
     ASSERT_TRUE(waitUntil([&] { return isHeard() && engine().player()->currentTime() >= 1.2; }, 10000));
     const double click = engine().player()->currentTime();
     const qint64 recordedAtClick = m_recorder.sampleCount();
-    engine().togglePlayPause();
+    // Planned before the click: the stream reaches the place on its own, however late this thread goes on.
     if (!std::isnan(hold.at))
         m_hold.holdAt(click + hold.at, hold.ms);
+    engine().togglePlayPause();
     ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
     ASSERT_TRUE(waitUntil(isPaused));
     processEventsFor(400);
@@ -499,7 +501,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, StarvedCrossfadeThroughServerTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Four seconds of noise played through, the output's thread held `hold.ms` at `hold.at` seconds into the track (and,
-// with `hold.afterResume`, held again that long after the first hold for `hold.secondMs`): what the server played.
+// with `hold.afterResume`, held again that much further into it for `hold.secondMs`; both planned before the play):
+// what the server played.
 class HeldNoiseThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {
 protected:
     HeardThroughServer playHeldNoise(const ServerHold& hold)
@@ -508,18 +511,20 @@ protected:
         const auto noise = smoothNoise(total, 23, 0.4);
         EXPECT_TRUE(writeWav(musicStorageFolder() + "/noise.wav", kServerRate, noise));
         const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.wav"), 4.0);
-        m_hold.holdAt(hold.at, hold.ms);
+        std::vector<StreamHold::Hold> plan{{hold.at, hold.ms}};
+        if (hold.afterResume > 0)
+            plan.push_back({hold.at + hold.afterResume, hold.secondMs});
+        m_hold.plan(plan);
         const qint64 recordedAtPlay = m_recorder.sampleCount();
         engine().playFromList(track, {track}, 0, std::nullopt);
         EXPECT_TRUE(waitUntil([&] { return engine().isPlaying(); }, 10000));
-        if (hold.afterResume > 0) {
-            EXPECT_TRUE(waitUntil([&] { return !std::isnan(m_hold.heldAt()); }, 10000));
-            m_hold.holdAt(m_hold.heldAt() + hold.afterResume, hold.secondMs);
-        }
         EXPECT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 10000));
-        EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
-        if (hold.afterResume > 0) {
-            EXPECT_GE(m_hold.heldAt(), hold.at + hold.afterResume) << "the second hold never came";
+        EXPECT_FALSE(std::isnan(m_hold.heldAt(0))) << "the hold never came";
+        for (size_t k = 0; k < plan.size(); ++k)
+            std::cout << "held " << plan[k].ms << " ms at " << m_hold.heldAt(k) << " s of the track\n";
+        if (plan.size() > 1) {
+            EXPECT_FALSE(std::isnan(m_hold.heldAt(1))) << "the second hold never came";
+            EXPECT_GT(m_hold.heldAt(1), m_hold.heldAt(0)) << "the second hold held what the first one had";
         }
         processEventsFor(300);
         const auto recorded = stopRecording();
