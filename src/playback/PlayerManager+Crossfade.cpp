@@ -56,6 +56,9 @@ void PlayerManager::startCrossfadeNext()
 
 void PlayerManager::makeCrossfadeNext(double seconds)
 {
+    // The delay `seconds` was reckoned with: one that grows while the player is made (its output opened on a busy
+    // machine) is still to be added.
+    const double timedAgainst = m_player->outputDelay();
     const auto next = peekNextEntry();
     if (!next)
         return;
@@ -69,7 +72,7 @@ void PlayerManager::makeCrossfadeNext(double seconds)
     if (next->second.startTime && *next->second.startTime > 0)
         player->seek(*next->second.startTime);
     player->playIn(double(m_preparedHeardAt.remainingTimeNSecs()) / 1e9);
-    m_preparedForDelay = m_player->outputDelay();
+    m_preparedForDelay = timedAgainst;
     m_preparedPlayer = player;
 }
 

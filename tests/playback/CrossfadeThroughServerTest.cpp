@@ -49,7 +49,12 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
 
         engine().playFromList(ta, {ta, tb}, 0, std::nullopt);
         ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 10000));
-        processEventsFor(1500);
+        // Two seconds recorded past the advance, however late the recorder's thread brings them: B's first second
+        // even when B comes late (a recording cut short matches B nowhere at its end).
+        const qint64 recordedAtAdvance = recorder.sampleCount();
+        ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() >= recordedAtAdvance + 2 * rate; }, 10000));
+        // What the player's own output was late by (a held thread of its), beside what the server lost.
+        std::cout << "B's output delayed " << (engine().player() ? engine().player()->outputDelay() : 0.0) << " s\n";
         capture.stop();
         ASSERT_EQ(capture.lostSamples(), 0) << "the recording itself lost samples";
         ASSERT_EQ(control.lostSamples(), 0) << "the tone's recording lost samples";

@@ -99,9 +99,10 @@ TEST_P(StarvedSoftPauseTest, SoftPauseAndResumeNeitherSkipNorCutTheFade)
     engine().playFromList(track, {track}, 0, std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return isHeard() && engine().player()->currentTime() >= 1.0; }, 8000));
     const double click = engine().player()->currentTime();
-    engine().togglePlayPause();
+    // Planned before the click: the stream reaches the place on its own, however late this thread goes on.
     if (!std::isnan(c.afterClick))
         recorder.holdAt(click + c.afterClick, c.ms);
+    engine().togglePlayPause();
     ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
     ASSERT_TRUE(waitUntil(isPaused));
     processEventsFor(300);

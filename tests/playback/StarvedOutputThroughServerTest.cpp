@@ -9,6 +9,8 @@
 #include "support/ControlStream.h"
 #include "support/MonitorCapture.h"
 
+#include <QElapsedTimer>
+
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -170,6 +172,9 @@ protected:
             else
                 m_hold.attach(sink);
             m_longestInside.attach(sink);
+            if (m_openingOutput)
+                m_openingOutput(m_outputsOpened);
+            ++m_outputsOpened;
             return sink;
         });
         m_control = std::make_unique<ControlStream>(soundServer(), kServerRate);
@@ -200,6 +205,9 @@ protected:
 
     StreamHold m_hold;
     bool m_holdInside = false;  // the hold inside the output, past the player's own checks
+    // Called on the main thread as each player opens its output (0 for the first), before it gets it.
+    std::function<void(int)> m_openingOutput;
+    int m_outputsOpened = 0;
     LongestBufferInside m_longestInside;
     RecordingSink m_recorder{kServerRate};
     std::unique_ptr<ControlStream> m_control;
@@ -212,7 +220,8 @@ struct ServerHold {
     const char* name;
     double at;  // seconds: after the soft pause's click (NaN: at the resume), or before the join
     int ms;
-    double afterResume = 0;  // with `at` NaN: seconds of the track after the place resumed from; else after the hold
+    double afterResume = 0;  // with `at` NaN: seconds of the track after the place resumed from; else the second
+                             // hold's place, in seconds of the track after the first one's
     int secondMs = 0;        // the second hold's length
     friend void PrintTo(const ServerHold& hold, std::ostream* os) { *os << hold.name << ", held " << hold.ms << " ms"; }
 };
@@ -231,9 +240,10 @@ TEST_P(StarvedSoftPauseThroughServerTest, NothingIsSkippedTheFadeIsWholeAndTheRe
     ASSERT_TRUE(waitUntil([&] { return isHeard() && engine().player()->currentTime() >= 1.2; }, 10000));
     const double click = engine().player()->currentTime();
     const qint64 recordedAtClick = m_recorder.sampleCount();
-    engine().togglePlayPause();
+    // Planned before the click: the stream reaches the place on its own, however late this thread goes on.
     if (!std::isnan(hold.at))
         m_hold.holdAt(click + hold.at, hold.ms);
+    engine().togglePlayPause();
     ASSERT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 5000));
     ASSERT_TRUE(waitUntil(isPaused));
     processEventsFor(400);
@@ -450,47 +460,76 @@ TEST_F(StarvedGaplessPauseThroughServerTest, ThePositionShownAndTheSessionStored
     stopRecording();
 }
 
-class StarvedCrossfadeThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {};
+// Three seconds of noise crossfaded (1 s) into three more, the first track's thread held as planned: the first
+// track is heard whole, late, and the next one against its later end (as without a hold: 60 ms before it), not when
+// the clock first said.
+class HeldCrossfadeThroughServerTest : public StarvedServerTest {
+protected:
+    void expectTheNextTrackFollowsTheLateEnd(const ServerHold& hold)
+    {
+        const auto a = smoothNoise(3 * kServerRate, 31, 0.4), b = smoothNoise(3 * kServerRate, 32, 0.4);
+        ASSERT_TRUE(writeWav(musicStorageFolder() + "/a.wav", kServerRate, a));
+        ASSERT_TRUE(writeWav(musicStorageFolder() + "/b.wav", kServerRate, b));
+        const Track first = addTrack(QStringLiteral("A"), QStringLiteral("a.wav"), 3.0);
+        const Track second = addTrack(QStringLiteral("B"), QStringLiteral("b.wav"), 3.0);
+        UserDefaults::standard().set(QStringLiteral("transitionMode"), QStringLiteral("crossfade"));
+        UserDefaults::standard().set(QStringLiteral("crossfadeDuration"), 1.0);
+        m_hold.holdAt(3.0 - hold.at, hold.ms);
+        const qint64 recordedAtPlay = m_recorder.sampleCount();
+        engine().playFromList(first, {first, second}, 0, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 10000));
+        processEventsFor(2000);
+        EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
+        const auto recorded = stopRecording();
 
-// A crossfade whose fading track is held in its last second, before the next one is heard: the first track is
-// heard whole, late, and the next one is heard against its later end (as without a hold: 60 ms before it), not
-// when the clock first said.
-TEST_P(StarvedCrossfadeThroughServerTest, TheNextTrackFollowsTheLateEnd)
-{
-    const ServerHold hold = GetParam();
-    const auto a = smoothNoise(3 * kServerRate, 31, 0.4), b = smoothNoise(3 * kServerRate, 32, 0.4);
-    ASSERT_TRUE(writeWav(musicStorageFolder() + "/a.wav", kServerRate, a));
-    ASSERT_TRUE(writeWav(musicStorageFolder() + "/b.wav", kServerRate, b));
-    const Track first = addTrack(QStringLiteral("A"), QStringLiteral("a.wav"), 3.0);
-    const Track second = addTrack(QStringLiteral("B"), QStringLiteral("b.wav"), 3.0);
-    UserDefaults::standard().set(QStringLiteral("transitionMode"), QStringLiteral("crossfade"));
-    UserDefaults::standard().set(QStringLiteral("crossfadeDuration"), 1.0);
-    m_hold.holdAt(3.0 - hold.at, hold.ms);
-    const qint64 recordedAtPlay = m_recorder.sampleCount();
-    engine().playFromList(first, {first, second}, 0, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return engine().currentIndex() == 1; }, 10000));
-    processEventsFor(2000);
-    EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
-    const auto recorded = stopRecording();
-
-    // A in order while B is not heard over it.
-    const auto shiftA = alignmentOf(a, recorded, kServerRate / 4, 4096, 2 * kServerRate, recordedAtPlay + kServerRate / 2);
-    ASSERT_TRUE(shiftA);
-    const HeardThroughServer heardA =
-        HeardThroughServer::follow(a, recorded, kServerRate / 4, qint64(2.8 * kServerRate), *shiftA, m_losses);
-    for (const auto& fault : heardA.faults)
-        ADD_FAILURE() << "A: " << fault;
-    const auto shiftB = alignmentOf(b, recorded, kServerRate / 2, 4096, kServerRate, heardA.stretches.back().shift + 3 * kServerRate);
-    ASSERT_TRUE(shiftB);
-    const qint64 endA = heardA.stretches.back().shift + qint64(a.size());
-    const double gapMs = double(*shiftB - endA) * 1000 / kServerRate;
-    std::cout << "B heard from " << gapMs << " ms after A's end\n";
-    if ((gapMs >= 0 || gapMs <= -150) && m_losses.explain(std::min(*shiftB, endA), std::max(*shiftB, endA))) {
-        std::cout << "where the tone lost sound\n";
-        return;
+        // A in order while B is not heard over it.
+        const auto shiftA = alignmentOf(a, recorded, kServerRate / 4, 4096, 2 * kServerRate, recordedAtPlay + kServerRate / 2);
+        ASSERT_TRUE(shiftA);
+        const HeardThroughServer heardA =
+            HeardThroughServer::follow(a, recorded, kServerRate / 4, qint64(2.8 * kServerRate), *shiftA, m_losses);
+        for (const auto& fault : heardA.faults)
+            ADD_FAILURE() << "A: " << fault;
+        const auto shiftB = alignmentOf(b, recorded, kServerRate / 2, 4096, kServerRate, heardA.stretches.back().shift + 3 * kServerRate);
+        ASSERT_TRUE(shiftB);
+        const qint64 endA = heardA.stretches.back().shift + qint64(a.size());
+        const double gapMs = double(*shiftB - endA) * 1000 / kServerRate;
+        std::cout << "B heard from " << gapMs << " ms after A's end\n";
+        if ((gapMs >= 0 || gapMs <= -150) && m_losses.explain(std::min(*shiftB, endA), std::max(*shiftB, endA))) {
+            std::cout << "where the tone lost sound\n";
+            return;
+        }
+        EXPECT_LT(gapMs, 0.0);
+        EXPECT_GT(gapMs, -150.0);
     }
-    EXPECT_LT(gapMs, 0.0);
-    EXPECT_GT(gapMs, -150.0);
+};
+
+class StarvedCrossfadeThroughServerTest : public HeldCrossfadeThroughServerTest, public ::testing::WithParamInterface<ServerHold> {};
+
+// Held in its last second, before the next track is heard.
+TEST_P(StarvedCrossfadeThroughServerTest, TheNextTrackFollowsTheLateEnd) { expectTheNextTrackFollowsTheLateEnd(GetParam()); }
+
+class StarvedWhileTheNextIsMadeThroughServerTest : public HeldCrossfadeThroughServerTest {};
+
+// Held while the next track's player opens its output (slow on a busy machine): the delay that grows meanwhile
+// counts too (timed against the delay read once the player was made, the next track was heard that much early).
+TEST_F(StarvedWhileTheNextIsMadeThroughServerTest, TheNextTrackFollowsTheLateEnd)
+{
+    bool heldBeforeTheNextWasMade = false;
+    m_openingOutput = [&](int index) {
+        if (index != 1)
+            return;
+        heldBeforeTheNextWasMade = !std::isnan(m_hold.heldAt());
+        // The output opens once the held thread went on and the first track's delay grew.
+        QElapsedTimer waited;
+        waited.start();
+        while (engine().player() && engine().player()->outputDelay() < 0.1 && waited.elapsed() < 3000)
+            g_usleep(2000);
+    };
+    // The next track's player is made about 1 s before A's end; its stream reaches 2.3 s some 0.15 s after that.
+    expectTheNextTrackFollowsTheLateEnd(ServerHold{"WhileTheNextIsMade", 0.7, 300});
+    EXPECT_GE(m_outputsOpened, 2);
+    if (heldBeforeTheNextWasMade)
+        std::cout << "the hold came before the next track's player was made\n";
 }
 
 // How long before the first track's end its thread is held (`at`: seconds before the end).
@@ -499,7 +538,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, StarvedCrossfadeThroughServerTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Four seconds of noise played through, the output's thread held `hold.ms` at `hold.at` seconds into the track (and,
-// with `hold.afterResume`, held again that long after the first hold for `hold.secondMs`): what the server played.
+// with `hold.afterResume`, held again that much further into it for `hold.secondMs`; both planned before the play):
+// what the server played.
 class HeldNoiseThroughServerTest : public StarvedServerTest, public ::testing::WithParamInterface<ServerHold> {
 protected:
     HeardThroughServer playHeldNoise(const ServerHold& hold)
@@ -508,18 +548,20 @@ protected:
         const auto noise = smoothNoise(total, 23, 0.4);
         EXPECT_TRUE(writeWav(musicStorageFolder() + "/noise.wav", kServerRate, noise));
         const Track track = addTrack(QStringLiteral("Ruido"), QStringLiteral("noise.wav"), 4.0);
-        m_hold.holdAt(hold.at, hold.ms);
+        std::vector<StreamHold::Hold> plan{{hold.at, hold.ms}};
+        if (hold.afterResume > 0)
+            plan.push_back({hold.at + hold.afterResume, hold.secondMs});
+        m_hold.plan(plan);
         const qint64 recordedAtPlay = m_recorder.sampleCount();
         engine().playFromList(track, {track}, 0, std::nullopt);
         EXPECT_TRUE(waitUntil([&] { return engine().isPlaying(); }, 10000));
-        if (hold.afterResume > 0) {
-            EXPECT_TRUE(waitUntil([&] { return !std::isnan(m_hold.heldAt()); }, 10000));
-            m_hold.holdAt(m_hold.heldAt() + hold.afterResume, hold.secondMs);
-        }
         EXPECT_TRUE(waitUntil([&] { return !engine().isPlaying(); }, 10000));
-        EXPECT_FALSE(std::isnan(m_hold.heldAt())) << "the hold never came";
-        if (hold.afterResume > 0) {
-            EXPECT_GE(m_hold.heldAt(), hold.at + hold.afterResume) << "the second hold never came";
+        EXPECT_FALSE(std::isnan(m_hold.heldAt(0))) << "the hold never came";
+        for (size_t k = 0; k < plan.size(); ++k)
+            std::cout << "held " << plan[k].ms << " ms at " << m_hold.heldAt(k) << " s of the track\n";
+        if (plan.size() > 1) {
+            EXPECT_FALSE(std::isnan(m_hold.heldAt(1))) << "the second hold never came";
+            EXPECT_GT(m_hold.heldAt(1), m_hold.heldAt(0)) << "the second hold held what the first one had";
         }
         processEventsFor(300);
         const auto recorded = stopRecording();

@@ -184,11 +184,25 @@ std::optional<StreamSpan> streamSpanOf(GstPad* pad, GstBuffer* buffer)
     return span;
 }
 
-void StreamHold::holdAt(double seconds, int ms)
+void StreamHold::plan(std::vector<Hold> holds)
 {
-    m_state->heldAt = std::nan("");
-    m_state->from = seconds;
-    m_state->ms = ms;
+    std::lock_guard lock(m_state->mutex);
+    m_state->heldAt.assign(holds.size(), std::nan(""));
+    m_state->holds = std::move(holds);
+    m_state->next = 0;
+    ++m_state->plans;
+}
+
+double StreamHold::heldAt(size_t index) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return index < m_state->heldAt.size() ? m_state->heldAt[index] : std::nan("");
+}
+
+double StreamHold::heldAt() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->heldAt.empty() ? std::nan("") : m_state->heldAt.back();
 }
 
 void watchSinkBuffers(GstElement* element, std::function<void(GstPad*, GstBuffer*)> seen)
@@ -230,15 +244,20 @@ void withAudioSinksInside(GstElement* sink, std::function<void(GstElement*)> fou
 void StreamHold::attach(GstElement* sink)
 {
     watchSinkBuffers(sink, [state = m_state](GstPad* pad, GstBuffer* buffer) {
-        if (state->ms.load() <= 0)
+        std::unique_lock lock(state->mutex);
+        if (state->next >= state->holds.size())
             return;
+        const Hold hold = state->holds[state->next];
         const std::optional<StreamSpan> span = streamSpanOf(pad, buffer);
-        if (!span || span->end <= state->from.load())
+        if (!span || (hold.at >= 0 && span->end <= hold.at))
             return;
-        if (const int ms = state->ms.exchange(0); ms > 0) {
-            g_usleep(gulong(ms) * 1000);
-            state->heldAt = span->start;
-        }
+        const size_t index = state->next++;
+        const unsigned plan = state->plans;
+        lock.unlock();
+        g_usleep(gulong(std::max(hold.ms, 0)) * 1000);
+        lock.lock();
+        if (state->plans == plan)  // not a hold of a plan made since
+            state->heldAt[index] = span->start;
     });
 }
 

@@ -51,23 +51,34 @@ void watchSinkBuffers(GstElement* element, std::function<void(GstPad*, GstBuffer
 // sink makes its real one only when it gets ready.
 void withAudioSinksInside(GstElement* sink, std::function<void(GstElement*)> found);
 
-// A starved output: the thread that brings a stream to a sink stops for `ms` before the first buffer that
-// reaches stream position `seconds` (any buffer when negative), once per holdAt().
+// A starved output: the thread that brings a stream to a sink stops at places in the stream set before it plays
+// (a plan), each on that thread itself as it reaches the place: nothing waits for another thread to be on time.
 class StreamHold {
 public:
+    struct Hold {
+        double at = -1;  // stream seconds: the hold comes before the first buffer that reaches them; negative: any buffer
+        int ms = 0;
+    };
     void attach(GstElement* sink);  // on the sink's sink pad (of the element itself, or a bin's)
     // On the audio sink inside `sink` (or itself), behind the probes it has when the first buffer comes: a thread
     // held inside the output, after the stream was judged on time.
     void attachInside(GstElement* sink);
-    void holdAt(double seconds, int ms);
-    // The last hold asked for has ended: the position of the buffer it held (NaN until then).
-    double heldAt() const { return m_state->heldAt.load(); }
+    // Holds carried out in order, each at the first buffer that reaches its place after the hold before it ended;
+    // replaces the plan there was.
+    void plan(std::vector<Hold> holds);
+    void holdAt(double seconds, int ms) { plan({{seconds, ms}}); }
+    // Where hold `index` of the plan held (the start of the buffer held) once it has ended; NaN until then.
+    double heldAt(size_t index) const;
+    // The last hold of the plan's.
+    double heldAt() const;
 
 private:
     struct State {
-        std::atomic<double> from{0};
-        std::atomic<int> ms{0};
-        std::atomic<double> heldAt{std::numeric_limits<double>::quiet_NaN()};
+        mutable std::mutex mutex;
+        std::vector<Hold> holds;
+        std::vector<double> heldAt;  // one per hold
+        size_t next = 0;             // the first hold not begun
+        unsigned plans = 0;          // plans made so far
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
