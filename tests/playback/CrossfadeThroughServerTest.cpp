@@ -4,6 +4,9 @@
 #include "support/ControlStream.h"
 #include "support/MonitorCapture.h"
 
+#include <gst/gst.h>
+
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -13,17 +16,41 @@ using namespace sondrel::test;
 
 namespace {
 
-// Busy processes beside the player: none, or six (a loaded machine).
-class CrossfadeThroughServerTest : public SoundServerPlayerTest, public ::testing::WithParamInterface<int> {};
+struct Crossfade {
+    const char* name;
+    int busyProcesses = 0;  // beside the player: none, or six (a loaded machine)
+    // A hold of the player's thread before its output, at A's stream seconds (none when negative): late there, the
+    // player plays on late, as a thread a busy machine kept waiting would.
+    double holdAt = -1;
+    int holdMs = 0;
+};
+
+class CrossfadeThroughServerTest : public SoundServerPlayerTest, public ::testing::WithParamInterface<Crossfade> {};
 
 TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWithoutSilence)
 {
     const int rate = 44100;
+    const Crossfade& param = GetParam();
     std::optional<BusyProcesses> load;
-    if (GetParam() > 0) {
-        load.emplace(GetParam());
-        ASSERT_EQ(load->running(), GetParam());
+    if (param.busyProcesses > 0) {
+        load.emplace(param.busyProcesses);
+        ASSERT_EQ(load->running(), param.busyProcesses);
     }
+    // The player's outputs as it makes them (A's first, then B's), each watched for the delays it gives itself.
+    std::vector<OutputDelays> outputs;
+    StreamHold hold;
+    QueuePlayer::setSinkFactory([&] {
+        GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr);
+        if (outputs.empty() && param.holdAt >= 0) {
+            hold.holdAt(param.holdAt, param.holdMs);
+            hold.attach(sink);
+        }
+        outputs.emplace_back().attach(sink);
+        return sink;
+    });
+    const struct FactoryReset {
+        ~FactoryReset() { QueuePlayer::setSinkFactory({}); }
+    } factoryReset;
     // A plain tone through the same server beside the player: where it lost sound, the server lost time.
     ControlStream control(soundServer(), rate);
     ASSERT_TRUE(control.isRunning());
@@ -32,6 +59,7 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
     for (const double seconds : {2.55, 2.3}) {
         SCOPED_TRACE(seconds);
         PlayerManager::resetForTesting();
+        outputs.clear();
         const auto a = smoothNoise(qint64(std::llround(seconds * rate)), 31, 0.4);
         const auto b = smoothNoise(qint64(3.0 * rate), 32, 0.4);  // outside its own fade for its first second
         ASSERT_TRUE(writeWav(musicStorageFolder() + QStringLiteral("/a.wav"), rate, a));
@@ -53,8 +81,13 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
         // even when B comes late (a recording cut short matches B nowhere at its end).
         const qint64 recordedAtAdvance = recorder.sampleCount();
         ASSERT_TRUE(waitUntil([&] { return recorder.sampleCount() >= recordedAtAdvance + 2 * rate; }, 10000));
-        // What the player's own output was late by (a held thread of its), beside what the server lost.
-        std::cout << "B's output delayed " << (engine().player() ? engine().player()->outputDelay() : 0.0) << " s\n";
+        // What the player's own output was late by (a held thread of its), beside what the server lost; as much
+        // more recorded.
+        const double delayB = engine().player() ? engine().player()->outputDelay() : 0.0;
+        std::cout << "B's output delayed " << delayB << " s\n";
+        ASSERT_TRUE(waitUntil(
+            [&] { return recorder.sampleCount() >= recordedAtAdvance + 2 * rate + qint64(std::ceil(delayB * rate)); },
+            10000));
         capture.stop();
         ASSERT_EQ(capture.lostSamples(), 0) << "the recording itself lost samples";
         ASSERT_EQ(control.lostSamples(), 0) << "the tone's recording lost samples";
@@ -65,22 +98,55 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
         const auto shiftA = alignmentOf(a, recorded, rate / 4, 4096, 3 * rate, 3 * rate);
         const auto shiftB = alignmentOf(b, recorded, rate / 2, 4096, 5 * rate, 5 * rate);
         ASSERT_TRUE(shiftA && shiftB);
-        // Each track at one shift throughout, but where the tone lost sound at the same moment (then each
-        // stretch at its own): A while it is loud enough to be found, clear of B; B over its first second.
+        // Each track at one shift throughout, but where the tone lost sound at the same moment, or where the track's
+        // player delayed its own output by as much (its thread came late: played on late, nothing skipped), then each
+        // stretch at its own: A while it is loud enough to be found, clear of B; B over its first second.
+        ASSERT_GE(outputs.size(), 2u);
+        const qint64 step = rate / 20, window = 4096;
         ShiftTrack trackA(*shiftA);
-        trackA.follow(a, recorded, rate / 4, qint64(a.size()) - rate / 4, rate / 20, serverLost, "A");
-        ShiftTrack trackB(alignmentOf(b, recorded, 0, 4096, rate / 2, *shiftB).value_or(*shiftB));
-        trackB.follow(b, recorded, 0, rate, rate / 20, serverLost, "B");
-        for (const auto* track : {&trackA, &trackB})
-            for (const auto& jump : track->unexplained())
-                ADD_FAILURE() << jump;
+        trackA.follow(a, recorded, rate / 4, qint64(a.size()) - rate / 4, step, serverLost, "A", window);
+        ShiftTrack trackB(alignmentOf(b, recorded, 0, window, rate / 2, *shiftB).value_or(*shiftB));
+        trackB.follow(b, recorded, 0, rate, step, serverLost, "B", window);
+        // Source ranges around the jumps the players' own delays explain.
+        struct Span {
+            const ShiftTrack* track;
+            qint64 from, to;
+        };
+        std::vector<Span> ownDelays;
+        // A jump is found by the first window past the buffer placed later; that buffer is seen by the watch up to
+        // one buffer (0.12 s) after it.
+        const auto ownDelay = [&](const OutputDelays& output, const ShiftTrack::Jump& jump) {
+            const double from = double(jump.at - step - window) / rate - 0.12, to = double(jump.at + window) / rate;
+            return jump.by > 0 && std::abs(output.addedBetween(from, to) * rate - double(jump.by)) <= rate * 0.005;
+        };
+        for (const auto& [track, output] : {std::pair{&trackA, &outputs.front()}, std::pair{&trackB, &outputs.back()}})
+            for (size_t k = 0; k < track->unexplained().size(); ++k) {
+                const auto& jump = track->unexplainedJumps()[k];
+                if (!ownDelay(*output, jump)) {
+                    ADD_FAILURE() << track->unexplained()[k];
+                    continue;
+                }
+                std::cout << track->unexplained()[k] << ": its player's own output delay\n";
+                ownDelays.push_back({track, jump.at - step, jump.at + window});
+            }
+        if (param.holdAt >= 0) {
+            EXPECT_FALSE(outputs.front().delays().empty()) << "A's thread was held, and its output played on late";
+            EXPECT_FALSE(ownDelays.empty()) << "the held thread's delay was heard";
+        }
+        const auto delayedByPlayer = [&](const ShiftTrack& track, qint64 from, qint64 count) {
+            return std::any_of(ownDelays.begin(), ownDelays.end(), [&](const Span& span) {
+                return span.track == &track && span.from < from + count && from < span.to;
+            });
+        };
         // A block of a track judged at the server's loss: at its shift there, within 0.25 s of the tone's loss.
         const auto lostByServer = [&](const ShiftTrack& track, qint64 from, qint64 count) {
             return serverLost.explain(from + track.at(from), from + count + track.at(from + count));
         };
         // B at full volume, and what is heard without it.
         const double gainB = trackB.gain(b, recorded, rate / 10, rate / 2);
-        if (std::abs(gainB - 1.0) > 0.02 && lostByServer(trackB, rate / 10, rate / 2)) {
+        if (std::abs(gainB - 1.0) > 0.02 && delayedByPlayer(trackB, rate / 10, rate / 2)) {
+            std::cout << "B's gain " << gainB << " where its output delayed itself\n";
+        } else if (std::abs(gainB - 1.0) > 0.02 && lostByServer(trackB, rate / 10, rate / 2)) {
             std::cout << "B's gain " << gainB << " where the server lost sound\n";
         } else {
             EXPECT_NEAR(gainB, 1.0, 0.02);
@@ -102,6 +168,10 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
             const double t = (double(at) + block / 2.0) / rate;
             const double gain = trackA.gain(a, withoutB, at, block);
             const bool onLine = gain >= line(t) - 0.02 && gain <= line(t - kLateness) + 0.02;
+            if (!onLine && delayedByPlayer(trackA, at, block)) {
+                std::cout << "A's gain " << gain << " at " << t << " s where its output delayed itself\n";
+                continue;
+            }
             if (!onLine && lostByServer(trackA, at, block)) {
                 std::cout << "A's gain " << gain << " at " << t << " s where the server lost sound\n";
                 continue;
@@ -110,7 +180,9 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
             EXPECT_LE(gain, line(t - kLateness) + 0.02) << "at " << t << " s";
         }
         const double firstGainB = trackB.gain(b, recorded, 0, rate / 100);
-        if (std::abs(firstGainB - 1.0) > 0.05 && lostByServer(trackB, 0, rate / 100)) {
+        if (std::abs(firstGainB - 1.0) > 0.05 && delayedByPlayer(trackB, 0, rate / 100)) {
+            std::cout << "B's first 10 ms at " << firstGainB << " where its output delayed itself\n";
+        } else if (std::abs(firstGainB - 1.0) > 0.05 && lostByServer(trackB, 0, rate / 100)) {
             std::cout << "B's first 10 ms at " << firstGainB << " where the server lost sound\n";
         } else {
             EXPECT_NEAR(firstGainB, 1.0, 0.05);  // from its first sample
@@ -131,9 +203,9 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Load, CrossfadeThroughServerTest, ::testing::Values(0, 6),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param ? std::to_string(info.param) + "BusyProcesses" : std::string("Calm");
-                         });
+INSTANTIATE_TEST_SUITE_P(Load, CrossfadeThroughServerTest,
+                         ::testing::Values(Crossfade{"Calm"}, Crossfade{"6BusyProcesses", 6},
+                                           Crossfade{"ThreadHeldDuringTheFade", 0, 1.0, 200}),
+                         [](const ::testing::TestParamInfo<Crossfade>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 
 #include <QFile>
@@ -264,6 +265,37 @@ void StreamHold::attach(GstElement* sink)
 void StreamHold::attachInside(GstElement* sink)
 {
     withAudioSinksInside(sink, [hold = *this](GstElement* element) mutable { hold.attach(element); });
+}
+
+void OutputDelays::attach(GstElement* sink)
+{
+    withAudioSinksInside(sink, [state = m_state](GstElement* element) {
+        if (!GST_IS_BASE_SINK(element))
+            return;
+        watchSinkBuffers(element, [state](GstPad* pad, GstBuffer* buffer) {
+            const long long offset = gst_base_sink_get_ts_offset(GST_BASE_SINK(GST_PAD_PARENT(pad)));
+            const std::optional<StreamSpan> span = streamSpanOf(pad, buffer);
+            std::lock_guard lock(state->mutex);
+            if (offset > state->offset && span)
+                state->delays.push_back({span->start, double(offset - state->offset) / GST_SECOND});
+            state->offset = offset;  // also back to none after a flush
+        });
+    });
+}
+
+std::vector<OutputDelays::Delay> OutputDelays::delays() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->delays;
+}
+
+double OutputDelays::addedBetween(double from, double to) const
+{
+    double added = 0;
+    for (const auto& delay : delays())
+        if (delay.at >= from && delay.at <= to)
+            added += delay.seconds;
+    return added;
 }
 
 GstElement* RecordingSink::makeElement()

@@ -83,6 +83,28 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
+// The delays a player's output gave itself (see the player's output delay: a thread that came late plays on late
+// rather than skip), read off the offset of the audio sinks inside a sink as each buffer reaches them.
+class OutputDelays {
+public:
+    struct Delay {
+        double at = 0;       // stream seconds of the first buffer seen placed later
+        double seconds = 0;  // how much later
+    };
+    void attach(GstElement* sink);
+    std::vector<Delay> delays() const;
+    // The delays added to buffers from `from` to `to` (stream seconds), together.
+    double addedBetween(double from, double to) const;
+
+private:
+    struct State {
+        mutable std::mutex mutex;
+        std::vector<Delay> delays;
+        long long offset = 0;  // nanoseconds, as last seen
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 // An audio sink that records what it is given as mono 32-bit float samples at `sampleRate`, clocked like
 // a real output (sync=true) unless `clocked` is false (then as fast as the pipeline runs). Thread-safe
 // reads while recording.
