@@ -215,14 +215,16 @@ TEST_F(SoundServerPlaybackTest, TwentySecondsUnderLoadPlayWithoutADropout)
     }
     // A later shift is one of those silences, as long as the shift moved (within 2 ms), in the half second before the
     // place it was found at; anything else (heard earlier, not found, or later after what is not a silence) fails.
-    for (size_t k = 0; k < track.unexplained().size(); ++k) {
-        const auto& jump = track.unexplainedJumps()[k];
-        const bool asHeld = jump.by > 0 && std::any_of(held.begin(), held.end(), [&](const Late& late) {
-            return std::abs(late.run - jump.by) <= rate / 500 && late.before >= jump.at - rate / 2 - 4096 && late.before <= jump.at + 4096;
-        });
-        if (!asHeld)
-            ADD_FAILURE() << track.unexplained()[k];
-    }
+    track.explainAlso(
+        [&](const ShiftTrack::Jump& jump) {
+            return jump.by > 0 && std::any_of(held.begin(), held.end(), [&](const Late& late) {
+                return std::abs(late.run - jump.by) <= rate / 500 && late.before >= jump.at - rate / 2 - 4096 &&
+                       late.before <= jump.at + 4096;
+            });
+        },
+        "one of those silences");
+    for (const auto& jump : track.unexplained())
+        ADD_FAILURE() << jump;
 }
 
 }  // namespace

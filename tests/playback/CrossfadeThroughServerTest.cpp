@@ -119,16 +119,13 @@ TEST_P(CrossfadeThroughServerTest, TheFadeGlidesToTheEndAndTheNextTrackFollowsWi
             const double from = double(jump.at - step - window) / rate - 0.12, to = double(jump.at + window) / rate;
             return jump.by > 0 && std::abs(output.addedBetween(from, to) * rate - double(jump.by)) <= rate * 0.005;
         };
-        for (const auto& [track, output] : {std::pair{&trackA, &outputs.front()}, std::pair{&trackB, &outputs.back()}})
-            for (size_t k = 0; k < track->unexplained().size(); ++k) {
-                const auto& jump = track->unexplainedJumps()[k];
-                if (!ownDelay(*output, jump)) {
-                    ADD_FAILURE() << track->unexplained()[k];
-                    continue;
-                }
-                std::cout << track->unexplained()[k] << ": its player's own output delay\n";
+        for (const auto& [track, output] : {std::pair{&trackA, &outputs.front()}, std::pair{&trackB, &outputs.back()}}) {
+            const auto own = [&ownDelay, output = output](const ShiftTrack::Jump& jump) { return ownDelay(*output, jump); };
+            for (const auto& jump : track->explainAlso(own, "its player's own output delay"))
                 ownDelays.push_back({track, jump.at - step, jump.at + window});
-            }
+            for (const auto& jump : track->unexplained())
+                ADD_FAILURE() << jump;
+        }
         if (param.holdAt >= 0) {
             EXPECT_FALSE(outputs.front().delays().empty()) << "A's thread was held, and its output played on late";
             EXPECT_FALSE(ownDelays.empty()) << "the held thread's delay was heard";

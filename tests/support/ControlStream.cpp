@@ -124,6 +124,23 @@ double ShiftTrack::gain(const std::vector<float>& source, const std::vector<floa
     return energy > 0 ? dot / energy : 0;
 }
 
+std::vector<ShiftTrack::Jump> ShiftTrack::explainAlso(const std::function<bool(const Jump&)>& explained,
+                                                      const std::string& why)
+{
+    std::vector<Jump> taken;
+    for (size_t k = 0; k < m_unexplainedJumps.size();) {
+        if (!explained(m_unexplainedJumps[k])) {
+            ++k;
+            continue;
+        }
+        std::cout << m_unexplained[k] << ": " << why << "\n";
+        taken.push_back(m_unexplainedJumps[k]);
+        m_unexplained.erase(m_unexplained.begin() + qsizetype(k));
+        m_unexplainedJumps.erase(m_unexplainedJumps.begin() + qsizetype(k));
+    }
+    return taken;
+}
+
 void ShiftTrack::follow(const std::vector<float>& source, const std::vector<float>& recorded, qint64 from, qint64 to,
                         qint64 step, const ServerLosses& losses, const std::string& what, qint64 window,
                         qint64 recordedEnd)

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -79,15 +80,17 @@ public:
     // The shift in effect at a sample of the source.
     qint64 at(qint64 sourceSample) const;
     qint64 last() const { return m_changes.back().shift; }
-    // Jumps the server did not explain, described.
+    // Jumps nothing explained, described.
     const std::vector<std::string>& unexplained() const { return m_unexplained; }
-    // Each of those by the source sample it was found at and how far it moved the source later in the recording, in
-    // samples (0: not found at all).
+    // A jump by the source sample it was found at and how far it moved the source later in the recording, in samples
+    // (0: not found at all).
     struct Jump {
         qint64 at = 0;
         qint64 by = 0;
     };
-    const std::vector<Jump>& unexplainedJumps() const { return m_unexplainedJumps; }
+    // The unexplained jumps that `explained` accepts (what the test knows besides the server's losses, told as `why`):
+    // printed with it, no longer unexplained. Returns them.
+    std::vector<Jump> explainAlso(const std::function<bool(const Jump&)>& explained, const std::string& why);
 
     // Whether source samples [from, to) meet a window that matched elsewhere or nowhere where the tone lost
     // sound (what the server's lost time disturbed).
