@@ -28,8 +28,6 @@ using FileBytes::resynchronised;
 using FileBytes::synchsafe;
 using FileBytes::walkChunks;
 
-
-
 // ---- ID3v2 --------------------------------------------------------------------------------------
 
 // The frame size as TagLib reads it: synchsafe in version 4 unless a byte says otherwise.
